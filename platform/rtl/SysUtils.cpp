@@ -1,0 +1,300 @@
+#include "SysUtils.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "winsim.h"
+
+TFormatSettings FormatSettings;
+
+namespace {
+
+std::string ascii(const UnicodeString& s, bool& ok) {
+  std::string out;
+  ok = true;
+  for (char16_t c : s.str()) {
+    if (c > 0x7f) {
+      ok = false;
+      return out;
+    }
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+UnicodeString fromAscii(const std::string& s) {
+  return UnicodeString(std::u16string(s.begin(), s.end()));
+}
+
+bool parseInt64(const UnicodeString& s, long long& v) {
+  bool ok;
+  std::string a = ascii(s.Trim(), ok);
+  if (!ok || a.empty()) return false;
+  const char* b = a.c_str();
+  const char* e = b + a.size();
+  if (*b == '+') ++b;
+  int base = 10;
+  bool neg = false;
+  if (*b == '-') { neg = true; ++b; }
+  if (*b == '$') { base = 16; ++b; }
+  else if (e - b > 2 && b[0] == '0' && (b[1] == 'x' || b[1] == 'X')) { base = 16; b += 2; }
+  unsigned long long u = 0;
+  auto r = std::from_chars(b, e, u, base);
+  if (r.ec != std::errc() || r.ptr != e || b == e) return false;
+  if (neg) {
+    if (u > 9223372036854775808ull) return false;
+    v = static_cast<long long>(0 - u);
+  } else {
+    if (u > 9223372036854775807ull) return false;
+    v = static_cast<long long>(u);
+  }
+  return true;
+}
+
+}  // namespace
+
+UnicodeString IntToStr(int v) { return fromAscii(std::to_string(v)); }
+UnicodeString IntToStr(long long v) { return fromAscii(std::to_string(v)); }
+UnicodeString UIntToStr(unsigned long long v) { return fromAscii(std::to_string(v)); }
+
+UnicodeString IntToHex(long long v, int digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*llX", digits < 0 ? 0 : (digits > 16 ? 16 : digits),
+                static_cast<unsigned long long>(v));
+  return fromAscii(buf);
+}
+
+bool TryStrToInt64(const UnicodeString& s, long long& v) { return parseInt64(s, v); }
+
+bool TryStrToInt(const UnicodeString& s, int& v) {
+  long long w;
+  if (!parseInt64(s, w) || w < INT32_MIN || w > INT32_MAX) return false;
+  v = static_cast<int>(w);
+  return true;
+}
+
+int StrToInt(const UnicodeString& s) {
+  int v;
+  if (!TryStrToInt(s, v)) throw EConvertError(u"'" + s + u"' is not a valid integer value");
+  return v;
+}
+
+int StrToIntDef(const UnicodeString& s, int def) {
+  int v;
+  return TryStrToInt(s, v) ? v : def;
+}
+
+UnicodeString FloatToStr(double v) { return FloatToStr(v, FormatSettings); }
+
+UnicodeString FloatToStr(double v, const TFormatSettings& fs) {
+  if (std::isnan(v)) return u"NAN";
+  if (std::isinf(v)) return v > 0 ? u"INF" : u"-INF";
+  if (v == 0) return u"0";
+  char buf[64];
+  // Round to 15 significant digits.
+  bool neg = v < 0;
+  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde[+-]x
+  std::string m(buf);
+  auto epos = m.find('e');
+  int exp = std::atoi(m.c_str() + epos + 1);
+  std::string digits;
+  for (std::size_t i = neg ? 1 : 0; i < epos; ++i)
+    if (m[i] != '.') digits.push_back(m[i]);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = neg ? "-" : "";
+  std::string dec(1, static_cast<char>(fs.DecimalSeparator < 0x80 ? fs.DecimalSeparator : '.'));
+  if (exp < -5 || exp >= 15) {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += dec + digits.substr(1);
+    out += "E" + std::to_string(exp);
+  } else if (exp < 0) {
+    out += "0" + dec + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+  } else if (static_cast<int>(digits.size()) <= exp + 1) {
+    out += digits + std::string(static_cast<std::size_t>(exp + 1) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(exp + 1)) + dec + digits.substr(static_cast<std::size_t>(exp + 1));
+  }
+  UnicodeString r = fromAscii(out);
+  if (fs.DecimalSeparator >= 0x80)
+    for (auto& c : r.str())
+      if (c == u'.') c = fs.DecimalSeparator;
+  return r;
+}
+
+bool TryStrToFloat(const UnicodeString& s, double& v) { return TryStrToFloat(s, v, FormatSettings); }
+
+bool TryStrToFloat(const UnicodeString& s, double& v, const TFormatSettings& fs) {
+  std::u16string t = s.Trim().str();
+  if (t.empty()) return false;
+  std::string a;
+  for (char16_t c : t) {
+    if (c == fs.DecimalSeparator) a.push_back('.');
+    else if (c == u'.' && fs.DecimalSeparator != u'.') return false;
+    else if (c > 0x7f) return false;
+    else a.push_back(static_cast<char>(c));
+  }
+  const char* b = a.c_str();
+  if (*b == '+') ++b;
+  auto r = std::from_chars(b, a.c_str() + a.size(), v);
+  return r.ec == std::errc() && r.ptr == a.c_str() + a.size();
+}
+
+double StrToFloat(const UnicodeString& s) { return StrToFloat(s, FormatSettings); }
+
+double StrToFloat(const UnicodeString& s, const TFormatSettings& fs) {
+  double v;
+  if (!TryStrToFloat(s, v, fs)) throw EConvertError(u"'" + s + u"' is not a valid floating point value");
+  return v;
+}
+
+double StrToFloatDef(const UnicodeString& s, double def) {
+  double v;
+  return TryStrToFloat(s, v) ? v : def;
+}
+
+UnicodeString Format(const UnicodeString& pattern, std::initializer_list<TVarRec> args) {
+  const std::u16string& p = pattern.str();
+  std::u16string out;
+  auto arg = args.begin();
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] != u'%') {
+      out.push_back(p[i]);
+      continue;
+    }
+    if (i + 1 < p.size() && p[i + 1] == u'%') {
+      out.push_back(u'%');
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    std::string spec = "%";
+    while (j < p.size() && (p[j] == u'-' || (p[j] >= u'0' && p[j] <= u'9') || p[j] == u'.')) spec.push_back(static_cast<char>(p[j++]));
+    if (j >= p.size()) throw EConvertError(u"Format '" + pattern + u"' invalid or incompatible with argument");
+    char16_t conv = p[j];
+    if (arg == args.end()) throw EConvertError(u"Format '" + pattern + u"' invalid or incompatible with argument");
+    const TVarRec& a = *arg++;
+    char buf[512];
+    switch (conv) {
+      case u's': case u'S': {
+        if (auto* s = std::get_if<UnicodeString>(&a)) {
+          std::u16string v = s->str();
+          auto dot = spec.find('.');
+          if (dot != std::string::npos) {
+            std::size_t prec = static_cast<std::size_t>(std::atoi(spec.c_str() + dot + 1));
+            if (v.size() > prec) v.resize(prec);
+          }
+          int width = std::atoi(spec.c_str() + 1 + (spec.size() > 1 && spec[1] == '-'));
+          bool left = spec.size() > 1 && spec[1] == '-';
+          std::u16string pad(v.size() < static_cast<std::size_t>(width) ? width - v.size() : 0, u' ');
+          out += left ? v + pad : pad + v;
+        } else {
+          throw EConvertError(u"Format '" + pattern + u"' invalid or incompatible with argument");
+        }
+        break;
+      }
+      case u'd': case u'D': case u'u': case u'U': case u'x': case u'X': {
+        auto* n = std::get_if<long long>(&a);
+        if (!n) throw EConvertError(u"Format '" + pattern + u"' invalid or incompatible with argument");
+        std::string f = spec + (conv == u'x' || conv == u'X' ? "llX" : (conv == u'u' || conv == u'U' ? "llu" : "lld"));
+        std::snprintf(buf, sizeof buf, f.c_str(), *n);
+        out += fromAscii(buf).str();
+        break;
+      }
+      case u'f': case u'F': case u'g': case u'G': case u'e': case u'E': case u'n': case u'N': {
+        double d;
+        if (auto* x = std::get_if<double>(&a)) d = *x;
+        else if (auto* n = std::get_if<long long>(&a)) d = static_cast<double>(*n);
+        else throw EConvertError(u"Format '" + pattern + u"' invalid or incompatible with argument");
+        char c = conv == u'n' || conv == u'N' ? 'f' : static_cast<char>(conv | 0x20);
+        if ((conv == u'n' || conv == u'N' || conv == u'f' || conv == u'F') && spec.find('.') == std::string::npos) spec += ".2";
+        std::snprintf(buf, sizeof buf, (spec + c).c_str(), d);
+        UnicodeString r = fromAscii(buf);
+        for (auto& ch : r.str())
+          if (ch == u'.') ch = FormatSettings.DecimalSeparator;
+        out += r.str();
+        break;
+      }
+      default:
+        throw EConvertError(u"Format '" + pattern + u"' invalid or incompatible with argument");
+    }
+    i = j;
+  }
+  return UnicodeString(out);
+}
+
+UnicodeString LowerCase(const UnicodeString& s) { return s.LowerCase(); }
+UnicodeString UpperCase(const UnicodeString& s) { return s.UpperCase(); }
+UnicodeString Trim(const UnicodeString& s) { return s.Trim(); }
+bool SameText(const UnicodeString& a, const UnicodeString& b) { return CompareText(a, b) == 0; }
+
+int CompareText(const UnicodeString& a, const UnicodeString& b) {
+  std::u16string x = a.UpperCase().str(), y = b.UpperCase().str();
+  return x < y ? -1 : (x == y ? 0 : 1);
+}
+
+UnicodeString ExtractFilePath(const UnicodeString& name) {
+  int p = name.LastDelimiter(u"\\:");
+  return name.SubString(1, p);
+}
+
+UnicodeString ExtractFileDir(const UnicodeString& name) {
+  int p = name.LastDelimiter(u"\\:");
+  if (p > 1 && name[p] == u'\\' && !name.IsDelimiter(u"\\:", p - 1)) --p;
+  return name.SubString(1, p);
+}
+
+UnicodeString ExtractFileName(const UnicodeString& name) {
+  int p = name.LastDelimiter(u"\\:");
+  return name.SubString(p + 1, name.Length());
+}
+
+UnicodeString ExtractFileExt(const UnicodeString& name) {
+  int p = name.LastDelimiter(u".\\:");
+  if (p > 0 && name[p] == u'.') return name.SubString(p, name.Length());
+  return UnicodeString();
+}
+
+UnicodeString ChangeFileExt(const UnicodeString& name, const UnicodeString& ext) {
+  int p = name.LastDelimiter(u".\\:");
+  if (p == 0 || name[p] != u'.') p = name.Length() + 1;
+  return name.SubString(1, p - 1) + ext;
+}
+
+UnicodeString IncludeTrailingPathDelimiter(const UnicodeString& s) {
+  return (!s.IsEmpty() && s[s.Length()] == u'\\') ? s : s + u"\\";
+}
+
+UnicodeString ExcludeTrailingPathDelimiter(const UnicodeString& s) {
+  return (!s.IsEmpty() && s[s.Length()] == u'\\') ? s.SubString(1, s.Length() - 1) : s;
+}
+
+bool FileExists(const UnicodeString& name) {
+  struct stat st;
+  return stat(winsim::toHostPath(name.str()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const UnicodeString& name) {
+  struct stat st;
+  return stat(winsim::toHostPath(name.str()).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const UnicodeString& dir) {
+  if (dir.IsEmpty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(winsim::toHostPath(ExcludeTrailingPathDelimiter(dir).str()), ec);
+  return DirectoryExists(ExcludeTrailingPathDelimiter(dir));
+}
+
+bool DeleteFile(const UnicodeString& name) { return ::unlink(winsim::toHostPath(name.str()).c_str()) == 0; }
+
+bool RenameFile(const UnicodeString& from, const UnicodeString& to) {
+  if (FileExists(to)) return false;
+  return std::rename(winsim::toHostPath(from.str()).c_str(), winsim::toHostPath(to.str()).c_str()) == 0;
+}

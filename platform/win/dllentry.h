@@ -1,0 +1,7 @@
+// The library entry of a plug-in built as an ELF shared object: a constructor and a destructor
+// call the plug-in's DllMain with DLL_PROCESS_ATTACH and DLL_PROCESS_DETACH, as Windows's loader
+// would. Compiled only into the shared library (CMake object library platform_win_dllentry).
+#pragma once
+#include "wintypes.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);

@@ -1,0 +1,161 @@
+// Modules over the dynamic loader. A module handle points at a tagged record that holds the
+// dlopen handle and the file; handles that are not such records are refused.
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "winbase.h"
+#include "winsim.h"
+#include "winmodule.h"
+
+struct HINSTANCE__ {
+  static constexpr std::uint32_t kTag = 0x4d4f444c;  // "MODL"
+  std::uint32_t tag = kTag;
+  void* dl = nullptr;
+  std::string path;
+};
+
+namespace {
+
+thread_local DWORD lastError = 0;
+
+std::mutex& modulesLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::unique_ptr<HINSTANCE__>>& modules() {
+  static std::vector<std::unique_ptr<HINSTANCE__>> m;
+  return m;
+}
+
+std::string realPath(const std::string& p) {
+  char buf[PATH_MAX];
+  if (realpath(p.c_str(), buf)) return buf;
+  return p;
+}
+
+std::string exePath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  buf[n] = 0;
+  return buf;
+}
+
+HINSTANCE__* findOrAdd(const std::string& path, void* dl) {
+  std::lock_guard<std::mutex> g(modulesLock());
+  for (auto& m : modules())
+    if (m->path == path) return m.get();
+  auto m = std::make_unique<HINSTANCE__>();
+  m->dl = dl;
+  m->path = path;
+  modules().push_back(std::move(m));
+  return modules().back().get();
+}
+
+bool isModule(HMODULE h) {
+  std::lock_guard<std::mutex> g(modulesLock());
+  for (auto& m : modules())
+    if (m.get() == h) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace winsim {
+
+HMODULE moduleForAddress(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return nullptr;
+  std::string path = realPath(info.dli_fname);
+  void* dl = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (dl) dlclose(dl);  // the module stays loaded while its code runs; keep no extra reference
+  return findOrAdd(path, dl);
+}
+
+}  // namespace winsim
+
+extern "C" {
+
+DWORD WINAPI GetLastError() { return lastError; }
+void WINAPI SetLastError(DWORD code) { lastError = code; }
+
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+  if (!name) {
+    void* self = dlopen(nullptr, RTLD_NOW);
+    return findOrAdd(realPath(exePath()), self);
+  }
+  std::string host = winsim::toHostPath(name);
+  void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!dl) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  dlclose(dl);
+  Dl_info info{};
+  std::string path = host;
+  if (void* sym = dlsym(dl, "DllMain"); sym && dladdr(sym, &info) && info.dli_fname) path = info.dli_fname;
+  return findOrAdd(realPath(path), dl);
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+  if (!module || !isModule(module)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  dlerror();
+  void* sym = dlsym(module->dl, name);
+  if (!sym) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(sym);
+}
+
+DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  std::string path;
+  if (!module) {
+    path = realPath(exePath());
+  } else if (isModule(module)) {
+    path = module->path;
+  } else {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  std::u16string w = winsim::toWindowsPath(path);
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (w.size() + 1 > size) {
+    std::copy(w.begin(), w.begin() + (size - 1), buffer);
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::copy(w.begin(), w.end(), buffer);
+  buffer[w.size()] = 0;
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(w.size());
+}
+
+void WINAPI ExitProcess(UINT code) { std::exit(static_cast<int>(code)); }
+
+DWORD WINAPI GetTickCount() {
+  using namespace std::chrono;
+  return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // extern "C"

@@ -1,0 +1,175 @@
+#include "winsim.h"
+#include "winnls.h"
+#include "winbase.h"
+
+#include <cstring>
+
+namespace winsim {
+
+std::u16string utf8ToUtf16(const std::string& s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp;
+    std::size_t n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if ((c >> 5) == 6) { cp = c & 0x1f; n = 2; }
+    else if ((c >> 4) == 14) { cp = c & 0x0f; n = 3; }
+    else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
+    else { out.push_back(0xFFFD); ++i; continue; }
+    if (i + n > s.size()) { out.push_back(0xFFFD); break; }
+    bool ok = true;
+    for (std::size_t k = 1; k < n; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d >> 6) != 2) { ok = false; break; }
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3ff)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string utf16ToUtf8(const std::u16string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t cp = s[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    }
+  }
+  return out;
+}
+
+std::string utf16ToUtf8(const char16_t* s) {
+  return s ? utf16ToUtf8(std::u16string(s)) : std::string();
+}
+
+std::u16string ansiToUtf16(const std::string& bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out.push_back(c);
+    } else {
+      char16_t w = kCp1250High[c - 0x80];
+      out.push_back(w ? w : u'?');
+    }
+  }
+  return out;
+}
+
+namespace {
+int ansiByte(char16_t w) {
+  if (w < 0x80) return w;
+  for (int i = 0; i < 128; ++i)
+    if (kCp1250High[i] == w) return 0x80 + i;
+  return -1;
+}
+}  // namespace
+
+std::string utf16ToAnsi(const std::u16string& s, bool* lossy) {
+  std::string out;
+  out.reserve(s.size());
+  bool lost = false;
+  for (char16_t w : s) {
+    int b = ansiByte(w);
+    if (b < 0) { lost = true; b = '?'; }
+    out.push_back(static_cast<char>(b));
+  }
+  if (lossy) *lossy = lost;
+  return out;
+}
+
+}  // namespace winsim
+
+namespace {
+bool supported(UINT cp) { return cp == CP_ACP || cp == CP_1250 || cp == CP_UTF8; }
+}
+
+extern "C" {
+
+UINT WINAPI GetACP() { return CP_1250; }
+
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR src, int srcCount, LPWSTR dst, int dstSize) {
+  if (!supported(codePage) || !src || srcCount < -1 || dstSize < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string in = srcCount == -1 ? std::string(src, std::strlen(src) + 1) : std::string(src, srcCount);
+  std::u16string out = codePage == CP_UTF8 ? winsim::utf8ToUtf16(in) : winsim::ansiToUtf16(in);
+  if (dstSize == 0) return static_cast<int>(out.size());
+  if (static_cast<int>(out.size()) > dstSize) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(out.begin(), out.end(), dst);
+  return static_cast<int>(out.size());
+}
+
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcCount, LPSTR dst, int dstSize,
+                               LPCSTR defaultChar, LPBOOL usedDefault) {
+  if (!supported(codePage) || !src || srcCount < -1 || dstSize < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string in;
+  if (srcCount == -1) {
+    in = src;
+    in.push_back(0);
+  } else {
+    in.assign(src, srcCount);
+  }
+  std::string out;
+  bool lossy = false;
+  if (codePage == CP_UTF8) {
+    out = winsim::utf16ToUtf8(in);
+  } else {
+    out = winsim::utf16ToAnsi(in, &lossy);
+    if (lossy && defaultChar && *defaultChar != '?') {
+      // Re-run with the caller's default character.
+      out.clear();
+      for (char16_t w : in) {
+        std::string one = winsim::utf16ToAnsi(std::u16string(1, w));
+        out += (one == "?" && w != u'?') ? std::string(1, *defaultChar) : one;
+      }
+    }
+  }
+  if (usedDefault) *usedDefault = lossy ? TRUE : FALSE;
+  if (dstSize == 0) return static_cast<int>(out.size());
+  if (static_cast<int>(out.size()) > dstSize) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(out.begin(), out.end(), dst);
+  return static_cast<int>(out.size());
+}
+
+}  // extern "C"

@@ -1,0 +1,66 @@
+// Controls of the Win32 stand-in that a real Windows has no API for: the profile that holds the
+// special folders, the Z: path mapping, UTF conversions, scripted answers for the dialogs that
+// would block, and the log of what was shown. Tests and lumora-sim use it; system code does not.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wintypes.h"
+
+namespace winsim {
+
+// --- text ---
+std::u16string utf8ToUtf16(const std::string& s);
+std::string utf16ToUtf8(const std::u16string& s);
+std::string utf16ToUtf8(const char16_t* s);
+// Windows-1250 bytes to UTF-16 and back; unmappable characters become '?'.
+std::u16string ansiToUtf16(const std::string& bytes);
+std::string utf16ToAnsi(const std::u16string& s, bool* lossy = nullptr);
+extern const char16_t kCp1250High[128];
+
+// --- paths ---
+// Drive Z: is the Linux root ("Z:\home\u\x" is "/home/u/x"). Other drive letters map to
+// "<profile>/drive_<letter>". A path without a drive keeps its relative form, with '/'.
+std::string toHostPath(const std::u16string& windowsPath);
+std::string toHostPath(const char16_t* windowsPath);
+// An absolute Linux path as "Z:\...".
+std::u16string toWindowsPath(const std::string& hostPath);
+
+// --- profile ---
+// The folder that stands for the user's profile; default "$HOME/.lumora-profile".
+void setProfileDir(const std::string& dir);
+std::string profileDir();
+
+// --- scripted answers ---
+// Each kind of blocking dialog ("MessageBoxW", and the viewer's and VCL's own kinds) takes its
+// answers from a queue of its own; an empty queue gives the dialog's default answer.
+struct Answer {
+  int code = 0;            // button or result code
+  std::u16string text;     // a file name, a chosen text
+};
+void pushAnswer(const std::string& kind, Answer answer);
+std::optional<Answer> takeAnswer(const std::string& kind);
+std::size_t pendingAnswers(const std::string& kind);
+
+// What a dialog showed and what it answered, in order.
+struct Shown {
+  std::string kind;
+  std::u16string caption;
+  std::u16string text;
+  std::int64_t flags = 0;
+  int answer = 0;
+  bool scripted = false;
+};
+void logShown(Shown s);
+const std::vector<Shown>& shownLog();
+
+// Called when something is logged (lumora-sim prints it as it happens).
+using ShownListener = void (*)(const Shown&);
+void setShownListener(ShownListener listener);
+
+// Empties the answer queues and the log; the profile stays.
+void reset();
+
+}  // namespace winsim

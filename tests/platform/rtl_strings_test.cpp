@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <SysUtils.hpp>
+
+namespace {
+
+TEST(UnicodeString, OneBasedOperations) {
+  String s(u"Hello, world");
+  EXPECT_EQ(s[1], u'H');
+  EXPECT_EQ(s.Pos(u"world"), 8);
+  EXPECT_EQ(s.Pos(u"xyz"), 0);
+  EXPECT_EQ(s.SubString(8, 5), u"world");
+  EXPECT_EQ(s.SubString(8, 100), u"world");
+  EXPECT_EQ(s.SubString(0, 3), u"He");
+  EXPECT_EQ(s.SubString(50, 3), u"");
+  EXPECT_EQ(String(u"a.b.c").LastDelimiter(u"."), 4);
+  EXPECT_EQ(String(u"  x ").Trim(), u"x");
+  EXPECT_EQ(String(u"\u0160KODA").LowerCase(), u"\u0161koda");
+  String t(u"abc");
+  t.Insert(u"XY", 2).Delete(1, 1);
+  EXPECT_EQ(t, u"XYbc");
+}
+
+TEST(UnicodeString, AnsiIsWindows1250) {
+  EXPECT_EQ(String("\x8a"), u"\u0160");
+  EXPECT_EQ(AnsiString(String(u"\u0161x")).str(), "\x9ax");
+  EXPECT_EQ(AnsiString(String(u"\u4e2d")).str(), "?");
+}
+
+TEST(Numbers, FloatToStrGeneralFormat) {
+  struct Case { double v; const char16_t* text; } cases[] = {
+      {0, u"0"}, {1, u"1"}, {-2.5, u"-2.5"}, {0.1, u"0.1"}, {1.0 / 3, u"0.333333333333333"},
+      {123456789012345.0, u"123456789012345"}, {1e15, u"1E15"}, {0.00001, u"0.00001"},
+      {0.000001, u"1E-6"}, {1.5e-7, u"1.5E-7"}, {2.0 / 3 * 1000, u"666.666666666667"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.v), c.text) << c.v;
+  TFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  EXPECT_EQ(FloatToStr(2.5, comma), u"2,5");
+}
+
+TEST(Numbers, ParsingHonoursTheDecimalSeparator) {
+  TFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  EXPECT_DOUBLE_EQ(StrToFloat(u"2,5", comma), 2.5);
+  double v;
+  EXPECT_FALSE(TryStrToFloat(u"2.5", v, comma));
+  EXPECT_TRUE(TryStrToFloat(u" 1e3 ", v));
+  EXPECT_DOUBLE_EQ(v, 1000);
+  EXPECT_THROW(StrToFloat(u"abc"), EConvertError);
+  EXPECT_EQ(StrToInt(u"-42"), -42);
+  EXPECT_EQ(StrToIntDef(u"4x", 7), 7);
+  EXPECT_THROW(StrToInt(u"99999999999"), EConvertError);
+}
+
+TEST(Format, SubstitutesOnlyItsPlaceholders) {
+  EXPECT_EQ(Format(u"%s has %d rows (%.1f%%)", {String(u"BIM"), 12LL, 50.0}), u"BIM has 12 rows (50.0%)");
+  EXPECT_EQ(Format(u"[%5s|%-3d]", {String(u"ab"), 7LL}), u"[   ab|7  ]");
+  EXPECT_THROW(Format(u"%d", {String(u"x")}), EConvertError);
+  EXPECT_THROW(Format(u"%s %s", {String(u"x")}), EConvertError);
+}
+
+TEST(FileNames, WindowsRules) {
+  EXPECT_EQ(ExtractFilePath(u"C:\\a\\b.dll"), u"C:\\a\\");
+  EXPECT_EQ(ExtractFileName(u"C:\\a\\b.dll"), u"b.dll");
+  EXPECT_EQ(ExtractFileExt(u"C:\\a.x\\b"), u"");
+  EXPECT_EQ(ExtractFileExt(u"m.LMF"), u".LMF");
+  EXPECT_EQ(ChangeFileExt(u"C:\\a\\b.dll", u""), u"C:\\a\\b");
+  EXPECT_EQ(ChangeFileExt(u"b", u".x"), u"b.x");
+  EXPECT_EQ(ExtractFileDir(u"C:\\a\\b.dll"), u"C:\\a");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include "winsim.h"
+
+namespace {
+
+TEST(PathMapping, DriveZIsTheRoot) {
+  struct Case { std::u16string win; std::string host; } cases[] = {
+      {u"Z:\\home\\u\\x.xlsx", "/home/u/x.xlsx"},
+      {u"z:\\", "/"},
+      {u"Z:", "/"},
+      {u"rel\\a.txt", "rel/a.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(winsim::toHostPath(c.win), c.host) << winsim::utf16ToUtf8(c.win);
+  EXPECT_EQ(winsim::toWindowsPath("/home/u/x.xlsx"), u"Z:\\home\\u\\x.xlsx");
+}
+
+TEST(CodePage, Cp1250RoundTripsEveryMappedByte) {
+  for (int b = 1; b < 256; ++b) {
+    std::string one(1, static_cast<char>(b));
+    std::u16string w = winsim::ansiToUtf16(one);
+    if (b >= 0x80 && winsim::kCp1250High[b - 0x80] == 0) continue;
+    bool lossy = true;
+    EXPECT_EQ(winsim::utf16ToAnsi(w, &lossy), one) << b;
+    EXPECT_FALSE(lossy);
+  }
+  EXPECT_EQ(winsim::ansiToUtf16("\x8a\xb9\xe8"), u"\u0160\u0105\u010d");  // Š ą č
+  bool lossy = false;
+  EXPECT_EQ(winsim::utf16ToAnsi(u"\u4e2d", &lossy), "?");
+  EXPECT_TRUE(lossy);
+}
+
+TEST(CodePage, WideCharToMultiByteSizesAndFailures) {
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u0160ab", -1, nullptr, 0, nullptr, nullptr), 4);
+  char small[2];
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abc", 3, small, 2, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(MultiByteToWideChar(437, 0, "a", 1, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  WCHAR w[8];
+  ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xc5\xa0x", -1, w, 8), 3);
+  EXPECT_EQ(std::u16string(w), u"\u0160x");
+}
+
+TEST(Modules, ProcessModuleFindsExportedNames) {
+  HMODULE self = GetModuleHandleW(nullptr);
+  ASSERT_NE(self, nullptr);
+  EXPECT_NE(GetProcAddress(self, "MessageBoxW"), nullptr);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(self, "no_such_function_here"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  int notAModule = 0;
+  EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&notAModule), "MessageBoxW"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Modules, FileNameIsAWindowsPathAndTruncates) {
+  WCHAR buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  ASSERT_GT(n, 3u);
+  EXPECT_EQ(std::u16string(buf, 3), u"Z:\\");
+  EXPECT_TRUE(std::filesystem::exists(winsim::toHostPath(buf)));
+  WCHAR tiny[4];
+  EXPECT_EQ(GetModuleFileNameW(nullptr, tiny, 4), 4u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::u16string(tiny), u"Z:\\");
+}
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("winsim-" + std::to_string(::getpid()));
+    winsim::setProfileDir(dir_.string());
+    winsim::reset();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(Profile, SpecialFoldersLieInTheProfile) {
+  struct Case { int csidl; const char* sub; } cases[] = {
+      {CSIDL_APPDATA, "/AppData/Roaming"},
+      {CSIDL_LOCAL_APPDATA, "/AppData/Local"},
+      {CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, "/ProgramData"},
+  };
+  for (const auto& c : cases) {
+    WCHAR path[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathW(nullptr, c.csidl, nullptr, 0, path), S_OK);
+    EXPECT_EQ(winsim::toHostPath(path), dir_.string() + c.sub);
+    EXPECT_TRUE(std::filesystem::is_directory(winsim::toHostPath(path)));
+  }
+  WCHAR path[MAX_PATH];
+  EXPECT_EQ(SHGetFolderPathW(nullptr, 0x7777, nullptr, 0, path), E_INVALIDARG);
+}
+
+TEST_F(Profile, MessageBoxTakesScriptedAnswersElseCancels) {
+  winsim::pushAnswer("MessageBoxW", {IDYES, {}});
+  EXPECT_EQ(MessageBoxW(nullptr, u"Continue?", u"Carbonet", MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Again?", u"Carbonet", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Done", nullptr, MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Go?", u"x", MB_OKCANCEL), IDCANCEL);
+  const auto& log = winsim::shownLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].text, u"Continue?");
+  EXPECT_EQ(log[0].caption, u"Carbonet");
+  EXPECT_EQ(log[0].flags, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_TRUE(log[0].scripted);
+  EXPECT_FALSE(log[1].scripted);
+  EXPECT_EQ(log[2].caption, u"Error");
+}
+
+}  // namespace
