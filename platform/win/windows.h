@@ -3,5 +3,6 @@
 #include "wintypes.h"
 #include "winerror.h"
 #include "winbase.h"
+#include "fileapi.h"
 #include "winnls.h"
 #include "winuser.h"
