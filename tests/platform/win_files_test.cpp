@@ -174,7 +174,9 @@ TEST_F(WinFiles, BadHandlesAndMissingAccess) {
     EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
-    if (h != find) EXPECT_FALSE(CloseHandle(h));
+    if (h != find) {
+      EXPECT_FALSE(CloseHandle(h));
+    }
   }
   EXPECT_TRUE(FindClose(find));
   EXPECT_FALSE(FindClose(find));
