@@ -1,5 +1,7 @@
 // File handles, attributes and directory search over POSIX files, with Windows share modes
 // kept between the handles of this process and the Win32 error numbers.
+// Large-file interfaces in the 32-bit build too: readdir and stat fail on 64-bit inodes otherwise.
+#define _FILE_OFFSET_BITS 64
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -74,10 +74,11 @@ TEST_F(MxFiles, OpenFailuresSetTheErrorNumbers) {
   if (setrlimit(RLIMIT_NOFILE, &low) == 0) {
     int h;
     while ((h = mxfOpenShared(win("t.xml").c_str(), 0, 0x40)) >= 0 && held.size() < 200) held.push_back(h);
-    EXPECT_EQ(h, -1);
-    EXPECT_EQ(errno, 4);  // too many open files
-    for (int k : held) mxfClose(k);
+    int error = errno;
     setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(error, 4);  // too many open files
+    for (int k : held) mxfClose(k);
   }
 }
 
