@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/files.h"
+#include "support/temp_dir.h"
 #include "winsim.h"
 
 namespace {
@@ -16,21 +17,10 @@ namespace fs = std::filesystem;
 
 class MxFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mxfiles_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::u16string win(const std::string& name) const { return winsim::toWindowsPath((dir_ / name).string()); }
-  void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  fs::path dir_;
+  std::u16string win(const std::string& name) const { return dir.win(name); }
+  void put(const std::string& name, const std::string& bytes) const { dir.put(name, bytes); }
+  TempDir dir{"mxfiles"};
+  const fs::path& dir_ = dir.path();
 };
 
 TEST_F(MxFiles, WriteReadAndSlotReuse) {

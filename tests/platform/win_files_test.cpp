@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "support/temp_dir.h"
 #include "winsim.h"
 
 namespace {
@@ -16,31 +17,16 @@ namespace fs = std::filesystem;
 
 class WinFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("winfiles_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  // The Windows (Z:) name of a file in the test folder.
-  std::u16string win(const std::string& name) const { return winsim::toWindowsPath((dir_ / name).string()); }
-  std::string host(const std::string& name) const { return (dir_ / name).string(); }
-  void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(host(name), std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) const {
-    std::ifstream in(host(name), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::u16string win(const std::string& name) const { return dir.win(name); }
+  std::string host(const std::string& name) const { return dir.host(name); }
+  void put(const std::string& name, const std::string& bytes) const { dir.put(name, bytes); }
+  std::string get(const std::string& name) const { return dir.get(name); }
   HANDLE open(const std::string& name, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) const {
     return CreateFileW(win(name).c_str(), access, share, nullptr, disposition, flags ? flags : FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   }
-  fs::path dir_;
+  TempDir dir{"winfiles"};
+  const fs::path& dir_ = dir.path();
 };
 
 TEST_F(WinFiles, WriteSeekReadThroughTheDriveZMapping) {
