@@ -29,6 +29,7 @@
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_INVALID_FLAGS 1004L
 
 #define S_OK (static_cast<HRESULT>(0L))
 #define S_FALSE (static_cast<HRESULT>(1L))
