@@ -138,6 +138,23 @@ void TXLSReadWriteII5::Read() {
   load(winsim::toHostPath(Filename.str()), nullptr, 0, u"\"" + Filename + u"\"");
 }
 
+void TXLSReadWriteII5::LoadFromStream(TStream* Stream) {
+  if (!Stream) throw EXLSReadWriteError(u"Cannot read the workbook: no stream.");
+  std::vector<std::uint8_t> bytes;
+  try {
+    Stream->Seek(0, soBeginning);
+    std::uint8_t buf[65536];
+    for (;;) {
+      int n = Stream->Read(buf, sizeof buf);
+      if (n <= 0) break;
+      bytes.insert(bytes.end(), buf, buf + n);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EXLSReadWriteError(u"Cannot read the workbook from the stream: out of memory.");
+  }
+  LoadFromBuffer(bytes.data(), bytes.size());
+}
+
 void TXLSReadWriteII5::LoadFromBuffer(const void* data, std::size_t size) {
   load(std::string(), data ? data : "", size, u"from the stream");
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include <Classes.hpp>
 #include <SysUtils.hpp>
 #include <System.hpp>
 
@@ -118,6 +119,8 @@ class TXLSReadWriteII5 {
   // Replaces the workbook with the one in Filename. EXLSReadWriteError when the file is missing,
   // not a workbook or damaged; the workbook held before then stays.
   void Read();
+  // The same from the whole of the stream, from its start.
+  void LoadFromStream(TStream* Stream);
   // The same from the package bytes in memory.
   void LoadFromBuffer(const void* data, std::size_t size);
   // Removes every sheet.
