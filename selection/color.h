@@ -10,9 +10,9 @@
 
 namespace predicate {
 
-enum GradientType : std::int32_t { Continuous = 0, Discreet = 1, List = 2 };
+enum class GradientType : std::int32_t { Continuous = 0, Discreet = 1, List = 2 };
 
-String gradientTypeName(int type);
+String gradientTypeName(GradientType type);
 GradientType gradientTypeFromName(const String& name);
 
 // The colour that a rule gives the elements it matches.
@@ -31,7 +31,7 @@ class Point {
 
 class Gradient {
  public:
-  std::int32_t type = Continuous;
+  GradientType type = GradientType::Continuous;
   std::vector<Point> points;
   std::map<String, std::size_t> textIndex;  // text -> last point with it
 
