@@ -71,6 +71,7 @@ class Log {
   Log& w(const char* k, const WCHAR* s) { return arg(k, quoted(s)); }
   Log& a(const char* k, const char* s) { return arg(k, quoted8(s)); }
   Log& p(const char* k, const void* ptr) { return arg(k, ptr ? "buf" : "null"); }
+  Log& f(const char* k, const void* fn) { return arg(k, fn ? "fn" : "null"); }
   Log& hex(const char* k, unsigned v) {
     char b[16];
     std::snprintf(b, sizeof b, "0x%08X", v);
@@ -229,7 +230,7 @@ INT collectionMembers(int which, ULONGLONG item, ULONGLONG* out, INT capacity) {
 
 void registerEvent(const char* name, lumora::Event e, INT pid, void* callback) {
   Log l(name, pid);
-  l.p("callback", callback);
+  l.f("callback", callback);
   guardV(name, [&] { V().registerEvent(pid, e, callback); });
 }
 
@@ -723,7 +724,7 @@ VIEWER_API INT WINAPI create_group(INT pid, INT zero, const WCHAR* caption) {
 
 VIEWER_API INT WINAPI create_button(INT pid, INT group, lumora::EventCallback click) {
   Log l("create_button", pid);
-  l.i("group", group).p("callback", reinterpret_cast<const void*>(click));
+  l.i("group", group).f("callback", reinterpret_cast<const void*>(click));
   return l.ret(guard<INT>("create_button", 0, [&] { return V().createButton(pid, group, click); }));
 }
 

@@ -66,6 +66,7 @@ struct Object {
   std::uint32_t color = 0;  // default colour, 0xRRGGBB
   bool visible = true;
   int line = 0;             // where the model file declares it
+  int parentLine = 0;       // and its parent
 };
 
 struct ClassificationEntry {

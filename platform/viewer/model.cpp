@@ -58,6 +58,13 @@ W text(const Value& obj, const char* key) {
   return wide(v->str(key));
 }
 
+lumora::Value textValue(const W& s) {
+  lumora::Value v;
+  v.type = lumora::Value::Text;
+  v.text = s;
+  return v;
+}
+
 void onlyKeys(const Value& obj, const char* what, std::initializer_list<const char*> keys) {
   for (const auto& m : obj.members(what)) {
     bool known = false;
@@ -197,7 +204,11 @@ Model parse(const Value& root) {
     if (ob.id <= kWholeModelId)
       throw json::Error(o.line(), what + ": ids 0 and 1 are the viewer's (1 is the whole model)");
     if (!ids.insert(ob.id).second) throw json::Error(o.line(), what + ": id is used twice");
-    if (const Value* p = o.find("parent"); p && !p->isNull()) ob.parent = p->unsignedInt("parent");
+    ob.parentLine = o.line();
+    if (const Value* p = o.find("parent"); p && !p->isNull()) {
+      ob.parent = p->unsignedInt("parent");
+      ob.parentLine = p->line();
+    }
     if (const Value* k = o.find("kind")) {
       const std::string& kind = k->str("kind");
       if (kind == "file") ob.kind = 1;
@@ -208,6 +219,12 @@ Model parse(const Value& root) {
     ob.description = text(o, "description");
     ob.guid = text(o, "guid");
     ob.linkId = o.find("link") ? text(o, "link") : ob.guid;
+    // The viewer's own set of every object comes first.
+    ob.propertySets.push_back(PropertySet{u" Element Specific",
+                                          {Property{u"IfcEntity", textValue(winsim::ansiToUtf16(ob.entity))},
+                                           Property{u"Name", textValue(ob.name)},
+                                           Property{u"Description", textValue(ob.description)},
+                                           Property{u"GUID", textValue(ob.guid)}}});
     if (const Value* ps = o.find("propertySets")) {
       for (const auto& s : ps->array("propertySets")) {
         onlyKeys(s, "property set", {"name", "properties"});
@@ -264,7 +281,7 @@ Model parse(const Value& root) {
   }
   for (const auto& ob : model.objects)
     if (ob.parent != kWholeModelId && !ids.count(ob.parent))
-      throw json::Error(ob.line, "object " + std::to_string(ob.id) + ": parent " + std::to_string(ob.parent) +
+      throw json::Error(ob.parentLine, "object " + std::to_string(ob.id) + ": parent " + std::to_string(ob.parent) +
                                      " is not an object of the model");
   // No object may be its own ancestor.
   model.reindex();
