@@ -13,6 +13,7 @@
 #include <System.hpp>
 
 #include "selection/color.h"
+#include "shell/xml_object.h"
 
 namespace objects {
 class Value;
@@ -63,14 +64,16 @@ Operation operationFromName(const String& name);
 String selectorModeName(int mode);
 SelectorMode selectorModeFromName(const String& name);
 
-class Predicate {
+class Predicate : public xml::Interface {
  public:
   Predicate() = default;
   Predicate(const Predicate&) = delete;
   Predicate& operator=(const Predicate&) = delete;
-  virtual ~Predicate() = default;
+  ~Predicate() override = default;
 
-  virtual String tagName() const { return kindName(static_cast<int>(kind())); }
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  String tagName() const override { return kindName(static_cast<int>(kind())); }
   virtual Kind kind() const { return Kind::None; }
   // With shallow set only this node counts; otherwise a combining node needs an effective member.
   virtual bool isEffective(bool shallow) const;
@@ -80,6 +83,11 @@ class Predicate {
   // The test, inverted when the negation is set.
   static bool matches(const Predicate& p, std::uint64_t id) { return p.test(id) != p.negation; }
 
+  // A deep copy: same kind, fields, children and parts (a pattern only where this has one).
+  std::unique_ptr<Predicate> clone() const;
+  // Copies this predicate's fields into another of the same class.
+  virtual void copyTo(Predicate& other) const;
+
   bool negation = false;
   Color color;
   bool active = true;
@@ -87,6 +95,9 @@ class Predicate {
 
 class PredicateWithValue : public Predicate {
  public:
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  void copyTo(Predicate& other) const override;
   virtual bool isNameTest() const { return true; }
 
   void setValue(const String& text);
@@ -135,6 +146,9 @@ class SimpleProperty : public PredicateWithValue {
   Kind kind() const override { return Kind::SimpleProperty; }
   bool isNameTest() const override { return false; }
   bool test(std::uint64_t id) const override;
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  void copyTo(Predicate& other) const override;
 
   String name;
 };
@@ -143,6 +157,9 @@ class Multi : public Predicate {
  public:
   ~Multi() override { clear(); }
   bool isEffective(bool shallow) const override;
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  void copyTo(Predicate& other) const override;
   void clear() { children.clear(); }
 
   std::vector<std::unique_ptr<Predicate>> children;
@@ -153,6 +170,9 @@ class Bool : public Multi {
   explicit Bool(bool isAnd = false) : isAnd(isAnd) {}
   Kind kind() const override { return isAnd ? Kind::And : Kind::Or; }
   bool test(std::uint64_t id) const override;
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  void copyTo(Predicate& other) const override;
 
   bool isAnd;
 };
@@ -173,6 +193,9 @@ class List : public Predicate {
  public:
   Kind kind() const override { return Kind::List; }
   bool test(std::uint64_t id) const override { return ids.count(id) != 0; }
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  void copyTo(Predicate& other) const override;
 
   std::unordered_set<std::uint64_t> ids;
 };
@@ -182,6 +205,9 @@ class Property : public Predicate {
   Kind kind() const override { return Kind::Property; }
   bool isEffective(bool shallow) const override;
   bool test(std::uint64_t id) const override;
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  void copyTo(Predicate& other) const override;
 
   PropertyName namePart;
   PropertyValue valuePart;
@@ -193,17 +219,27 @@ class Classification : public Predicate {
   Kind kind() const override { return Kind::Classification; }
   bool isEffective(bool shallow) const override;
   bool test(std::uint64_t id) const override;
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  void copyTo(Predicate& other) const override;
 
   ClassificationName namePart;
   ClassificationReference referencePart;
 };
 
-class Selector : public Predicate {
+// The root of a report's selection; named and identified as a stored library object.
+class Selector : public Predicate, public library::Object {
  public:
   Kind kind() const override { return Kind::Selector; }
   bool test(std::uint64_t id) const override;
+  // A read that fails on a value leaves the selector as it was.
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  String tagName() const override { return u"Selector"; }
+  bool isSet() const override { return true; }
+  void copyTo(Predicate& other) const override;
   // A new default Selector, owned by the caller.
-  virtual Selector* create() const { return new Selector(); }
+  Selector* create() const override { return new Selector(); }
 
   SelectorMode mode = All;
   Include include;

@@ -85,7 +85,7 @@ TEST(Gradient, ListLookups) {
   EXPECT_EQ(g.listColor(u"steel"), 0u);
   EXPECT_EQ(g.listColor(u""), 0u);
   EXPECT_EQ(g.listColor(u"A"), kBlue);
-  g.points.push_back(Point{kGreen, DBL_MAX, String()});
+  g.points.push_back(Point(kGreen, DBL_MAX, String()));
   g.rebuildTextIndex();
   EXPECT_EQ(g.listColor(u""), kGreen);
   EXPECT_EQ(Gradient().listColor(u"x"), 0u);

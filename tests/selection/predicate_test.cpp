@@ -220,7 +220,7 @@ TEST_F(Rules, EveryKindAgainstTheModel) {
       {"past the first buffer", [] { return property(u"Target", Equal, u"42"); }, {9}},
       {"property set part only",
        [] {
-         auto p = std::make_unique<Property>();
+         auto p = std::make_unique<predicate::Property>();
          p->namePart.active = false;
          p->valuePart.active = false;
          p->setPart.setOperation(Equal);
@@ -230,7 +230,7 @@ TEST_F(Rules, EveryKindAgainstTheModel) {
        {1, 6}},
       {"property name and value",
        [] {
-         auto p = std::make_unique<Property>();
+         auto p = std::make_unique<predicate::Property>();
          p->namePart.setValue(u"width");
          p->valuePart.setOperation(Greater);
          p->valuePart.setValue(u"0,22");
@@ -239,7 +239,7 @@ TEST_F(Rules, EveryKindAgainstTheModel) {
        {4, 7}},
       {"property without effective parts",
        [] {
-         auto p = std::make_unique<Property>();
+         auto p = std::make_unique<predicate::Property>();
          p->namePart.active = p->valuePart.active = p->setPart.active = false;
          return p;
        },

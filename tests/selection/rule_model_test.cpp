@@ -65,7 +65,7 @@ TEST(RuleModel, FactoryKindsAndDefaults) {
   EXPECT_TRUE(sel.list.ids.empty());
   std::unique_ptr<Selector> another(sel.create());
   EXPECT_EQ(another->include.children.size(), 1u);
-  auto* property = static_cast<Property*>(create(3));
+  predicate::Property* property = static_cast<predicate::Property*>(create(3));
   EXPECT_EQ(property->namePart.operation, Equal);
   EXPECT_EQ(property->valuePart.operation, Any);
   EXPECT_EQ(property->setPart.operation, Any);
