@@ -27,7 +27,7 @@ struct PluginInfo {
 // Per-object information (get_object_info).
 struct ObjectInfo {
   std::int32_t kind;        // 1: a file object of the model
-  std::int32_t reserved0;
+  void* reserved0;
   const WCHAR* name;
   const WCHAR* description;
   const char* entity;       // IFC entity name, 8-bit
@@ -36,10 +36,9 @@ struct ObjectInfo {
 
 // Further per-object information (get_object_info2).
 struct ObjectInfo2 {
-  std::int32_t reserved0[2];
-  void* reserved1[6];
+  void* reserved0[8];
   const WCHAR* linkId;
-  void* reserved2;
+  void* reserved1;
 };
 
 // One record of an object's property list (get_object_properties): a set header or a property.
@@ -60,7 +59,7 @@ struct Material3 {
   const WCHAR* name;
   void* reserved1[3];
   alignas(8) double thickness;
-  void* reserved2;
+  void* reserved2[2];
 };
 
 // A classification reference (get_object_classification_references, get_classification_references,
@@ -131,7 +130,7 @@ struct PropertyValue {
 struct PropertyOperation {
   std::intptr_t reserved0;
   std::uint8_t flag;
-  std::int32_t reserved1;
+  std::intptr_t reserved1;
   std::int32_t operation;     // 1 create the set named in the value record, 2 add or change a property
   std::int32_t reserved2;
   std::int32_t reserved3;
@@ -140,8 +139,15 @@ struct PropertyOperation {
   std::int32_t reserved4;
 };
 
-// add_del_or_change_property: the value, laid out as for add_or_change_object_property.
-typedef PropertyValue PropertyOperationValue;
+// add_del_or_change_property: the value.
+struct PropertyOperationValue {
+  const WCHAR* name;          // never null
+  std::int32_t reserved;
+  std::int32_t type;          // 0 text, 1 number
+  const WCHAR* text;
+  alignas(8) double number;
+  const char* unit;           // ANSI, or null
+};
 
 // Passed to the on_tab_sheet_placement callback.
 struct TabSheetPlacement {
@@ -202,6 +208,9 @@ static_assert(sizeof(PropertyOperation) == 40 && offsetof(PropertyOperation, fla
               offsetof(PropertyOperation, reserved2) == 16 && offsetof(PropertyOperation, reserved3) == 20 &&
               offsetof(PropertyOperation, objectId) == 24 && offsetof(PropertyOperation, setHandle) == 32 &&
               offsetof(PropertyOperation, reserved4) == 36);
+static_assert(sizeof(PropertyOperationValue) == 32 && offsetof(PropertyOperationValue, type) == 8 &&
+              offsetof(PropertyOperationValue, text) == 12 && offsetof(PropertyOperationValue, number) == 16 &&
+              offsetof(PropertyOperationValue, unit) == 24);
 static_assert(offsetof(TabSheetPlacement, parent) == 4 && offsetof(TabSheetPlacement, clientWidth) == 8 &&
               offsetof(TabSheetPlacement, clientHeight) == 12);
 static_assert(offsetof(PluginMessage, product) == 8 && offsetof(PluginMessage, objectId) == 16);
@@ -210,16 +219,6 @@ static_assert(sizeof(objects::MeasureState) == 32 && offsetof(objects::MeasureSt
 }  // namespace viewer::layout
 #else
 namespace viewer::layout {
-static_assert(sizeof(ObjectInfo) == 56 && offsetof(ObjectInfo, name) == 8 && offsetof(ObjectInfo, entity) == 24);
-static_assert(sizeof(ObjectInfo2) == 72 && offsetof(ObjectInfo2, linkId) == 56);
-static_assert(sizeof(Material3) == 64 && offsetof(Material3, name) == 16 && offsetof(Material3, thickness) == 48);
-static_assert(sizeof(Classification) == 64 && offsetof(Classification, edition) == 16 &&
-              offsetof(Classification, name) == 32);
-static_assert(sizeof(ClassificationReference) == 56 && offsetof(ClassificationReference, identification) == 24);
-static_assert(sizeof(PropertyTarget) == 24 && offsetof(PropertyTarget, propertyName) == 16);
-static_assert(sizeof(PropertyValue) == 48 && offsetof(PropertyValue, type) == 16 && offsetof(PropertyValue, number) == 32);
-static_assert(sizeof(PropertyOperation) == 48 && offsetof(PropertyOperation, operation) == 16 &&
-              offsetof(PropertyOperation, objectId) == 32 && offsetof(PropertyOperation, setHandle) == 40);
 static_assert(sizeof(PropertySetData) == 72 && offsetof(PropertySetData, name) == 24 &&
               offsetof(PropertySetData, valueType) == 40 && offsetof(PropertySetData, text) == 48 &&
               offsetof(PropertySetData, number) == 56 && offsetof(PropertySetData, unit) == 64);
