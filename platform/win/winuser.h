@@ -1,5 +1,7 @@
 // User32 subset: message boxes.
 #pragma once
+#include "windef.h"
+#include "windraw.h"
 #include "wintypes.h"
 
 #define MB_OK 0x00000000L
@@ -19,6 +21,8 @@
 #define MB_DEFBUTTON2 0x00000100L
 #define MB_APPLMODAL 0x00000000L
 #define MB_TASKMODAL 0x00002000L
+#define MB_SETFOREGROUND 0x00010000L
+#define MB_TOPMOST 0x00040000L
 #define MB_TYPEMASK 0x0000000FL
 
 #define IDOK 1
