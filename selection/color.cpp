@@ -10,15 +10,16 @@ namespace {
 const char16_t* const kGradientTypes[] = {u"Continuous", u"Discreet", u"List"};
 }
 
-String gradientTypeName(int type) {
-  if (type < 0 || type > 2) return String();
-  return kGradientTypes[type];
+String gradientTypeName(GradientType type) {
+  auto i = static_cast<std::int32_t>(type);
+  if (i < 0 || i > 2) return String();
+  return kGradientTypes[i];
 }
 
 GradientType gradientTypeFromName(const String& name) {
   for (int i = 0; i < 3; ++i)
     if (name == kGradientTypes[i]) return static_cast<GradientType>(i);
-  return Continuous;
+  return GradientType::Continuous;
 }
 
 std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double t) {
@@ -45,9 +46,9 @@ String realNumberText(double x) {
 
 std::uint32_t Gradient::colorOfNumber(double x) const {
   switch (type) {
-    case Continuous: return continuousColor(x);
-    case Discreet: return discreetColor(x);
-    case List: return listColorOfNumber(x);
+    case GradientType::Continuous: return continuousColor(x);
+    case GradientType::Discreet: return discreetColor(x);
+    case GradientType::List: return listColorOfNumber(x);
     default: return 0;
   }
 }
@@ -96,7 +97,7 @@ void Gradient::spreadValues(bool force) {
   if (!force) {
     if (points.empty()) return;
     if (points.front().color == 0 && points.back().color == 0) return;
-    if (type != Continuous) return;
+    if (type != GradientType::Continuous) return;
   }
   std::size_t n = points.size();
   if (n < 3) return;
