@@ -4,6 +4,8 @@
 
 #include <SysUtils.hpp>
 
+#include "model/value.h"
+
 namespace predicate {
 
 namespace {
@@ -33,15 +35,6 @@ std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double t) {
     out |= byte << shift;
   }
   return out;
-}
-
-String realNumberText(double x) {
-  // Halves away from zero, as the model's value lists round.
-  const double step = 1e-6;
-  double r = std::floor(std::fabs(x) / step + 0.5000001) * step;
-  if (x < 0) r = -r;
-  if (!std::isfinite(x)) r = x;
-  return FloatToStr(r);
 }
 
 std::uint32_t Gradient::colorOfNumber(double x) const {
@@ -84,7 +77,12 @@ std::uint32_t Gradient::listColor(const String& text) const {
   return points[it->second].color;
 }
 
-std::uint32_t Gradient::listColorOfNumber(double x) const { return listColor(realNumberText(x)); }
+// The text the model's value lists give a real number.
+std::uint32_t Gradient::listColorOfNumber(double x) const {
+  objects::Value v;
+  v.assign(1, x, nullptr);
+  return listColor(v.text);
+}
 
 std::uint32_t Gradient::boolColor(bool b) const { return listColor(b ? u"yes" : u"no"); }
 

@@ -57,6 +57,7 @@ class Gradient : public xml::Interface {
 
   // By type: Continuous, Discreet or the List colour of the number's text; 0 for other types.
   std::uint32_t colorOfNumber(double x) const;
+  std::uint32_t colorOf(double x) const { return colorOfNumber(x); }
   std::uint32_t continuousColor(double x) const;
   std::uint32_t discreetColor(double x) const;
   std::uint32_t listColor(const String& text) const;
@@ -70,9 +71,5 @@ class Gradient : public xml::Interface {
 };
 
 std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double t);
-
-// The text a model value list gives a real number: rounded to 6 decimals, general format with
-// the user's decimal separator.
-String realNumberText(double x);
 
 }  // namespace predicate

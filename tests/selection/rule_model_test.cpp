@@ -1,6 +1,7 @@
 // Kinds, names, defaults and the value forms of selection rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "selection/predicate.h"
@@ -158,6 +159,39 @@ TEST(RuleModel, DestroyingDeletesTheSubtree) {
   b.clear();
   EXPECT_EQ(deleted, 3);
   EXPECT_TRUE(b.children.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RuleModel, NumberAndBooleanComparisons) {
+  struct Case { Operation op; const char16_t* value; double x; bool expected; };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {Equal, u"0", 1e-05, false}, {NotEqual, u"0", 1e-05, true},  // exactly the opposite of Equal
+      {Equal, u"0,2", 0.200004, true}, {NotEqual, u"0,2", 0.200004, false}, {Equal, u"0,2", 0.20002, false},
+      {Greater, u"1", 2, true}, {GreaterEqual, u"1", 1, true}, {Lower, u"1", 1, false}, {LowerEqual, u"1", 1, true},
+      {Equal, u"1", nan, false}, {NotEqual, u"1", nan, false}, {Greater, u"1", nan, false}, {Any, u"1", nan, true},
+      {Match, u"1", 1, false}, {NotMatch, u"1", 1, false},
+  };
+  for (const auto& c : cases) {
+    Entity e;
+    e.setValue(c.value);
+    e.operation = c.op;
+    EXPECT_EQ(e.testNumber(c.x), c.expected) << operationName(c.op).toUtf8() << " " << c.x;
+  }
+  struct BoolCase { Operation op; const char16_t* value; bool b; bool expected; };
+  const BoolCase bools[] = {
+      {Equal, u"yes", true, true}, {Equal, u"no", true, false}, {NotEqual, u"no", true, true},
+      {Any, u"x", false, true},    {Match, u"yes", true, false}, {Equal, u"maybe", false, true},
+  };
+  for (const auto& c : bools) {
+    Entity e;
+    e.setValue(c.value);
+    e.operation = c.op;
+    EXPECT_EQ(e.testBool(c.b), c.expected) << operationName(c.op).toUtf8() << " " << String(c.value).toUtf8();
+  }
 }
 
 }  // namespace
