@@ -1,6 +1,7 @@
 // The Win32 umbrella header.
 #pragma once
 #include "wintypes.h"
+#include "windef.h"
 #include "winerror.h"
 #include "winbase.h"
 #include "winnls.h"
