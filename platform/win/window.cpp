@@ -156,6 +156,22 @@ void setKeyDown(int vk, bool down) {
 
 void resetWindows() { st() = State(); }
 
+bool updateNeedsErase(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w && w->hasUpdate && w->erase;
+}
+
+void resetQueue() {
+  State& s = st();
+  s.queue.clear();
+  s.timers.clear();
+  s.clock = 0;
+  s.focus = s.active = s.capture = nullptr;
+  std::memset(s.keys, 0, sizeof s.keys);
+  s.quit = false;
+  for (auto& e : s.windows) e.second.hasUpdate = e.second.erase = false;
+}
+
 }  // namespace winsim
 
 extern "C" {

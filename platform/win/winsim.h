@@ -74,6 +74,11 @@ std::uint64_t clockMs();
 void advanceClock(std::uint64_t ms);
 // Sets a key's state as the keyboard would (bit 7 down; Caps Lock toggles).
 void setKeyDown(int vk, bool down);
+// Whether the window's update rectangle asks for its background to be erased first.
+bool updateNeedsErase(HWND hwnd);
+// Drops the posted messages, timers and key state, clears focus, capture and the active window,
+// and sets the clock to 0; windows stay.
+void resetQueue();
 // Drops every window, posted message, timer, focus, capture and key state, and sets the clock to 0.
 void resetWindows();
 
