@@ -1,5 +1,6 @@
 // SysUtils subset: exceptions, number conversion with format settings, Format, file names.
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -40,6 +41,16 @@ RTL_EXCEPTION(EArgumentException, Exception);
 struct TFormatSettings {
   char16_t DecimalSeparator = u'.';
   char16_t ThousandSeparator = u',';
+  char16_t DateSeparator = u'-';
+  char16_t TimeSeparator = u':';
+  UnicodeString ShortDateFormat = u"yyyy-mm-dd";
+  UnicodeString LongTimeFormat = u"hh:nn:ss";
+  UnicodeString ShortMonthNames[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                       u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+  UnicodeString LongMonthNames[12] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
+                                      u"July",    u"August",   u"September", u"October", u"November", u"December"};
+  UnicodeString ShortDayNames[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
+  UnicodeString LongDayNames[7] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
 };
 // The user's regional number settings; '.' unless a test or lumora-sim sets ','.
 extern TFormatSettings FormatSettings;
@@ -86,3 +97,69 @@ bool DirectoryExists(const UnicodeString& name);
 bool ForceDirectories(const UnicodeString& dir);
 bool DeleteFile(const UnicodeString& name);
 bool RenameFile(const UnicodeString& from, const UnicodeString& to);
+
+// --- Date and time ---
+
+// Days since 1899-12-30 with the time of day as the fraction (negative days count back, the
+// fraction still counts forward).
+class TDateTime {
+ public:
+  TDateTime() = default;
+  TDateTime(double v) : Val(v) {}
+  TDateTime(unsigned short year, unsigned short month, unsigned short day);  // EConvertError
+  operator double() const { return Val; }
+  TDateTime& operator+=(double d) { Val += d; return *this; }
+  TDateTime& operator-=(double d) { Val -= d; return *this; }
+  void DecodeDate(unsigned short* year, unsigned short* month, unsigned short* day) const;
+  void DecodeTime(unsigned short* hour, unsigned short* min, unsigned short* sec, unsigned short* msec) const;
+  UnicodeString FormatString(const UnicodeString& format) const;
+  UnicodeString DateString() const;
+  UnicodeString DateTimeString() const;
+  static TDateTime CurrentDate();
+  static TDateTime CurrentDateTime();
+  double Val = 0;
+};
+
+TDateTime Now();   // local time
+TDateTime Date();  // today, local, no time part
+TDateTime Time();
+// EConvertError "Invalid argument to date encode" / "... time encode".
+TDateTime EncodeDate(unsigned short year, unsigned short month, unsigned short day);
+TDateTime EncodeTime(unsigned short hour, unsigned short min, unsigned short sec, unsigned short msec);
+bool TryEncodeDate(unsigned short year, unsigned short month, unsigned short day, TDateTime& result);
+bool TryEncodeTime(unsigned short hour, unsigned short min, unsigned short sec, unsigned short msec, TDateTime& result);
+void DecodeDate(const TDateTime& dt, unsigned short& year, unsigned short& month, unsigned short& day);
+void DecodeTime(const TDateTime& dt, unsigned short& hour, unsigned short& min, unsigned short& sec, unsigned short& msec);
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(const TDateTime& dt);
+bool IsLeapYear(unsigned short year);
+// Format patterns: d dd ddd dddd, m mm mmm mmmm (minutes after h or before s), yy yyyy,
+// h hh, n nn, s ss, z zzz, am/pm, a/p, ampm, c (short date and long time), ddddd (short date),
+// t tt, / and : (the separators), "..." and '...' literal text; other characters as they are.
+UnicodeString FormatDateTime(const UnicodeString& format, const TDateTime& dt);
+UnicodeString FormatDateTime(const UnicodeString& format, const TDateTime& dt, const TFormatSettings& fs);
+UnicodeString DateToStr(const TDateTime& dt);
+UnicodeString DateTimeToStr(const TDateTime& dt);
+// Reads a date in the order of ShortDateFormat (day, month and year as numbers separated by the
+// date separator, '/', '.' or '-'; a two-digit year is taken in 1950..2049). EConvertError.
+TDateTime StrToDate(const UnicodeString& s);
+bool TryStrToDate(const UnicodeString& s, TDateTime& result);
+bool TryStrToDate(const UnicodeString& s, TDateTime& result, const TFormatSettings& fs);
+
+// --- GUIDs ---
+
+struct TGUID {
+  std::uint32_t D1 = 0;
+  std::uint16_t D2 = 0;
+  std::uint16_t D3 = 0;
+  std::uint8_t D4[8] = {};
+  friend bool operator==(const TGUID& a, const TGUID& b);
+};
+static_assert(sizeof(TGUID) == 16);
+// A new random (version 4) GUID; S_OK.
+HRESULT CreateGUID(TGUID& guid);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
+UnicodeString GUIDToString(const TGUID& guid);
+// Reads that form (either case); EConvertError "'<text>' is not a valid GUID value".
+TGUID StringToGUID(const UnicodeString& s);
+bool IsEqualGUID(const TGUID& a, const TGUID& b);

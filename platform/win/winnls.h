@@ -17,3 +17,24 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcCo
 int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcCount, LPSTR dst,
                                int dstSize, LPCSTR defaultChar, LPBOOL usedDefault);
 }
+
+// Locales and string comparison.
+typedef DWORD LCID;
+#define LOCALE_INVARIANT 0x007f
+#define LOCALE_USER_DEFAULT 0x0400
+#define LOCALE_SYSTEM_DEFAULT 0x0800
+#define NORM_IGNORECASE 0x00000001
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+
+extern "C" {
+// Linguistic comparison. Supported: the locales LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT and
+// LOCALE_INVARIANT (all compare by the same language-neutral collation), the flags 0 and
+// NORM_IGNORECASE. A count of -1 (any negative count) means up to the NUL. Answers CSTR_* or 0
+// with ERROR_INVALID_FLAGS or ERROR_INVALID_PARAMETER.
+// NOTE: differs from Windows: the collation is ICU's root collation; lower case sorts before
+// upper case at equal letters, digits compare character by character ("10" < "9"), and
+// hyphens and apostrophes are not ignored.
+int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR s1, int count1, LPCWSTR s2, int count2);
+}

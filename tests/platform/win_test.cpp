@@ -115,3 +115,41 @@ TEST_F(Profile, MessageBoxTakesScriptedAnswersElseCancels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompareStringW, LinguisticOrderWithAndWithoutCase) {
+  struct Case { const char16_t *a, *b; DWORD flags; int expected; } cases[] = {
+      {u"abc", u"ABC", NORM_IGNORECASE, CSTR_EQUAL},
+      {u"true", u"TRUE", NORM_IGNORECASE, CSTR_EQUAL},
+      {u"abc", u"ABC", 0, CSTR_LESS_THAN},  // lower case first at equal letters
+      {u"a", u"B", 0, CSTR_LESS_THAN},
+      {u"B", u"c", 0, CSTR_LESS_THAN},
+      {u"10", u"9", 0, CSTR_LESS_THAN},
+      {u"", u"", 0, CSTR_EQUAL},
+      {u"", u"a", NORM_IGNORECASE, CSTR_LESS_THAN},
+      {u"b", u"a", NORM_IGNORECASE, CSTR_GREATER_THAN},
+      {u"1", u"1", 0, CSTR_EQUAL},
+      {u"\u0142\u00F3d\u017A", u"\u0141\u00D3D\u0179", NORM_IGNORECASE, CSTR_EQUAL},
+      {u"wall", u"walls", NORM_IGNORECASE, CSTR_LESS_THAN},
+  };
+  for (const auto& c : cases) {
+    SetLastError(1);
+    EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, c.flags, c.a, -1, c.b, -1), c.expected)
+        << winsim::utf16ToUtf8(c.a) << " / " << winsim::utf16ToUtf8(c.b);
+    EXPECT_EQ(GetLastError(), 0u);
+  }
+}
+
+TEST(CompareStringW, CountsAndFailures) {
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, u"abcX", 3, u"abcY", 3), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, u"abc", 0, u"", -1), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0x10, u"a", -1, u"a", -1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+  EXPECT_EQ(CompareStringW(0x0415, 0, u"a", -1, u"a", -1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, nullptr, -1, u"a", -1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The xlsx component: a workbook held in memory, read from an xlsx package (a file or a stream).
+// Cell coordinates count from 0: column 0 is column A, row 0 the sheet's first row.
+//
+// Supported here: worksheets in workbook order with their names, cells of the kinds text (shared
+// strings with their rich-text runs joined, inline strings, formula texts), number, boolean and
+// error, cached formula results; cells without a value are not kept. Styles, number formats and
+// drawings are not read: a number reads as its value, a date as its serial number.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <SysUtils.hpp>
+#include <System.hpp>
+
+namespace xlsx {
+class StringPool;
+class SheetReader;
+class PackageReader;
+
+// How a sheet keeps its cells: rows in ascending order, each a run of cells in ascending columns.
+struct Cell {
+  std::uint32_t col;
+  std::uint8_t type;     // TXLSCellType
+  std::uint8_t formula;  // 1 when the value is a formula's cached result
+  union {
+    double number;
+    std::uint32_t text;  // index into the workbook's string pool (texts and error names)
+    bool boolean;
+  };
+};
+static_assert(sizeof(Cell) == 16);
+struct RowSpan {
+  std::uint32_t row;
+  std::uint32_t first;  // index of its first cell
+  std::uint32_t count;
+};
+}  // namespace xlsx
+
+enum TXLSCellType { xctNone, xctBlank, xctBoolean, xctError, xctString, xctFloat };
+
+// Raised when a workbook cannot be opened or read; the message tells the file and the fault.
+class EXLSReadWriteError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TXLSWorksheet {
+ public:
+  TXLSWorksheet(const TXLSWorksheet&) = delete;
+  TXLSWorksheet& operator=(const TXLSWorksheet&) = delete;
+  ~TXLSWorksheet();
+
+  const UnicodeString& Name() const { return name_; }
+  // Bounds of the cells that hold a value; -1 for an empty sheet.
+  int FirstRow() const;
+  int LastRow() const;
+  int FirstCol() const;
+  int LastCol() const;
+
+  TXLSCellType CellType(int col, int row) const;
+  bool IsFormula(int col, int row) const;
+  // A text as it stands, a number in the general format with the user's decimal separator
+  // (FloatToStr), a boolean as "TRUE" or "FALSE", an error by its name ("#N/A"); "" otherwise,
+  // also outside the sheet.
+  UnicodeString AsString(int col, int row) const;
+  // A number (a formula's number result too) as it is; a text converted with the user's decimal
+  // separator, 0 when it is not a number; 0 for anything else.
+  double AsFloat(int col, int row) const;
+  // A boolean as it is, a number as not 0; false otherwise.
+  bool AsBoolean(int col, int row) const;
+
+ private:
+  friend class xlsx::PackageReader;
+  friend class xlsx::SheetReader;
+  using Cell = xlsx::Cell;
+  using Row = xlsx::RowSpan;
+  TXLSWorksheet(UnicodeString name, std::shared_ptr<const xlsx::StringPool> strings);
+  const Cell* find(int col, int row) const;
+
+  UnicodeString name_;
+  std::shared_ptr<const xlsx::StringPool> strings_;
+  std::vector<Row> rows_;    // ascending rows
+  std::vector<Cell> cells_;  // per row ascending columns
+  int firstCol_ = -1, lastCol_ = -1;
+};
+
+class TXLSReadWriteII5 {
+ public:
+  TXLSReadWriteII5();
+  ~TXLSReadWriteII5();
+  TXLSReadWriteII5(const TXLSReadWriteII5&) = delete;
+  TXLSReadWriteII5& operator=(const TXLSReadWriteII5&) = delete;
+
+  // The workbook's file (a Windows path); Read loads it.
+  UnicodeString Filename;
+  // Replaces the workbook with the one in Filename. EXLSReadWriteError when the file is missing,
+  // not a workbook or damaged; the workbook held before then stays.
+  void Read();
+  // The same from the package bytes in memory.
+  void LoadFromBuffer(const void* data, std::size_t size);
+  // Removes every sheet.
+  void Clear();
+
+  // The worksheets in workbook order.
+  class TSheets {
+   public:
+    int Count() const { return static_cast<int>(list_.size()); }
+    // null outside 0..Count()-1
+    TXLSWorksheet* operator[](int index) const;
+
+   private:
+    friend class TXLSReadWriteII5;
+    friend class xlsx::PackageReader;
+    std::vector<std::unique_ptr<TXLSWorksheet>> list_;
+  } Sheets;
+
+  int Count() const { return Sheets.Count(); }
+  // The first sheet whose name equals name without regard to case; null when none.
+  TXLSWorksheet* SheetByName(const UnicodeString& name) const;
+
+ private:
+  friend class xlsx::PackageReader;
+  void load(const std::string& hostPath, const void* data, std::size_t size, const UnicodeString& label);
+  std::shared_ptr<xlsx::StringPool> strings_;
+};

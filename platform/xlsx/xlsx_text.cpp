@@ -1,0 +1,117 @@
+#include "xlsx_text.h"
+
+#include <charconv>
+
+namespace xlsx {
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes one UTF-8 sequence at s[i]; the parser has validated the text, so only the lengths
+// are guarded.
+char32_t decodeUtf8(std::string_view s, std::size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+  char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+  ++i;
+  for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return cp;
+}
+
+void appendCodePoint(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else if (cp <= 0x10FFFF) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(u'\xFFFD');
+  }
+}
+
+}  // namespace
+
+void appendXString(std::u16string& out, std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
+      int h0 = hexValue(s[i + 2]), h1 = hexValue(s[i + 3]), h2 = hexValue(s[i + 4]), h3 = hexValue(s[i + 5]);
+      if (h0 >= 0 && h1 >= 0 && h2 >= 0 && h3 >= 0) {
+        out.push_back(static_cast<char16_t>((h0 << 12) | (h1 << 8) | (h2 << 4) | h3));
+        i += 7;
+        continue;
+      }
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char16_t>(c));
+      ++i;
+    } else {
+      appendCodePoint(out, decodeUtf8(s, i));
+    }
+  }
+}
+
+bool parseCellRef(std::string_view ref, std::uint32_t& col, std::uint32_t& row) {
+  std::size_t i = 0;
+  std::uint32_t c = 0;
+  while (i < ref.size() && i < 4) {
+    char ch = ref[i];
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (ch < 'A' || ch > 'Z') break;
+    c = c * 26 + static_cast<std::uint32_t>(ch - 'A' + 1);
+    ++i;
+  }
+  if (i == 0 || c > kMaxCols) return false;
+  if (!parseRowNumber(ref.substr(i), row)) return false;
+  col = c - 1;
+  return true;
+}
+
+bool parseUnsigned(std::string_view text, std::uint32_t& v) {
+  text = trimXml(text);
+  if (text.empty()) return false;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+bool parseRowNumber(std::string_view text, std::uint32_t& row) {
+  std::uint32_t r = 0;
+  if (text.empty() || text.size() > 7) return false;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    r = r * 10 + static_cast<std::uint32_t>(ch - '0');
+  }
+  if (r < 1 || r > kMaxRows) return false;
+  row = r - 1;
+  return true;
+}
+
+bool parseNumber(std::string_view text, double& v) {
+  text = trimXml(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+std::string_view trimXml(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view localName(std::string_view qname) {
+  auto p = qname.rfind(':');
+  return p == std::string_view::npos ? qname : qname.substr(p + 1);
+}
+
+}  // namespace xlsx

@@ -1,0 +1,31 @@
+// Small text helpers of the package reader: UTF-8 to UTF-16 with the package's "_xHHHH_"
+// escapes, cell references and numbers as the sheet XML writes them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xlsx {
+
+// Sheet limits of the file format.
+constexpr std::uint32_t kMaxRows = 1048576;
+constexpr std::uint32_t kMaxCols = 16384;
+
+// Appends the UTF-8 text (already checked by the XML parser) to out as UTF-16, decoding the
+// escapes "_xHHHH_" that stand for characters XML cannot carry.
+void appendXString(std::u16string& out, std::string_view utf8);
+
+// "B7" -> col 1, row 6 (0-based). False when the text is not a reference inside the limits.
+bool parseCellRef(std::string_view ref, std::uint32_t& col, std::uint32_t& row);
+// A 1-based row number inside the limits, as 0-based.
+bool parseRowNumber(std::string_view text, std::uint32_t& row);
+bool parseUnsigned(std::string_view text, std::uint32_t& v);
+// A number as the XML writes it ("1", "-2.5", "1E-3"), blanks around it allowed.
+bool parseNumber(std::string_view text, double& v);
+
+std::string_view trimXml(std::string_view s);
+// "x:row" -> "row".
+std::string_view localName(std::string_view qname);
+
+}  // namespace xlsx

@@ -1,0 +1,173 @@
+#include "xlsx_zip.h"
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace xlsx {
+
+namespace {
+
+std::string lowerName(std::string s) {
+  if (!s.empty() && s.front() == '/') s.erase(0, 1);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string zipError(const std::string& name, int err) {
+  if (err == UNZ_CRCERROR) return "the part " + name + " is damaged (checksum mismatch)";
+  return "the part " + name + " cannot be read (damaged zip data)";
+}
+
+}  // namespace
+
+// minizip's file functions over the archive's byte vector.
+struct MemoryFunctions {
+  using Cursor = ZipArchive::MemoryCursor;
+  static voidpf ZCALLBACK open(voidpf opaque, const void*, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    static_cast<Cursor*>(opaque)->pos = 0;
+    return opaque;
+  }
+  static uLong ZCALLBACK read(voidpf, voidpf stream, void* buf, uLong size) {
+    auto* m = static_cast<Cursor*>(stream);
+    std::uint64_t total = m->bytes->size();
+    if (m->pos >= total) return 0;
+    std::uint64_t n = std::min<std::uint64_t>(size, total - m->pos);
+    std::memcpy(buf, m->bytes->data() + m->pos, static_cast<std::size_t>(n));
+    m->pos += n;
+    return static_cast<uLong>(n);
+  }
+  static uLong ZCALLBACK write(voidpf, voidpf, const void*, uLong) { return 0; }
+  static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream) { return static_cast<Cursor*>(stream)->pos; }
+  static long ZCALLBACK seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* m = static_cast<Cursor*>(stream);
+    std::uint64_t total = m->bytes->size(), base = 0;
+    switch (origin) {
+      case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+      case ZLIB_FILEFUNC_SEEK_CUR: base = m->pos; break;
+      case ZLIB_FILEFUNC_SEEK_END: base = total; break;
+      default: return -1;
+    }
+    if (offset > total || base > total - offset) return -1;
+    m->pos = base + offset;
+    return 0;
+  }
+  static int ZCALLBACK close(voidpf, voidpf) { return 0; }
+  static int ZCALLBACK error(voidpf, voidpf) { return 0; }
+};
+
+ZipArchive::~ZipArchive() {
+  if (unz_) unzClose(static_cast<unzFile>(unz_));
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::openFile(const std::string& hostPath) {
+  std::unique_ptr<ZipArchive> z(new ZipArchive());
+  zlib_filefunc64_def ff;
+  fill_fopen64_filefunc(&ff);
+  z->unz_ = unzOpen2_64(hostPath.c_str(), &ff);
+  if (!z->unz_) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
+  z->index();
+  return z;
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::openMemory(std::vector<std::uint8_t> bytes) {
+  std::unique_ptr<ZipArchive> z(new ZipArchive());
+  z->bytes_ = std::move(bytes);
+  z->cursor_.bytes = &z->bytes_;
+  zlib_filefunc64_def ff{};
+  ff.zopen64_file = MemoryFunctions::open;
+  ff.zread_file = MemoryFunctions::read;
+  ff.zwrite_file = MemoryFunctions::write;
+  ff.ztell64_file = MemoryFunctions::tell;
+  ff.zseek64_file = MemoryFunctions::seek;
+  ff.zclose_file = MemoryFunctions::close;
+  ff.zerror_file = MemoryFunctions::error;
+  ff.opaque = &z->cursor_;
+  z->unz_ = unzOpen2_64("memory", &ff);
+  if (!z->unz_) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
+  z->index();
+  return z;
+}
+
+void ZipArchive::index() {
+  auto* uf = static_cast<unzFile>(unz_);
+  int err = unzGoToFirstFile(uf);
+  while (err == UNZ_OK) {
+    char name[1024];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      throw PackageError{"not an xlsx workbook (damaged zip directory)"};
+    unz64_file_pos pos;
+    unzGetFilePos64(uf, &pos);
+    // The first of two entries with the same name wins, as in minizip's own look-up.
+    entries_.emplace(lowerName(name), Pos{pos.pos_in_zip_directory, pos.num_of_file});
+    err = unzGoToNextFile(uf);
+  }
+  if (err != UNZ_END_OF_LIST_OF_FILE) throw PackageError{"not an xlsx workbook (damaged zip directory)"};
+}
+
+bool ZipArchive::has(const std::string& name) const { return entries_.count(lowerName(name)) != 0; }
+
+void ZipArchive::locate(const std::string& name) const {
+  auto it = entries_.find(lowerName(name));
+  if (it == entries_.end()) throw PackageError{"the part " + name + " is missing"};
+  unz64_file_pos pos{it->second.dirOffset, it->second.fileNumber};
+  if (unzGoToFilePos64(static_cast<unzFile>(unz_), &pos) != UNZ_OK) throw PackageError{zipError(name, UNZ_ERRNO)};
+}
+
+std::string ZipArchive::read(const std::string& name, std::size_t limit) const {
+  Entry e(*this, name);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    std::size_t n = e.read(buf, sizeof buf);
+    if (n == 0) break;
+    if (out.size() + n > limit) throw PackageError{"the part " + name + " is too large"};
+    out.append(buf, n);
+  }
+  e.close();
+  return out;
+}
+
+ZipArchive::Entry::Entry(const ZipArchive& zip, const std::string& name) : zip_(zip), name_(name) {
+  zip_.locate(name);
+  auto* uf = static_cast<unzFile>(zip_.unz_);
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    throw PackageError{zipError(name, UNZ_ERRNO)};
+  if (info.flag & 1) throw PackageError{"the part " + name + " is encrypted"};
+  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+    throw PackageError{"the part " + name + " uses an unsupported compression"};
+  int err = unzOpenCurrentFile(uf);
+  if (err != UNZ_OK) throw PackageError{zipError(name, err)};
+  declared_ = info.uncompressed_size;
+  open_ = true;
+}
+
+ZipArchive::Entry::~Entry() {
+  if (open_) unzCloseCurrentFile(static_cast<unzFile>(zip_.unz_));
+}
+
+std::size_t ZipArchive::Entry::read(void* buf, std::size_t cap) {
+  if (!open_) return 0;
+  unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(cap, 1u << 30));
+  int n = unzReadCurrentFile(static_cast<unzFile>(zip_.unz_), buf, chunk);
+  if (n < 0) throw PackageError{zipError(name_, n)};
+  got_ += static_cast<std::uint64_t>(n);
+  if (got_ > declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
+  return static_cast<std::size_t>(n);
+}
+
+void ZipArchive::Entry::close() {
+  if (!open_) return;
+  open_ = false;
+  int err = unzCloseCurrentFile(static_cast<unzFile>(zip_.unz_));
+  if (err != UNZ_OK) throw PackageError{zipError(name_, err)};
+  // minizip checks the CRC only when the whole entry came out; a short one is damaged too.
+  if (got_ != declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
+}
+
+}  // namespace xlsx

@@ -1,0 +1,41 @@
+// Test workbooks: packages written entry by entry (for shapes no writer makes) and a temporary
+// folder that cleans up after itself.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  bool stored = false;  // true: no compression
+};
+
+// Writes the entries as a zip archive at hostPath.
+void writeZip(const std::string& hostPath, const std::vector<ZipEntry>& entries);
+std::vector<std::uint8_t> readFileBytes(const std::string& hostPath);
+void writeFileBytes(const std::string& hostPath, const std::vector<std::uint8_t>& bytes);
+
+// The entries of a minimal workbook: one worksheet part per (name, sheet XML) pair, named
+// "xl/worksheets/sheetN.xml", and the shared strings when sst is not empty. The sheet XML is
+// the inside of <worksheet> (normally a <sheetData> element).
+std::vector<ZipEntry> workbookEntries(const std::vector<std::pair<std::string, std::string>>& sheets,
+                                      const std::string& sstItems = "");
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace testing_support
