@@ -1,4 +1,4 @@
-// Geometry records shared by User32 and GDI.
+// Geometry and GDI handle types shared by user32 and gdi32.
 #pragma once
 #include "wintypes.h"
 
@@ -6,6 +6,11 @@ typedef struct tagPOINT {
   LONG x;
   LONG y;
 } POINT, *PPOINT, *LPPOINT;
+
+typedef struct tagSIZE {
+  LONG cx;
+  LONG cy;
+} SIZE, *PSIZE, *LPSIZE;
 
 typedef struct tagRECT {
   LONG left;
@@ -15,9 +20,23 @@ typedef struct tagRECT {
 } RECT, *PRECT, *LPRECT;
 typedef const RECT* LPCRECT;
 
-typedef struct tagSIZE {
-  LONG cx;
-  LONG cy;
-} SIZE, *PSIZE, *LPSIZE;
+static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
 
-static_assert(sizeof(POINT) == 8 && sizeof(RECT) == 16 && sizeof(SIZE) == 8);
+typedef DWORD COLORREF;
+typedef COLORREF* LPCOLORREF;
+
+// GDI handles: pointers to tagged objects of the GDI stand-in, checked on every entry.
+typedef struct HPEN__* HPEN;
+typedef struct HBRUSH__* HBRUSH;
+typedef struct HFONT__* HFONT;
+typedef struct HBITMAP__* HBITMAP;
+typedef struct HRGN__* HRGN;
+typedef struct HICON__* HICON;
+typedef struct HPALETTE__* HPALETTE;
+
+#define RGB(r, g, b)                                                                   \
+  (static_cast<COLORREF>((static_cast<BYTE>(r)) | ((static_cast<WORD>(static_cast<BYTE>(g))) << 8) | \
+                         ((static_cast<DWORD>(static_cast<BYTE>(b))) << 16)))
+#define GetRValue(rgb) (LOBYTE(rgb))
+#define GetGValue(rgb) (LOBYTE((static_cast<WORD>(rgb)) >> 8))
+#define GetBValue(rgb) (LOBYTE((rgb) >> 16))

@@ -1,5 +1,7 @@
 // User32 subset: message boxes.
 #pragma once
+#include "windef.h"
+#include "windraw.h"
 #include "wintypes.h"
 
 #define MB_OK 0x00000000L
