@@ -4,21 +4,24 @@
 
 #include <SysUtils.hpp>
 
+#include "model/value.h"
+
 namespace predicate {
 
 namespace {
 const char16_t* const kGradientTypes[] = {u"Continuous", u"Discreet", u"List"};
 }
 
-String gradientTypeName(int type) {
-  if (type < 0 || type > 2) return String();
-  return kGradientTypes[type];
+String gradientTypeName(GradientType type) {
+  auto i = static_cast<std::int32_t>(type);
+  if (i < 0 || i > 2) return String();
+  return kGradientTypes[i];
 }
 
 GradientType gradientTypeFromName(const String& name) {
   for (int i = 0; i < 3; ++i)
     if (name == kGradientTypes[i]) return static_cast<GradientType>(i);
-  return Continuous;
+  return GradientType::Continuous;
 }
 
 std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double t) {
@@ -34,20 +37,11 @@ std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double t) {
   return out;
 }
 
-String realNumberText(double x) {
-  // Halves away from zero, as the model's value lists round.
-  const double step = 1e-6;
-  double r = std::floor(std::fabs(x) / step + 0.5000001) * step;
-  if (x < 0) r = -r;
-  if (!std::isfinite(x)) r = x;
-  return FloatToStr(r);
-}
-
 std::uint32_t Gradient::colorOfNumber(double x) const {
   switch (type) {
-    case Continuous: return continuousColor(x);
-    case Discreet: return discreetColor(x);
-    case List: return listColorOfNumber(x);
+    case GradientType::Continuous: return continuousColor(x);
+    case GradientType::Discreet: return discreetColor(x);
+    case GradientType::List: return listColorOfNumber(x);
     default: return 0;
   }
 }
@@ -83,7 +77,12 @@ std::uint32_t Gradient::listColor(const String& text) const {
   return points[it->second].color;
 }
 
-std::uint32_t Gradient::listColorOfNumber(double x) const { return listColor(realNumberText(x)); }
+// The text the model's value lists give a real number.
+std::uint32_t Gradient::listColorOfNumber(double x) const {
+  objects::Value v;
+  v.assign(1, x, nullptr);
+  return listColor(v.text);
+}
 
 std::uint32_t Gradient::boolColor(bool b) const { return listColor(b ? u"yes" : u"no"); }
 
@@ -96,7 +95,7 @@ void Gradient::spreadValues(bool force) {
   if (!force) {
     if (points.empty()) return;
     if (points.front().color == 0 && points.back().color == 0) return;
-    if (type != Continuous) return;
+    if (type != GradientType::Continuous) return;
   }
   std::size_t n = points.size();
   if (n < 3) return;

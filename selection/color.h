@@ -8,35 +8,56 @@
 
 #include <System.hpp>
 
+#include "shell/xml_object.h"
+
 namespace predicate {
 
-enum GradientType : std::int32_t { Continuous = 0, Discreet = 1, List = 2 };
+enum class GradientType : std::int32_t { Continuous = 0, Discreet = 1, List = 2 };
 
-String gradientTypeName(int type);
+String gradientTypeName(GradientType type);
 GradientType gradientTypeFromName(const String& name);
 
 // The colour that a rule gives the elements it matches.
-class Color {
+class Color : public xml::Interface {
  public:
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  String tagName() const override { return u"Color"; }
+  bool isSet() const override { return rgba != 0 || !withChildren; }
+
   std::uint32_t rgba = 0;
   bool withChildren = true;
 };
 
-class Point {
+class Point : public xml::Interface {
  public:
+  Point() = default;
+  Point(std::uint32_t c, double v, const String& t) : color(c), value(v), text(t) {}
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  String tagName() const override { return u"Point"; }
+  bool isSet() const override { return color != 0 || value != DBL_MAX || !text.IsEmpty(); }
+
   std::uint32_t color = 0;
   double value = DBL_MAX;  // DBL_MAX: no value
   String text;
 };
 
-class Gradient {
+class Gradient : public xml::Interface {
  public:
-  std::int32_t type = Continuous;
+  // A read that fails on a value leaves the gradient as it was.
+  void load(xml::Node node) override;
+  void save(xml::Node node) const override;
+  String tagName() const override { return u"Gradient"; }
+  bool isSet() const override { return !points.empty(); }
+
+  GradientType type = GradientType::Continuous;
   std::vector<Point> points;
   std::map<String, std::size_t> textIndex;  // text -> last point with it
 
   // By type: Continuous, Discreet or the List colour of the number's text; 0 for other types.
   std::uint32_t colorOfNumber(double x) const;
+  std::uint32_t colorOf(double x) const { return colorOfNumber(x); }
   std::uint32_t continuousColor(double x) const;
   std::uint32_t discreetColor(double x) const;
   std::uint32_t listColor(const String& text) const;
@@ -50,9 +71,5 @@ class Gradient {
 };
 
 std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double t);
-
-// The text a model value list gives a real number: rounded to 6 decimals, general format with
-// the user's decimal separator.
-String realNumberText(double x);
 
 }  // namespace predicate

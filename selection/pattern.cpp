@@ -100,7 +100,14 @@ boost::wregex* makePatternRegex(const String& pattern, bool caseSensitive, bool 
   boost::regex_constants::syntax_option_type flags = boost::regex_constants::no_except;
   if (!caseSensitive) flags |= boost::regex_constants::icase;
   auto* re = new boost::wregex();
-  compile(*re, toWide(makePatternText(pattern, wholeWord, isRegex, anchor).str()), flags);
+  std::wstring text = toWide(makePatternText(pattern, wholeWord, isRegex, anchor).str());
+  if (!isRegex && caseSensitive) {
+    // The library reads \p{L} as the lower-case letters unless case is ignored; a wildcard "@"
+    // stands for every letter. Only the "@" steps leave an unescaped "{" in the text.
+    for (std::size_t at = text.find(L"\\p{L}"); at != std::wstring::npos; at = text.find(L"\\p{L}", at))
+      text.replace(at, 5, L"[[:alpha:]]");
+  }
+  compile(*re, text, flags);
   return re;
 }
 

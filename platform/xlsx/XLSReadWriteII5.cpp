@@ -3,6 +3,7 @@
 #include <winsim.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <new>
 
@@ -10,6 +11,36 @@
 #include "xlsx_sheet.h"
 #include "xlsx_strings.h"
 #include "xlsx_zip.h"
+
+// --- cells ---
+
+namespace xlsx {
+
+double Cell::number() const {
+  double v;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+
+void Cell::setNumber(double v) { std::memcpy(value, &v, sizeof v); }
+
+Cell Cell::make(std::uint32_t col, int type, bool formula) {
+  Cell c{};
+  c.bits = (col & 0x3FFFu) | (static_cast<std::uint32_t>(type & 7) << 16) | (formula ? 1u << 20 : 0u);
+  return c;
+}
+
+void CellStore::push_back(const Cell& c) {
+  if ((size_ >> kShift) >= blocks_.size()) blocks_.push_back(std::unique_ptr<Cell[]>(new Cell[kMask + 1]));
+  (*this)[size_++] = c;
+}
+
+void CellStore::clear() {
+  blocks_.clear();
+  size_ = 0;
+}
+
+}  // namespace xlsx
 
 // --- TXLSWorksheet ---
 
@@ -28,30 +59,34 @@ const TXLSWorksheet::Cell* TXLSWorksheet::find(int col, int row) const {
   auto r = std::lower_bound(rows_.begin(), rows_.end(), static_cast<std::uint32_t>(row),
                             [](const Row& a, std::uint32_t v) { return a.row < v; });
   if (r == rows_.end() || r->row != static_cast<std::uint32_t>(row)) return nullptr;
-  auto first = cells_.begin() + r->first, last = first + r->count;
-  auto c = std::lower_bound(first, last, static_cast<std::uint32_t>(col),
-                            [](const Cell& a, std::uint32_t v) { return a.col < v; });
-  return c != last && c->col == static_cast<std::uint32_t>(col) ? &*c : nullptr;
+  std::uint32_t lo = r->first, hi = r->first + r->count;  // binary search of the row's cells
+  while (lo < hi) {
+    std::uint32_t mid = lo + (hi - lo) / 2;
+    if (cells_[mid].col() < static_cast<std::uint32_t>(col)) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < r->first + r->count && cells_[lo].col() == static_cast<std::uint32_t>(col)) return &cells_[lo];
+  return nullptr;
 }
 
 TXLSCellType TXLSWorksheet::CellType(int col, int row) const {
   const Cell* c = find(col, row);
-  return c ? static_cast<TXLSCellType>(c->type) : xctNone;
+  return c ? static_cast<TXLSCellType>(c->type()) : xctNone;
 }
 
 bool TXLSWorksheet::IsFormula(int col, int row) const {
   const Cell* c = find(col, row);
-  return c && c->formula;
+  return c && c->formula();
 }
 
 UnicodeString TXLSWorksheet::AsString(int col, int row) const {
   const Cell* c = find(col, row);
   if (!c) return UnicodeString();
-  switch (c->type) {
+  switch (c->type()) {
     case xctString:
-    case xctError: return UnicodeString(strings_->get(c->text));
-    case xctFloat: return FloatToStr(c->number);
-    case xctBoolean: return c->boolean ? u"TRUE" : u"FALSE";
+    case xctError: return UnicodeString(strings_->text(c->text()));
+    case xctFloat: return FloatToStr(c->number());
+    case xctBoolean: return c->boolean() ? u"TRUE" : u"FALSE";
     default: return UnicodeString();
   }
 }
@@ -59,11 +94,11 @@ UnicodeString TXLSWorksheet::AsString(int col, int row) const {
 double TXLSWorksheet::AsFloat(int col, int row) const {
   const Cell* c = find(col, row);
   if (!c) return 0.0;
-  switch (c->type) {
-    case xctFloat: return c->number;
+  switch (c->type()) {
+    case xctFloat: return c->number();
     case xctString: {
       double v;
-      return TryStrToFloat(UnicodeString(strings_->get(c->text)), v) ? v : 0.0;
+      return TryStrToFloat(UnicodeString(strings_->text(c->text())), v) ? v : 0.0;
     }
     default: return 0.0;
   }
@@ -72,8 +107,8 @@ double TXLSWorksheet::AsFloat(int col, int row) const {
 bool TXLSWorksheet::AsBoolean(int col, int row) const {
   const Cell* c = find(col, row);
   if (!c) return false;
-  if (c->type == xctBoolean) return c->boolean;
-  if (c->type == xctFloat) return c->number != 0.0;
+  if (c->type() == xctBoolean) return c->boolean();
+  if (c->type() == xctFloat) return c->number() != 0.0;
   return false;
 }
 
@@ -101,6 +136,23 @@ TXLSWorksheet* TXLSReadWriteII5::SheetByName(const UnicodeString& name) const {
 void TXLSReadWriteII5::Read() {
   if (Filename.IsEmpty()) throw EXLSReadWriteError(u"No workbook file name is set.");
   load(winsim::toHostPath(Filename.str()), nullptr, 0, u"\"" + Filename + u"\"");
+}
+
+void TXLSReadWriteII5::LoadFromStream(TStream* Stream) {
+  if (!Stream) throw EXLSReadWriteError(u"Cannot read the workbook: no stream.");
+  std::vector<std::uint8_t> bytes;
+  try {
+    Stream->Seek(0, soBeginning);
+    std::uint8_t buf[65536];
+    for (;;) {
+      int n = Stream->Read(buf, sizeof buf);
+      if (n <= 0) break;
+      bytes.insert(bytes.end(), buf, buf + n);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EXLSReadWriteError(u"Cannot read the workbook from the stream: out of memory.");
+  }
+  LoadFromBuffer(bytes.data(), bytes.size());
 }
 
 void TXLSReadWriteII5::LoadFromBuffer(const void* data, std::size_t size) {

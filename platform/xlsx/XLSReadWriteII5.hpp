@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include <Classes.hpp>
 #include <SysUtils.hpp>
 #include <System.hpp>
 
@@ -19,18 +20,38 @@ class StringPool;
 class SheetReader;
 class PackageReader;
 
-// How a sheet keeps its cells: rows in ascending order, each a run of cells in ascending columns.
+// How a sheet keeps its cells: rows in ascending order, each a run of cells in ascending
+// columns, in blocks that never move (12 bytes a cell, no doubling of a large array).
 struct Cell {
-  std::uint32_t col;
-  std::uint8_t type;     // TXLSCellType
-  std::uint8_t formula;  // 1 when the value is a formula's cached result
-  union {
-    double number;
-    std::uint32_t text;  // index into the workbook's string pool (texts and error names)
-    bool boolean;
-  };
+  std::uint32_t bits;      // column in bits 0-13, TXLSCellType in bits 16-18, formula result in bit 20
+  std::uint32_t value[2];  // a double, or a string-pool index in value[0], or a boolean
+
+  std::uint32_t col() const { return bits & 0x3FFFu; }
+  int type() const { return static_cast<int>((bits >> 16) & 7u); }
+  bool formula() const { return (bits >> 20) & 1u; }
+  double number() const;
+  std::uint32_t text() const { return value[0]; }
+  bool boolean() const { return value[0] != 0; }
+  static Cell make(std::uint32_t col, int type, bool formula);
+  void setNumber(double v);
 };
-static_assert(sizeof(Cell) == 16);
+static_assert(sizeof(Cell) == 12);
+
+class CellStore {
+ public:
+  std::size_t size() const { return size_; }
+  Cell& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const Cell& operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  const Cell& back() const { return (*this)[size_ - 1]; }
+  void push_back(const Cell& c);
+  void clear();
+
+ private:
+  static constexpr std::size_t kShift = 13, kMask = (std::size_t(1) << kShift) - 1;
+  std::vector<std::unique_ptr<Cell[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
 struct RowSpan {
   std::uint32_t row;
   std::uint32_t first;  // index of its first cell
@@ -81,8 +102,8 @@ class TXLSWorksheet {
 
   UnicodeString name_;
   std::shared_ptr<const xlsx::StringPool> strings_;
-  std::vector<Row> rows_;    // ascending rows
-  std::vector<Cell> cells_;  // per row ascending columns
+  std::vector<Row> rows_;  // ascending rows
+  xlsx::CellStore cells_;  // per row ascending columns
   int firstCol_ = -1, lastCol_ = -1;
 };
 
@@ -98,6 +119,8 @@ class TXLSReadWriteII5 {
   // Replaces the workbook with the one in Filename. EXLSReadWriteError when the file is missing,
   // not a workbook or damaged; the workbook held before then stays.
   void Read();
+  // The same from the whole of the stream, from its start.
+  void LoadFromStream(TStream* Stream);
   // The same from the package bytes in memory.
   void LoadFromBuffer(const void* data, std::size_t size);
   // Removes every sheet.

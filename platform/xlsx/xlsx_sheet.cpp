@@ -19,12 +19,12 @@ using Cell = xlsx::Cell;
 class SheetHandler : public XmlHandler {
  public:
   SheetHandler(const std::string& part, StringPool& pool, std::uint32_t sharedCount,
-               std::vector<RowSpan>& rows, std::vector<Cell>& cells)
+               std::vector<RowSpan>& rows, CellStore& cells)
       : part_(part), pool_(pool), sharedCount_(sharedCount), rows_(rows), cells_(cells) {}
 
   bool ordered() const { return ordered_; }
 
-  void start(std::string_view name, const char** attrs) override {
+  void start(std::string_view name, const std::vector<XmlAttr>& attrs) override {
     if (skip_) {
       ++skip_;
       return;
@@ -105,10 +105,10 @@ class SheetHandler : public XmlHandler {
 
   [[noreturn]] void fail(const std::string& what) { throw PackageError{"the part " + part_ + " " + what}; }
 
-  void startRow(const char** attrs) {
+  void startRow(const std::vector<XmlAttr>& attrs) {
     state_ = State::Row;
-    if (const char* r = attribute(attrs, "r")) {
-      if (!parseRowNumber(trimXml(r), row_)) fail("has a row number out of range: " + std::string(r));
+    if (const std::string_view* r = attribute(attrs, "r")) {
+      if (!parseRowNumber(trimXml(*r), row_)) fail("has a row number out of range: " + std::string(*r));
     } else {
       row_ = haveRow_ ? row_ + 1 : 0;  // rows without a number follow the one before
       if (row_ >= kMaxRows) fail("has too many rows");
@@ -117,19 +117,19 @@ class SheetHandler : public XmlHandler {
     col_ = -1;
   }
 
-  void startCell(const char** attrs) {
+  void startCell(const std::vector<XmlAttr>& attrs) {
     state_ = State::Cell;
     hasValue_ = hasInline_ = formula_ = false;
     cellRow_ = row_;
-    if (const char* r = attribute(attrs, "r")) {
-      if (!parseCellRef(trimXml(r), cellCol_, cellRow_)) fail("has a bad cell reference: " + std::string(r));
+    if (const std::string_view* r = attribute(attrs, "r")) {
+      if (!parseCellRef(trimXml(*r), cellCol_, cellRow_)) fail("has a bad cell reference: " + std::string(*r));
     } else {
       cellCol_ = static_cast<std::uint32_t>(col_ + 1);  // cells without a reference follow the one before
       if (cellCol_ >= kMaxCols) fail("has too many cells in a row");
     }
     col_ = static_cast<long>(cellCol_);
-    const char* t = attribute(attrs, "t");
-    std::string_view type = t ? trimXml(t) : std::string_view("n");
+    const std::string_view* t = attribute(attrs, "t");
+    std::string_view type = t ? trimXml(*t) : std::string_view("n");
     if (type == "n") kind_ = Kind::Number;
     else if (type == "s") kind_ = Kind::Shared;
     else if (type == "str") kind_ = Kind::Text;
@@ -141,51 +141,51 @@ class SheetHandler : public XmlHandler {
   }
 
   void endCell() {
-    Cell c{};
-    c.col = cellCol_;
-    c.formula = formula_ ? 1 : 0;
+    Cell c;
     switch (kind_) {
       case Kind::Number: {
         if (!hasValue_ || trimXml(value_).empty()) return;
-        c.type = xctFloat;
-        if (!parseNumber(value_, c.number)) fail("has a cell whose number is not a number: " + value_);
+        double v;
+        if (!parseNumber(value_, v)) fail("has a cell whose number is not a number: " + value_);
+        c = Cell::make(cellCol_, xctFloat, formula_);
+        c.setNumber(v);
         break;
       }
       case Kind::Shared: {
         if (!hasValue_) return;
         std::uint32_t i;
         if (!parseUnsigned(value_, i) || i >= sharedCount_) fail("refers to a shared string that does not exist: " + value_);
-        c.type = xctString;
-        c.text = i;
+        c = Cell::make(cellCol_, xctString, formula_);
+        c.value[0] = i;
         break;
       }
       case Kind::Text:
       case Kind::Date:  // an ISO 8601 text; kept as the text it is
         if (!hasValue_) return;
-        c.type = xctString;
-        c.text = pool_.add(value_);
+        c = Cell::make(cellCol_, xctString, formula_);
+        c.value[0] = pool_.add(value_);
         break;
       case Kind::Inline:
         if (!hasInline_) {
           if (!hasValue_) return;
           inline_ = value_;  // some writers put the text of an inline cell into <v>
         }
-        c.type = xctString;
-        c.text = pool_.add(inline_);
+        c = Cell::make(cellCol_, xctString, formula_);
+        c.value[0] = pool_.add(inline_);
         break;
       case Kind::Boolean: {
         if (!hasValue_) return;
         std::string_view v = trimXml(value_);
-        c.type = xctBoolean;
-        if (v == "1" || v == "true") c.boolean = true;
-        else if (v == "0" || v == "false") c.boolean = false;
+        c = Cell::make(cellCol_, xctBoolean, formula_);
+        if (v == "1" || v == "true") c.value[0] = 1;
+        else if (v == "0" || v == "false") c.value[0] = 0;
         else fail("has a boolean cell that is not 0 or 1: " + value_);
         break;
       }
       case Kind::Error:
         if (!hasValue_) return;
-        c.type = xctError;
-        c.text = pool_.add(trimXml(value_));
+        c = Cell::make(cellCol_, xctError, formula_);
+        c.value[0] = pool_.add(trimXml(value_));
         break;
     }
     append(c);
@@ -196,7 +196,7 @@ class SheetHandler : public XmlHandler {
     if (rows_.empty() || rows_.back().row != cellRow_) {
       if (!rows_.empty() && rows_.back().row > cellRow_) ordered_ = false;
       rows_.push_back({cellRow_, static_cast<std::uint32_t>(cells_.size()), 0});
-    } else if (cells_.back().col >= c.col) {
+    } else if (cells_.back().col() >= c.col()) {
       ordered_ = false;
     }
     cells_.push_back(c);
@@ -209,7 +209,7 @@ class SheetHandler : public XmlHandler {
   StringPool& pool_;
   std::uint32_t sharedCount_;
   std::vector<RowSpan>& rows_;
-  std::vector<Cell>& cells_;
+  CellStore& cells_;
   State state_ = State::Outside;
   int skip_ = 0;
   bool ordered_ = true;
@@ -247,13 +247,13 @@ void SheetReader::finish(TXLSWorksheet& sheet, bool ordered) {
         all.push_back({r.row, static_cast<std::uint32_t>(all.size()), cells[r.first + i]});
     std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
       if (a.row != b.row) return a.row < b.row;
-      if (a.cell.col != b.cell.col) return a.cell.col < b.cell.col;
+      if (a.cell.col() != b.cell.col()) return a.cell.col() < b.cell.col();
       return a.seq < b.seq;
     });
     rows.clear();
     cells.clear();
     for (std::size_t i = 0; i < all.size(); ++i) {
-      if (i + 1 < all.size() && all[i + 1].row == all[i].row && all[i + 1].cell.col == all[i].cell.col) continue;
+      if (i + 1 < all.size() && all[i + 1].row == all[i].row && all[i + 1].cell.col() == all[i].cell.col()) continue;
       if (rows.empty() || rows.back().row != all[i].row)
         rows.push_back({all[i].row, static_cast<std::uint32_t>(cells.size()), 0});
       cells.push_back(all[i].cell);
@@ -263,7 +263,7 @@ void SheetReader::finish(TXLSWorksheet& sheet, bool ordered) {
   sheet.firstCol_ = sheet.lastCol_ = -1;
   for (const auto& r : rows) {
     if (r.count == 0) continue;
-    int first = static_cast<int>(cells[r.first].col), last = static_cast<int>(cells[r.first + r.count - 1].col);
+    int first = static_cast<int>(cells[r.first].col()), last = static_cast<int>(cells[r.first + r.count - 1].col());
     if (sheet.firstCol_ < 0 || first < sheet.firstCol_) sheet.firstCol_ = first;
     if (last > sheet.lastCol_) sheet.lastCol_ = last;
   }

@@ -2,6 +2,7 @@
 // kept in one block of UTF-16 so that a large sheet costs little more than its characters.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +13,23 @@ class ZipArchive;
 
 class StringPool {
  public:
-  std::uint32_t count() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
-  std::u16string_view get(std::uint32_t i) const {
-    return std::u16string_view(chars_).substr(starts_[i], starts_[i + 1] - starts_[i]);
-  }
+  std::uint32_t count() const { return static_cast<std::uint32_t>(handles_.size()); }
+  // The text as UTF-16.
+  std::u16string text(std::uint32_t i) const;
   // Adds the UTF-8 text (with "_xHHHH_" escapes) and answers its index.
-  std::uint32_t add(std::string_view utf8);
-  void reserve(std::uint32_t texts) { starts_.reserve(texts + 1u); }
+  std::uint32_t add(std::string_view xmlText);
+  void reserve(std::uint32_t texts) { handles_.reserve(texts); }
 
  private:
-  std::u16string chars_;
-  std::vector<std::uint32_t> starts_{0};
+  // Texts are kept as UTF-8, each behind its length, in blocks of 1 MiB that never move; a
+  // handle is the block (high 12 bits) and the offset in it. Texts too long for a block are kept
+  // alone, behind the block number kLarge.
+  static constexpr std::uint32_t kBlockBits = 20, kBlockSize = 1u << kBlockBits, kLarge = 0xFFF;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::uint32_t used_ = kBlockSize;  // bytes used in the last block
+  std::vector<std::string> large_;
+  std::vector<std::uint32_t> handles_;
+  std::string scratch_;
 };
 
 // Reads the shared-strings part into the pool (which must be empty): one text per item, the

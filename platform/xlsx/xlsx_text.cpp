@@ -59,6 +59,48 @@ void appendXString(std::u16string& out, std::string_view s) {
   }
 }
 
+void appendXStringUtf8(std::string& out, std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
+      int h0 = hexValue(s[i + 2]), h1 = hexValue(s[i + 3]), h2 = hexValue(s[i + 4]), h3 = hexValue(s[i + 5]);
+      if (h0 >= 0 && h1 >= 0 && h2 >= 0 && h3 >= 0) {
+        unsigned cp = static_cast<unsigned>((h0 << 12) | (h1 << 8) | (h2 << 4) | h3);
+        if (cp < 0x80) {
+          out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+          out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+          out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+          out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+          out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+          out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+        i += 7;
+        continue;
+      }
+    }
+    std::size_t next = s.find('_', i + 1);
+    if (next == std::string_view::npos) next = s.size();
+    out.append(s.substr(i, next - i));
+    i = next;
+  }
+}
+
+void appendUtf8(std::u16string& out, std::string_view s) {
+  out.reserve(out.size() + s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char16_t>(c));
+      ++i;
+    } else {
+      appendCodePoint(out, decodeUtf8(s, i));
+    }
+  }
+}
+
 bool parseCellRef(std::string_view ref, std::uint32_t& col, std::uint32_t& row) {
   std::size_t i = 0;
   std::uint32_t c = 0;

@@ -15,6 +15,10 @@ constexpr std::uint32_t kMaxCols = 16384;
 // Appends the UTF-8 text (already checked by the XML parser) to out as UTF-16, decoding the
 // escapes "_xHHHH_" that stand for characters XML cannot carry.
 void appendXString(std::u16string& out, std::string_view utf8);
+// The same escapes decoded into UTF-8 (a lone surrogate from an escape as its 3-byte form).
+void appendXStringUtf8(std::string& out, std::string_view utf8);
+// UTF-8 (as appendXStringUtf8 writes it) to UTF-16.
+void appendUtf8(std::u16string& out, std::string_view utf8);
 
 // "B7" -> col 1, row 6 (0-based). False when the text is not a reference inside the limits.
 bool parseCellRef(std::string_view ref, std::uint32_t& col, std::uint32_t& row);

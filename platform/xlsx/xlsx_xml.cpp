@@ -1,8 +1,7 @@
 #include "xlsx_xml.h"
 
-#include <expat.h>
-
-#include <exception>
+#include <cstring>
+#include <deque>
 #include <memory>
 
 #include "xlsx_text.h"
@@ -12,88 +11,328 @@ namespace xlsx {
 
 namespace {
 
-struct Context {
-  XML_Parser parser;
-  XmlHandler* handler;
-  std::exception_ptr error;
-  bool doctype = false;
+constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kMaxToken = 64u << 20;  // longest tag, text or comment taken whole
+
+// Where the bytes come from: a zip entry read in pieces, or a text in memory.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::size_t read(char* buf, std::size_t cap) = 0;
 };
 
-void stopWith(Context* c) {
-  if (!c->error) c->error = std::current_exception();
-  XML_StopParser(c->parser, XML_FALSE);
-}
+class EntrySource : public Source {
+ public:
+  explicit EntrySource(ZipArchive::Entry& e) : e_(e) {}
+  std::size_t read(char* buf, std::size_t cap) override { return e_.read(buf, cap); }
 
-void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
-  auto* c = static_cast<Context*>(data);
-  try {
-    c->handler->start(localName(name), attrs);
-  } catch (...) {
-    stopWith(c);
+ private:
+  ZipArchive::Entry& e_;
+};
+
+class TextSource : public Source {
+ public:
+  explicit TextSource(std::string_view s) : s_(s) {}
+  std::size_t read(char* buf, std::size_t cap) override {
+    std::size_t n = std::min(cap, s_.size());
+    std::memcpy(buf, s_.data(), n);
+    s_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view s_;
+};
+
+bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80; }
+bool isNameChar(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void appendUtf8Point(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
-void XMLCALL onEnd(void* data, const XML_Char* name) {
-  auto* c = static_cast<Context*>(data);
-  try {
-    c->handler->end(localName(name));
-  } catch (...) {
-    stopWith(c);
+class Scanner {
+ public:
+  Scanner(Source& src, const std::string& part, XmlHandler& h) : src_(src), part_(part), h_(h) {
+    buf_.reset(new char[kChunk]);
+    cap_ = kChunk;
   }
-}
 
-void XMLCALL onText(void* data, const XML_Char* s, int len) {
-  auto* c = static_cast<Context*>(data);
-  try {
-    c->handler->text(std::string_view(s, static_cast<std::size_t>(len)));
-  } catch (...) {
-    stopWith(c);
+  void run() {
+    fill();
+    if (end_ - pos_ >= 2 && ((buf_[0] == '\xFE' && buf_[1] == '\xFF') || (buf_[0] == '\xFF' && buf_[1] == '\xFE')))
+      fail("is not UTF-8");
+    if (end_ - pos_ >= 3 && std::memcmp(buf_.get(), "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+    for (;;) {
+      if (pos_ == end_ && !fill()) break;
+      if (buf_[pos_] == '<') markup();
+      else chars();
+    }
+    if (depth_ > 0) fail("ends inside an element");
+    if (!sawRoot_) fail("has no element");
   }
-}
 
-// Parts of a package never declare a document type; refusing one keeps entity expansion out.
-void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  auto* c = static_cast<Context*>(data);
-  c->doctype = true;
-  XML_StopParser(c->parser, XML_FALSE);
-}
+ private:
+  [[noreturn]] void fail(const std::string& what) {
+    throw PackageError{"the part " + part_ + " is not well-formed XML (line " + std::to_string(line_) + ": " + what + ")"};
+  }
 
-struct ParserFree {
-  void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+  // Moves the unread bytes to the front and reads more; false at the end of the data.
+  bool fill() {
+    if (eof_) return false;
+    if (pos_ > 0) {
+      countLines(0, pos_);
+      std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+      end_ -= pos_;
+      pos_ = 0;
+    }
+    if (end_ == cap_) {
+      if (cap_ >= kMaxToken) fail("holds a token too long to read");
+      std::unique_ptr<char[]> bigger(new char[cap_ * 2]);
+      std::memcpy(bigger.get(), buf_.get(), end_);
+      buf_ = std::move(bigger);
+      cap_ *= 2;
+    }
+    std::size_t n = src_.read(buf_.get() + end_, cap_ - end_);
+    if (n == 0) eof_ = true;
+    end_ += n;
+    return n > 0;
+  }
+
+  void countLines(std::size_t from, std::size_t to) {
+    for (const char* p = buf_.get() + from; (p = static_cast<const char*>(std::memchr(p, '\n', to - (p - buf_.get())))); ++p)
+      ++line_;
+  }
+
+  // The offset of needle at or after from (relative to pos_), reading more as needed; npos at
+  // the end of the data.
+  std::size_t find(std::string_view needle, std::size_t from) {
+    for (;;) {
+      std::string_view have(buf_.get() + pos_, end_ - pos_);
+      std::size_t at = have.find(needle, from);
+      if (at != std::string_view::npos) return at;
+      std::size_t keep = have.size() >= needle.size() ? have.size() - needle.size() + 1 : 0;
+      if (keep > from) from = keep;
+      if (!fill()) return std::string_view::npos;
+    }
+  }
+
+  void chars() {
+    std::size_t lt = find("<", 0);
+    if (lt == std::string_view::npos) lt = end_ - pos_;
+    std::string_view raw(buf_.get() + pos_, lt);
+    if (depth_ == 0) {
+      for (char c : raw)
+        if (!isBlank(c)) fail("has text outside the root element");
+    } else if (!raw.empty()) {
+      h_.text(decode(raw, text_));
+    }
+    pos_ += lt;
+  }
+
+  // Entity references resolved; raw itself when it holds none.
+  std::string_view decode(std::string_view raw, std::string& out) {
+    std::size_t amp = raw.find('&');
+    if (amp == std::string_view::npos) return raw;
+    out.assign(raw.data(), amp);
+    std::size_t i = amp;
+    while (i < raw.size()) {
+      if (raw[i] != '&') {
+        std::size_t next = raw.find('&', i);
+        if (next == std::string_view::npos) next = raw.size();
+        out.append(raw.substr(i, next - i));
+        i = next;
+        continue;
+      }
+      std::size_t semi = raw.find(';', i);
+      if (semi == std::string_view::npos || semi - i > 12) fail("has a bad entity reference");
+      std::string_view ent = raw.substr(i + 1, semi - i - 1);
+      if (ent == "amp") out.push_back('&');
+      else if (ent == "lt") out.push_back('<');
+      else if (ent == "gt") out.push_back('>');
+      else if (ent == "quot") out.push_back('"');
+      else if (ent == "apos") out.push_back('\'');
+      else if (ent.size() >= 2 && ent[0] == '#') {
+        unsigned cp = 0;
+        bool hex = ent[1] == 'x';
+        std::string_view digits = ent.substr(hex ? 2 : 1);
+        if (digits.empty()) fail("has a bad character reference");
+        for (char c : digits) {
+          int d = (c >= '0' && c <= '9') ? c - '0' : hex && (c >= 'a' && c <= 'f') ? c - 'a' + 10 : hex && (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+          if (d < 0) fail("has a bad character reference");
+          cp = cp * (hex ? 16 : 10) + static_cast<unsigned>(d);
+          if (cp > 0x10FFFF) fail("has a bad character reference");
+        }
+        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) fail("has a bad character reference");
+        appendUtf8Point(out, cp);
+      } else {
+        fail("refers to an unknown entity");
+      }
+      i = semi + 1;
+    }
+    return out;
+  }
+
+  void markup() {
+    // pos_ is at '<'; make sure the next bytes are there to tell the kind of markup.
+    while (end_ - pos_ < 9 && fill()) {
+    }
+    std::string_view head(buf_.get() + pos_, end_ - pos_);
+    if (head.substr(0, 4) == "<!--") return skipPast("-->", 4);
+    if (head.substr(0, 9) == "<![CDATA[") return cdata();
+    if (head.substr(0, 2) == "<?") return skipPast("?>", 2);
+    if (head.substr(0, 2) == "<!") fail("declares a document type");
+    if (head.substr(0, 2) == "</") return endTag();
+    startTag();
+  }
+
+  void skipPast(std::string_view close, std::size_t from) {
+    std::size_t at = find(close, from);
+    if (at == std::string_view::npos) fail("ends inside a comment or processing instruction");
+    pos_ += at + close.size();
+  }
+
+  void cdata() {
+    std::size_t at = find("]]>", 9);
+    if (at == std::string_view::npos) fail("ends inside a CDATA section");
+    if (depth_ == 0) fail("has a CDATA section outside the root element");
+    h_.text(std::string_view(buf_.get() + pos_ + 9, at - 9));
+    pos_ += at + 3;
+  }
+
+  // The tag from pos_ up to its '>' (quotes respected), reading more as needed.
+  std::string_view tag() {
+    std::size_t i = 1;
+    char quote = 0;
+    for (;;) {
+      for (; pos_ + i < end_; ++i) {
+        char c = buf_[pos_ + i];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          return std::string_view(buf_.get() + pos_, i + 1);
+        } else if (c == '<') {
+          fail("has '<' inside a tag");
+        }
+      }
+      if (!fill()) fail("ends inside a tag");
+    }
+  }
+
+  std::size_t name(std::string_view t, std::size_t i) {
+    if (i >= t.size() || !isNameStart(static_cast<unsigned char>(t[i]))) fail("has a bad name");
+    while (i < t.size() && isNameChar(static_cast<unsigned char>(t[i]))) ++i;
+    return i;
+  }
+
+  void startTag() {
+    std::string_view t = tag();
+    if (depth_ == 0 && sawRoot_) fail("has more than one root element");
+    std::size_t i = name(t, 1);
+    std::string_view qname = t.substr(1, i - 1);
+    attrs_.clear();
+    std::size_t nValues = 0;
+    bool selfClosing = false;
+    for (;;) {
+      std::size_t b = i;
+      while (i < t.size() && isBlank(t[i])) ++i;
+      if (t[i] == '>') break;
+      if (t[i] == '/' && i + 1 < t.size() && t[i + 1] == '>') {
+        selfClosing = true;
+        break;
+      }
+      if (i == b) fail("has attributes without blanks between them");
+      std::size_t ns = i;
+      i = name(t, i);
+      std::string_view an = t.substr(ns, i - ns);
+      while (isBlank(t[i])) ++i;
+      if (t[i] != '=') fail("has an attribute without a value");
+      ++i;
+      while (isBlank(t[i])) ++i;
+      char q = t[i];
+      if (q != '"' && q != '\'') fail("has an attribute value without quotes");
+      std::size_t close = t.find(q, i + 1);
+      std::string_view raw = t.substr(i + 1, close - i - 1);
+      if (raw.find('<') != std::string_view::npos) fail("has '<' in an attribute value");
+      if (nValues >= values_.size()) values_.emplace_back();
+      std::string_view v = decode(raw, values_[nValues]);
+      if (v.data() == values_[nValues].data()) ++nValues;
+      attrs_.push_back({localName(an), v});
+      i = close + 1;
+    }
+    if (depth_ >= stack_.size()) stack_.emplace_back();
+    stack_[depth_].assign(qname);
+    ++depth_;
+    sawRoot_ = true;
+    pos_ += t.size();
+    h_.start(localName(qname), attrs_);
+    if (selfClosing) {
+      --depth_;
+      h_.end(localName(qname));
+    }
+  }
+
+  void endTag() {
+    std::string_view t = tag();
+    std::size_t i = name(t, 2);
+    std::string_view qname = t.substr(2, i - 2);
+    while (i < t.size() && isBlank(t[i])) ++i;
+    if (t[i] != '>') fail("has a bad end tag");
+    if (depth_ == 0 || stack_[depth_ - 1] != qname) fail("closes an element that is not open: " + std::string(qname));
+    --depth_;
+    pos_ += t.size();
+    h_.end(localName(qname));
+  }
+
+  Source& src_;
+  const std::string& part_;
+  XmlHandler& h_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t cap_ = 0, pos_ = 0, end_ = 0;
+  bool eof_ = false, sawRoot_ = false;
+  long line_ = 1;
+  std::vector<std::string> stack_;  // names of the open elements (entries reused)
+  std::size_t depth_ = 0;
+  std::vector<XmlAttr> attrs_;
+  std::deque<std::string> values_;  // decoded attribute values of the current tag (stable)
+  std::string text_;
 };
 
 }  // namespace
 
-const char* attribute(const char** attrs, std::string_view name) {
-  for (int i = 0; attrs[i]; i += 2)
-    if (localName(attrs[i]) == name) return attrs[i + 1];
+const std::string_view* attribute(const std::vector<XmlAttr>& attrs, std::string_view name) {
+  for (const auto& a : attrs)
+    if (a.name == name) return &a.value;
   return nullptr;
 }
 
 void parseXmlPart(const ZipArchive& zip, const std::string& part, XmlHandler& handler) {
   ZipArchive::Entry entry(zip, part);
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-  if (!parser) throw PackageError{"out of memory while reading " + part};
-  Context c{parser.get(), &handler, nullptr};
-  XML_SetUserData(parser.get(), &c);
-  XML_SetElementHandler(parser.get(), onStart, onEnd);
-  XML_SetCharacterDataHandler(parser.get(), onText);
-  XML_SetStartDoctypeDeclHandler(parser.get(), onDoctype);
-  constexpr int kChunk = 256 * 1024;
-  for (;;) {
-    void* buf = XML_GetBuffer(parser.get(), kChunk);
-    if (!buf) throw PackageError{"out of memory while reading " + part};
-    std::size_t n = entry.read(buf, kChunk);
-    if (XML_ParseBuffer(parser.get(), static_cast<int>(n), n == 0) != XML_STATUS_OK) {
-      if (c.error) std::rethrow_exception(c.error);
-      if (c.doctype) throw PackageError{"the part " + part + " declares a document type"};
-      throw PackageError{"the part " + part + " is not well-formed XML (line " +
-                         std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
-                         XML_ErrorString(XML_GetErrorCode(parser.get())) + ")"};
-    }
-    if (n == 0) break;
-  }
+  EntrySource src(entry);
+  Scanner(src, part, handler).run();
   entry.close();
+}
+
+void parseXmlText(std::string_view xml, const std::string& part, XmlHandler& handler) {
+  TextSource src(xml);
+  Scanner(src, part, handler).run();
 }
 
 }  // namespace xlsx

@@ -166,6 +166,23 @@ TEST_F(XlsxRead, SparseUnnumberedAndUnorderedCells) {
   EXPECT_EQ(s->AsString(20000, 2000000), u"");
 }
 
+// Markup the reader passes over, and a sheet larger than the pieces it is read in, with values
+// split across piece boundaries.
+TEST_F(XlsxRead, CommentsCdataAndLargeSheets) {
+  std::string rows;
+  for (int r = 1; r <= 30000; ++r) {
+    std::string n = std::to_string(r);
+    rows += "<row r='" + n + "'><!-- row " + n + " --><c r='A" + n + "' t='inlineStr' x='a>b'><is><t><![CDATA[<" + n +
+            ">]]></t></is></c><?pi x?><c r='B" + n + "'><v>" + n + ".5</v></c></row>\n";
+  }
+  readSheet("<sheetData>" + rows + "</sheetData>");
+  ASSERT_EQ(sheet()->LastRow(), 29999);
+  for (int r : {0, 1234, 8191, 8192, 20000, 29999}) {
+    EXPECT_EQ(sheet()->AsString(0, r), u"<" + IntToStr(r + 1) + u">") << r;
+    EXPECT_DOUBLE_EQ(sheet()->AsFloat(1, r), r + 1.5) << r;
+  }
+}
+
 TEST_F(XlsxRead, EmptySheetHasNoRows) {
   readSheet("<sheetData/>");
   EXPECT_EQ(sheet()->LastRow(), -1);
@@ -210,7 +227,7 @@ TEST_F(XlsxRead, PartsFollowTheRelationships) {
   EXPECT_EQ(xls.Sheets[1]->AsString(1, 1), u"3");
 }
 
-TEST_F(XlsxRead, LoadFromBufferReadsTheSameWorkbook) {
+TEST_F(XlsxRead, BufferAndStreamReadTheSameWorkbook) {
   std::string f = dir.file("b.xlsx");
   writeZip(f, workbookEntries({{"One", "<sheetData><row r=\"3\"><c r=\"C3\"><v>42</v></c></row></sheetData>"}}));
   auto bytes = testing_support::readFileBytes(f);
@@ -218,6 +235,16 @@ TEST_F(XlsxRead, LoadFromBufferReadsTheSameWorkbook) {
   ASSERT_EQ(xls.Count(), 1);
   EXPECT_EQ(xls.Sheets[0]->AsFloat(2, 2), 42.0);
   EXPECT_EQ(xls.Sheets[0]->LastRow(), 2);
+
+  // A stream is read whole, wherever its position stands.
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  TXLSReadWriteII5 fromStream;
+  fromStream.LoadFromStream(&stream);
+  EXPECT_EQ(fromStream.Sheets[0]->Name(), u"One");
+  EXPECT_EQ(fromStream.Sheets[0]->AsString(2, 2), u"42");
+  EXPECT_THROW(fromStream.LoadFromStream(nullptr), EXLSReadWriteError);
+  EXPECT_EQ(fromStream.Count(), 1);
 }
 
 struct Damage {
@@ -258,6 +285,13 @@ const Damage kDamages[] = {
     {"number that is not one", [] { return sheetXml("<sheetData><row><c><v>1.2.3</v></c></row></sheetData>"); }, "not a number"},
     {"unknown cell type", [] { return sheetXml("<sheetData><row><c t=\"q\"><v>1</v></c></row></sheetData>"); }, "unknown type"},
     {"document type declaration", [] { return withPart("xl/worksheets/sheet1.xml", "<!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet/>"); }, "document type"},
+    {"end tag of another element", [] { return sheetXml("<sheetData><row></c></sheetData>"); }, "not open"},
+    {"attribute without quotes", [] { return sheetXml("<sheetData><row r=1/></sheetData>"); }, "without quotes"},
+    {"unknown entity", [] { return sheetXml("<sheetData><row><c t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row></sheetData>"); }, "unknown entity"},
+    {"character reference to 0", [] { return sheetXml("<sheetData><row><c t=\"inlineStr\"><is><t>&#0;</t></is></c></row></sheetData>"); }, "character reference"},
+    {"second root element", [] { return withPart("xl/worksheets/sheet1.xml", "<worksheet/><worksheet/>"); }, "more than one root"},
+    {"text after the root", [] { return withPart("xl/worksheets/sheet1.xml", "<worksheet/>x"); }, "outside the root"},
+    {"UTF-16 part", [] { return withPart("xl/worksheets/sheet1.xml", std::string("\xFF\xFE<\0w\0/\0>\0", 10)); }, "not UTF-8"},
     {"sheet without relationship", [] { return withPart("xl/_rels/workbook.xml.rels", "<Relationships/>"); }, "has no part"},
 };
 

@@ -16,7 +16,7 @@ constexpr std::uint32_t rgba(unsigned r, unsigned g, unsigned b, unsigned a = 25
 }
 const std::uint32_t kRed = rgba(255, 0, 0), kGreen = rgba(0, 255, 0), kBlue = rgba(0, 0, 255);
 
-Gradient make(int type, std::vector<std::pair<double, std::uint32_t>> pts) {
+Gradient make(GradientType type, std::vector<std::pair<double, std::uint32_t>> pts) {
   Gradient g;
   g.type = type;
   for (auto [v, c] : pts) {
@@ -31,7 +31,7 @@ Gradient make(int type, std::vector<std::pair<double, std::uint32_t>> pts) {
 
 Gradient makeList(std::vector<std::pair<const char16_t*, std::uint32_t>> pts) {
   Gradient g;
-  g.type = List;
+  g.type = GradientType::List;
   for (auto [t, c] : pts) {
     Point p;
     p.text = t;
@@ -50,32 +50,32 @@ TEST(LerpColor, TruncatesEachByte) {
 }
 
 TEST(Gradient, NumberLookups) {
-  struct Case { int type; std::vector<std::pair<double, std::uint32_t>> pts; double x; std::uint32_t expected; };
+  struct Case { GradientType type; std::vector<std::pair<double, std::uint32_t>> pts; double x; std::uint32_t expected; };
   const std::uint32_t c0 = rgba(10, 0, 0), c1 = rgba(20, 0, 0), c2 = rgba(30, 0, 0);
   const Case cases[] = {
-      {Continuous, {{0, kRed}, {10, kBlue}}, 5, rgba(127, 0, 127)},
-      {Continuous, {{0, kRed}, {10, kBlue}}, -3, kRed},
-      {Continuous, {{0, kRed}, {10, kBlue}}, 10, kBlue},
-      {Continuous, {{0, kRed}, {10, kBlue}}, 12, kBlue},
-      {Continuous, {{5, kRed}, {5, kBlue}}, 5, kRed},
-      {Continuous, {{5, kRed}, {5, kGreen}, {8, kBlue}}, 6, lerpColor(kGreen, kBlue, 1.0 / 3)},
-      {Continuous, {{0, kRed}, {10, kGreen}, {5, kBlue}}, 3, lerpColor(kRed, kGreen, 0.3)},  // out of order
-      {Continuous, {{0, kRed}, {10, kBlue}}, std::nan(""), 0},
-      {Discreet, {{0, kRed}, {10, kBlue}}, std::nan(""), 0},
-      {Continuous, {}, 1, 0},
-      {Discreet, {{0, c0}, {10, c1}, {20, c2}}, -5, c0},
-      {Discreet, {{0, c0}, {10, c1}, {20, c2}}, 0, c0},
-      {Discreet, {{0, c0}, {10, c1}, {20, c2}}, 5, c1},
-      {Discreet, {{0, c0}, {10, c1}, {20, c2}}, 10, c2},
-      {Discreet, {{0, c0}, {10, c1}, {20, c2}}, 15, c2},
-      {Discreet, {{0, c0}, {10, c1}, {20, c2}}, 20, c2},
-      {Discreet, {{0, c0}, {10, c1}, {20, c2}}, 25, c2},
-      {Discreet, {}, 1, 0},
-      {7, {{0, c0}, {10, c1}}, 5, 0},
+      {GradientType::Continuous, {{0, kRed}, {10, kBlue}}, 5, rgba(127, 0, 127)},
+      {GradientType::Continuous, {{0, kRed}, {10, kBlue}}, -3, kRed},
+      {GradientType::Continuous, {{0, kRed}, {10, kBlue}}, 10, kBlue},
+      {GradientType::Continuous, {{0, kRed}, {10, kBlue}}, 12, kBlue},
+      {GradientType::Continuous, {{5, kRed}, {5, kBlue}}, 5, kRed},
+      {GradientType::Continuous, {{5, kRed}, {5, kGreen}, {8, kBlue}}, 6, lerpColor(kGreen, kBlue, 1.0 / 3)},
+      {GradientType::Continuous, {{0, kRed}, {10, kGreen}, {5, kBlue}}, 3, lerpColor(kRed, kGreen, 0.3)},  // out of order
+      {GradientType::Continuous, {{0, kRed}, {10, kBlue}}, std::nan(""), 0},
+      {GradientType::Discreet, {{0, kRed}, {10, kBlue}}, std::nan(""), 0},
+      {GradientType::Continuous, {}, 1, 0},
+      {GradientType::Discreet, {{0, c0}, {10, c1}, {20, c2}}, -5, c0},
+      {GradientType::Discreet, {{0, c0}, {10, c1}, {20, c2}}, 0, c0},
+      {GradientType::Discreet, {{0, c0}, {10, c1}, {20, c2}}, 5, c1},
+      {GradientType::Discreet, {{0, c0}, {10, c1}, {20, c2}}, 10, c2},
+      {GradientType::Discreet, {{0, c0}, {10, c1}, {20, c2}}, 15, c2},
+      {GradientType::Discreet, {{0, c0}, {10, c1}, {20, c2}}, 20, c2},
+      {GradientType::Discreet, {{0, c0}, {10, c1}, {20, c2}}, 25, c2},
+      {GradientType::Discreet, {}, 1, 0},
+      {static_cast<GradientType>(7), {{0, c0}, {10, c1}}, 5, 0},
   };
   for (const auto& c : cases) {
     Gradient g = make(c.type, c.pts);
-    EXPECT_EQ(g.colorOfNumber(c.x), c.expected) << "type " << c.type << " x " << c.x;
+    EXPECT_EQ(g.colorOfNumber(c.x), c.expected) << "type " << int(c.type) << " x " << c.x;
   }
 }
 
@@ -85,7 +85,7 @@ TEST(Gradient, ListLookups) {
   EXPECT_EQ(g.listColor(u"steel"), 0u);
   EXPECT_EQ(g.listColor(u""), 0u);
   EXPECT_EQ(g.listColor(u"A"), kBlue);
-  g.points.push_back(Point{kGreen, DBL_MAX, String()});
+  g.points.push_back(Point(kGreen, DBL_MAX, String()));
   g.rebuildTextIndex();
   EXPECT_EQ(g.listColor(u""), kGreen);
   EXPECT_EQ(Gradient().listColor(u"x"), 0u);
@@ -110,51 +110,51 @@ TEST(Gradient, SpreadValues) {
     for (const auto& p : g.points) v.push_back(p.value);
     return v;
   };
-  Gradient g = make(Continuous, {{0, kRed}, {7, 0}, {3, 0}, {30, 0}});
+  Gradient g = make(GradientType::Continuous, {{0, kRed}, {7, 0}, {3, 0}, {30, 0}});
   g.spreadValues(false);
   EXPECT_EQ(values(g), (std::vector<double>{0, 10, 20, 30}));
-  Gradient d = make(Discreet, {{0, kRed}, {7, 0}, {3, 0}, {30, 0}});
+  Gradient d = make(GradientType::Discreet, {{0, kRed}, {7, 0}, {3, 0}, {30, 0}});
   d.spreadValues(false);
   EXPECT_EQ(values(d), (std::vector<double>{0, 7, 3, 30}));
   d.spreadValues(true);
   EXPECT_EQ(values(d), (std::vector<double>{0, 10, 20, 30}));
-  Gradient blank = make(Continuous, {{0, 0}, {7, kRed}, {30, 0}});
+  Gradient blank = make(GradientType::Continuous, {{0, 0}, {7, kRed}, {30, 0}});
   blank.spreadValues(false);
   EXPECT_EQ(values(blank), (std::vector<double>{0, 7, 30}));
-  Gradient two = make(Continuous, {{0, kRed}, {7, kRed}});
+  Gradient two = make(GradientType::Continuous, {{0, kRed}, {7, kRed}});
   two.spreadValues(true);
   EXPECT_EQ(values(two), (std::vector<double>{0, 7}));
 }
 
 TEST(Gradient, ColorAtPositionAndRecolor) {
-  Gradient rgb = make(Continuous, {{0, kRed}, {1, kGreen}, {2, kBlue}});
+  Gradient rgb = make(GradientType::Continuous, {{0, kRed}, {1, kGreen}, {2, kBlue}});
   EXPECT_EQ(rgb.colorAtPosition(1, 4), lerpColor(kRed, kGreen, 0.5));
   EXPECT_EQ(rgb.colorAtPosition(4, 4), kBlue);
   EXPECT_EQ(rgb.colorAtPosition(0, 0), 0u);
   EXPECT_EQ(rgb.colorAtPosition(5, 4), 0u);
-  EXPECT_EQ(make(Continuous, {{0, kRed}}).colorAtPosition(0, 1), 0u);
+  EXPECT_EQ(make(GradientType::Continuous, {{0, kRed}}).colorAtPosition(0, 1), 0u);
 
-  Gradient bw = make(Continuous, {{0, rgba(0, 0, 0)}, {1, rgba(255, 255, 255)}});
-  Gradient five = make(Continuous, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}});
+  Gradient bw = make(GradientType::Continuous, {{0, rgba(0, 0, 0)}, {1, rgba(255, 255, 255)}});
+  Gradient five = make(GradientType::Continuous, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}});
   five.recolorFrom(bw);
   const unsigned grey[] = {0, 63, 127, 191, 255};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(five.points[i].color, rgba(grey[i], grey[i], grey[i])) << i;
     EXPECT_EQ(five.points[i].value, i + 1);
   }
-  Gradient one = make(Continuous, {{1, kRed}});
+  Gradient one = make(GradientType::Continuous, {{1, kRed}});
   one.recolorFrom(bw);
   EXPECT_EQ(one.points[0].color, 0u);
-  Gradient three = make(Continuous, {{1, kRed}, {2, kRed}, {3, kRed}});
-  three.recolorFrom(make(Continuous, {{0, kBlue}}));
+  Gradient three = make(GradientType::Continuous, {{1, kRed}, {2, kRed}, {3, kRed}});
+  three.recolorFrom(make(GradientType::Continuous, {{0, kBlue}}));
   for (const auto& p : three.points) EXPECT_EQ(p.color, 0u);
 }
 
 TEST(Gradient, TypeNames) {
-  EXPECT_EQ(gradientTypeName(Discreet), String(u"Discreet"));
-  EXPECT_EQ(gradientTypeName(3), String());
-  EXPECT_EQ(gradientTypeFromName(u"List"), List);
-  EXPECT_EQ(gradientTypeFromName(u"list"), Continuous);
+  EXPECT_EQ(gradientTypeName(GradientType::Discreet), String(u"Discreet"));
+  EXPECT_EQ(gradientTypeName(static_cast<GradientType>(3)), String());
+  EXPECT_EQ(gradientTypeFromName(u"List"), GradientType::List);
+  EXPECT_EQ(gradientTypeFromName(u"list"), GradientType::Continuous);
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ TEST(MakePatternRegex, ExpressionTextsAndMatches) {
       // Special characters stand for themselves; '#', '@' and blanks are classes.
       {u"x.y (2)", false, false, false, AsIs, u"x\\.y\\s\\(2\\)", true, {{u"x.y\t(2)", true}, {u"xzy (2)", false}}},
       {u"#@", false, false, false, AsIs, u"\\d\\p{L}", true, {{u"7a", true}, {u"7B", true}, {u"a7", false}}},
+      // Case-sensitive, "@" is still every letter.
+      {u"@", true, false, false, AsIs, u"\\p{L}", true, {{u"A", true}, {u"a", true}, {u"\u0141", true}, {u"7", false}}},
+      {u"\\@", true, false, false, AsIs, u"\\\\@", true, {{u"\\@", true}, {u"\\a", false}}},
       {u"[a]+{1}|$^-", false, false, false, AsIs, u"\\[a\\]\\+\\{1\\}\\|\\$\\^\\-", true,
        {{u"[a]+{1}|$^-", true}, {u"a", false}}},
       {u"a\u00A0b", false, false, false, AsIs, u"a\\sb", true, {{u"a b", true}}},

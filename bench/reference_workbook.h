@@ -1,0 +1,17 @@
+// A generated reference workbook: a "Config" sheet and a "BIM" sheet of n data rows with the
+// columns a real one has (texts, units, four values, three user texts).
+#pragma once
+#include <string>
+
+namespace bench {
+
+// Writes the workbook to hostPath; answers false when the writer fails.
+bool writeReferenceWorkbook(const std::string& hostPath, int rows);
+
+// Bytes of the workbook's BIM sheet XML once unpacked (unzip -l), for the memory figure.
+long long sheetXmlSize(const std::string& hostPath);
+
+// Peak resident memory of this process so far, in bytes.
+long long peakResidentBytes();
+
+}  // namespace bench

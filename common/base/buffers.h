@@ -1,0 +1,111 @@
+// The lowest layer of the common library: a growable byte buffer, a scratch buffer, an 8-bit
+// string with a length header, a growable vector of fixed-size records, text copies and number
+// rounding. Every failed growth ends in the out-of-memory stop.
+#pragma once
+#include <cstdint>
+
+#include <windows.h>
+
+// Growable byte buffer; the XML writer fills it.
+class MxBuff {
+ public:
+  MxBuff() = default;
+  virtual ~MxBuff();
+  MxBuff(const MxBuff&) = delete;
+  MxBuff& operator=(const MxBuff&) = delete;
+
+  // Grows the capacity by n when length + n reaches it; answers the data.
+  std::uint8_t* reserve(int n);
+  // Copies n bytes after the content (only reserves them when bytes is null).
+  void append(const void* bytes, int n);
+  // As append, answering where the n bytes start.
+  std::uint8_t* extend(int n, const void* bytes);
+  // Doubles the capacity (2 × capacity + 2) when full.
+  std::uint8_t appendByte(std::uint8_t b);
+
+  int capacity = 0;
+  std::uint8_t* data = nullptr;  // not zero-terminated
+  int length = 0;
+  bool owns = true;
+};
+
+// Reusable scratch buffer: only grows, keeps its memory between uses.
+class Mx_Dyn_Buff {
+ public:
+  Mx_Dyn_Buff() = default;
+  ~Mx_Dyn_Buff() { release(); }
+  Mx_Dyn_Buff(const Mx_Dyn_Buff&) = delete;
+  Mx_Dyn_Buff& operator=(const Mx_Dyn_Buff&) = delete;
+  void* ensure(int n);
+  void release();
+  void* data = nullptr;
+  int max = 0;
+};
+
+// 8-bit zero-terminated string held as one pointer; in front of the characters the allocation
+// holds its capacity and length as two 32-bit integers. Null is the empty string.
+class MxStr {
+ public:
+  MxStr() = default;
+  ~MxStr() { release(); }
+  MxStr(const MxStr&) = delete;
+  MxStr& operator=(const MxStr&) = delete;
+
+  void assign(const char* text);
+  void append(const char* text);
+  void appendChar(char c);
+  void truncate(int n);
+  void clear();
+  void release();
+  bool equals(const char* text) const;
+  bool equalsNoCase(const char* text) const;
+  bool endsWith(const char* text) const;
+
+  const char* c_str() const { return p_ ? p_ : ""; }
+  char* data() { return p_; }
+  int length() const { return p_ ? header()[1] : 0; }
+  int capacity() const { return p_ ? header()[0] : 0; }
+  bool empty() const { return length() == 0; }
+
+ private:
+  std::int32_t* header() const { return reinterpret_cast<std::int32_t*>(p_) - 2; }
+  void makeRoom(int n);
+  char* p_ = nullptr;
+};
+
+// Growable vector of fixed-size records, copied in by value; slots beyond the count are zero.
+class Dptr_vct {
+ public:
+  Dptr_vct(int elementSize, int step);
+  ~Dptr_vct() { reset(); }
+  Dptr_vct(const Dptr_vct&) = delete;
+  Dptr_vct& operator=(const Dptr_vct&) = delete;
+
+  // Copies the element into the next slot; answers the new count.
+  int add(const void* element);
+  void reset();
+  void* at(int i) const { return static_cast<std::uint8_t*>(items) + static_cast<std::size_t>(i) * elementSize_; }
+  template <class T>
+  T& get(int i) const { return *static_cast<T*>(at(i)); }
+
+  void* items = nullptr;
+  int count = 0;
+  int capacity = 0;
+  int step = 1;
+  std::int32_t reserved = 0;
+
+ private:
+  int elementSize_;
+};
+
+// Heap copies (malloc) of zero-terminated texts; null for null.
+char* strDup(const char* text);
+WCHAR* wcsDup(const WCHAR* text);
+
+// Rounds the magnitude to the step (halves and a hair below them away from zero).
+double roundTo(double value, double step);
+// roundTo with step 10^-decimals, decimals 0 to 6.
+double roundToDecimals(double value, int decimals);
+// Digits after the first decimal separator of the user's settings (or else the first "."),
+// at most 6; 0 without a separator.
+int decimalsOf(const WCHAR* text);

@@ -1,0 +1,207 @@
+#include "common/base/tree.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/base/buffers.h"
+
+Smp_Node::~Smp_Node() {
+  while (firstChild) delete firstChild;
+  unlink();
+}
+
+Smp_Node* Smp_Node::clone(Smp_Clone_Callback) const { return nullptr; }
+
+Smp_Node* Smp_Node::cloneSubtree(Smp_Clone_Callback callback) const {
+  Smp_Node* copy = clone(callback);
+  if (callback && copy) callback(this, copy);
+  for (Smp_Node* c = firstChild; c; c = c->nextSibling) {
+    Smp_Node* sub = c->cloneSubtree(callback);
+    if (!sub) continue;
+    if (copy) copy->addLastChild(sub);
+    else delete sub;  // a copy without a parent to take it
+  }
+  return copy;
+}
+
+int Smp_Node::dump(int) const { return 0; }
+
+Smp_Node* Smp_Node::addFirstChild(Smp_Node* node) {
+  node->parent = this;
+  if (firstChild) {
+    node->nextSibling = firstChild;
+    firstChild->prevSibling = node;
+    firstChild = node;
+  } else {
+    firstChild = lastChild = node;
+  }
+  node->setLevel(static_cast<std::uint16_t>(level + 1), tree);
+  return node;
+}
+
+Smp_Node* Smp_Node::addLastChild(Smp_Node* node) {
+  node->prevSibling = lastChild;
+  if (lastChild) lastChild->nextSibling = node;
+  else firstChild = node;
+  // Siblings chained behind the node come along, each with this parent, level and tree.
+  Smp_Node* end = node;
+  for (Smp_Node* n = node; n; n = n->nextSibling) {
+    n->parent = this;
+    n->setLevel(static_cast<std::uint16_t>(level + 1), tree);
+    end = n;
+  }
+  lastChild = end;
+  return node;
+}
+
+Smp_Node* Smp_Node::insertBefore(Smp_Node* node) {
+  node->parent = parent;
+  node->prevSibling = prevSibling;
+  node->nextSibling = this;
+  if (prevSibling) prevSibling->nextSibling = node;
+  prevSibling = node;
+  if (parent && parent->firstChild == this) parent->firstChild = node;
+  if (!parent && tree && tree->first == this) tree->first = node;
+  node->setLevel(level, tree);
+  return node;
+}
+
+Smp_Node* Smp_Node::insertAfter(Smp_Node* node) {
+  node->parent = parent;
+  node->prevSibling = this;
+  node->nextSibling = nextSibling;
+  if (nextSibling) nextSibling->prevSibling = node;
+  nextSibling = node;
+  if (parent && parent->lastChild == this) parent->lastChild = node;
+  node->setLevel(level, tree);
+  return node;
+}
+
+Smp_Node* Smp_Node::appendSibling(Smp_Node* node) { return lastSibling()->insertAfter(node); }
+
+void Smp_Node::unlink() {
+  if (prevSibling) prevSibling->nextSibling = nextSibling;
+  else if (parent) parent->firstChild = nextSibling;
+  else if (tree && tree->first == this) tree->first = nextSibling;
+  if (nextSibling) nextSibling->prevSibling = prevSibling;
+  else if (parent) parent->lastChild = prevSibling;
+  nextSibling = prevSibling = parent = nullptr;
+  if (tree && tree->updateLock == 0) {
+    if (firstChild) tree->recount();
+    else --tree->count;
+  }
+  setLevel(0, nullptr);
+}
+
+void Smp_Node::deleteChildren() {
+  while (firstChild) delete firstChild;
+}
+
+Smp_Node* Smp_Node::lastSibling() const {
+  if (parent) return parent->lastChild;
+  const Smp_Node* n = this;
+  while (n->nextSibling) n = n->nextSibling;
+  return const_cast<Smp_Node*>(n);
+}
+
+Smp_Node* Smp_Node::next() const { return firstChild ? firstChild : nextSkipChildren(); }
+
+Smp_Node* Smp_Node::nextSkipChildren() const {
+  for (const Smp_Node* n = this; n; n = n->parent)
+    if (n->nextSibling) return n->nextSibling;
+  return nullptr;
+}
+
+Smp_Node* Smp_Node::nextVisible() const {
+  Smp_Node* c;
+  if (isChildrenHidden()) c = nextSibling ? nextSibling : nextSkipChildren();
+  else c = isExpanded() ? next() : nextSkipChildren();
+  while (c && c->isHidden()) c = c->nextSkipChildren();
+  return c;
+}
+
+void Smp_Node::setLevel(std::uint16_t l, Smp_Tree* t) {
+  level = l;
+  tree = t;
+  if (t) ++t->count;
+  for (Smp_Node* c = firstChild; c; c = c->nextSibling) c->setLevel(static_cast<std::uint16_t>(l + 1), t);
+}
+
+int Smp_Node::childCount() const {
+  int n = 0;
+  for (Smp_Node* c = firstChild; c; c = c->nextSibling) ++n;
+  return n;
+}
+
+void Smp_Node::relinkChildren(Smp_Node** nodes, int n) {
+  for (int i = 0; i < n; ++i) {
+    nodes[i]->prevSibling = i > 0 ? nodes[i - 1] : nullptr;
+    nodes[i]->nextSibling = i + 1 < n ? nodes[i + 1] : nullptr;
+  }
+  firstChild = nodes[0];
+  lastChild = nodes[n - 1];
+}
+
+void Smp_Node::sortChildren(Smp_Compare compare, bool recursive) {
+  if (!compare || !firstChild) return;
+  if (firstChild == lastChild) {
+    if (recursive) firstChild->sortChildren(compare, true);
+    return;
+  }
+  Dptr_vct nodes(sizeof(Smp_Node*), 16);
+  for (Smp_Node* c = firstChild; c; c = c->nextSibling) {
+    if (recursive && c->firstChild) c->sortChildren(compare, true);
+    nodes.add(&c);
+  }
+  std::qsort(nodes.items, static_cast<std::size_t>(nodes.count), sizeof(Smp_Node*), compare);
+  relinkChildren(static_cast<Smp_Node**>(nodes.items), nodes.count);
+}
+
+void Smp_Node::stableSortChildren(Smp_Before before, bool recursive) {
+  if (!before || !firstChild) return;
+  if (firstChild == lastChild) {
+    if (recursive) firstChild->stableSortChildren(before, true);
+    return;
+  }
+  Dptr_vct nodes(sizeof(Smp_Node*), 16);
+  for (Smp_Node* c = firstChild; c; c = c->nextSibling) {
+    if (recursive && c->firstChild) c->stableSortChildren(before, true);
+    nodes.add(&c);
+  }
+  auto** a = static_cast<Smp_Node**>(nodes.items);
+  std::stable_sort(a, a + nodes.count, [before](const Smp_Node* x, const Smp_Node* y) { return before(x, y); });
+  relinkChildren(a, nodes.count);
+}
+
+Smp_Tree::~Smp_Tree() {
+  updateLock = 1;
+  clear();
+}
+
+Smp_Node* Smp_Tree::addRoot(Smp_Node* node) {
+  node->tree = this;
+  if (first) {
+    first->lastSibling()->insertAfter(node);
+  } else {
+    first = node;
+    node->setLevel(0, this);
+  }
+  return node;
+}
+
+void Smp_Tree::clear() {
+  while (first) delete first;
+}
+
+void Smp_Tree::recount() {
+  count = 0;
+  for (Smp_Node* n = first; n; n = n->next()) ++count;
+}
+
+void Smp_Tree::sortChildren(Smp_Compare compare) {
+  for (Smp_Node* r = first; r; r = r->nextSibling) r->sortChildren(compare, true);
+}
+
+void Smp_Tree::unlockUpdate() {
+  if (--updateLock == 0) recount();
+}

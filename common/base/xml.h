@@ -1,0 +1,112 @@
+// The common library's small XML DOM for 8-bit Windows-1250 documents: a tree of element
+// nodes read by a hand-written state machine, and a writer into a byte buffer.
+#pragma once
+#include "common/base/buffers.h"
+#include "common/base/tree.h"
+
+class Xml_Tree;
+
+// An error of the reader; the message ends with a line feed.
+class Xml_Exception {
+ public:
+  explicit Xml_Exception(const char* message);
+  Xml_Exception(const Xml_Exception& other);
+  Xml_Exception& operator=(const Xml_Exception& other);
+  ~Xml_Exception();
+  const char* message() const { return message_ ? message_ : ""; }
+
+ private:
+  char* message_;
+};
+
+struct Xml_Attribute {
+  char* name;     // kept only when the name is not in the table
+  int nameIndex;  // position in the name table, -1 when not in it
+  char* value;    // Windows-1250
+};
+
+class Xml_Tree_Node : public Smp_Node {
+ public:
+  enum : int { notInTable = -1, cdata = -2 };
+
+  Xml_Tree_Node();
+  ~Xml_Tree_Node() override;
+  int dump(int depth) const override;
+
+  // The table's spelling when the index lies in the table, else the own name (null if none).
+  const char* name() const;
+  void setName(const char* text);
+  int nameIndex() const { return nameIndex_; }
+  void setNameIndex(int index);
+  const char* text() const { return text_; }
+  // Stores a copy converted from the current encoding kind.
+  void setText(const char* text);
+  void addAttribute(const char* name, const char* value);
+  // The first attribute whose name equals the given one byte for byte, or null.
+  const char* attribute(const char* name) const;
+  int attributeCount() const { return attributes_.count; }
+  const Xml_Attribute& attributeAt(int i) const { return attributes_.get<Xml_Attribute>(i); }
+  const char* attributeName(int i) const;
+  void clear();
+
+  Xml_Tree* document() const;
+  Xml_Tree_Node* firstChildNode() const { return static_cast<Xml_Tree_Node*>(firstChild); }
+  Xml_Tree_Node* nextSiblingNode() const { return static_cast<Xml_Tree_Node*>(nextSibling); }
+
+ private:
+  int nameIndex_ = notInTable;
+  char* name_ = nullptr;
+  char* text_ = nullptr;
+  Dptr_vct attributes_;
+};
+
+class Xml_Tree : public Smp_Tree {
+ public:
+  // The table of known names, interned without case.
+  Xml_Tree(const char* const* names, int count);
+  ~Xml_Tree() override;
+
+  // Position in the given list of a name (compared without case), or -1.
+  int lookup(const char* name) const;
+  // The name of a given position, or null.
+  const char* nameAt(int index) const;
+  int nameCount() const { return count_; }
+  Xml_Tree_Node* root() const { return static_cast<Xml_Tree_Node*>(first); }
+
+  // When set, an element's text keeps the white space it begins with.
+  bool keepLeadingBlanks = false;
+
+ private:
+  struct Entry {
+    int given;   // position in the given list
+    int sorted;  // position of this name in the sorted order
+    char* name;
+  };
+  Entry* entries_ = nullptr;  // by given position
+  int* sorted_ = nullptr;     // given positions in name order
+  int count_ = 0;
+};
+
+// Deepest element nesting the reader accepts.
+constexpr int xmlMaxDepth = 256;
+
+// Encoding kinds: 0 "none", 1 "iso-8859-2", 2 "utf-8"; shared by reader and writer.
+void setXmlEncoding(int kind);
+int xmlEncoding();
+
+// Reads the whole file (exclusive, existing) and parses it; false when it cannot be opened.
+// Errors of the document raise Xml_Exception.
+bool xmlParseFile(Xml_Tree* tree, const WCHAR* path);
+// Parses one top-level element into a new root node of the tree.
+bool xmlParseBuffer(Xml_Tree* tree, const char* bytes, int length);
+
+// Writing, one output at a time.
+void xmlBeginBuffer(MxBuff* buffer);
+void xmlPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void xmlPutChar(char c);
+void xmlWriteText(const char* text);
+void xmlEndWrite();
+
+int xmlTextToInt(const char* text);
+int xmlAttributeInt(const Xml_Tree_Node* node, const char* name, int defaultValue);
+double xmlTextToDouble(const char* text);

@@ -1,0 +1,663 @@
+// File handles, attributes and directory search over POSIX files, with Windows share modes
+// kept between the handles of this process and the Win32 error numbers.
+// Large-file interfaces in the 32-bit build too: readdir and stat fail on 64-bit inodes otherwise.
+#define _FILE_OFFSET_BITS 64
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "fileapi.h"
+#include "winbase.h"
+#include "winkernel.h"
+#include "winsim.h"
+
+namespace winsim {
+
+namespace {
+std::mutex& handlesLock() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_set<KernelObject*>& handles() {
+  static std::unordered_set<KernelObject*> h;
+  return h;
+}
+}  // namespace
+
+HANDLE registerHandle(std::unique_ptr<KernelObject> object) {
+  std::lock_guard<std::mutex> g(handlesLock());
+  KernelObject* p = object.release();
+  handles().insert(p);
+  return p;
+}
+
+KernelObject* lookupHandle(HANDLE handle, std::uint32_t tag) {
+  std::lock_guard<std::mutex> g(handlesLock());
+  auto it = handles().find(static_cast<KernelObject*>(handle));
+  if (it == handles().end() || (*it)->tag != tag) return nullptr;
+  return *it;
+}
+
+bool destroyHandle(HANDLE handle) {
+  KernelObject* p;
+  {
+    std::lock_guard<std::mutex> g(handlesLock());
+    auto it = handles().find(static_cast<KernelObject*>(handle));
+    if (it == handles().end()) return false;
+    p = *it;
+    handles().erase(it);
+  }
+  delete p;
+  return true;
+}
+
+}  // namespace winsim
+
+namespace {
+
+constexpr std::uint32_t kFileTag = 0x46494c45;  // "FILE"
+constexpr std::uint32_t kFindTag = 0x46494e44;  // "FIND"
+
+constexpr DWORD kReadRights = GENERIC_READ | GENERIC_ALL | FILE_READ_DATA;
+constexpr DWORD kWriteRights = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA;
+
+struct FileObject : winsim::KernelObject {
+  FileObject() : KernelObject(kFileTag) {}
+  ~FileObject() override;
+  int fd = -1;
+  std::string host;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool canRead = false;
+  bool canWrite = false;
+  DWORD share = 0;
+  bool deleteOnClose = false;
+};
+
+// Open files, for the share-mode checks.
+std::mutex& filesLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<FileObject*>& openFiles() {
+  static std::vector<FileObject*> f;
+  return f;
+}
+
+FileObject::~FileObject() {
+  {
+    std::lock_guard<std::mutex> g(filesLock());
+    auto& v = openFiles();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  if (fd >= 0) ::close(fd);
+  if (deleteOnClose) ::unlink(host.c_str());
+}
+
+FileObject* fileOf(HANDLE h) {
+  auto* o = static_cast<FileObject*>(winsim::lookupHandle(h, kFileTag));
+  if (!o) SetLastError(ERROR_INVALID_HANDLE);
+  return o;
+}
+
+bool parentExists(const std::string& host) {
+  auto slash = host.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  std::string parent = slash == 0 ? "/" : host.substr(0, slash);
+  struct stat st;
+  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+DWORD errnoToWin32(int e, const std::string& host) {
+  switch (e) {
+    case ENOENT: return parentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return ERROR_ACCESS_DENIED;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+// The host path of a Windows name, or an empty text (with the error set) when there is none.
+std::string hostName(LPCWSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return std::string();
+  }
+  std::string host = winsim::toHostPath(name);
+  if (host.find('\0') != std::string::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return std::string();
+  }
+  return host;
+}
+
+// True when an open handle on the file and the access and share mode asked get in each
+// other's way.
+bool sharingConflict(dev_t dev, ino_t ino, bool read, bool write, DWORD share, bool needDeleteShare) {
+  std::lock_guard<std::mutex> g(filesLock());
+  for (FileObject* f : openFiles()) {
+    if (f->dev != dev || f->ino != ino) continue;
+    if (!f->canRead && !f->canWrite && !f->deleteOnClose) continue;  // attributes only: not counted
+    if (read && !(f->share & FILE_SHARE_READ)) return true;
+    if (write && !(f->share & FILE_SHARE_WRITE)) return true;
+    if (f->canRead && !(share & FILE_SHARE_READ)) return true;
+    if (f->canWrite && !(share & FILE_SHARE_WRITE)) return true;
+    if (needDeleteShare && !(f->share & FILE_SHARE_DELETE)) return true;
+  }
+  return false;
+}
+
+std::string baseName(const std::string& host) {
+  auto slash = host.find_last_of('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+DWORD attributesOf(const struct stat& st, const std::string& name) {
+  DWORD a = 0;
+  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  else a |= FILE_ATTRIBUTE_ARCHIVE;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
+  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  return a;
+}
+
+FILETIME fileTime(const struct timespec& t) {
+  // 100-ns intervals since 1 January 1601.
+  ULONGLONG v = (static_cast<ULONGLONG>(t.tv_sec) + 11644473600ULL) * 10000000ULL +
+                static_cast<ULONGLONG>(t.tv_nsec) / 100;
+  return FILETIME{static_cast<DWORD>(v & 0xffffffffu), static_cast<DWORD>(v >> 32)};
+}
+
+char16_t foldCase(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 0x20);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 0x20);
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return static_cast<char16_t>(c | 1);
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+    return (c & 1) ? static_cast<char16_t>(c + 1) : c;
+  if (c == 0x178) return 0xFF;
+  return c;
+}
+
+bool wildMatch(const std::u16string& pat, std::size_t p, const std::u16string& s, std::size_t i) {
+  while (p < pat.size()) {
+    char16_t c = pat[p];
+    if (c == u'*') {
+      while (p < pat.size() && pat[p] == u'*') ++p;
+      if (p == pat.size()) return true;
+      for (std::size_t k = i; k <= s.size(); ++k)
+        if (wildMatch(pat, p, s, k)) return true;
+      return false;
+    }
+    if (i >= s.size()) return false;
+    if (c != u'?' && foldCase(c) != foldCase(s[i])) return false;
+    ++p;
+    ++i;
+  }
+  return i == s.size();
+}
+
+struct FindEntry {
+  std::string name;
+  struct stat st;
+};
+
+struct FindObject : winsim::KernelObject {
+  FindObject() : KernelObject(kFindTag) {}
+  std::vector<FindEntry> entries;
+  std::size_t next = 0;
+};
+
+void fill(const FindEntry& e, LPWIN32_FIND_DATAW d) {
+  std::memset(d, 0, sizeof *d);
+  d->dwFileAttributes = attributesOf(e.st, e.name);
+  d->ftCreationTime = fileTime(e.st.st_ctim);
+  d->ftLastAccessTime = fileTime(e.st.st_atim);
+  d->ftLastWriteTime = fileTime(e.st.st_mtim);
+  ULONGLONG size = S_ISDIR(e.st.st_mode) ? 0 : static_cast<ULONGLONG>(e.st.st_size);
+  d->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  d->nFileSizeLow = static_cast<DWORD>(size & 0xffffffffu);
+  std::u16string w = winsim::utf8ToUtf16(e.name);
+  if (w.size() > MAX_PATH - 1) w.resize(MAX_PATH - 1);
+  std::copy(w.begin(), w.end(), d->cFileName);
+}
+
+UINT& errorMode() {
+  static UINT m = 0;
+  return m;
+}
+
+}  // namespace
+
+extern "C" {
+
+HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                          DWORD flags, HANDLE) {
+  std::string host = hostName(name);
+  if (host.empty()) return INVALID_HANDLE_VALUE;
+  bool read = access & kReadRights;
+  bool write = access & kWriteRights;
+  int oflags = O_CLOEXEC | (read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY));
+  switch (disposition) {
+    case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: oflags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: oflags |= O_CREAT; break;
+    case TRUNCATE_EXISTING:
+      if (!write) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      oflags |= O_TRUNC;
+      break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+  }
+  bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
+
+  struct stat st;
+  bool existed = ::stat(host.c_str(), &st) == 0;
+  if (existed) {
+    if (S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (disposition == CREATE_NEW) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return INVALID_HANDLE_VALUE;
+    }
+    // Checked before the file is touched: a refused open truncates nothing.
+    if ((read || write || deleteOnClose) && sharingConflict(st.st_dev, st.st_ino, read, write, share, deleteOnClose)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  int fd = ::open(host.c_str(), oflags, 0666);
+  if (fd < 0) {
+    SetLastError(errnoToWin32(errno, host));
+    return INVALID_HANDLE_VALUE;
+  }
+  auto f = std::make_unique<FileObject>();
+  f->fd = fd;
+  f->host = host;
+  if (::fstat(fd, &st) == 0) {
+    f->dev = st.st_dev;
+    f->ino = st.st_ino;
+  }
+  f->canRead = read;
+  f->canWrite = write;
+  f->share = share;
+  f->deleteOnClose = deleteOnClose;
+  {
+    std::lock_guard<std::mutex> g(filesLock());
+    openFiles().push_back(f.get());
+  }
+  SetLastError(existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                       : ERROR_SUCCESS);
+  return winsim::registerHandle(std::move(f));
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (read) *read = 0;
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  if (overlapped) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!f->canRead) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (toRead && !buffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < toRead) {
+    ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + done, toRead - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(errnoToWin32(errno, f->host));
+      return FALSE;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  if (read) *read = done;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (written) *written = 0;
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  if (overlapped) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (toWrite && !buffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < toWrite) {
+    ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, toWrite - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (written) *written = done;
+      SetLastError(errnoToWin32(errno, f->host));
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written) *written = done;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE file) {
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (::fsync(f->fd) != 0 && errno != EINVAL) {
+    SetLastError(errnoToWin32(errno, f->host));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  off_t base;
+  switch (method) {
+    case FILE_BEGIN: base = 0; break;
+    case FILE_CURRENT: base = ::lseek(f->fd, 0, SEEK_CUR); break;
+    case FILE_END: {
+      struct stat st;
+      base = ::fstat(f->fd, &st) == 0 ? st.st_size : -1;
+      break;
+    }
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  }
+  if (base < 0) {
+    SetLastError(errnoToWin32(errno, f->host));
+    return FALSE;
+  }
+  long long target = static_cast<long long>(base) + distance.QuadPart;
+  if (target < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return FALSE;
+  }
+  if (::lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+    SetLastError(errnoToWin32(errno, f->host));
+    return FALSE;
+  }
+  if (newPosition) newPosition->QuadPart = target;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
+  LARGE_INTEGER d, pos;
+  if (distanceHigh)
+    d.QuadPart = static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                       static_cast<DWORD>(distance));
+  else
+    d.QuadPart = distance;
+  if (!SetFilePointerEx(file, d, &pos, method)) return INVALID_SET_FILE_POINTER;
+  if (distanceHigh) *distanceHigh = pos.u.HighPart;
+  return pos.u.LowPart;
+}
+
+BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) {
+    SetLastError(errnoToWin32(errno, f->host));
+    return FALSE;
+  }
+  if (size) size->QuadPart = st.st_size;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  LARGE_INTEGER s;
+  if (!GetFileSizeEx(file, &s)) return INVALID_FILE_SIZE;
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(s.u.HighPart);
+  return s.u.LowPart;
+}
+
+BOOL WINAPI CloseHandle(HANDLE object) {
+  if (!winsim::destroyHandle(object)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI DeleteFileW(LPCWSTR name) {
+  std::string host = hostName(name);
+  if (host.empty()) return FALSE;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    SetLastError(errnoToWin32(errno, host));
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (sharingConflict(st.st_dev, st.st_ino, false, false, FILE_SHARE_READ | FILE_SHARE_WRITE, true)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (::unlink(host.c_str()) != 0) {
+    SetLastError(errnoToWin32(errno, host));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  std::string src = hostName(from);
+  if (src.empty()) return FALSE;
+  std::string dst = hostName(to);
+  if (dst.empty()) return FALSE;
+  struct stat st;
+  if (::stat(src.c_str(), &st) != 0) {
+    SetLastError(errnoToWin32(errno, src));
+    return FALSE;
+  }
+  if (sharingConflict(st.st_dev, st.st_ino, false, false, FILE_SHARE_READ | FILE_SHARE_WRITE, true)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  struct stat dt;
+  if (::stat(dst.c_str(), &dt) == 0) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (S_ISDIR(dt.st_mode) ||
+        sharingConflict(dt.st_dev, dt.st_ino, false, false, FILE_SHARE_READ | FILE_SHARE_WRITE, true)) {
+      SetLastError(S_ISDIR(dt.st_mode) ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+  }
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
+    SetLastError(errnoToWin32(errno, dst));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {
+  std::string host = hostName(name);
+  if (host.empty()) return FALSE;
+  if (::mkdir(host.c_str(), 0777) != 0) {
+    SetLastError(errno == EEXIST ? static_cast<DWORD>(ERROR_ALREADY_EXISTS)
+                                 : (errno == ENOENT ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND)
+                                                    : errnoToWin32(errno, host)));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI GetFileAttributesW(LPCWSTR name) {
+  std::string host = hostName(name);
+  if (host.empty()) return INVALID_FILE_ATTRIBUTES;
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    SetLastError(errnoToWin32(errno, host));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return attributesOf(st, baseName(host));
+}
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+  std::string host = hostName(pattern);
+  if (host.empty()) return INVALID_HANDLE_VALUE;
+  if (!data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto slash = host.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  std::string last = slash == std::string::npos ? host : host.substr(slash + 1);
+  auto find = std::make_unique<FindObject>();
+  if (last.find_first_of("*?") == std::string::npos) {
+    FindEntry e;
+    if (last.empty() || ::stat(host.c_str(), &e.st) != 0) {
+      SetLastError(last.empty() ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : errnoToWin32(errno, host));
+      return INVALID_HANDLE_VALUE;
+    }
+    e.name = last;
+    find->entries.push_back(e);
+  } else {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    std::u16string pat = winsim::utf8ToUtf16(last == "*.*" ? std::string("*") : last);
+    while (dirent* de = ::readdir(d)) {
+      std::string n = de->d_name;
+      if (dir == "/" && (n == "." || n == "..")) continue;
+      if (!wildMatch(pat, 0, winsim::utf8ToUtf16(n), 0)) continue;
+      FindEntry e;
+      e.name = n;
+      std::string full = dir == "/" ? "/" + n : dir + "/" + n;
+      if (::stat(full.c_str(), &e.st) != 0) continue;
+      find->entries.push_back(e);
+    }
+    ::closedir(d);
+    std::sort(find->entries.begin(), find->entries.end(), [](const FindEntry& a, const FindEntry& b) {
+      std::u16string x = winsim::utf8ToUtf16(a.name), y = winsim::utf8ToUtf16(b.name);
+      for (auto& c : x) c = foldCase(c);
+      for (auto& c : y) c = foldCase(c);
+      return x < y;
+    });
+    if (find->entries.empty()) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  fill(find->entries[0], data);
+  find->next = 1;
+  SetLastError(ERROR_SUCCESS);
+  return winsim::registerHandle(std::move(find));
+}
+
+BOOL WINAPI FindNextFileW(HANDLE h, LPWIN32_FIND_DATAW data) {
+  auto* f = static_cast<FindObject*>(winsim::lookupHandle(h, kFindTag));
+  if (!f || !data) {
+    SetLastError(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (f->next >= f->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  fill(f->entries[f->next++], data);
+  return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE h) {
+  if (!winsim::lookupHandle(h, kFindTag)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  winsim::destroyHandle(h);
+  return TRUE;
+}
+
+UINT WINAPI SetErrorMode(UINT mode) {
+  UINT old = errorMode();
+  errorMode() = mode;
+  return old;
+}
+
+LPWSTR WINAPI GetCommandLineW() {
+  static std::u16string line = [] {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string out;
+    std::size_t start = 0;
+    while (start < all.size()) {
+      std::size_t end = all.find('\0', start);
+      if (end == std::string::npos) end = all.size();
+      std::u16string arg = winsim::utf8ToUtf16(all.substr(start, end - start));
+      if (!out.empty()) out += u' ';
+      if (arg.empty() || arg.find(u' ') != std::u16string::npos) out += u'"' + arg + u'"';
+      else out += arg;
+      start = end + 1;
+    }
+    return out;
+  }();
+  return line.data();
+}
+
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
+  std::u16string x = winsim::ansiToUtf16(a ? a : ""), y = winsim::ansiToUtf16(b ? b : "");
+  std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char16_t c = foldCase(x[i]), d = foldCase(y[i]);
+    if (c != d) return c < d ? -1 : 1;
+  }
+  return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+}  // extern "C"

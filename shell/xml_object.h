@@ -1,0 +1,91 @@
+// Objects stored as XML elements: the base with its four operations, the named base, the
+// helpers that read and write a member as a child element, and whole documents in streams.
+#pragma once
+#include <cstdint>
+
+#include <pugixml.hpp>
+
+#include <Classes.hpp>
+#include <SysUtils.hpp>
+#include <System.hpp>
+
+namespace xml {
+
+// An element of a document.
+typedef pugi::xml_node Node;
+
+class Interface {
+ public:
+  virtual ~Interface() = default;
+  virtual void load(Node node) = 0;
+  virtual void save(Node node) const = 0;
+  virtual String tagName() const = 0;
+  // Whether there is anything to store; a member that is not set is not written.
+  virtual bool isSet() const { return true; }
+};
+
+// Loads the member from the first child element named by its tag; without one it keeps its state.
+void readChild(Interface& member, Node node);
+// Appends a child element named by the member's tag and saves the member into it, when it is set.
+void writeChild(const Interface& member, Node node);
+
+class ChildNodes {
+ public:
+  explicit ChildNodes(Node node) : node_(node) {}
+  // Appends a child element whose text is the value in decimal; nothing without a node or name.
+  void add(const char* name, std::int64_t value);
+
+ private:
+  Node node_;
+};
+
+// Element access in the system's texts.
+String nodeName(Node node);
+bool hasAttribute(Node node, const char* name);
+String attribute(Node node, const char* name);
+void setAttribute(Node node, const char* name, const String& value);
+void setAttribute(Node node, const char* name, bool value);  // "true" or "false"
+String text(Node node);
+void setText(Node node, const String& value);
+// True when the element's only content is one text.
+bool isTextElement(Node node);
+Node addChild(Node node, const String& name);
+Node firstChild(Node node, const String& name);
+
+// Text to boolean: "true" or "false" in any letter case, or a number (0 false, else true);
+// anything else raises EConvertError.
+bool toBool(const String& text);
+// An unsigned 32-bit decimal number; anything else raises EConvertError.
+std::uint32_t toUInt32(const String& text);
+
+}  // namespace xml
+
+namespace library {
+
+// A named object stored as XML: a name, a GUID made for every object constructed and the time it
+// was constructed.
+class Object : public xml::Interface {
+ public:
+  Object();
+  // A new default object of the same class, owned by the caller.
+  virtual Object* create() const = 0;
+
+  String name;
+  TGUID guid;
+  TDateTime created;
+  bool flag = false;
+};
+
+}  // namespace library
+
+// Parses the document in the stream and loads the object from its root element. A document that
+// cannot be parsed raises EXmlError.
+bool loadObjectXml(xml::Interface& object, TStream& stream);
+// Writes a UTF-8 document whose root element is named by the object's tag and filled by it.
+// False, and nothing written, when anything fails.
+bool saveObjectXml(const xml::Interface& object, TStream& stream);
+
+class EXmlError : public Exception {
+ public:
+  using Exception::Exception;
+};
