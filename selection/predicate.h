@@ -64,7 +64,7 @@ Operation operationFromName(const String& name);
 String selectorModeName(int mode);
 SelectorMode selectorModeFromName(const String& name);
 
-class Predicate : public xml::Interface {
+class Predicate : public virtual xml::Interface {
  public:
   Predicate() = default;
   Predicate(const Predicate&) = delete;

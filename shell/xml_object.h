@@ -64,7 +64,7 @@ namespace library {
 
 // A named object stored as XML: a name, a GUID made for every object constructed and the time it
 // was constructed.
-class Object : public xml::Interface {
+class Object : public virtual xml::Interface {
  public:
   Object();
   // A new default object of the same class, owned by the caller.

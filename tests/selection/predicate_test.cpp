@@ -44,20 +44,26 @@ struct Ref {
   const char16_t* name;
   int parent;
 };
-const Ref kRefs[] = {{u"Ss_25", u"Wall systems", -1}, {u"Ss_25_10", u"Walls", 0}, {u"21 10", u"Floors", -2}};
+// Reference 3 hangs under a handle the viewer does not know, reference 4 under itself: neither
+// is ever visited.
+constexpr int kUnknownParent = 1000;
+const Ref kRefs[] = {{u"Ss_25", u"Wall systems", -1}, {u"Ss_25_10", u"Walls", 0}, {u"21 10", u"Floors", -2},
+                     {u"Orphan", u"Lost", kUnknownParent}, {u"Loop", u"Self", 4}};
+constexpr int kRefCount = 5;
 struct Cls {
   const char16_t* name;
   const char16_t* edition;
 };
 const Cls kClasses[] = {{u"Uniclass", u"2015"}, {u"Omni", u""}};
 // Handles are addresses that stand for the items.
-const void* refHandle(int i) { return &kRefs[i]; }
+const int kUnknown = 0;
+const void* refHandle(int i) { return i == kUnknownParent ? static_cast<const void*>(&kUnknown) : &kRefs[i]; }
 const void* classHandle(int i) { return &kClasses[i]; }
 
 std::vector<Element> makeModel() {
   std::vector<Element> m = {
       {1, "IfcWall", u"Wall A", u"Exterior", {{1, u"Pset_WallCommon", -1, 0, nullptr}, {0, u"LoadBearing", 3, 1, nullptr}, {0, u"Width", 1, 0.200004, nullptr}}, {u"Concrete", u"Insulation"}, {1}},
-      {2, "IfcSlab", u"Slab 1", u"", {{1, u"Pset_SlabCommon", -1, 0, nullptr}, {0, u"Width", 1, 0.20002, nullptr}}, {u"Steel"}, {2}},
+      {2, "IfcSlab", u"Slab 1", u"", {{1, u"Pset_SlabCommon", -1, 0, nullptr}, {0, u"Width", 1, 0.20002, nullptr}}, {u"Steel"}, {3, 4, 2}},
       {3, "IfcBeam", u"Steel beam 1", u"Main", {{0, u"loadbearing", 3, 1, nullptr}, {0, u"Width", 0, 0, u"0.2"}, {1, u"Other", -1, 0, nullptr}}, {}, {}},
       {4, "IfcColumn", u"Column", u"", {{1, u"Pset_ColumnCommon", -1, 0, nullptr}, {0, u"Width", 1, 0.3, nullptr}}, {}, {}},
       {5, "IfcBeam", u"BEAM", u"", {{1, u"P", -1, 0, nullptr}, {0, u"Width", 1, 0.1, nullptr}}, {}, {}},
@@ -138,7 +144,7 @@ DLLEXPORT int WINAPI get_object_classification_references(int, ObjectId id, view
   return n;
 }
 DLLEXPORT bool WINAPI get_classification_reference_data(int, const void* handle, viewer::ClassificationReference* record) {
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < kRefCount; ++i)
     if (handle == refHandle(i)) {
       record->handle = handle;
       record->parent = kRefs[i].parent >= 0 ? refHandle(kRefs[i].parent) : classHandle(-1 - kRefs[i].parent);
@@ -276,6 +282,22 @@ TEST_F(Rules, EveryKindAgainstTheModel) {
          return p;
        },
        {1}},
+      {"a reference under an unknown handle is left out",
+       [] {
+         auto p = std::make_unique<Classification>();
+         p->namePart.active = false;
+         p->referencePart.setValue(u"Orphan");
+         return p;
+       },
+       {}},
+      {"a reference under itself is left out",
+       [] {
+         auto p = std::make_unique<Classification>();
+         p->namePart.active = false;
+         p->referencePart.setValue(u"Loop");
+         return p;
+       },
+       {}},
       {"classification without effective parts",
        [] {
          auto p = std::make_unique<Classification>();
