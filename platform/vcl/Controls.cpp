@@ -1262,7 +1262,6 @@ TCustomControl::~TCustomControl() { delete canvas_; }
 void TCustomControl::Paint() {}
 
 void TCustomControl::PaintWindow(HDC DC) {
-  canvas_->Lock();
   canvas_->Handle = DC;
   canvas_->Font->Assign(font_);
   canvas_->Brush->Color = color_;
@@ -1270,11 +1269,9 @@ void TCustomControl::PaintWindow(HDC DC) {
     Paint();
   } catch (...) {
     canvas_->Handle = nullptr;
-    canvas_->Unlock();
     throw;
   }
   canvas_->Handle = nullptr;
-  canvas_->Unlock();
 }
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), canvas_(new TCanvas) {}
@@ -1284,7 +1281,6 @@ void TGraphicControl::Paint() {}
 
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_PAINT && m.WParam) {
-    canvas_->Lock();
     canvas_->Handle = reinterpret_cast<HDC>(m.WParam);
     canvas_->Font->Assign(font_);
     canvas_->Brush->Color = color_;
@@ -1292,11 +1288,9 @@ void TGraphicControl::Dispatch(TMessage& m) {
       Paint();
     } catch (...) {
       canvas_->Handle = nullptr;
-      canvas_->Unlock();
       throw;
     }
     canvas_->Handle = nullptr;
-    canvas_->Unlock();
     return;
   }
   TControl::Dispatch(m);

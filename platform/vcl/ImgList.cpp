@@ -68,3 +68,17 @@ bool TCustomImageList::GetBitmap(int Index, TBitmap* Image) {
   Image->Canvas->Draw(0, 0, images_[static_cast<std::size_t>(Index)].image.get());
   return true;
 }
+
+void vclDrawGreyed(TCanvas* Canvas, int X, int Y, TBitmap* Image, TColor MaskColor) {
+  TCanvas* src = Image->Canvas;
+  TColor mask = MaskColor == clNone ? clNone : ColorToRGB(MaskColor);
+  for (int y = 0; y < Image->Height; ++y)
+    for (int x = 0; x < Image->Width; ++x) {
+      TColor c = src->Pixels[x][y];
+      if (mask != clNone && c == mask) continue;
+      int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+      int grey = (r * 30 + g * 59 + b * 11) / 100;
+      grey = grey + (255 - grey) / 2;
+      Canvas->Pixels[X + x][Y + y] = static_cast<TColor>(grey | (grey << 8) | (grey << 16));
+    }
+}
