@@ -93,7 +93,7 @@ void SetCaptureControl(TControl* Control) {
 
 // --- TControl --------------------------------------------------------------------------------
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
-  constraints_ = new TSizeConstraints(nullptr);
+  constraints_ = new TSizeConstraints(this);
   font_ = new TFont;
   font_->OnChange = [this](TObject* s) { fontChanged(s); };
 }

@@ -52,7 +52,6 @@
 #define CN_SYSKEYDOWN (CN_BASE + WM_SYSKEYDOWN)
 #define CN_SYSCHAR (CN_BASE + WM_SYSCHAR)
 
-RTL_EXCEPTION(EOutOfResources, EOutOfMemory);
 
 class TControl;
 class TWinControl;

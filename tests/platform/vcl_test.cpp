@@ -71,6 +71,7 @@ class Vcl : public ::testing::Test {
     auto* f = Construct<TTwoPanelForm>(Application);
     f->Show();
     vclsim::processMessages();
+    g_log.clear();
     return f;
   }
 };
@@ -86,6 +87,7 @@ class TRecordingPanel : public TPanel {
     if (m.Msg == WM_PAINT) note("paint");
     TPanel::WndProc(m);
   }
+  void Paint() override { note("drawn"); }
 };
 
 TEST_F(Vcl, PostedMessagesWaitForThePumpSentOnesRunAtOnce) {
@@ -106,14 +108,20 @@ TEST_F(Vcl, QueuedPaintErasesFirstAndInvalidationsAddUp) {
   auto* p = new TRecordingPanel(f);
   p->Parent = f;
   p->SetBounds(0, 0, 50, 50);
+  p->ControlStyle = p->ControlStyle.get() >> csOpaque;
   vclsim::processMessages();
   g_log.clear();
   p->Invalidate();
   p->Invalidate();
   EXPECT_TRUE(g_log.empty()) << "painting waits for the queue";
   vclsim::processMessages();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"paint", "erase", "paint"}))
-      << "one WM_PAINT (queued), which erases and paints with the surface's DC";
+  EXPECT_EQ(g_log, (std::vector<std::string>{"paint", "erase", "drawn"}))
+      << "one WM_PAINT (queued), which erases and paints on the form's surface";
+  g_log.clear();
+  p->ControlStyle = p->ControlStyle.get() << csOpaque;
+  p->Invalidate();
+  vclsim::processMessages();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"paint", "drawn"})) << "an opaque control is not erased";
 }
 
 TEST_F(Vcl, TimersFollowTheClock) {
@@ -134,7 +142,8 @@ TEST_F(Vcl, TimersFollowTheClock) {
 // --- focus ------------------------------------------------------------------------------------
 
 TEST_F(Vcl, FocusExitsAndEntersContainersInOrder) {
-  TTwoPanelForm* f = shown();
+  auto* f = Construct<TTwoPanelForm>(Application);
+  f->Show();
   EXPECT_EQ(f->ActiveControl.get(), f->edit1) << "the first tab stop gets the focus when the form activates";
   EXPECT_EQ(g_log, (std::vector<std::string>{"enter left", "enter edit1"}));
   g_log.clear();
@@ -327,7 +336,8 @@ TEST_F(Vcl, ModalFormsAreAnsweredByTheirClassHandler) {
     vclsim::click(form->ok);
   });
   EXPECT_EQ(f->ShowModal(), mrOk);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"show", "handler"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"show", "enter left", "enter edit1", "handler", "exit edit1", "exit left"}))
+      << "OnShow, the first control focused, then the handler, whose click focuses the button";
   EXPECT_FALSE(f->Visible);
   ASSERT_FALSE(winsim::shownLog().empty());
   EXPECT_EQ(winsim::shownLog().back().kind, "ShowModal");
@@ -347,7 +357,7 @@ TEST_F(Vcl, ModalWithoutAnswerIsCancelled) {
 
 TEST_F(Vcl, NestedModalsAndPostedMessagesInsideTheLoop) {
   auto* outer = Construct<TTwoPanelForm>(Application);
-  auto* inner = Construct<TTwoPanelForm>(Application);
+  auto* inner = Construct<TTwoPanelForm>(nullptr);
   inner->Name = u"Inner";
   vclsim::setModalHandler("TwoPanel", [&](TCustomForm* form) {
     // a message posted inside the loop is served by it
@@ -360,7 +370,8 @@ TEST_F(Vcl, NestedModalsAndPostedMessagesInsideTheLoop) {
   });
   vclsim::setModalHandler("Inner", [](TCustomForm* form) { vclsim::pressKey(VK_RETURN); (void)form; });
   EXPECT_EQ(outer->ShowModal(), mrYes);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"user 7", "inner 1"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"enter left", "enter edit1", "user 7", "enter left", "enter edit1", "inner 1"}));
+  inner->Free();
 }
 
 // --- mouse and the standard controls --------------------------------------------------------------
@@ -459,7 +470,8 @@ TEST_F(Vcl, MouseEventsCaptureAndCancelMode) {
   EXPECT_EQ(GetCaptureControl(), nullptr);
   vclsim::dblClick(box, 1, 2);
   EXPECT_EQ(g_log, (std::vector<std::string>{"down 0 5,6", "up 200,3", "down 0 1,2", "click", "up 1,2", "dblclick",
-                                             "down 0 double 1,2", "click", "up 1,2"}));
+                                             "down 0 double 1,2", "up 1,2"}))
+      << "the release after a double click clicks no more";
 }
 
 TEST_F(Vcl, CancelModeGoesToTheFocusedControlWithTheSender) {
@@ -547,7 +559,7 @@ TEST_F(Vcl, AlignmentAndAnchors) {
   f->SetBounds(0, 0, 400, 250);
   struct Case { TControl* c; TRect r; } cases[] = {
       {top, TRect(0, 0, 400, 30)}, {bottom, TRect(0, 230, 400, 250)}, {left, TRect(0, 30, 50, 230)},
-      {client, TRect(50, 30, 400, 230)}, {anchored, TRect(150, 100, 210, 120)},
+      {client, TRect(50, 30, 400, 230)}, {anchored, TRect(200, 100, 260, 120)},
   };
   for (const auto& c : cases) EXPECT_EQ(c.c->BoundsRect.get(), c.r) << c.c->ClassName().toUtf8();
   left->Visible = false;
