@@ -1,0 +1,289 @@
+#include "json.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace lumora::json {
+
+namespace {
+constexpr int kMaxDepth = 200;
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::string& s) : s_(s) {}
+
+  Value document() {
+    Value v = value(0);
+    skipSpace();
+    if (pos_ != s_.size()) fail("unexpected text after the document");
+    return v;
+  }
+
+ private:
+  const std::string& s_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+
+  [[noreturn]] void fail(const std::string& what) const { throw Error(line_, what); }
+
+  void skipSpace() {
+    while (pos_ < s_.size()) {
+      char c = s_[pos_];
+      if (c == '\n') {
+        ++line_;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        break;
+      }
+      ++pos_;
+    }
+  }
+
+  bool literal(const char* word) {
+    std::size_t n = std::char_traits<char>::length(word);
+    if (s_.compare(pos_, n, word) != 0) return false;
+    pos_ += n;
+    return true;
+  }
+
+  Value value(int depth) {
+    if (depth > kMaxDepth) fail("nesting too deep");
+    skipSpace();
+    if (pos_ >= s_.size()) fail("unexpected end of file");
+    Value v;
+    v.line_ = line_;
+    char c = s_[pos_];
+    if (c == '{') {
+      v.type_ = Value::Type::Object;
+      ++pos_;
+      skipSpace();
+      if (pos_ < s_.size() && s_[pos_] == '}') {
+        ++pos_;
+        return v;
+      }
+      for (;;) {
+        skipSpace();
+        if (pos_ >= s_.size() || s_[pos_] != '"') fail("expected a member name in quotes");
+        std::string key = string();
+        for (const auto& m : v.members_)
+          if (m.first == key) fail("member \"" + key + "\" appears twice");
+        skipSpace();
+        if (pos_ >= s_.size() || s_[pos_] != ':') fail("expected ':' after \"" + key + "\"");
+        ++pos_;
+        v.members_.emplace_back(std::move(key), value(depth + 1));
+        skipSpace();
+        if (pos_ < s_.size() && s_[pos_] == ',') {
+          ++pos_;
+          continue;
+        }
+        if (pos_ < s_.size() && s_[pos_] == '}') {
+          ++pos_;
+          return v;
+        }
+        fail("expected ',' or '}' in an object");
+      }
+    }
+    if (c == '[') {
+      v.type_ = Value::Type::Array;
+      ++pos_;
+      skipSpace();
+      if (pos_ < s_.size() && s_[pos_] == ']') {
+        ++pos_;
+        return v;
+      }
+      for (;;) {
+        v.items_.push_back(value(depth + 1));
+        skipSpace();
+        if (pos_ < s_.size() && s_[pos_] == ',') {
+          ++pos_;
+          continue;
+        }
+        if (pos_ < s_.size() && s_[pos_] == ']') {
+          ++pos_;
+          return v;
+        }
+        fail("expected ',' or ']' in an array");
+      }
+    }
+    if (c == '"') {
+      v.type_ = Value::Type::String;
+      v.text_ = string();
+      return v;
+    }
+    if (literal("true")) {
+      v.type_ = Value::Type::Bool;
+      v.bool_ = true;
+      return v;
+    }
+    if (literal("false")) {
+      v.type_ = Value::Type::Bool;
+      return v;
+    }
+    if (literal("null")) return v;
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t start = pos_;
+      if (s_[pos_] == '-') ++pos_;
+      auto digits = [&] {
+        std::size_t d = pos_;
+        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+        return pos_ > d;
+      };
+      if (!digits()) fail("malformed number");
+      if (pos_ < s_.size() && s_[pos_] == '.') {
+        ++pos_;
+        if (!digits()) fail("malformed number");
+      }
+      if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+        if (!digits()) fail("malformed number");
+      }
+      v.type_ = Value::Type::Number;
+      v.text_ = s_.substr(start, pos_ - start);
+      v.number_ = std::strtod(v.text_.c_str(), nullptr);
+      if (!std::isfinite(v.number_)) fail("number out of range");
+      return v;
+    }
+    fail(std::string("unexpected character '") + c + "'");
+  }
+
+  unsigned hex4() {
+    if (pos_ + 4 > s_.size()) fail("short \\u escape");
+    unsigned u = 0;
+    for (int i = 0; i < 4; ++i) {
+      char h = s_[pos_++];
+      u <<= 4;
+      if (h >= '0' && h <= '9') u |= h - '0';
+      else if (h >= 'a' && h <= 'f') u |= h - 'a' + 10;
+      else if (h >= 'A' && h <= 'F') u |= h - 'A' + 10;
+      else fail("malformed \\u escape");
+    }
+    return u;
+  }
+
+  static void putUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  std::string string() {
+    ++pos_;  // opening quote
+    std::string out;
+    for (;;) {
+      if (pos_ >= s_.size()) fail("unterminated string");
+      char c = s_[pos_++];
+      if (c == '"') return out;
+      if (c == '\n') fail("line break inside a string");
+      if (static_cast<unsigned char>(c) < 0x20) fail("control character inside a string");
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (pos_ >= s_.size()) fail("unterminated string");
+      char e = s_[pos_++];
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned cp = hex4();
+          if (cp >= 0xD800 && cp < 0xDC00) {
+            if (pos_ + 2 > s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u') fail("lone surrogate in \\u escape");
+            pos_ += 2;
+            unsigned lo = hex4();
+            if (lo < 0xDC00 || lo >= 0xE000) fail("lone surrogate in \\u escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+          } else if (cp >= 0xDC00 && cp < 0xE000) {
+            fail("lone surrogate in \\u escape");
+          }
+          putUtf8(out, cp);
+          break;
+        }
+        default: fail(std::string("unknown escape '\\") + e + "'");
+      }
+    }
+  }
+};
+
+const char* Value::typeName() const {
+  switch (type_) {
+    case Type::Null: return "null";
+    case Type::Bool: return "a boolean";
+    case Type::Number: return "a number";
+    case Type::String: return "a text";
+    case Type::Array: return "an array";
+    case Type::Object: return "an object";
+  }
+  return "?";
+}
+
+namespace {
+[[noreturn]] void wrongType(const Value& v, const char* what, const char* expected) {
+  throw Error(v.line(), std::string(what) + " must be " + expected + ", not " + v.typeName());
+}
+}  // namespace
+
+const std::string& Value::str(const char* what) const {
+  if (type_ != Type::String) wrongType(*this, what, "a text");
+  return text_;
+}
+
+double Value::number(const char* what) const {
+  if (type_ != Type::Number) wrongType(*this, what, "a number");
+  return number_;
+}
+
+bool Value::boolean(const char* what) const {
+  if (type_ != Type::Bool) wrongType(*this, what, "true or false");
+  return bool_;
+}
+
+std::uint64_t Value::unsignedInt(const char* what) const {
+  if (type_ != Type::Number || text_.empty() || text_[0] == '-' ||
+      text_.find_first_of(".eE") != std::string::npos)
+    wrongType(*this, what, "a whole number of 0 or more");
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text_.c_str(), &end, 10);
+  if (errno == ERANGE || *end) throw Error(line_, std::string(what) + " is too large");
+  return v;
+}
+
+const std::vector<Value>& Value::array(const char* what) const {
+  if (type_ != Type::Array) wrongType(*this, what, "an array");
+  return items_;
+}
+
+const std::vector<std::pair<std::string, Value>>& Value::members(const char* what) const {
+  if (type_ != Type::Object) wrongType(*this, what, "an object");
+  return members_;
+}
+
+const Value* Value::find(const std::string& key) const {
+  for (const auto& m : members_)
+    if (m.first == key) return &m.second;
+  return nullptr;
+}
+
+Value Value::parse(const std::string& text) { return Parser(text).document(); }
+
+}  // namespace lumora::json

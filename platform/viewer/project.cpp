@@ -1,0 +1,191 @@
+// Project files (.lmf): a zip holding "lumora/project.json" (the model file it shows) and each
+// plug-in's named entries under "plugins/<plug-in file name>/".
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <winsim.h>
+
+#include "json.h"
+#include "lumora_sim.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kProjectEntry = "lumora/project.json";
+constexpr const char* kPluginsPrefix = "plugins/";
+constexpr std::size_t kMaxEntrySize = std::size_t(1) << 30;
+
+std::string jsonText(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+struct UnzipFile {
+  unzFile f;
+  explicit UnzipFile(const std::string& p) : f(unzOpen64(p.c_str())) {}
+  ~UnzipFile() {
+    if (f) unzClose(f);
+  }
+};
+
+struct ProjectFile {
+  std::string modelPath;      // Windows path as saved
+  std::string modelRelative;  // relative to the project's folder
+  Viewer::Entries entries;
+};
+
+ProjectFile readProject(const std::string& hostPath) {
+  if (!std::filesystem::exists(hostPath)) throw Error(hostPath + ": no such project file");
+  UnzipFile z(hostPath);
+  if (!z.f) throw Error(hostPath + ": not a project file (it is no zip archive)");
+  ProjectFile pf;
+  bool haveProject = false;
+  int rc = unzGoToFirstFile(z.f);
+  while (rc == UNZ_OK) {
+    unz_file_info64 info{};
+    char name[1024];
+    if (unzGetCurrentFileInfo64(z.f, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      throw Error(hostPath + ": damaged project file");
+    if (info.uncompressed_size > kMaxEntrySize) throw Error(hostPath + ": entry " + name + " is too large");
+    std::string data(static_cast<std::size_t>(info.uncompressed_size), '\0');
+    if (unzOpenCurrentFile(z.f) != UNZ_OK) throw Error(hostPath + ": damaged entry " + name);
+    int n = data.empty() ? 0 : unzReadCurrentFile(z.f, data.data(), static_cast<unsigned>(data.size()));
+    int closeRc = unzCloseCurrentFile(z.f);
+    if (n != static_cast<int>(data.size()) || closeRc != UNZ_OK) throw Error(hostPath + ": damaged entry " + name);
+    std::string entry = name;
+    if (entry == kProjectEntry) {
+      try {
+        json::Value v = json::Value::parse(data);
+        const json::Value* m = v.find("model");
+        if (!m) throw json::Error(v.line(), "\"model\" is missing");
+        pf.modelPath = m->str("model");
+        if (const json::Value* r = v.find("relative")) pf.modelRelative = r->str("relative");
+      } catch (const json::Error& e) {
+        throw Error(hostPath + ": " + kProjectEntry + ":" + std::to_string(e.line()) + ": " + e.what());
+      }
+      haveProject = true;
+    } else if (entry.compare(0, std::strlen(kPluginsPrefix), kPluginsPrefix) == 0) {
+      std::string rest = entry.substr(std::strlen(kPluginsPrefix));
+      auto slash = rest.find('/');
+      if (slash != std::string::npos && slash > 0 && slash + 1 < rest.size())
+        pf.entries[rest.substr(0, slash)][winsim::utf8ToUtf16(rest.substr(slash + 1))] = std::move(data);
+    }
+    rc = unzGoToNextFile(z.f);
+  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE) throw Error(hostPath + ": damaged project file");
+  if (!haveProject) throw Error(hostPath + ": not a project file (it has no " + kProjectEntry + ")");
+  return pf;
+}
+
+void addEntry(zipFile z, const std::string& name, const std::string& data, const std::string& path) {
+  zip_fileinfo zi{};
+  if (zipOpenNewFileInZip64(z, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                            data.size() >= 0xffffffffu) != ZIP_OK ||
+      zipWriteInFileInZip(z, data.data(), static_cast<unsigned>(data.size())) != ZIP_OK ||
+      zipCloseFileInZip(z) != ZIP_OK)
+    throw Error(path + ": cannot write the project file");
+}
+
+}  // namespace
+
+void Viewer::openProject(const std::string& hostPath) {
+  ProjectFile pf = readProject(hostPath);
+  std::string modelHost = winsim::toHostPath(winsim::utf8ToUtf16(pf.modelPath));
+  if (!std::filesystem::exists(modelHost) && !pf.modelRelative.empty()) {
+    auto rel = std::filesystem::path(hostPath).parent_path() / pf.modelRelative;
+    if (std::filesystem::exists(rel)) modelHost = rel.lexically_normal().string();
+  }
+  if (!std::filesystem::exists(modelHost))
+    throw Error(hostPath + ": the project's model " + pf.modelPath + " is missing");
+  auto m = std::make_unique<Model>(loadModelFile(modelHost));
+  std::unordered_set<std::u16string> oldTexts;
+  std::unordered_set<std::string> oldTexts8;
+  oldTexts.swap(modelTexts_);
+  oldTexts8.swap(modelTexts8_);
+  installModel(std::move(m), winsim::toWindowsPath(std::filesystem::absolute(hostPath).lexically_normal().string()));
+  entries_ = std::move(pf.entries);
+  notifyModelLoaded();
+}
+
+void Viewer::saveProject(const std::string& hostPath) {
+  if (!model_) throw Error("no model is open to save as a project");
+  // The plug-ins write their entries now; entries of plug-ins that are not loaded stay.
+  Entries kept = entries_;
+  std::set<int> cleared;
+  saving_ = true;
+  for (const auto& r : std::vector<Registration>(events_[static_cast<int>(Event::SaveLmf)])) {
+    if (cleared.insert(r.pluginId).second) entries_.erase(folderOf(r.pluginId));
+    savingPlugin_ = r.pluginId;
+    log(Call{"on_save_lmf", r.pluginId, "", "", true});
+    callPlugin(folderOf(r.pluginId) + ": on_save_lmf callback", [&] { reinterpret_cast<EventCallback>(r.callback)(); });
+  }
+  saving_ = false;
+  savingPlugin_ = 0;
+  writeEntry_ = nullptr;
+  for (auto& p : plugins_) {
+    if (!p->exports.on_model_save_v2) continue;
+    log(Call{"on_model_save_v2", p->id, "", "", true});
+    callPlugin(p->path + ": on_model_save_v2", [&] { p->exports.on_model_save_v2(); });
+  }
+
+  std::filesystem::path target = std::filesystem::absolute(hostPath).lexically_normal();
+  std::string projectJson = "{\"format\": \"lumora-project\", \"model\": " +
+                            jsonText(winsim::utf16ToUtf8(winsim::toWindowsPath(model_->hostPath))) + ", \"relative\": " +
+                            jsonText(std::filesystem::absolute(model_->hostPath)
+                                         .lexically_normal()
+                                         .lexically_relative(target.parent_path())
+                                         .generic_string()) +
+                            "}\n";
+  std::string tmp = target.string() + ".tmp";
+  zipFile z = zipOpen64(tmp.c_str(), APPEND_STATUS_CREATE);
+  if (!z) {
+    entries_ = std::move(kept);
+    throw Error(target.string() + ": cannot write the project file");
+  }
+  try {
+    addEntry(z, kProjectEntry, projectJson, target.string());
+    for (const auto& [folder, list] : entries_)
+      for (const auto& [name, data] : list)
+        addEntry(z, kPluginsPrefix + folder + "/" + winsim::utf16ToUtf8(name), data, target.string());
+  } catch (...) {
+    zipClose(z, nullptr);
+    std::remove(tmp.c_str());
+    throw;
+  }
+  if (zipClose(z, nullptr) != ZIP_OK) {
+    std::remove(tmp.c_str());
+    throw Error(target.string() + ": cannot write the project file");
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, target, ec);
+  if (ec) {
+    std::remove(tmp.c_str());
+    throw Error(target.string() + ": cannot write the project file: " + ec.message());
+  }
+  needSave_ = false;
+  loadedPath_ = winsim::toWindowsPath(target.string());
+}
+
+}  // namespace lumora

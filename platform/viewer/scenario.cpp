@@ -1,0 +1,734 @@
+// The scenario language of lumora-sim.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include <winsim.h>
+#include <winuser.h>
+
+#include "lumora_scenario.h"
+#include "lumora_sim.h"
+
+namespace lumora {
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::string utf8(const std::u16string& s) { return winsim::utf16ToUtf8(s); }
+std::u16string wide(const std::string& s) { return winsim::utf8ToUtf16(s); }
+
+bool isNumber(const std::string& s, double* out = nullptr) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  double d = std::strtod(s.c_str(), &end);
+  if (*end || !std::isfinite(d)) return false;
+  if (out) *out = d;
+  return true;
+}
+
+bool isId(const std::string& s) {
+  return !s.empty() && s.size() <= 20 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string number(double d) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.15g", d);
+  return b;
+}
+
+std::string valueText(const Value& v) {
+  switch (v.type) {
+    case Value::Text: return utf8(v.text);
+    case Value::Real: return number(v.number);
+    case Value::Integer: return std::to_string(static_cast<long long>(v.number));
+    case Value::Boolean: return v.number != 0 ? "true" : "false";
+    default: return "";
+  }
+}
+
+// Answers of message boxes by name.
+std::optional<int> buttonCode(const std::string& s) {
+  static const std::pair<const char*, int> codes[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
+                                                      {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
+                                                      {"no", IDNO}};
+  for (const auto& c : codes)
+    if (s == c.first) return c.second;
+  if (isId(s) && s.size() < 6) return std::stoi(s);
+  return std::nullopt;
+}
+
+// --- syntax ---
+
+struct Syntax {
+  const char* command;
+  int minArgs, maxArgs;  // -1: any number
+  const char* usage;
+};
+
+const Syntax kSyntax[] = {
+    {"open", 1, 1, "open PATH"},
+    {"save", 1, 1, "save PATH"},
+    {"close", 0, 0, "close"},
+    {"select", 1, -1, "select OBJECT... | select none"},
+    {"current", 1, 1, "current OBJECT | current none"},
+    {"active", 1, -1, "active OBJECT... | active all"},
+    {"hide", 1, -1, "hide OBJECT..."},
+    {"show", 1, -1, "show OBJECT... | show all"},
+    {"measure", 1, -1, "measure KIND OBJECT=VALUE|OBJECT/SECOND=VALUE... | measure none"},
+    {"answer", 2, 4, "answer message|winbox BUTTON | answer open PATH|cancel | answer progress cancel [after N] | answer KIND CODE [TEXT]"},
+    {"click", 1, 1, "click CAPTION"},
+    {"context", 0, 2, "context | context click CAPTION"},
+    {"tab", 1, 1, "tab CAPTION"},
+    {"event", 1, 2, "event NAME [N]"},
+    {"message", 3, 3, "message SENDER TEXT OBJECT"},
+    {"theme", 1, 1, "theme N"},
+    {"language", 1, 1, "language CODE"},
+    {"option", 2, 2, "option NAME VALUE | option NAME remove"},
+    {"options", 1, 1, "options missing | options write"},
+    {"view", 2, 2, "view WIDTH HEIGHT"},
+    {"picture", 1, 1, "picture PATH"},
+    {"property", 5, 6, "property OBJECT SET NAME TYPE VALUE [UNIT]"},
+    {"dump", 1, -1, "dump psets OBJECT... | dump entries | dump entry FOLDER/NAME | dump messages | dump calls [NAME] | dump buttons | dump tabs | dump selection | dump model"},
+    {"mark", 0, 0, "mark"},
+    {"expect", 1, -1, "expect WHAT ... (see docs/lumora-sim.md)"},
+    {"echo", 0, -1, "echo TEXT"},
+    {"trace", 1, 1, "trace on|off"},
+    {"plugin", 1, 2, "plugin load [PATH] | plugin unload"},
+};
+
+const Syntax* syntaxOf(const std::string& cmd) {
+  for (const auto& s : kSyntax)
+    if (cmd == s.command) return &s;
+  return nullptr;
+}
+
+void checkLine(const Words& w) {
+  const Syntax* s = syntaxOf(w[0]);
+  if (!s) throw Error("unknown command \"" + w[0] + "\"");
+  int n = static_cast<int>(w.size()) - 1;
+  if (n < s->minArgs || (s->maxArgs >= 0 && n > s->maxArgs)) throw Error("usage: " + std::string(s->usage));
+  const std::string& c = w[0];
+  auto oneOf = [&](const std::string& v, std::initializer_list<const char*> allowed, const char* usage = nullptr) {
+    for (const char* a : allowed)
+      if (v == a) return;
+    throw Error("usage: " + std::string(usage ? usage : s->usage));
+  };
+  if (c == "answer") {
+    const std::string& kind = w[1];
+    if (kind == "message" || kind == "winbox") {
+      if (w.size() != 3 || !buttonCode(w[2])) throw Error("unknown button \"" + w[2] + "\" (ok, cancel, yes, no, ... or a number)");
+    } else if (kind == "open") {
+      if (w.size() != 3) throw Error("usage: answer open PATH | answer open cancel");
+    } else if (kind == "progress") {
+      if (w[2] != "cancel" || (w.size() != 3 && (w.size() != 5 || w[3] != "after" || !isId(w[4]))))
+        throw Error("usage: answer progress cancel [after N]");
+    } else if (!buttonCode(w[2])) {
+      throw Error("usage: answer KIND CODE [TEXT]");
+    }
+  } else if (c == "measure") {
+    if (w[1] != "none" && !measureKindByName(w[1]))
+      throw Error("unknown measurement kind \"" + w[1] + "\" (volume, area, length, height, width, perimeter, count or a number)");
+    for (std::size_t i = 2; i < w.size(); ++i)
+      if (w[i].find('=') == std::string::npos || !isNumber(w[i].substr(w[i].rfind('=') + 1)))
+        throw Error("a measure is written OBJECT=VALUE or OBJECT/SECOND=VALUE, not \"" + w[i] + "\"");
+  } else if (c == "context") {
+    if (w.size() != 1 && (w.size() != 3 || w[1] != "click")) throw Error("usage: " + std::string(s->usage));
+  } else if (c == "theme") {
+    if (!isId(w[1])) throw Error("usage: theme N");
+  } else if (c == "view") {
+    if (!isId(w[1]) || !isId(w[2])) throw Error("usage: view WIDTH HEIGHT");
+  } else if (c == "options") {
+    oneOf(w[1], {"missing", "write"});
+  } else if (c == "trace") {
+    oneOf(w[1], {"on", "off"});
+  } else if (c == "plugin") {
+    oneOf(w[1], {"load", "unload"});
+    if (w[1] == "unload" && w.size() != 2) throw Error("usage: plugin unload");
+  } else if (c == "event") {
+    if (w[1] != "colors_change" && w[1] != "draw_object_click" && !eventByName(w[1]))
+      throw Error("unknown event \"" + w[1] + "\"");
+  } else if (c == "property") {
+    oneOf(w[4], {"text", "real", "integer", "boolean", "none"});
+    if ((w[4] == "real" || w[4] == "integer") && !isNumber(w[5])) throw Error("\"" + w[5] + "\" is no number");
+    if (w[4] == "boolean") oneOf(w[5], {"true", "false"});
+  } else if (c == "dump") {
+    oneOf(w[1], {"psets", "entries", "entry", "messages", "calls", "buttons", "tabs", "selection", "model"});
+    if (w[1] == "psets" && w.size() < 3) throw Error("usage: dump psets OBJECT...");
+    if (w[1] == "entry" && w.size() != 3) throw Error("usage: dump entry FOLDER/NAME");
+  } else if (c == "expect") {
+    const std::string& what = w[1];
+    static const char* forms[] = {"property", "set",      "entry",   "messages", "message",  "call",    "calls",
+                                  "no-call",  "button",   "buttons", "selected", "color",    "need-save",
+                                  "problems", "registered", "loaded", "visible", "hidden",  "tab",     "context"};
+    if (std::none_of(std::begin(forms), std::end(forms), [&](const char* f) { return what == f; }))
+      throw Error("unknown expectation \"" + what + "\"");
+    auto need = [&](std::size_t n) {
+      if (w.size() != n) throw Error("this expectation takes " + std::to_string(n - 2) + " arguments; see docs/lumora-sim.md");
+    };
+    if (what == "property") {
+      const char* usage = "expect property OBJECT SET NAME ==|!=|contains VALUE | expect property OBJECT SET NAME absent";
+      if (w.size() == 6) oneOf(w[5], {"absent"}, usage);
+      else if (w.size() != 7) throw Error(std::string("usage: ") + usage);
+      else oneOf(w[5], {"==", "!=", "contains"}, usage);
+    } else if (what == "set") {
+      need(5);
+      oneOf(w[4], {"present", "absent"});
+    } else if (what == "entry") {
+      need(4);
+      oneOf(w[3], {"present", "absent"});
+    } else if (what == "messages" || what == "buttons" || what == "problems") {
+      need(3);
+      if (!isId(w[2])) throw Error("expected a count, not \"" + w[2] + "\"");
+    } else if (what == "message") {
+      need(4);
+      oneOf(w[2], {"contains", "caption"});
+    } else if (what == "call" || what == "calls") {
+      if (w.size() != 3 && w.size() != 4) throw Error("usage: expect call NAME [COUNT]");
+      if (w.size() == 4 && !isId(w[3])) throw Error("expected a count, not \"" + w[3] + "\"");
+    } else if (what == "no-call" || what == "button" || what == "loaded" || what == "tab") {
+      need(3);
+    } else if (what == "color") {
+      need(4);
+    } else if (what == "need-save") {
+      need(3);
+      oneOf(w[2], {"yes", "no"});
+    } else if (what == "registered") {
+      if (w.size() != 3 && w.size() != 4) throw Error("usage: expect registered EVENT [COUNT]");
+      if (!eventByName(w[2])) throw Error("unknown event \"" + w[2] + "\"");
+    } else if (what == "context") {
+      if (w.size() < 2) throw Error("usage: expect context CAPTION...");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> splitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') break;
+    std::string w;
+    if (c == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char d = line[i++];
+        if (d == '"') {
+          closed = true;
+          break;
+        }
+        if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) d = line[i++];
+        w += d;
+      }
+      if (!closed) throw Error("a quote is not closed");
+      if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+        throw Error("a quoted word must be followed by a blank");
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') w += line[i++];
+    }
+    words.push_back(std::move(w));
+  }
+  return words;
+}
+
+Scenario Scenario::fromText(const std::string& text, const std::string& name, const std::string& baseDir) {
+  Scenario s;
+  s.name_ = name;
+  s.baseDir_ = baseDir;
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    try {
+      Words w = splitWords(line);
+      if (w.empty()) continue;
+      checkLine(w);
+      s.lines_.push_back(Line{n, std::move(w)});
+    } catch (const Error& e) {
+      throw Error(name + ":" + std::to_string(n) + ": " + e.what());
+    }
+  }
+  return s;
+}
+
+Scenario Scenario::fromFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) throw Error(hostPath + ": cannot open the scenario");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  std::string dir = std::filesystem::absolute(hostPath).parent_path().string();
+  return fromText(ss.str(), hostPath, dir);
+}
+
+namespace {
+
+class Runner {
+ public:
+  Runner(const std::string& name, const std::string& baseDir, const ScenarioOptions& o)
+      : name_(name), baseDir_(baseDir), opt_(o) {}
+
+  int failures = 0;
+
+  void run(const Scenario::Line& line) {
+    line_ = line.number;
+    const Words& w = line.words;
+    const std::string& c = w[0];
+    Viewer& v = viewer();
+    if (c == "open") {
+      std::string p = path(w[1]);
+      v.open(p);
+      say("opened " + w[1] + ": " + std::to_string(v.model().objects.size()) + " objects");
+    } else if (c == "save") {
+      v.saveProject(outPath(w[1]));
+      std::size_t n = 0;
+      for (const auto& [f, list] : v.entries()) n += list.size();
+      say("saved " + w[1] + " with " + std::to_string(n) + " entries");
+    } else if (c == "close") {
+      v.closeModel();
+      say("closed the model");
+    } else if (c == "select") {
+      std::vector<ObjectId> ids;
+      if (!(w.size() == 2 && w[1] == "none")) ids = objects(w, 1);
+      v.userSelect(ids);
+      say("selected " + std::to_string(ids.size()) + " objects");
+    } else if (c == "current") {
+      v.userSetCurrent(w[1] == "none" ? 0 : object(w[1]));
+    } else if (c == "active") {
+      if (w.size() == 2 && w[1] == "all") v.setActive({});
+      else v.setActive(objects(w, 1));
+    } else if (c == "hide" || c == "show") {
+      if (w.size() == 2 && w[1] == "all") {
+        v.setVisible(kWholeModelId, c == "show");
+      } else {
+        for (ObjectId id : objects(w, 1)) v.setVisible(id, c == "show");
+      }
+    } else if (c == "measure") {
+      measure(w);
+    } else if (c == "answer") {
+      answer(w);
+    } else if (c == "click") {
+      say("click \"" + w[1] + "\"");
+      v.clickButton(wide(w[1]));
+    } else if (c == "context") {
+      if (w.size() == 1) {
+        v.openContextMenu();
+        std::string items;
+        for (int id : v.contextButtons()) items += (items.empty() ? "" : ", ") + ("\"" + utf8(v.button(id)->caption) + "\"");
+        say("context menu: " + (items.empty() ? std::string("(empty)") : items));
+      } else {
+        say("context click \"" + w[2] + "\"");
+        v.clickContextButton(wide(w[2]));
+      }
+    } else if (c == "tab") {
+      v.activateTab(wide(w[1]));
+      say("tab \"" + w[1] + "\" is active");
+    } else if (c == "event") {
+      if (w[1] == "colors_change") {
+        v.guiColorsChange();
+      } else if (w[1] == "draw_object_click") {
+        v.fireDrawObjectClick(w.size() > 2 ? std::atoi(w[2].c_str()) : 0);
+      } else {
+        v.fire(*eventByName(w[1]));
+      }
+    } else if (c == "message") {
+      v.firePluginMessage(wide(w[1]), wide(w[2]), object(w[3]));
+    } else if (c == "theme") {
+      v.setTheme(std::stoi(w[1]));
+    } else if (c == "language") {
+      v.setLanguage(wide(w[1]));
+    } else if (c == "option") {
+      if (w[2] == "remove") v.removeOption(w[1]);
+      else v.setOption(w[1], w[2]);
+    } else if (c == "options") {
+      if (w[1] == "missing") v.removeOptionsFile();
+      else v.writeOptions();
+    } else if (c == "view") {
+      v.setViewSize(std::stoi(w[1]), std::stoi(w[2]));
+    } else if (c == "picture") {
+      ViewRect r = v.viewRect();
+      v.writeViewPng(outPath(w[1]), r.right - r.left, r.bottom - r.top);
+      say("wrote " + w[1]);
+    } else if (c == "property") {
+      Value val;
+      const std::string& t = w[4];
+      if (t == "text") {
+        val.type = Value::Text;
+        val.text = wide(w[5]);
+      } else if (t == "real" || t == "integer") {
+        val.type = t == "real" ? Value::Real : Value::Integer;
+        val.number = std::strtod(w[5].c_str(), nullptr);
+      } else if (t == "boolean") {
+        val.type = Value::Boolean;
+        val.number = w[5] == "true";
+      }
+      if (w.size() > 6) {
+        val.hasUnit = true;
+        val.unit = w[6];
+      }
+      v.userEditProperty(object(w[1]), wide(w[2]), wide(w[3]), val);
+    } else if (c == "dump") {
+      dump(w);
+    } else if (c == "mark") {
+      markCalls_ = v.calls().size();
+      markShown_ = winsim::shownLog().size();
+    } else if (c == "expect") {
+      expect(w);
+    } else if (c == "echo") {
+      std::string text;
+      for (std::size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
+      print(text);
+    } else if (c == "trace") {
+      trace(w[1] == "on");
+    } else if (c == "plugin") {
+      if (w[1] == "unload") {
+        v.unloadPlugins();
+        say("unloaded the plug-ins");
+      } else {
+        std::string p = w.size() > 2 ? path(w[2]) : opt_.pluginPath;
+        int id = v.loadPlugin(p);
+        say("loaded plug-in " + std::to_string(id) + " \"" + utf8(v.plugin(id)->name) + "\" from " + p);
+      }
+    }
+  }
+
+ private:
+  std::string name_, baseDir_;
+  ScenarioOptions opt_;
+  int line_ = 0;
+  std::size_t markCalls_ = 0, markShown_ = 0;
+
+  void print(const std::string& s) {
+    if (opt_.out) *opt_.out << s << "\n" << std::flush;
+  }
+  void say(const std::string& s) { print("  " + s); }
+
+  // A file to read: relative to the scenario's folder, else to the working folder.
+  std::string path(const std::string& p) const {
+    if (p.size() >= 2 && p[1] == ':') return winsim::toHostPath(wide(p));
+    std::filesystem::path fp(p);
+    if (fp.is_absolute()) return p;
+    auto inScenario = (std::filesystem::path(baseDir_) / fp).lexically_normal();
+    if (std::filesystem::exists(inScenario)) return inScenario.string();
+    return std::filesystem::absolute(fp).lexically_normal().string();
+  }
+
+  // A file to write: relative to the working folder; its folder is made when missing.
+  std::string outPath(const std::string& p) const {
+    std::string host = p.size() >= 2 && p[1] == ':' ? winsim::toHostPath(wide(p))
+                                                    : std::filesystem::absolute(p).lexically_normal().string();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path(), ec);
+    return host;
+  }
+
+  ObjectId object(const std::string& word) const {
+    const Model& m = viewer().model();
+    if (isId(word)) {
+      ObjectId id = std::strtoull(word.c_str(), nullptr, 10);
+      if (id != kWholeModelId && !m.find(id)) throw Error("the model has no object " + word);
+      return id;
+    }
+    auto ids = m.byName(wide(word));
+    if (ids.empty()) throw Error("the model has no object named \"" + word + "\"");
+    if (ids.size() > 1) throw Error("several objects are named \"" + word + "\"; use an id");
+    return ids[0];
+  }
+
+  std::vector<ObjectId> objects(const Words& w, std::size_t from) const {
+    std::vector<ObjectId> ids;
+    for (std::size_t i = from; i < w.size(); ++i) ids.push_back(object(w[i]));
+    return ids;
+  }
+
+  void measure(const Words& w) {
+    if (w[1] == "none") {
+      viewer().setMeasurement(0, {});
+      say("no measurement");
+      return;
+    }
+    std::vector<Measure> ms;
+    for (std::size_t i = 2; i < w.size(); ++i) {
+      std::string objs = w[i].substr(0, w[i].rfind('='));
+      Measure m;
+      m.value = std::strtod(w[i].substr(w[i].rfind('=') + 1).c_str(), nullptr);
+      auto slash = objs.find('/');
+      m.object = object(objs.substr(0, slash));
+      if (slash != std::string::npos) m.second = object(objs.substr(slash + 1));
+      ms.push_back(m);
+    }
+    int kind = *measureKindByName(w[1]);
+    std::size_t n = ms.size();
+    viewer().setMeasurement(kind, std::move(ms));
+    say("measurement of kind " + std::to_string(kind) + " with " + std::to_string(n) + " measures");
+  }
+
+  void answer(const Words& w) {
+    const std::string& kind = w[1];
+    if (kind == "message" || kind == "winbox") {
+      winsim::pushAnswer(kind == "message" ? "lumora.message_box" : "MessageBoxW", {*buttonCode(w[2]), u""});
+    } else if (kind == "open") {
+      if (w[2] == "cancel") winsim::pushAnswer("lumora.open_dialog", {0, u""});
+      else winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(std::filesystem::absolute(path(w[2])).string())});
+    } else if (kind == "progress") {
+      viewer().scriptProgressCancel(w.size() == 5 ? std::stoi(w[4]) : 0);
+    } else {
+      winsim::pushAnswer(kind, {*buttonCode(w[2]), w.size() > 3 ? wide(w[3]) : u""});
+    }
+  }
+
+  void trace(bool on) {
+    Viewer& v = viewer();
+    if (on && opt_.out) {
+      std::ostream* out = opt_.out;
+      v.setCallListener([out](const Call& c) { *out << "    " << c.text() << "\n" << std::flush; });
+    } else {
+      v.setCallListener(nullptr);
+    }
+  }
+
+  const Property* findProperty(ObjectId id, const std::string& set, const std::string& name) const {
+    const Object* o = viewer().model().find(id);
+    if (!o) return nullptr;
+    for (const auto& s : o->propertySets)
+      if (s.name == wide(set))
+        for (const auto& p : s.properties)
+          if (p.name == wide(name)) return &p;
+    return nullptr;
+  }
+
+  void dumpObject(const Object& o) {
+    print("object " + std::to_string(o.id) + " \"" + utf8(o.name) + "\" (" + o.entity + ")");
+    for (const auto& s : o.propertySets) {
+      print("  [" + utf8(s.name) + "]");
+      for (const auto& p : s.properties) {
+        std::string val = p.value.type == Value::Text ? "\"" + utf8(p.value.text) + "\""
+                          : p.value.type == Value::None ? std::string("(none)")
+                                                         : valueText(p.value);
+        print("    " + utf8(p.name) + " = " + val + (p.value.hasUnit ? " " + p.value.unit : ""));
+      }
+    }
+  }
+
+  void dump(const Words& w) {
+    Viewer& v = viewer();
+    const std::string& what = w[1];
+    if (what == "psets") {
+      for (ObjectId id : objects(w, 2)) dumpObject(*v.model().find(id));
+    } else if (what == "entries") {
+      print("entries:");
+      for (const auto& [folder, list] : v.entries())
+        for (const auto& [name, data] : list)
+          print("  " + folder + "/" + utf8(name) + " (" + std::to_string(data.size()) + " bytes)");
+    } else if (what == "entry") {
+      auto slash = w[2].find('/');
+      if (slash == std::string::npos) throw Error("name the entry as FOLDER/NAME");
+      auto f = v.entries().find(w[2].substr(0, slash));
+      if (f == v.entries().end()) throw Error("no entries of " + w[2].substr(0, slash));
+      auto e = f->second.find(wide(w[2].substr(slash + 1)));
+      if (e == f->second.end()) throw Error("no entry " + w[2]);
+      bool text = std::all_of(e->second.begin(), e->second.end(), [](char ch) {
+        auto u = static_cast<unsigned char>(ch);
+        return u >= 0x20 || ch == '\n' || ch == '\r' || ch == '\t';
+      });
+      print("entry " + w[2] + " (" + std::to_string(e->second.size()) + " bytes):");
+      if (text) print(e->second);
+      else print("  (binary)");
+    } else if (what == "messages") {
+      print("messages:");
+      for (const auto& s : winsim::shownLog())
+        print("  " + s.kind + " \"" + utf8(s.caption) + "\": \"" + utf8(s.text) + "\" type " + std::to_string(s.flags) +
+              " -> " + std::to_string(s.answer) + (s.scripted ? " (scripted)" : ""));
+    } else if (what == "calls") {
+      for (const auto& c : v.calls())
+        if (w.size() < 3 || c.name == w[2]) print("  " + c.text());
+    } else if (what == "buttons") {
+      for (const auto& b : v.buttons())
+        print("  button " + std::to_string(b.id) + " group " + std::to_string(b.group) + " \"" + utf8(b.caption) +
+              "\" hint \"" + utf8(b.hint) + "\"");
+    } else if (what == "tabs") {
+      for (const auto& t : v.tabSheets())
+        print("  tab " + std::to_string(t.id) + " \"" + utf8(t.caption) + "\"" +
+              (t.id == v.activeTabSheet() ? " (active)" : ""));
+    } else if (what == "selection") {
+      std::string s;
+      for (ObjectId id : v.selected()) s += " " + std::to_string(id);
+      print("selection:" + s + (s.empty() ? " (none)" : "") + ", current " + std::to_string(v.current()));
+    } else if (what == "model") {
+      for (const auto& o : v.model().objects) dumpObject(o);
+    }
+  }
+
+  void check(bool ok, const std::string& what) {
+    if (ok) {
+      say("ok: " + what);
+      return;
+    }
+    ++failures;
+    std::string msg = name_ + ":" + std::to_string(line_) + ": expectation failed: " + what;
+    print(msg);
+    if (!opt_.out) std::fprintf(stderr, "%s\n", msg.c_str());
+  }
+
+  std::size_t countCalls(const std::string& name) const {
+    const auto& calls = viewer().calls();
+    std::size_t n = 0;
+    for (std::size_t i = std::min(markCalls_, calls.size()); i < calls.size(); ++i)
+      if (calls[i].name == name) ++n;
+    return n;
+  }
+
+  std::vector<const winsim::Shown*> viewerMessages() const {
+    std::vector<const winsim::Shown*> list;
+    const auto& log = winsim::shownLog();
+    for (std::size_t i = std::min(markShown_, log.size()); i < log.size(); ++i)
+      if (log[i].kind == "lumora.message_box" || log[i].kind == "MessageBoxW") list.push_back(&log[i]);
+    return list;
+  }
+
+  void expect(const Words& w) {
+    Viewer& v = viewer();
+    const std::string& what = w[1];
+    if (what == "property") {
+      const Property* p = findProperty(object(w[2]), w[3], w[4]);
+      std::string label = "property " + w[2] + " \"" + w[3] + "\" \"" + w[4] + "\"";
+      if (w[5] == "absent") {
+        check(!p, label + " is absent" + (p ? " (it is " + valueText(p->value) + ")" : ""));
+        return;
+      }
+      if (!p) {
+        check(false, label + " " + w[5] + " " + w[6] + " (it is absent)");
+        return;
+      }
+      std::string actual = valueText(p->value);
+      double a = 0, b = 0;
+      bool equal = isNumber(actual, &a) && isNumber(w[6], &b) && p->value.type != Value::Text
+                       ? std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)})
+                       : actual == w[6];
+      bool ok = w[5] == "==" ? equal : w[5] == "!=" ? !equal : actual.find(w[6]) != std::string::npos;
+      check(ok, label + " " + w[5] + " " + w[6] + " (it is " + actual + ")");
+    } else if (what == "set") {
+      const Object* o = v.model().find(object(w[2]));
+      bool present = o && std::any_of(o->propertySets.begin(), o->propertySets.end(),
+                                      [&](const PropertySet& s) { return s.name == wide(w[3]); });
+      check(present == (w[4] == "present"), "set " + w[2] + " \"" + w[3] + "\" is " + w[4]);
+    } else if (what == "entry") {
+      auto slash = w[2].find('/');
+      bool present = false;
+      for (const auto& [folder, list] : v.entries()) {
+        if (slash != std::string::npos && folder != w[2].substr(0, slash)) continue;
+        present = present || list.count(wide(slash == std::string::npos ? w[2] : w[2].substr(slash + 1)));
+      }
+      check(present == (w[3] == "present"), "entry " + w[2] + " is " + w[3]);
+    } else if (what == "messages") {
+      std::size_t n = viewerMessages().size();
+      check(n == std::stoul(w[2]), std::to_string(n) + " message boxes, expected " + w[2]);
+    } else if (what == "message") {
+      auto list = viewerMessages();
+      if (list.empty()) {
+        check(false, "a message box " + w[2] + " \"" + w[3] + "\" (none was shown)");
+        return;
+      }
+      const winsim::Shown& s = *list.back();
+      std::string actual = utf8(w[2] == "caption" ? s.caption : s.text);
+      check(w[2] == "caption" ? actual == w[3] : actual.find(w[3]) != std::string::npos,
+            "the last message box " + w[2] + " \"" + w[3] + "\" (it is \"" + actual + "\")");
+    } else if (what == "call" || what == "calls") {
+      std::size_t n = countCalls(w[2]);
+      if (w.size() == 4) check(n == std::stoul(w[3]), w[2] + " called " + std::to_string(n) + " times, expected " + w[3]);
+      else check(n > 0, w[2] + " was called");
+    } else if (what == "no-call") {
+      check(countCalls(w[2]) == 0, w[2] + " was not called");
+    } else if (what == "button") {
+      bool found = std::any_of(v.buttons().begin(), v.buttons().end(), [&](const Button& b) { return b.caption == wide(w[2]); });
+      check(found, "a button captioned \"" + w[2] + "\"");
+    } else if (what == "buttons") {
+      check(v.buttons().size() == std::stoul(w[2]),
+            std::to_string(v.buttons().size()) + " buttons, expected " + w[2]);
+    } else if (what == "selected") {
+      std::vector<ObjectId> want;
+      if (!(w.size() == 3 && w[2] == "none")) want = objects(w, 2);
+      std::sort(want.begin(), want.end());
+      std::vector<ObjectId> have = v.selected();
+      std::sort(have.begin(), have.end());
+      std::string s;
+      for (ObjectId id : have) s += " " + std::to_string(id);
+      check(want == have, "the selection (it is" + (s.empty() ? std::string(" empty") : s) + ")");
+    } else if (what == "color") {
+      std::uint32_t c = v.colorOf(object(w[2]));
+      char have[16];
+      std::snprintf(have, sizeof have, "0x%08X", c);
+      bool ok = w[3] == "default" ? c == 0 : std::strtoul(w[3].c_str(), nullptr, 0) == c;
+      check(ok, "colour of " + w[2] + " is " + w[3] + " (it is " + (c ? std::string(have) : "default") + ")");
+    } else if (what == "need-save") {
+      check(v.needSave() == (w[2] == "yes"), std::string("the project ") + (w[2] == "yes" ? "needs" : "does not need") + " saving");
+    } else if (what == "problems") {
+      check(v.problems().size() == std::stoul(w[2]),
+            std::to_string(v.problems().size()) + " problems at the boundary, expected " + w[2]);
+    } else if (what == "registered") {
+      Event e = *eventByName(w[2]);
+      std::size_t n = v.registrations(e);
+      if (w.size() == 4) check(n == std::stoul(w[3]), std::string(eventName(e)) + " registered " + std::to_string(n) + " times, expected " + w[3]);
+      else check(n > 0, std::string(eventName(e)) + " is registered");
+    } else if (what == "loaded") {
+      std::string p = utf8(v.loadedPath());
+      check(p.size() >= w[2].size() && p.compare(p.size() - w[2].size(), w[2].size(), w[2]) == 0,
+            "the loaded file ends in " + w[2] + " (it is " + p + ")");
+    } else if (what == "visible" || what == "hidden") {
+      auto vis = v.visible();
+      for (ObjectId id : objects(w, 2)) {
+        bool shown = std::find(vis.begin(), vis.end(), id) != vis.end();
+        check(shown == (what == "visible"), "object " + std::to_string(id) + " is " + what);
+      }
+    } else if (what == "tab") {
+      std::u16string active;
+      for (const auto& t : v.tabSheets())
+        if (t.id == v.activeTabSheet()) active = t.caption;
+      check(active == wide(w[2]), "the active tab sheet is \"" + w[2] + "\" (it is \"" + utf8(active) + "\")");
+    } else if (what == "context") {
+      std::vector<std::u16string> have, want;
+      for (int id : v.contextButtons()) have.push_back(v.button(id)->caption);
+      for (std::size_t i = 2; i < w.size(); ++i) want.push_back(wide(w[i]));
+      std::string s;
+      for (const auto& h : have) s += " \"" + utf8(h) + "\"";
+      check(have == want, "the context menu (it holds" + (s.empty() ? std::string(" nothing") : s) + ")");
+    }
+  }
+};
+
+}  // namespace
+
+int Scenario::run(const ScenarioOptions& options) {
+  Runner r(name_, baseDir_, options);
+  for (const auto& line : lines_) {
+    if (options.out) {
+      std::string echo;
+      for (const auto& w : line.words)
+        echo += (echo.empty() ? "" : " ") + (w.find(' ') != std::string::npos || w.empty() ? "\"" + w + "\"" : w);
+      *options.out << "> " << echo << "\n";
+    }
+    try {
+      r.run(line);
+    } catch (const std::exception& e) {
+      throw Error(name_ + ":" + std::to_string(line.number) + ": " + e.what());
+    }
+  }
+  return r.failures;
+}
+
+}  // namespace lumora

@@ -1,0 +1,158 @@
+#include <dlfcn.h>
+
+#include <sstream>
+
+#include "lumora_scenario.h"
+#include "platform/viewer/viewer_fixture.h"
+
+namespace {
+
+using lumora::viewer;
+
+TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"selekt 11", "unknown command \"selekt\""},
+      {"open", "usage: open PATH"},
+      {"click \"Import", "a quote is not closed"},
+      {"click \"Im\"port", "a quoted word must be followed by a blank"},
+      {"answer message maybe", "unknown button \"maybe\""},
+      {"answer progress cancel after x", "usage: answer progress cancel [after N]"},
+      {"measure weight 11=2", "unknown measurement kind \"weight\""},
+      {"measure area 11", "a measure is written OBJECT=VALUE"},
+      {"expect colour 11 red", "unknown expectation \"colour\""},
+      {"expect property 11 S P ~ 1", "usage: expect property"},
+      {"event lunch", "unknown event \"lunch\""},
+      {"property 11 S P real abc", "\"abc\" is no number"},
+      {"dump everything", "usage: dump"},
+  };
+  for (const auto& c : cases) {
+    try {
+      lumora::Scenario::fromText("# comment\n\n" + std::string(c.line) + "\n", "s.scenario", ".");
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const lumora::Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(std::string("s.scenario:3: ") + c.message, 0), 0u) << e.what();
+    }
+  }
+  EXPECT_EQ(lumora::Scenario::fromText("open a  # the model\n\"click\" \"Im port\"\n", "s", ".").lines().size(), 2u);
+  EXPECT_EQ(lumora::splitWords("click \"say \\\"hi\\\"\" # x"), (std::vector<std::string>{"click", "say \"hi\""}));
+}
+
+TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {
+  std::string model = CARBONET_SOURCE_DIR "/samples/house.model.json";
+  auto s = lumora::Scenario::fromText("open " + model + "\nselect 11\nselect \"No such wall\"\nselect 12\n", "s.scenario", ".");
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  try {
+    s.run(o);
+    ADD_FAILURE() << "ran through";
+  } catch (const lumora::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "s.scenario:3: the model has no object named \"No such wall\"");
+  }
+  EXPECT_EQ(viewer().selected(), (std::vector<lumora::ObjectId>{11}));
+}
+
+TEST_F(ViewerTest, FailedExpectationsAreCountedAndTheRunGoesOn) {
+  std::string model = CARBONET_SOURCE_DIR "/samples/house.model.json";
+  auto s = lumora::Scenario::fromText("open " + model +
+                                          "\nexpect property 11 Pset_WallCommon Reference == W-02\n"
+                                          "expect property 11 Pset_WallCommon Reference == W-01\n"
+                                          "expect property 11 Qto_WallBaseQuantities Width == 0.4000000000001\n"
+                                          "expect messages 1\n",
+                                      "s.scenario", ".");
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  EXPECT_EQ(s.run(o), 2);
+  EXPECT_NE(out.str().find("s.scenario:2: expectation failed: property 11 \"Pset_WallCommon\" \"Reference\" == W-02 (it is W-01)"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("s.scenario:5: expectation failed: 0 message boxes, expected 1"), std::string::npos);
+}
+
+// --- a plug-in loaded as the viewer loads it ---
+
+class PluginTest : public ViewerTest {
+ protected:
+  int load() { return viewer().loadPlugin(LUMORA_TEST_PLUGIN); }
+  int count(const char* what) {
+    auto f = reinterpret_cast<int (*)(const char*)>(dlsym(viewer().plugins().front()->library, "test_plugin_count"));
+    return f(what);
+  }
+};
+
+TEST_F(PluginTest, LoadingCallsTheEntryPointsAndTheRegistrationsFollowThem) {
+  int id = load();
+  EXPECT_EQ(id, 1);
+  const lumora::LoadedPlugin& p = *viewer().plugin(id);
+  EXPECT_EQ(p.name, u"Test plug-in");
+  EXPECT_EQ(p.versionMajor, 5);
+  EXPECT_EQ(p.versionMinor, 49);
+  EXPECT_EQ(p.folder, "test_plugin");
+  std::vector<std::string> order;
+  for (const auto& c : viewer().calls())
+    if (c.toPlugin || c.name.rfind("on_", 0) == 0) order.push_back(c.name);
+  ASSERT_GE(order.size(), 20u);
+  EXPECT_EQ(order[0], "get_api_verion");
+  EXPECT_EQ(order[1], "get_plugin_info");
+  EXPECT_EQ(order[2], "on_plugin_load");
+  EXPECT_EQ(order[3], "on_measure_change");
+  EXPECT_EQ(order[17], "on_object_list_changed");
+  EXPECT_EQ(order[18], "on_model_load");
+  EXPECT_EQ(order[19], "on_save_lmf");
+  // The tab sheet it activated is placed once its load has returned.
+  EXPECT_EQ(count("placement"), 1);
+  EXPECT_EQ(count("sheet_change"), 1);
+  EXPECT_EQ(viewer().buttons().size(), 3u);
+  viewer().unloadPlugins();
+  EXPECT_TRUE(viewer().buttons().empty());
+  EXPECT_EQ(viewer().registrations(lumora::Event::SelectionChange), 0u);
+  EXPECT_EQ(viewer().calls().back().name, "dlclose");
+  EXPECT_TRUE(viewer().problems().empty());
+}
+
+TEST_F(PluginTest, AnExceptionOutOfAPluginIsReportedAsAProblem) {
+  load();
+  viewer().clickButton(u"Throw");
+  ASSERT_EQ(viewer().problems().size(), 1u);
+  EXPECT_NE(viewer().problems()[0].find("click callback of \"Throw\" let an exception out: the test button failed"),
+            std::string::npos)
+      << viewer().problems()[0];
+}
+
+TEST_F(PluginTest, EventsFromTheUserReachThePlugin) {
+  load();
+  viewer().openModel(CARBONET_SOURCE_DIR "/samples/house.model.json");
+  EXPECT_EQ(count("model_load"), 1);
+  EXPECT_EQ(count("model_load_v2"), 1);
+  viewer().userSelect({11});
+  EXPECT_EQ(count("selection_change"), 1);
+  viewer().openContextMenu();
+  ASSERT_EQ(viewer().contextButtons().size(), 1u);
+  viewer().clickContextButton(u"Context action");
+  EXPECT_EQ(count("click"), 1);
+  viewer().firePluginMessage(u"edivo.dll", u"Carbonet", 11);
+  auto last = reinterpret_cast<const char16_t* (*)()>(dlsym(viewer().plugins().front()->library, "test_plugin_last_message"));
+  EXPECT_EQ(std::u16string(last()), u"Carbonet");
+  EXPECT_EQ(viewer().calls().back().text(), "[1] => on_plugin_message(sender=\"edivo.dll\", text=\"Carbonet\", id=11) -> 1");
+  viewer().guiColorsChange();
+  EXPECT_EQ(count("colors"), 1);
+  EXPECT_THROW(viewer().loadPlugin(LUMORA_TEST_PLUGIN), lumora::Error) << "a plug-in of that name is loaded";
+}
+
+TEST_F(PluginTest, WhatIsNoPluginIsRefused) {
+  EXPECT_THROW(viewer().loadPlugin(path("missing.so")), lumora::Error);
+  std::string junk = file("junk.so", "not a library");
+  try {
+    viewer().loadPlugin(junk);
+    ADD_FAILURE();
+  } catch (const lumora::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot load the plug-in"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(viewer().plugins().empty());
+}
+
+}  // namespace

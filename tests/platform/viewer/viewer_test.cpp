@@ -1,0 +1,496 @@
+#include <dlfcn.h>
+
+#include <cstring>
+#include <vector>
+
+#include "lumora_exports.h"
+#include "lumora_records.h"
+#include "platform/viewer/viewer_fixture.h"
+
+namespace {
+
+using lumora::ObjectId;
+using lumora::viewer;
+
+using IdList = INT(WINAPI*)(INT, ULONGLONG*, INT);
+using Props = INT(WINAPI*)(INT, ULONGLONG, INT, lumora::PropertySetData*, INT);
+using Infos = void(WINAPI*)(INT, const ULONGLONG*, lumora::ObjectInfo*, INT);
+using GetText = const WCHAR*(WINAPI*)(INT, const char*);
+using Register = void(WINAPI*)(INT, void*);
+using BeginEntry = BOOL(WINAPI*)(INT, const WCHAR*);
+using ReadEntry = LONGLONG(WINAPI*)(INT, void*, LONGLONG);
+using WriteEntry = INT(WINAPI*)(INT, const void*, LONGLONG);
+using Size = INT(WINAPI*)(INT);
+
+std::string objects(int n, int firstId = 2) {
+  std::string s;
+  for (int i = 0; i < n; ++i)
+    s += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(firstId + i) + ", \"entity\": \"IfcWall\", \"name\": \"W" +
+         std::to_string(i) + "\"}";
+  return s;
+}
+
+std::string objectWithProperties(int n) {
+  std::string props;
+  for (int i = 0; i < n; ++i)
+    props += (i ? "," : "") + std::string("{\"name\": \"P") + std::to_string(i) + "\", \"type\": \"integer\", \"value\": " +
+             std::to_string(i) + "}";
+  return "{\"id\": 2, \"entity\": \"IfcWall\", \"propertySets\": [{\"name\": \"S\", \"properties\": [" + props + "]}]}";
+}
+
+// --- the exported names ---
+
+TEST_F(ViewerTest, EveryViewerFunctionIsFoundByNameAndOnlyThose) {
+  Dl_info info{};
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&lumora::viewerFunctionNames), &info));
+  void* lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr);
+  HMODULE exe = GetModuleHandleW(nullptr);
+  ASSERT_EQ(lumora::viewerFunctionNames().size(), 101u);
+  for (const auto& name : lumora::viewerFunctionNames()) {
+    FARPROC p = GetProcAddress(exe, name.c_str());
+    ASSERT_NE(p, nullptr) << name;
+    // "select" is the hosting program's own (it forwards to the library); every other name is the
+    // library's definition, not some other library's function of that name.
+    if (name != "select") {
+      EXPECT_EQ(reinterpret_cast<void*>(p), dlsym(lib, name.c_str())) << name;
+    }
+  }
+  dlclose(lib);
+  for (const char* other : {"set_color", "get_properties3", "get_project_and_coordinate_center", "get_lmf_size_v2",
+                            "send_plugin_massage", "lm_zip_add", "get_object_materials2"})
+    EXPECT_EQ(GetProcAddress(exe, other), nullptr) << other;
+}
+
+TEST_F(ViewerTest, SelectFoundByNameIsTheViewers) {
+  openObjects(objects(3));
+  auto select = fn<void(WINAPI*)(INT, ULONGLONG, BYTE)>("select");
+  select(1, 3, 1);
+  EXPECT_EQ(viewer().selected(), (std::vector<ObjectId>{3}));
+  select(1, lumora::kWholeModelId, 1);
+  EXPECT_EQ(viewer().selected().size(), 3u);
+  select(1, lumora::kWholeModelId, 0);
+  EXPECT_TRUE(viewer().selected().empty());
+}
+
+// --- lists ---
+
+TEST_F(ViewerTest, ListsAnswerTheCountWithoutABufferAndFillAtMostTheCapacity) {
+  openObjects(objects(5));
+  auto all = fn<IdList>("get_all_objects");
+  struct Case {
+    bool buffer;
+    INT capacity;
+    INT answer;
+  } cases[] = {{false, 0, 5}, {false, 3, 5}, {true, 0, 0}, {true, -1, 0}, {true, 3, 3}, {true, 5, 5}, {true, 9, 5}};
+  for (const auto& c : cases) {
+    std::vector<ULONGLONG> ids(10, 77);
+    INT n = all(1, c.buffer ? ids.data() : nullptr, c.capacity);
+    EXPECT_EQ(n, c.answer) << c.buffer << " " << c.capacity;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(ids[i], c.buffer && i < c.answer ? ULONGLONG(2 + i) : 77u) << "record " << i << " of capacity " << c.capacity;
+  }
+}
+
+TEST_F(ViewerTest, PropertiesFillTheBufferFirstAndTellTheCountAfter) {
+  openObjects(objectWithProperties(1499));  // with the object's two sets' headers and its 4 own: 1505
+  auto props = fn<Props>("get_object_properties");
+  std::vector<lumora::PropertySetData> buf(1000);
+  ASSERT_EQ(props(1, 2, 0, buf.data(), 1000), 1000);
+  INT total = props(1, 2, 0, nullptr, 0);
+  ASSERT_EQ(total, 1 + 4 + 1 + 1499);
+  buf.resize(total);
+  ASSERT_EQ(props(1, 2, 0, buf.data(), total), total);
+  EXPECT_EQ(buf[0].kind, 1);
+  EXPECT_EQ(std::u16string(buf[0].name), u" Element Specific");
+  EXPECT_EQ(buf[5].kind, 1);
+  EXPECT_EQ(std::u16string(buf[5].name), u"S");
+  EXPECT_EQ(buf[6].kind, 0);
+  EXPECT_EQ(buf[6].valueType, 2);
+  EXPECT_EQ(buf.back().number, 1498.0);
+  EXPECT_EQ(props(1, 999, 0, nullptr, 0), 0) << "an object the model lacks has no properties";
+}
+
+TEST_F(ViewerTest, TextsStayValidUntilTheNextModelLoad) {
+  openObjects("{\"id\": 2, \"entity\": \"IfcWall\", \"name\": \"Old name\", \"propertySets\": [{\"name\": \"S\", "
+              "\"properties\": [{\"name\": \"T\", \"type\": \"text\", \"value\": \"first\"}]}]}");
+  auto props = fn<Props>("get_object_properties");
+  auto infos = fn<Infos>("get_object_info");
+  std::vector<lumora::PropertySetData> buf(10);
+  INT n = props(1, 2, 0, buf.data(), 10);
+  ASSERT_EQ(n, 7);
+  const WCHAR* first = buf[6].text;
+  ULONGLONG id = 2;
+  lumora::ObjectInfo info{};
+  infos(1, &id, &info, 1);
+  const WCHAR* name = info.name;
+  const WCHAR* language = fn<const WCHAR*(WINAPI*)(INT)>("get_language")(1);
+  // The property changes; the text handed out before is still what it was.
+  lumora::PropertyTarget t{2, u"S", u"T"};
+  lumora::PropertyValue v{u"T", 0, 0, u"second", 0, nullptr};
+  fn<void(WINAPI*)(INT, const lumora::PropertyTarget*, const lumora::PropertyValue*)>("add_or_change_object_property")(1, &t, &v);
+  props(1, 2, 0, buf.data(), 10);
+  EXPECT_EQ(std::u16string(buf[6].text), u"second");
+  EXPECT_EQ(std::u16string(first), u"first");
+  EXPECT_EQ(std::u16string(name), u"Old name");
+  // Session texts outlive a model load.
+  openObjects(objects(1));
+  EXPECT_EQ(std::u16string(language), u"en");
+}
+
+TEST_F(ViewerTest, ObjectRecordsCarryTheModelsTexts) {
+  viewer().openModel(CARBONET_SOURCE_DIR "/samples/house.model.json");
+  ULONGLONG ids[3] = {11, 2, 12345};
+  lumora::ObjectInfo2 infos[3];
+  std::memset(infos, 0xAB, sizeof infos);
+  fn<void(WINAPI*)(INT, const ULONGLONG*, lumora::ObjectInfo2*, INT)>("get_object_info2")(1, ids, infos, 3);
+  EXPECT_EQ(infos[0].kind, 0);
+  EXPECT_EQ(std::u16string(infos[0].name), u"Wall south");
+  EXPECT_STREQ(infos[0].entity, "IfcWall");
+  EXPECT_EQ(std::u16string(infos[0].linkId), u"2O2Fr$t4X7Zf8NOew3FLOH");
+  EXPECT_EQ(infos[1].kind, 1) << "the file object";
+  EXPECT_EQ(infos[2].name, nullptr) << "an unknown id gives an empty record";
+  EXPECT_EQ(infos[2].kind, 0);
+
+  std::vector<lumora::Material3> mats(8);
+  INT n = fn<INT(WINAPI*)(INT, ULONGLONG, lumora::Material3*, INT)>("get_object_materials3")(1, 11, mats.data(), 8);
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(std::u16string(mats[1].name), u"Clay brick");
+  EXPECT_DOUBLE_EQ(mats[1].thickness, 0.25);
+
+  // A reference's parents lead to its classification.
+  std::vector<lumora::ClassificationReference> refs(4);
+  n = fn<INT(WINAPI*)(INT, ULONGLONG, lumora::ClassificationReference*, INT)>("get_object_classification_references")(
+      1, 30, refs.data(), 4);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(std::u16string(refs[0].identification), u"EF_25_30");
+  auto refData = fn<BOOL(WINAPI*)(INT, INT, lumora::ClassificationReference*)>("get_classification_reference_data");
+  auto clsData = fn<BOOL(WINAPI*)(INT, INT, lumora::Classification*)>("get_classification_data");
+  lumora::ClassificationReference parent{};
+  ASSERT_TRUE(refData(1, static_cast<INT>(refs[0].parent), &parent));
+  EXPECT_EQ(std::u16string(parent.name), u"Walls and barriers");
+  lumora::Classification cls{};
+  EXPECT_FALSE(refData(1, static_cast<INT>(parent.parent), &parent));
+  ASSERT_TRUE(clsData(1, static_cast<INT>(parent.parent), &cls));
+  EXPECT_EQ(std::u16string(cls.name), u"Uniclass");
+  EXPECT_EQ(std::u16string(cls.edition), u"2015");
+
+  auto volume = fn<double(WINAPI*)(INT, ULONGLONG)>("get_volume");
+  auto geometry = fn<BOOL(WINAPI*)(INT, ULONGLONG)>("first_geometry");
+  EXPECT_TRUE(geometry(1, 11));
+  EXPECT_DOUBLE_EQ(volume(1, 11), 9.208);
+  EXPECT_FALSE(geometry(1, 25)) << "an opening has no geometry";
+  EXPECT_EQ(volume(1, 999), 0.0);
+}
+
+// --- project entries ---
+
+namespace {
+std::string bigEntry;
+void WINAPI saveEntries() {
+  auto begin = ViewerTest::fn<BeginEntry>("begin_write_lmf_v2");
+  auto write = ViewerTest::fn<WriteEntry>("write_lmf_v2");
+  std::string text = "<a>\xC5\xBE</a>";
+  std::string binary("\0\1\2\0xlsx", 8);
+  if (begin(7, u"DataSheet.xml")) write(7, text.data(), static_cast<LONGLONG>(text.size()));
+  if (begin(7, u"Carbonet.xlsx")) {
+    write(7, binary.data(), 4);  // two writes make one entry
+    write(7, binary.data() + 4, 4);
+  }
+  if (begin(7, u"big.bin")) write(7, bigEntry.data(), static_cast<LONGLONG>(bigEntry.size()));
+}
+}  // namespace
+
+TEST_F(ViewerTest, ProjectEntriesRoundTripThroughTheProjectFile) {
+  for (unsigned i = 0; i < 3 * 1024 * 1024; ++i) bigEntry += static_cast<char>((i * 7919u) >> 3);
+  openObjects(objects(2));
+  auto beginWrite = fn<BeginEntry>("begin_write_lmf_v2");
+  EXPECT_FALSE(beginWrite(7, u"x")) << "entries are written only while the project is saved";
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveEntries));
+  viewer().saveProject(path("p.lmf"));
+  viewer().reset();
+  viewer().openProject(path("p.lmf"));
+  EXPECT_EQ(viewer().model().objects.size(), 2u);
+  EXPECT_NE(winsim::utf16ToUtf8(viewer().loadedPath()).find("p.lmf"), std::string::npos);
+
+  auto begin = fn<BeginEntry>("begin_read_lmf_v2");
+  auto size = fn<Size>("get_lmf_size");
+  auto read = fn<ReadEntry>("read_lmf_v2");
+  struct Case {
+    const char16_t* name;
+    std::string bytes;
+  } cases[] = {{u"DataSheet.xml", "<a>\xC5\xBE</a>"}, {u"Carbonet.xlsx", std::string("\0\1\2\0xlsx", 8)}, {u"big.bin", bigEntry}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(begin(7, c.name)) << winsim::utf16ToUtf8(c.name);
+    ASSERT_EQ(size(7), static_cast<INT>(c.bytes.size()));
+    std::string got(c.bytes.size() + 5, 'x');
+    EXPECT_EQ(read(7, got.data(), static_cast<LONGLONG>(got.size())), static_cast<LONGLONG>(c.bytes.size()));
+    EXPECT_EQ(got.substr(0, c.bytes.size()), c.bytes);
+    EXPECT_EQ(read(7, got.data(), 10), 0) << "the entry is read to its end";
+  }
+  EXPECT_FALSE(begin(7, u"exporter.xml"));
+  EXPECT_EQ(size(7), 0) << "no entry is open after a refused one";
+  EXPECT_FALSE(begin(8, u"DataSheet.xml")) << "each plug-in sees its own entries";
+  // The older functions work on the same entries.
+  ASSERT_TRUE(fn<BeginEntry>("begin_read_lmf")(7, u"DataSheet.xml"));
+  char small[4];
+  EXPECT_EQ(fn<INT(WINAPI*)(INT, void*, INT)>("read_lmf")(7, small, 4), 4);
+  EXPECT_EQ(std::string(small, 4), "<a>\xC5");
+}
+
+TEST_F(ViewerTest, ABrokenProjectFileIsReportedAndChangesNothing) {
+  openObjects(objects(3));
+  struct Case {
+    const char* bytes;
+    const char* message;
+  } cases[] = {{"not a zip", "not a project file (it is no zip archive)"}, {"", "not a project file"}};
+  for (const auto& c : cases) {
+    std::string p = file("bad.lmf", c.bytes);
+    try {
+      viewer().openProject(p);
+      ADD_FAILURE() << "no error for " << c.bytes;
+    } catch (const lumora::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(p, 0), 0u) << "names the file: " << e.what();
+    }
+    EXPECT_EQ(viewer().model().objects.size(), 3u);
+  }
+  EXPECT_THROW(viewer().openProject(path("missing.lmf")), lumora::Error);
+}
+
+// --- the call log ---
+
+TEST_F(ViewerTest, TheCallLogHoldsEachCallWithItsArgumentsAndAnswer) {
+  std::string lang = file("lang.en", "\xEF\xBB\xBFribbon_group=Carbon \xC5\xBEs\r\n# a comment\nempty=\nbroken line\n");
+  auto load = fn<BOOL(WINAPI*)(INT, const WCHAR*)>("load_texts");
+  auto text = fn<GetText>("get_text");
+  EXPECT_TRUE(load(3, winsim::toWindowsPath(lang).c_str()));
+  EXPECT_FALSE(load(3, u"Z:\\no\\such\\lang.xx"));
+  EXPECT_EQ(std::u16string(text(3, "ribbon_group")), u"Carbon \u017es");
+  EXPECT_EQ(std::u16string(text(3, "empty")), u"");
+  EXPECT_EQ(std::u16string(text(3, "no.such.key")), u"no.such.key") << "an untranslated key answers itself";
+  EXPECT_EQ(std::u16string(text(4, "ribbon_group")), u"ribbon_group") << "texts belong to the plug-in that loaded them";
+  const auto& calls = viewer().calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[1].text(), "[3] load_texts(path=\"Z:\\no\\such\\lang.xx\") -> 0");
+  EXPECT_EQ(calls[2].text(), "[3] get_text(key=\"ribbon_group\") -> \"Carbon \xC5\xBEs\"");
+  std::vector<std::string> seen;
+  viewer().setCallListener([&](const lumora::Call& c) { seen.push_back(c.name); });
+  fn<void(WINAPI*)(INT, ULONGLONG, UINT, BYTE)>("set_object_color")(3, 5, 0xFF0000FFu, 0);
+  EXPECT_EQ(viewer().calls().back().text(), "[3] set_object_color(id=5, color=0xFF0000FF, flag=0)");
+  EXPECT_EQ(seen, (std::vector<std::string>{"set_object_color"}));
+}
+
+// --- events ---
+
+namespace {
+std::vector<std::string> heard;
+void WINAPI first() { heard.push_back("first"); }
+void WINAPI second() { heard.push_back("second"); }
+lumora::TabSheetPlacement placement{};
+void WINAPI placed(const lumora::TabSheetPlacement* p) {
+  heard.push_back("placed");
+  placement = *p;
+}
+void WINAPI changed(const lumora::TabSheetChange* c) { heard.push_back("changed " + std::to_string(c->sheetId)); }
+}  // namespace
+
+TEST_F(ViewerTest, EventsReachTheirCallbacksInTheOrderTheyWereRegistered) {
+  heard.clear();
+  openObjects(objects(3));
+  fn<Register>("on_selection_change")(1, reinterpret_cast<void*>(first));
+  fn<Register>("on_selection_change")(2, reinterpret_cast<void*>(second));
+  fn<Register>("on_context_menu")(1, reinterpret_cast<void*>(first));
+  viewer().userSelect({2, 3});
+  EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(viewer().current(), 3u);
+  heard.clear();
+  viewer().openContextMenu();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
+  EXPECT_EQ(viewer().registeredBy(lumora::Event::SelectionChange), (std::vector<int>{1, 2}));
+}
+
+TEST_F(ViewerTest, TabSheetEventsArriveAfterThePluginsCallReturns) {
+  heard.clear();
+  fn<Register>("on_tab_sheet_placement")(1, reinterpret_cast<void*>(placed));
+  fn<Register>("on_tab_sheet_change")(1, reinterpret_cast<void*>(changed));
+  auto create = fn<INT(WINAPI*)(INT, const WCHAR*, BYTE)>("create_tab_sheet");
+  auto activate = fn<void(WINAPI*)(INT, INT)>("activate_tab_sheet");
+  auto active = fn<BOOL(WINAPI*)(INT, INT)>("is_active_tab_sheet");
+  INT a = create(1, u"A", 0);
+  INT b = create(1, u"B", 0);
+  activate(1, a);
+  EXPECT_TRUE(heard.empty()) << "nothing is delivered inside the plug-in's own call";
+  EXPECT_TRUE(active(1, a));
+  EXPECT_FALSE(active(1, b));
+  viewer().processPending();
+  EXPECT_EQ(heard, (std::vector<std::string>{"placed", "changed " + std::to_string(a)}));
+  EXPECT_EQ(placement.sheetId, a);
+  EXPECT_NE(placement.parent, nullptr);
+  EXPECT_GT(placement.clientWidth, 0);
+  heard.clear();
+  viewer().activateTab(u"B");  // the user switches: delivered at once
+  EXPECT_EQ(heard, (std::vector<std::string>{"placed", "changed " + std::to_string(b)}));
+  EXPECT_THROW(viewer().activateTab(u"C"), lumora::Error);
+}
+
+// --- dialogs and progress ---
+
+TEST_F(ViewerTest, MessageBoxesTakeScriptedAnswersOrTheirCancellingButton) {
+  auto box = fn<INT(WINAPI*)(INT, const WCHAR*, const WCHAR*, INT)>("message_box");
+  winsim::pushAnswer("lumora.message_box", {IDYES, u""});
+  struct Case {
+    INT type, answer;
+  } cases[] = {{36, IDYES}, {36, IDNO}, {4, IDNO}, {16, IDOK}, {64, IDOK}, {1, IDCANCEL}};
+  for (const auto& c : cases) EXPECT_EQ(box(1, u"Carbonet", u"Text", c.type), c.answer) << c.type;
+  const auto& shown = winsim::shownLog();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0].kind, "lumora.message_box");
+  EXPECT_TRUE(shown[0].scripted);
+  EXPECT_FALSE(shown[1].scripted);
+  EXPECT_EQ(shown[0].caption, u"Carbonet");
+}
+
+TEST_F(ViewerTest, TheOpenDialogAnswersTheScriptedFileOrCancels) {
+  auto params = fn<void(WINAPI*)(INT, const WCHAR*, INT)>("set_open_dialog_params");
+  auto open = fn<BOOL(WINAPI*)(INT, BYTE)>("open_file_dialog");
+  auto chosen = fn<const WCHAR*(WINAPI*)(INT, INT)>("get_open_dialog_file_nr");
+  params(1, u"Workbooks|*.xlsx", 0);
+  winsim::pushAnswer("lumora.open_dialog", {1, u"Z:\\data\\ref.xlsx"});
+  EXPECT_TRUE(open(1, 0));
+  EXPECT_EQ(std::u16string(chosen(1, 0)), u"Z:\\data\\ref.xlsx");
+  EXPECT_EQ(chosen(1, 1), nullptr);
+  EXPECT_FALSE(open(1, 0)) << "nothing scripted: cancelled";
+  EXPECT_EQ(chosen(1, 0), nullptr);
+  EXPECT_EQ(winsim::shownLog().front().caption, u"Workbooks|*.xlsx");
+}
+
+TEST_F(ViewerTest, TheProgressBarAnswersFalseOnceTheUserCancelled) {
+  auto show = fn<void(WINAPI*)(INT, BYTE, INT, const WCHAR*)>("show_progress_bar");
+  auto update = fn<BOOL(WINAPI*)(INT, INT, const WCHAR*, INT, INT)>("update_progress_bar");
+  show(1, 1, 0, u"Measuring");
+  EXPECT_TRUE(update(1, 1, nullptr, 100, 0)) << "nothing scripted: never cancelled";
+  viewer().scriptProgressCancel(2);
+  EXPECT_TRUE(update(1, 2, nullptr, 100, 0));
+  EXPECT_TRUE(update(1, 3, u"three", 100, 0));
+  EXPECT_FALSE(update(1, 4, nullptr, 100, 0));
+  EXPECT_FALSE(update(1, 5, nullptr, 100, 0)) << "a cancelled bar stays cancelled";
+  EXPECT_EQ(viewer().progress().text, u"three");
+  show(1, 0, 0, nullptr);
+  show(1, 1, 0, u"Again");
+  EXPECT_TRUE(update(1, 1, nullptr, 100, 0)) << "hiding the bar ends the cancel";
+}
+
+// --- properties written by plug-ins ---
+
+TEST_F(ViewerTest, PropertyOperationsCreateASetAndWriteIntoIt) {
+  openObjects(objects(2));
+  auto op = fn<INT(WINAPI*)(INT, const lumora::PropertyOperation*, const lumora::PropertyValue*)>("add_del_or_change_property");
+  lumora::PropertyOperation create{};
+  create.operation = 1;
+  create.objectId = 3;
+  lumora::PropertyValue setName{u"Carbonet", 0, 0, nullptr, 0, nullptr};
+  INT handle = op(1, &create, &setName);
+  ASSERT_GT(handle, 0);
+  lumora::PropertyOperation add = create;
+  add.operation = 2;
+  add.setHandle = handle;
+  lumora::PropertyValue unitOnly{u"Unit of ref.", 0, 0, nullptr, 0, "m2"};
+  lumora::PropertyValue total{u"CO2 Total", 0, 1, nullptr, 0.25, "t"};
+  EXPECT_EQ(op(1, &add, &unitOnly), handle);
+  EXPECT_EQ(op(1, &add, &total), handle);
+  add.setHandle = handle + 100;
+  EXPECT_EQ(op(1, &add, &total), 0) << "an unknown set handle";
+  const lumora::Object* o = viewer().model().find(3);
+  const lumora::PropertySet& s = o->propertySets.back();
+  EXPECT_EQ(s.name, u"Carbonet");
+  ASSERT_EQ(s.properties.size(), 2u);
+  EXPECT_EQ(s.properties[0].value.type, lumora::Value::Text);
+  EXPECT_EQ(s.properties[0].value.text, u"");
+  EXPECT_EQ(s.properties[0].value.unit, "m2");
+  EXPECT_EQ(s.properties[1].value.number, 0.25);
+
+  auto del = fn<INT(WINAPI*)(INT, const lumora::PropertyTarget*)>("delete_object_property_or_set");
+  lumora::PropertyTarget one{3, u"Carbonet", u"CO2 Total"};
+  EXPECT_EQ(del(1, &one), 1);
+  EXPECT_EQ(del(1, &one), 0);
+  lumora::PropertyTarget whole{3, u"Carbonet", nullptr};
+  EXPECT_EQ(del(1, &whole), 1);
+  EXPECT_EQ(viewer().model().find(3)->propertySets.size(), 1u) << "only the viewer's own set is left";
+}
+
+// --- the 3-D view ---
+
+TEST_F(ViewerTest, ScreenshotsAreTheViewFromTheBottomRowUp) {
+  viewer().openModel(CARBONET_SOURCE_DIR "/samples/house.model.json");
+  auto shot = fn<BOOL(WINAPI*)(INT, INT, INT, BYTE*)>("render_screenshot");
+  std::vector<BYTE> buf(40 * 30 * 3);
+  EXPECT_FALSE(shot(1, 0, 30, buf.data()));
+  ASSERT_TRUE(shot(1, 40, 30, buf.data()));
+  std::vector<std::uint8_t> top = viewer().render(40, 30);
+  for (int y = 0; y < 30; ++y)
+    ASSERT_EQ(0, std::memcmp(buf.data() + (29 - y) * 120, top.data() + y * 120, 120)) << "row " << y;
+  EXPECT_EQ(viewer().render(40, 30), top) << "the same view gives the same picture";
+  fn<void(WINAPI*)(INT, ULONGLONG, UINT, BYTE)>("set_object_color")(1, lumora::kWholeModelId, 0xFF0000FFu, 0);
+  EXPECT_NE(viewer().render(40, 30), top);
+  viewer().writeViewPng(path("v.png"), 40, 30);
+  std::ifstream png(path("v.png"), std::ios::binary);
+  char sig[8];
+  png.read(sig, 8);
+  EXPECT_EQ(std::string(sig, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// --- model files ---
+
+TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"{\"objects\": [\n{\"id\": 2,}\n]}", ":2: expected a member name in quotes"},
+      {"{\"objects\": [\n{\"id\": 2}, {\"id\": 2}]}", ":2: object 2: id is used twice"},
+      {"{\"objects\": [\n\n{\"id\": 1}]}", ":3: object 1: ids 0 and 1 are the viewer's"},
+      {"{\"objects\": [{\"id\": 2, \"parent\": 3}, {\"id\": 3, \"parent\": 2}]}", ":1: object 2: its parents form a loop"},
+      {"{\"objects\": [{\"id\": 2,\n \"propertySets\": [{\"name\": \"S\", \"properties\": [\n{\"name\": \"P\", \"type\": \"float\", \"value\": 1}]}]}]}",
+       ":3: object 2: set \"S\": property \"P\": type must be text, real, integer, boolean or none"},
+      {"{\"objects\": [{\"id\": 2, \"colour\": 1}]}", ":1: object: unknown member \"colour\""},
+      {"{\"objects\": [{\"id\": -4}]}", ":1: id must be a whole number of 0 or more"},
+      {"{\"objects\": [{\"id\": 2, \"classificationReferences\": [\"X\"]}]}", ":1: object 2: unknown classification reference \"X\""},
+      {"{\"objects\": []", ":1: expected ',' or '}' in an object"},
+      {"", ":1: unexpected end of file"},
+  };
+  openObjects(objects(1));
+  for (const auto& c : cases) {
+    std::string p = file("bad.model.json", c.text);
+    try {
+      viewer().openModel(p);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const lumora::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(p + c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(viewer().model().objects.size(), 1u) << "the open model stays";
+  }
+}
+
+TEST_F(ViewerTest, TheSampleHouseHasTheElementsLaterWorkNeeds) {
+  viewer().openModel(CARBONET_SOURCE_DIR "/samples/house.model.json");
+  const lumora::Model& m = viewer().model();
+  std::map<std::string, int> count;
+  for (const auto& o : m.objects) ++count[o.entity];
+  EXPECT_EQ(count["IfcWall"], 5);
+  EXPECT_EQ(count["IfcSlab"], 4);
+  EXPECT_EQ(count["IfcDoor"], 2);
+  EXPECT_EQ(count["IfcWindow"], 4);
+  EXPECT_EQ(count["IfcRoof"], 1);
+  for (const auto& o : m.objects) {
+    if (o.entity != "IfcWall" && o.entity != "IfcSlab") continue;
+    EXPECT_FALSE(o.materials.empty()) << o.id;
+    EXPECT_GT(o.volume, 0) << o.id;
+    EXPECT_TRUE(o.hasBox) << o.id;
+    EXPECT_FALSE(o.references.empty()) << o.id;
+  }
+  EXPECT_EQ(m.classifications.size(), 2u);
+  EXPECT_FALSE(m.layers.empty());
+}
+
+}  // namespace
