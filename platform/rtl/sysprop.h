@@ -172,10 +172,11 @@ class IndexedProperty {
   Class* self_;
 };
 
-// Operators between a property and a value (or two properties) act on the values.
+// Operators between a property and a value (or two properties) act on the values. The test is
+// a template parameter so that it runs before the return type is formed (clang otherwise
+// recurses through the standard library's own operators).
 #define SYSPROP_BINARY(op)                                                              \
-  template <class A, class B>                                                           \
-    requires(PropertyLike<A> || PropertyLike<B>)                                        \
+  template <class A, class B, std::enable_if_t<PropertyLike<A> || PropertyLike<B>, int> = 0> \
   auto operator op(const A& a, const B& b)->decltype(propertyValue(a) op propertyValue(b)) { \
     return propertyValue(a) op propertyValue(b);                                        \
   }
