@@ -547,7 +547,14 @@ TValueType TReader::NextValue() {
   return v;
 }
 
-bool TReader::EndOfList() { return NextValue() == vaNull; }
+// The next byte may start a property name (a length byte of any value), so it is not taken as
+// a value kind.
+bool TReader::EndOfList() {
+  Byte b;
+  Read(&b, 1);
+  stream_->Seek(-1, soCurrent);
+  return b == vaNull;
+}
 
 void TReader::propValueError() { throw EReadError(u"Invalid property value"); }
 

@@ -97,7 +97,23 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
 void TCustomForm::SetWindowState(TWindowState v) {
   if (windowState_ == v) return;
   windowState_ = v;
-  if (v == wsMaximized && !parent_) SetBounds(0, 0, Screen->Width, Screen->WorkAreaRect.get().Height());
+  // A shown form changes at once, a hidden one when it is shown.
+  if (!parent_ && handle_ && visible_) applyWindowState();
+}
+
+void TCustomForm::applyWindowState() {
+  WINDOWPLACEMENT before{};
+  before.length = sizeof before;
+  GetWindowPlacement(handle_, &before);
+  ShowWindow(handle_, windowState_ == wsMaximized   ? SW_SHOWMAXIMIZED
+                      : windowState_ == wsMinimized ? SW_SHOWMINIMIZED
+                                                    : SW_SHOWNORMAL);
+  if (windowState_ == wsMaximized) {
+    SetBounds(0, 0, Screen->Width, Screen->WorkAreaRect.get().Height());
+  } else if (windowState_ == wsNormal && before.showCmd != SW_SHOWNORMAL) {
+    const RECT& r = before.rcNormalPosition;
+    SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
 }
 
 void TCustomForm::CreateParams(TCreateParams& p) {
@@ -183,7 +199,7 @@ void TCustomForm::showingChanged() {
     DoShow();
     formState_ >> fsShowing;
     formState_ << fsVisible;
-    ShowWindow(handle_, SW_SHOW);
+    applyWindowState();
     ::InvalidateRect(handle_, nullptr, TRUE);
     SetActiveWindow(handle_);
   } else {

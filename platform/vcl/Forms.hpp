@@ -127,6 +127,9 @@ class TCustomForm : public TWinControl {
   void setActive(bool v);
   void setWindowFocus();
   void showingChanged();
+  // Shows the window in the state of WindowState: maximized fills the work area, normal after
+  // maximized or minimized goes back to the normal placement.
+  void applyWindowState();
   void centre();
 
   friend class TApplication;

@@ -24,6 +24,8 @@ struct Window {
   bool erase = false;
   RECT update{0, 0, 0, 0};
   std::uint64_t order = 0;  // creation order: WM_PAINT goes to older windows first
+  UINT showCmd = SW_SHOWNORMAL;
+  RECT normal{0, 0, 0, 0};  // the placement kept while maximized or minimized
 };
 
 struct Timer {
@@ -414,11 +416,38 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   Window* w = check(hwnd);
   if (!w) return FALSE;
   BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+  switch (cmd) {
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+      if (w->showCmd == SW_SHOWNORMAL) w->normal = w->rect;
+      w->showCmd = cmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWMINIMIZED;
+      break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE: w->showCmd = SW_SHOWNORMAL; break;
+    default: break;
+  }
   if (cmd == SW_HIDE)
     w->style &= ~static_cast<DWORD>(WS_VISIBLE);
   else
     w->style |= WS_VISIBLE;
   return was;
+}
+
+BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+  Window* w = check(hwnd);
+  if (!w) return FALSE;
+  if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  placement->flags = 0;
+  placement->showCmd = w->showCmd;
+  placement->ptMinPosition = POINT{-1, -1};
+  placement->ptMaxPosition = POINT{-1, -1};
+  placement->rcNormalPosition = w->showCmd == SW_SHOWNORMAL ? w->rect : w->normal;
+  return TRUE;
 }
 
 BOOL WINAPI IsWindowVisible(HWND hwnd) { return visibleChain(hwnd) ? TRUE : FALSE; }

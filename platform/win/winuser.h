@@ -243,6 +243,7 @@ typedef struct tagMSG {
 #define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 
@@ -359,8 +360,26 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect);  // in screen coordinates
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect);
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point);
-BOOL WINAPI ShowWindow(HWND hwnd, int cmd);  // answers whether it was visible before
+// Answers whether it was visible before. SW_HIDE hides, every other command shows; the
+// maximize, minimize and restore commands also set the window's show state, and leaving the
+// normal state keeps the window's rectangle as its normal placement.
+// NOTE: differs from Windows: the rectangle itself is not moved (the caller sizes the window).
+BOOL WINAPI ShowWindow(HWND hwnd, int cmd);
 BOOL WINAPI IsWindowVisible(HWND hwnd);      // the window and all its parents
+
+typedef struct tagWINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+} WINDOWPLACEMENT, *PWINDOWPLACEMENT, *LPWINDOWPLACEMENT;
+static_assert(sizeof(WINDOWPLACEMENT) == 44);
+// The show state (SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED) and the normal rectangle
+// (the current one in the normal state). ERROR_INVALID_PARAMETER unless length is the record's
+// size; ERROR_INVALID_WINDOW_HANDLE for a bad handle.
+BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable);  // answers whether it was disabled before
 BOOL WINAPI IsWindowEnabled(HWND hwnd);
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);

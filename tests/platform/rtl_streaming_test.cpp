@@ -432,6 +432,52 @@ void buildStream(TMemoryStream& m, const char16_t* name, F props) {
   m.Position = 0;
 }
 
+// Property names whose length byte is above every value kind (22 and more characters).
+class TLongNames : public TComponent {
+ public:
+  explicit TLongNames(TComponent* owner = nullptr) : TComponent(owner) {}
+  int a = 0, b = 0, c = 0;
+};
+const TPublished<TLongNames, TComponent> kLongNames(u"TLongNames", {
+    Published(std::u16string(21, u'a'), &TLongNames::a).Default(0),
+    Published(std::u16string(22, u'b'), &TLongNames::b).Default(0),
+    Published(std::u16string(200, u'c'), &TLongNames::c).Default(0),
+});
+
+TEST(Streaming, LongPropertyNamesRoundTrip) {
+  TLongNames o;
+  o.a = 1;
+  o.b = 2;
+  o.c = 3;
+  TMemoryStream m;
+  m.WriteComponent(&o);
+  m.Position = 0;
+  TLongNames back;
+  m.ReadComponent(&back);
+  EXPECT_EQ(back.a, 1);
+  EXPECT_EQ(back.b, 2);
+  EXPECT_EQ(back.c, 3);
+
+  // An unknown long name is skipped like any other.
+  TMemoryStream u;
+  buildStream(u, u"", [](TWriter& w) {
+    w.WriteStr(std::u16string(250, u'z'));
+    w.WriteInteger(7);
+    w.WriteStr(std::u16string(22, u'b'));
+    w.WriteInteger(9);
+  });
+  TLongNames other;
+  TReader r(&u, 4096);
+  int errors = 0;
+  r.OnError = [&](TReader*, const UnicodeString&, bool& handled) {
+    ++errors;
+    handled = true;
+  };
+  r.ReadRootComponent(&other);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(other.b, 9);
+}
+
 TEST(Streaming, PropertyErrorsGoToTheHandlerAndReadingGoesOn) {
   TMemoryStream m;
   buildStream(m, u"X", [](TWriter& w) {
