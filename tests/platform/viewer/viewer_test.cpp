@@ -459,6 +459,10 @@ TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
       {"{\"objects\": [{\"id\": 2, \"classificationReferences\": [\"X\"]}]}", ":1: object 2: unknown classification reference \"X\""},
       {"{\"objects\": []", ":1: expected ',' or '}' in an object"},
       {"", ":1: unexpected end of file"},
+      {"{\"objects\": [\n{\"id\": 2, \"name\": \"W\xff\"}]}", ":2: a text is not valid UTF-8"},
+      {"{\"objects\": [{\"id\": 2, \"name\": \"\xc3\"}]}", ":1: a text is not valid UTF-8"},
+      {"{\"objects\": [{\"id\": 2, \"name\": \"\xed\xa0\x80\"}]}", ":1: a text is not valid UTF-8"},
+      {"{\"objects\": [{\"id\": 2, \"name\": \"\xc0\xaf\"}]}", ":1: a text is not valid UTF-8"},
   };
   openObjects(objects(1));
   for (const auto& c : cases) {
@@ -471,6 +475,13 @@ TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
     }
     EXPECT_EQ(viewer().model().objects.size(), 1u) << "the open model stays";
   }
+  // Nesting deeper than the reader follows is refused, not a stack overflow.
+  std::string p = file("deep.model.json", "{\"objects\": " + std::string(100000, '['));
+  EXPECT_THROW(viewer().openModel(p), lumora::Error);
+  // Well-formed UTF-8 of two, three and four bytes is taken as it stands.
+  openObjects("{\"id\": 2, \"name\": \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8f\xa0\"}");
+  ASSERT_EQ(viewer().model().objects.size(), 1u);
+  EXPECT_EQ(viewer().model().objects[0].name, u"\u00e9\u20ac\U0001F3E0");
 }
 
 TEST_F(ViewerTest, TheSampleHouseHasTheElementsLaterWorkNeeds) {
