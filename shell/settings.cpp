@@ -1,7 +1,8 @@
 #include "shell/settings.h"
 
+#include "shell/helpers.h"
+
 #include <TypInfo.hpp>
-#include <shlobj.h>
 
 namespace {
 
@@ -51,8 +52,4 @@ void Settings::setWindowsGeometry(MX_windows_config* value) {
   if (value) windowsGeometry_->Assign(value);
 }
 
-String Settings::filePath() {
-  WCHAR folder[MAX_PATH + 1] = {};
-  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) < 0) folder[0] = 0;
-  return String(folder) + u"\\Melvex\\Repots\\settings.xml";
-}
+String Settings::filePath() { return specialFolderPath(0) + u"\\Melvex\\Repots\\settings.xml"; }
