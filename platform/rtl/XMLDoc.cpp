@@ -400,7 +400,10 @@ _di_IXMLNode TXMLDocument::AddChild(const UnicodeString& TagName) {
 }
 
 void TXMLDocument::loadBytes(const std::string& in) {
-  std::string bytes = in;
+  // The bytes as they came, unless the encoding asks for a conversion first.
+  std::string converted;
+  const std::string* text = &in;
+  const std::string& bytes = in;
   pugi::xml_encoding enc = pugi::encoding_auto;
   bool bom = bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) ||
                                    (static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) ||
@@ -408,7 +411,8 @@ void TXMLDocument::loadBytes(const std::string& in) {
   if (!bom) {
     std::string declared = declaredEncoding(bytes);
     if (declared == "windows-1250" || declared == "cp1250") {
-      bytes = winsim::utf16ToUtf8(winsim::ansiToUtf16(bytes));
+      converted = winsim::utf16ToUtf8(winsim::ansiToUtf16(bytes));
+      text = &converted;
       enc = pugi::encoding_utf8;
     } else if (declared == "iso-8859-1" || declared == "latin1") {
       enc = pugi::encoding_latin1;
@@ -417,13 +421,13 @@ void TXMLDocument::loadBytes(const std::string& in) {
   auto fresh = std::make_shared<State>();
   fresh->options = state_->options;
   fresh->indent = state_->indent;
-  pugi::xml_parse_result r = fresh->doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration, enc);
+  pugi::xml_parse_result r = fresh->doc.load_buffer(text->data(), text->size(), pugi::parse_default | pugi::parse_declaration, enc);
   if (!r || !fresh->doc.document_element()) {
     // Line and column of the error, counted in the bytes as parsed.
-    std::size_t off = r ? bytes.size() : static_cast<std::size_t>(r.offset);
+    std::size_t off = r ? text->size() : static_cast<std::size_t>(r.offset);
     int line = 1, col = 1;
-    for (std::size_t i = 0; i < off && i < bytes.size(); ++i) {
-      if (bytes[i] == '\n') {
+    for (std::size_t i = 0; i < off && i < text->size(); ++i) {
+      if ((*text)[i] == '\n') {
         ++line;
         col = 1;
       } else {
@@ -482,11 +486,15 @@ std::string TXMLDocument::saveBytes() {
   if (!enc.empty()) out += " encoding=\"" + enc + "\"";
   if (!state_->standalone.IsEmpty()) out += " standalone=\"" + utf8(state_->standalone) + "\"";
   out += "?>\r\n";
-  std::ostringstream body;
+  // The body straight into the same text.
+  struct Append : pugi::xml_writer {
+    explicit Append(std::string& s) : to(s) {}
+    void write(const void* data, std::size_t size) override { to.append(static_cast<const char*>(data), size); }
+    std::string& to;
+  } append(out);
   bool indent = state_->options.Contains(doNodeAutoIndent);
   unsigned flags = pugi::format_no_declaration | (indent ? pugi::format_indent : pugi::format_raw);
-  state_->doc.save(body, utf8(state_->indent).c_str(), flags, pugi::encoding_utf8);
-  out += body.str();
+  state_->doc.save(append, utf8(state_->indent).c_str(), flags, pugi::encoding_utf8);
   if (!indent) out += "\r\n";
   if (lower == "utf-16") {
     std::u16string w = winsim::utf8ToUtf16(out);
