@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "model/import.h"
 #include "reference_workbook.h"
 
 namespace {
@@ -32,5 +33,23 @@ void BM_ReadWorkbook(benchmark::State& state) {
   state.counters["sheet_xml_MB"] = static_cast<double>(bench::sheetXmlSize(path)) / 1e6;
 }
 BENCHMARK(BM_ReadWorkbook)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+namespace {
+
+// The whole import: the workbook read and its rows turned into the reference data.
+void BM_ImportReferenceWorkbook(benchmark::State& state) {
+  const std::string& path = workbookFor(static_cast<int>(state.range(0)));
+  TMemoryStream stream;
+  stream.LoadFromFile(UnicodeString(winsim::toWindowsPath(path)));
+  for (auto _ : state) {
+    DataSheet sheet;
+    Import(0, &sheet).importFromStream(&stream);
+    if (sheet.rows.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("rows missing");
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImportReferenceWorkbook)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

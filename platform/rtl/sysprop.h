@@ -174,8 +174,7 @@ class IndexedProperty {
 
 // Operators between a property and a value (or two properties) act on the values.
 #define SYSPROP_BINARY(op)                                                              \
-  template <class A, class B>                                                           \
-    requires(PropertyLike<A> || PropertyLike<B>)                                        \
+  template <class A, class B, std::enable_if_t<PropertyLike<A> || PropertyLike<B>, int> = 0> \
   auto operator op(const A& a, const B& b)->decltype(propertyValue(a) op propertyValue(b)) { \
     return propertyValue(a) op propertyValue(b);                                        \
   }

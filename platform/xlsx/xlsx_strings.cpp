@@ -23,7 +23,7 @@ std::uint32_t StringPool::add(std::string_view xmlText) {
   } else {
     if (used_ + n + 5 > kBlockSize) {
       if (blocks_.size() >= kLarge) throw PackageError{"the workbook holds too much text"};
-      blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+      blocks_.push_back(std::unique_ptr<char[]>(new char[kBlockSize]));
       used_ = 0;
     }
     char* p = blocks_.back().get() + used_;

@@ -144,16 +144,4 @@ bool parseNumber(std::string_view text, double& v) {
   return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-std::string_view trimXml(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view localName(std::string_view qname) {
-  auto p = qname.rfind(':');
-  return p == std::string_view::npos ? qname : qname.substr(p + 1);
-}
-
 }  // namespace xlsx

@@ -28,8 +28,17 @@ bool parseUnsigned(std::string_view text, std::uint32_t& v);
 // A number as the XML writes it ("1", "-2.5", "1E-3"), blanks around it allowed.
 bool parseNumber(std::string_view text, double& v);
 
-std::string_view trimXml(std::string_view s);
+inline std::string_view trimXml(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
 // "x:row" -> "row".
-std::string_view localName(std::string_view qname);
+inline std::string_view localName(std::string_view qname) {
+  for (std::size_t i = qname.size(); i-- > 0;)
+    if (qname[i] == ':') return qname.substr(i + 1);
+  return qname;
+}
 
 }  // namespace xlsx

@@ -44,8 +44,20 @@ class TextSource : public Source {
   std::string_view s_;
 };
 
-bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80; }
-bool isNameChar(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+constexpr bool nameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80; }
+constexpr bool nameChar(unsigned char c) { return nameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+struct NameTable {
+  bool start[256] = {}, inside[256] = {};
+  constexpr NameTable() {
+    for (int c = 0; c < 256; ++c) {
+      start[c] = nameStart(static_cast<unsigned char>(c));
+      inside[c] = nameChar(static_cast<unsigned char>(c));
+    }
+  }
+};
+constexpr NameTable kName{};
+inline bool isNameStart(unsigned char c) { return kName.start[c]; }
+inline bool isNameChar(unsigned char c) { return kName.inside[c]; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 void appendUtf8Point(std::string& out, unsigned cp) {
@@ -65,6 +77,14 @@ void appendUtf8Point(std::string& out, unsigned cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
+
+// The characters that matter inside a tag.
+struct StopTable {
+  bool v[256] = {};
+  constexpr StopTable() { v['"'] = v['\''] = v['>'] = v['<'] = true; }
+  constexpr bool operator[](unsigned char c) const { return v[c]; }
+};
+constexpr StopTable kTagStop{};
 
 class Scanner {
  public:
@@ -190,14 +210,19 @@ class Scanner {
 
   void markup() {
     // pos_ is at '<'; make sure the next bytes are there to tell the kind of markup.
-    while (end_ - pos_ < 9 && fill()) {
+    if (end_ - pos_ < 9) {
+      while (end_ - pos_ < 9 && fill()) {
+      }
     }
-    std::string_view head(buf_.get() + pos_, end_ - pos_);
-    if (head.substr(0, 4) == "<!--") return skipPast("-->", 4);
-    if (head.substr(0, 9) == "<![CDATA[") return cdata();
-    if (head.substr(0, 2) == "<?") return skipPast("?>", 2);
-    if (head.substr(0, 2) == "<!") fail("declares a document type");
-    if (head.substr(0, 2) == "</") return endTag();
+    const char next = end_ - pos_ > 1 ? buf_[pos_ + 1] : '\0';
+    if (next == '/') return endTag();
+    if (next == '?') return skipPast("?>", 2);
+    if (next == '!') {
+      std::string_view head(buf_.get() + pos_, std::min<std::size_t>(end_ - pos_, 9));
+      if (head.substr(0, 4) == "<!--") return skipPast("-->", 4);
+      if (head == "<![CDATA[") return cdata();
+      fail("declares a document type");
+    }
     startTag();
   }
 
@@ -215,19 +240,32 @@ class Scanner {
     pos_ += at + 3;
   }
 
+  // The tag from pos_ up to the first '>', which ends it unless an attribute value holds one
+  // (startTag then takes the quote-aware tag()).
+  std::string_view quickTag() {
+    for (;;) {
+      const char* b = buf_.get() + pos_;
+      if (const void* gt = std::memchr(b + 1, '>', end_ - pos_ - 1))
+        return std::string_view(b, static_cast<const char*>(gt) - b + 1);
+      if (!fill()) fail("ends inside a tag");
+    }
+  }
+
   // The tag from pos_ up to its '>' (quotes respected), reading more as needed.
   std::string_view tag() {
     std::size_t i = 1;
     char quote = 0;
     for (;;) {
+      const char* b = buf_.get();
       for (; pos_ + i < end_; ++i) {
-        char c = buf_[pos_ + i];
+        char c = b[pos_ + i];
+        if (!kTagStop[static_cast<unsigned char>(c)]) continue;
         if (quote) {
           if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
           quote = c;
         } else if (c == '>') {
-          return std::string_view(buf_.get() + pos_, i + 1);
+          return std::string_view(b + pos_, i + 1);
         } else if (c == '<') {
           fail("has '<' inside a tag");
         }
@@ -243,8 +281,13 @@ class Scanner {
   }
 
   void startTag() {
-    std::string_view t = tag();
     if (depth_ == 0 && sawRoot_) fail("has more than one root element");
+    if (!parseStartTag(quickTag())) parseStartTag(tag());
+  }
+
+  // False when the tag was cut at a '>' inside an attribute value.
+  bool parseStartTag(std::string_view t) {
+    if (std::memchr(t.data() + 1, '<', t.size() - 1)) fail("has '<' inside a tag");
     std::size_t i = name(t, 1);
     std::string_view qname = t.substr(1, i - 1);
     attrs_.clear();
@@ -269,8 +312,8 @@ class Scanner {
       char q = t[i];
       if (q != '"' && q != '\'') fail("has an attribute value without quotes");
       std::size_t close = t.find(q, i + 1);
+      if (close == std::string_view::npos) return false;
       std::string_view raw = t.substr(i + 1, close - i - 1);
-      if (raw.find('<') != std::string_view::npos) fail("has '<' in an attribute value");
       if (nValues >= values_.size()) values_.emplace_back();
       std::string_view v = decode(raw, values_[nValues]);
       if (v.data() == values_[nValues].data()) ++nValues;
@@ -287,10 +330,11 @@ class Scanner {
       --depth_;
       h_.end(localName(qname));
     }
+    return true;
   }
 
   void endTag() {
-    std::string_view t = tag();
+    std::string_view t = quickTag();
     std::size_t i = name(t, 2);
     std::string_view qname = t.substr(2, i - 2);
     while (i < t.size() && isBlank(t[i])) ++i;
@@ -316,12 +360,6 @@ class Scanner {
 };
 
 }  // namespace
-
-const std::string_view* attribute(const std::vector<XmlAttr>& attrs, std::string_view name) {
-  for (const auto& a : attrs)
-    if (a.name == name) return &a.value;
-  return nullptr;
-}
 
 void parseXmlPart(const ZipArchive& zip, const std::string& part, XmlHandler& handler) {
   ZipArchive::Entry entry(zip, part);

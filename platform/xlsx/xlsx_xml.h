@@ -26,7 +26,11 @@ class XmlHandler {
 };
 
 // The value of the attribute with this local name, or null.
-const std::string_view* attribute(const std::vector<XmlAttr>& attrs, std::string_view localName);
+inline const std::string_view* attribute(const std::vector<XmlAttr>& attrs, std::string_view localName) {
+  for (const auto& a : attrs)
+    if (a.name == localName) return &a.value;
+  return nullptr;
+}
 
 // Runs the part through the handler. Raises PackageError for malformed XML (naming the part and
 // the line), a document type declaration, an encoding other than UTF-8, or damaged zip data; a

@@ -1,0 +1,156 @@
+#include "model/import.h"
+
+#include <climits>
+#include <memory>
+
+#include <SysUtils.hpp>
+
+#include "shell/viewer_functions.h"
+
+namespace {
+
+const char16_t* const kCaption = u"Carbonet";
+constexpr std::uint32_t kErrorBox = 16;
+
+}  // namespace
+
+Import::Import(int pluginId, DataSheet* dataSheet) : pluginId_(pluginId), dataSheet_(dataSheet), target_(dataSheet) {}
+
+void Import::showError(const char16_t* text) { viewer::message_box(pluginId_, kCaption, text, kErrorBox); }
+
+String Import::translate(const char* key) const { return viewer::viewerText(viewer::get_text(pluginId_, key)); }
+
+void Import::importFromDialog() {
+  String filter = translate("open_xlsx_filter");
+  viewer::set_open_dialog_params(pluginId_, filter.c_str(), 0);
+  if (!viewer::open_file_dialog(pluginId_, false)) return;
+  String path = viewer::viewerText(viewer::get_open_dialog_file_nr(pluginId_, 0));
+  importWorkbook(path, nullptr);
+}
+
+void Import::importFromStream(TStream* stream) {
+  if (!stream) return;
+  importWorkbook(String(), stream);
+}
+
+TXLSWorksheet* Import::findSheet(TXLSReadWriteII5* workbook, const String& name) {
+  String wanted = name.LowerCase();
+  for (int i = 0; i < workbook->Sheets.Count(); ++i)
+    if (workbook->Sheets[i]->Name().LowerCase() == wanted) return workbook->Sheets[i];
+  return nullptr;
+}
+
+void Import::importWorkbook(const String& path, TStream* stream) {
+  auto workbook = std::make_unique<TXLSReadWriteII5>();
+  if (stream) {
+    workbook->LoadFromStream(stream);
+  } else {
+    workbook->Filename = path;
+    workbook->Read();
+  }
+  DataSheet fresh;
+  target_ = &fresh;
+  struct Restore {
+    Import* self;
+    ~Restore() { self->target_ = self->dataSheet_; }
+  } restore{this};
+
+  TXLSWorksheet* config = findSheet(workbook.get(), u"Config");
+  if (!config) {
+    showError(u"Config sheet not found. Import terminated.");
+    return;
+  }
+  if (!readConfigSheet(config)) return;
+  TXLSWorksheet* bim = findSheet(workbook.get(), u"BIM");
+  if (!bim) {
+    showError(u"BIM sheet not found. Import terminated.");
+    return;
+  }
+  const int lastRow = bim->LastRow();
+  readHeaderTitles(bim);
+
+  String lastElementClass;
+  for (int row = 2; row <= lastRow; ++row) {
+    String kvtl = bim->AsString(kvtlColumn, row);
+    if (kvtl.IsEmpty()) continue;
+    DataRow r;
+    String elementClass = bim->AsString(elementClassColumn, row);
+    if (!elementClass.IsEmpty()) {
+      r.elementClass = elementClass;
+      lastElementClass = elementClass;
+    } else if (!lastElementClass.IsEmpty()) {
+      r.elementClass = lastElementClass;
+    } else {
+      throw Exception(translate("import.invalid_format"));
+    }
+    r.moravelClass = bim->AsString(moravelClassColumn, row);
+    r.kvtl = kvtl;
+    String unit = bim->AsString(unitColumn, row);
+    if (!unit.IsEmpty()) {
+      unit = unit.LowerCase();
+      for (UnitOfRef u = 0; u <= 3; ++u)
+        if (unit == unitOfRefText(u)) r.unitOfRef = u;
+    }
+    r.uniclass = bim->AsString(uniclassColumn, row);
+    r.description = bim->AsString(descriptionColumn, row);
+    r.co2 = bim->AsFloat(co2Column, row);
+    r.h2o = bim->AsFloat(h2oColumn, row);
+    r.energy = bim->AsFloat(energyColumn, row);
+    r.budget = bim->AsFloat(budgetColumn, row);
+    r.userTexts.reserve(userDefinedColumns.size());
+    for (int col : userDefinedColumns) r.userTexts.push_back(bim->AsString(col, row));
+    fresh.rows.push_back(std::move(r));
+  }
+  fresh.ExcelPath = stream ? String() : path;
+  *dataSheet_ = std::move(fresh);
+}
+
+bool Import::readConfigSheet(TXLSWorksheet* sheet) {
+  struct Key {
+    const char16_t* key;
+    int ColumnNamesPosition::*column;
+  };
+  static const Key keys[] = {
+      {u"column.ElementIFC", &ColumnNamesPosition::elementClassColumn},
+      {u"column.ClassMoravel", &ColumnNamesPosition::moravelClassColumn},
+      {u"column.KVTL", &ColumnNamesPosition::kvtlColumn},
+      {u"column.UniclassCode", &ColumnNamesPosition::uniclassColumn},
+      {u"column.UnitOfRef", &ColumnNamesPosition::unitColumn},
+      {u"column.Description", &ColumnNamesPosition::descriptionColumn},
+      {u"column.CO2", &ColumnNamesPosition::co2Column},
+      {u"column.H2O", &ColumnNamesPosition::h2oColumn},
+      {u"column.Energy", &ColumnNamesPosition::energyColumn},
+      {u"column.Budget", &ColumnNamesPosition::budgetColumn},
+      {u"column.userDefinied", nullptr},
+  };
+  const int lastRow = sheet->LastRow();
+  for (int row = 0; row <= lastRow; ++row) {
+    String key = sheet->AsString(0, row).UpperCase();
+    String reference = sheet->AsString(1, row);
+    int column;
+    if (TryStrToInt(reference, column)) {
+      if (column > INT_MIN) column -= 1;
+    } else if (reference.Length() == 1) {
+      column = static_cast<int>(reference.UpperCase()[1]) - 'A';
+    } else {
+      showError(u"Config sheet is not valid. Import terminated.");
+      return false;
+    }
+    for (const Key& k : keys) {
+      if (key != String(k.key).UpperCase()) continue;
+      if (k.column) this->*k.column = column;
+      else userDefinedColumns.push_back(column);
+      break;
+    }
+  }
+  return true;
+}
+
+void Import::readHeaderTitles(TXLSWorksheet* sheet) {
+  std::vector<String>& titles = target_->columnTitles;
+  titles.clear();
+  for (int col : {elementClassColumn, moravelClassColumn, kvtlColumn, uniclassColumn, unitColumn, descriptionColumn,
+                  co2Column, h2oColumn, energyColumn, budgetColumn})
+    titles.push_back(sheet->AsString(col, 1));
+  for (int col : userDefinedColumns) titles.push_back(sheet->AsString(col, 1));
+}

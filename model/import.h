@@ -1,0 +1,54 @@
+// Import of the reference workbook: its "Config" sheet maps fields to columns of its "BIM" sheet.
+#pragma once
+#include <vector>
+
+#include <Classes.hpp>
+#include <System.hpp>
+#include <XLSReadWriteII5.hpp>
+
+#include "model/data_sheet.h"
+
+// The column of each field (0 is column A).
+struct ColumnNamesPosition {
+  int elementClassColumn = -1;
+  int moravelClassColumn = 0;
+  int kvtlColumn = 0;
+  int uniclassColumn = 0;
+  int unitColumn = 0;
+  int descriptionColumn = 0;
+  int co2Column = 0;
+  int h2oColumn = 0;
+  int energyColumn = 0;
+  int budgetColumn = 0;
+  std::vector<int> userDefinedColumns;
+};
+
+// One import, made on the stack by the command that runs it. The rows go into a new sheet that
+// replaces the plug-in's reference data only when the whole workbook was read; a workbook
+// without a valid "Config" or "BIM" sheet is reported and changes nothing.
+class Import : public ColumnNamesPosition {
+ public:
+  // pluginId: the plug-in's id for the viewer calls (translations, dialog, message boxes).
+  Import(int pluginId, DataSheet* dataSheet);
+
+  // Asks for a workbook in the viewer's open dialog and imports it.
+  void importFromDialog();
+  // Imports the workbook held in the stream; nothing for a null stream.
+  void importFromStream(TStream* stream);
+  // From the stream when there is one, else from the file at path. Raises the workbook reader's
+  // error for a workbook that cannot be read, and the translation of "import.invalid_format"
+  // for a row without element class and none above it.
+  void importWorkbook(const String& path, TStream* stream);
+
+  bool readConfigSheet(TXLSWorksheet* sheet);
+  void readHeaderTitles(TXLSWorksheet* sheet);
+  static TXLSWorksheet* findSheet(TXLSReadWriteII5* workbook, const String& name);
+
+ private:
+  void showError(const char16_t* text);
+  String translate(const char* key) const;
+
+  int pluginId_;
+  DataSheet* dataSheet_;
+  DataSheet* target_;  // the sheet the running import fills
+};

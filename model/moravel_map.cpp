@@ -1,0 +1,204 @@
+#include "model/moravel_map.h"
+
+#include <string>
+
+#include <SysUtils.hpp>
+
+#include "model/info.h"
+#include "model/xml_entry.h"
+#include "shell/viewer_functions.h"
+#include "shell/xml_object.h"
+
+namespace {
+const char16_t* const kSetName = u"Carbonet";
+}
+
+MoravelDataTab* MoravelMap::find(viewer::ObjectId id) {
+  auto it = entries.find(id);
+  return it == entries.end() ? nullptr : &it->second;
+}
+
+bool MoravelMap::unitMatches(const MoravelDataTab& entry, QuantityKind kind) {
+  return unitOfRefText(entry.unitOfRef) == quantityUnitText(kind);
+}
+
+void MoravelMap::assign(viewer::ObjectId id, const DataRow& row) {
+  MoravelDataTab t;
+  t.sourceWorkbook = referenceData ? referenceData->ExcelPath : String();
+  t.elementClass = row.elementClass;
+  t.moravelClass = row.moravelClass;
+  t.kvtl = row.kvtl;
+  t.uniclass = row.uniclass;
+  t.description = row.description;
+  t.unitOfRef = row.unitOfRef;
+  t.co2 = row.co2;
+  t.h2o = row.h2o;
+  t.energy = row.energy;
+  t.budget = row.budget;
+  t.userText1 = row.userTexts.size() > 0 ? row.userTexts[0] : String();
+  t.userText2 = row.userTexts.size() > 1 ? row.userTexts[1] : String();
+  t.userText3 = row.userTexts.size() > 2 ? row.userTexts[2] : String();
+  if (row.unitOfRef == 0) {
+    t.quantity = 1.0;
+    t.quantityKind = 7;
+  }
+  entries[id] = std::move(t);
+}
+
+void MoravelMap::remove(viewer::ObjectId id, bool deleteInViewer) {
+  auto it = entries.find(id);
+  if (it == entries.end()) return;
+  entries.erase(it);
+  if (deleteInViewer) {
+    viewer::PropertyTarget target{id, kSetName, nullptr};
+    viewer::delete_object_property_or_set(objects::modelInfo.pluginId, &target);
+  }
+}
+
+void MoravelMap::copyEntry(viewer::ObjectId sourceId, viewer::ObjectId targetId) {
+  MoravelDataTab copy = entries[sourceId];
+  entries[targetId] = std::move(copy);
+}
+
+void MoravelMap::writeProperties(viewer::ObjectId id) {
+  const MoravelDataTab* e = find(id);
+  if (!e) return;
+  const int pluginId = objects::modelInfo.pluginId;
+  const std::string u = unitOfRefChars(e->unitOfRef);
+  const double q = e->quantity;
+  auto write = [&](const String& name, bool number, const String& text, double value, const char* unit) {
+    viewer::PropertyTarget target{id, kSetName, name.c_str()};
+    viewer::PropertyValue v{};
+    v.name = name.c_str();
+    v.type = number ? 1 : 0;
+    v.text = number ? nullptr : text.c_str();
+    v.number = number ? value : 0.0;
+    v.unit = unit;
+    viewer::add_or_change_object_property(pluginId, &target, &v);
+  };
+  auto number = [&](const char16_t* name, double value, const std::string& unit) {
+    write(name, true, String(), value, unit.c_str());
+  };
+  auto text = [&](const String& name, const String& value, const char* unit = nullptr) {
+    write(name, false, value, 0.0, unit);
+  };
+  write(u"Quantity", true, String(), q, q != 0.0 ? quantityUnitChars(e->quantityKind) : nullptr);
+  text(u"Element IFC", e->elementClass);
+  text(u"Class Carbonet", e->moravelClass);
+  text(u"KVTL", e->kvtl);
+  text(u"Unicode", e->uniclass);
+  text(u"Description", e->description);
+  text(u"Unit of ref.", u" ", u.c_str());
+  number(u"CO2 Reference", e->co2, "t/" + u);
+  number(u"CO2 Total", e->co2 * q, "t");
+  number(u"H2O Reference", e->h2o, "m3/" + u);
+  number(u"H2O Total", e->h2o * q, "m3");
+  number(u"Energy Reference", e->energy, "MJ/" + u);
+  number(u"Energy Total", e->energy * q, "MJ");
+  number(u"Budget Reference", e->budget, "EUR/" + u);
+  number(u"Budget Total", e->budget * q, "EUR");
+  const String* userTexts[3] = {&e->userText1, &e->userText2, &e->userText3};
+  for (int i = 0; i < 3; ++i)
+    if (!userTexts[i]->IsEmpty()) text(titles[i], *userTexts[i]);
+}
+
+std::unique_ptr<pugi::xml_document> MoravelMap::newDocument() { return entry::newDocument("MoravelMap"); }
+
+bool MoravelMap::save(TStream* stream) const {
+  auto doc = newDocument();
+  pugi::xml_node root = doc->document_element();
+  xml::setAttribute(root, "mapMoravelcount", UIntToStr(entries.size()));
+  for (const auto& [id, e] : entries) {
+    pugi::xml_node first = root.append_child("FirstParam");
+    xml::setAttribute(first, "OBJECT_ID", UIntToStr(id));
+    pugi::xml_node n = first.append_child("SecondParam");
+    xml::setAttribute(n, "ExcelFileName", e.sourceWorkbook);
+    xml::setAttribute(n, "quantity", entry::formatNumber(e.quantity));
+    xml::setAttribute(n, "unit", IntToStr(static_cast<int>(e.quantityKind)));
+    xml::setAttribute(n, "elementIFC", e.elementClass);
+    xml::setAttribute(n, "classMoravel", e.moravelClass);
+    xml::setAttribute(n, "KVTL", e.kvtl);
+    xml::setAttribute(n, "unicode", e.uniclass);
+    xml::setAttribute(n, "unitOfRef", unitOfRefText(e.unitOfRef));
+    xml::setAttribute(n, "CO2reference", entry::formatNumber(e.co2));
+    xml::setAttribute(n, "H2Oreference", entry::formatNumber(e.h2o));
+    xml::setAttribute(n, "energyReference", entry::formatNumber(e.energy));
+    xml::setAttribute(n, "budgetReference", entry::formatNumber(e.budget));
+    xml::setText(n.append_child("Description"), e.description);
+    xml::setText(n.append_child("userDefiniedColumn1"), titles[0]);
+    xml::setText(n.append_child("userDefiniedColumn2"), titles[1]);
+    xml::setText(n.append_child("userDefiniedColumn3"), titles[2]);
+    // The entry's own user texts, which older files lack.
+    xml::setText(n.append_child("userText1"), e.userText1);
+    xml::setText(n.append_child("userText2"), e.userText2);
+    xml::setText(n.append_child("userText3"), e.userText3);
+  }
+  entry::write(*doc, stream);
+  return true;
+}
+
+namespace {
+
+void readText(pugi::xml_node n, const char* name, String& field) {
+  if (xml::hasAttribute(n, name)) field = xml::attribute(n, name);
+}
+
+void readNumber(pugi::xml_node n, const char* name, double& field) {
+  if (xml::hasAttribute(n, name)) field = entry::parseNumber(xml::attribute(n, name));
+}
+
+// An unsigned 64-bit decimal id; 0 for anything else.
+viewer::ObjectId parseId(const String& text) {
+  std::string s = text.Trim().toUtf8();
+  if (s.empty() || s.size() > 20) return 0;
+  unsigned long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    unsigned d = static_cast<unsigned>(c - '0');
+    if (v > (~0ull - d) / 10) return 0;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+}  // namespace
+
+bool MoravelMap::load(TStream* stream) {
+  pugi::xml_document doc;
+  entry::read(doc, stream, "Carbonetmap.xml");
+  pugi::xml_node root = doc.document_element();
+  int count = xml::hasAttribute(root, "mapMoravelcount") ? StrToInt(xml::attribute(root, "mapMoravelcount")) : 0;
+  pugi::xml_node child = root.first_child();
+  for (int i = 0; i < count; ++i) {
+    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    if (!child) throw EXmlError(u"Carbonetmap.xml holds fewer entries than it counts.");
+    viewer::ObjectId id = parseId(xml::attribute(child, "OBJECT_ID"));
+    MoravelDataTab& e = entries[id];
+    pugi::xml_node n = child.child("SecondParam");
+    if (!n) throw EXmlError(u"An entry of Carbonetmap.xml has no SecondParam.");
+    readText(n, "ExcelFileName", e.sourceWorkbook);
+    readNumber(n, "quantity", e.quantity);
+    if (xml::hasAttribute(n, "unit")) e.quantityKind = static_cast<QuantityKind>(StrToInt(xml::attribute(n, "unit")) & 0xFF);
+    readText(n, "elementIFC", e.elementClass);
+    readText(n, "classMoravel", e.moravelClass);
+    readText(n, "KVTL", e.kvtl);
+    readText(n, "unicode", e.uniclass);
+    if (xml::hasAttribute(n, "unitOfRef")) e.unitOfRef = unitOfRefFromText(xml::attribute(n, "unitOfRef"));
+    readNumber(n, "CO2reference", e.co2);
+    readNumber(n, "H2Oreference", e.h2o);
+    readNumber(n, "energyReference", e.energy);
+    readNumber(n, "budgetReference", e.budget);
+    pugi::xml_node texts[4];
+    int found = 0;
+    for (pugi::xml_node c = n.first_child(); c && found < 4; c = c.next_sibling())
+      if (c.type() == pugi::node_element) texts[found++] = c;
+    if (found < 4) throw EXmlError(u"An entry of Carbonetmap.xml lacks its description or titles.");
+    e.description = xml::text(texts[0]);
+    for (int t = 0; t < 3; ++t) titles[t] = xml::text(texts[t + 1]);
+    if (pugi::xml_node u = n.child("userText1")) e.userText1 = xml::text(u);
+    if (pugi::xml_node u = n.child("userText2")) e.userText2 = xml::text(u);
+    if (pugi::xml_node u = n.child("userText3")) e.userText3 = xml::text(u);
+    child = child.next_sibling();
+  }
+  return true;
+}

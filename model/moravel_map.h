@@ -1,0 +1,53 @@
+// The element data map: for every attributed element a copy of its reference row and its
+// quantity; "Carbonetmap.xml"; the product's property set on the element in the viewer.
+#pragma once
+#include <map>
+#include <memory>
+
+#include <pugixml.hpp>
+
+#include <Classes.hpp>
+#include <System.hpp>
+
+#include "model/data_sheet.h"
+#include "model/units.h"
+#include "shell/viewer_records.h"
+
+struct MoravelDataTab {
+  String sourceWorkbook;  // the reference data's ExcelPath when the row was assigned
+  double quantity = 0.0;  // in the unit of the quantity kind
+  QuantityKind quantityKind = 0;
+  String elementClass;
+  String moravelClass;
+  String kvtl;
+  String uniclass;
+  String description;
+  UnitOfRef unitOfRef = 0;
+  String userText1, userText2, userText3;
+  double co2 = 0.0, h2o = 0.0, energy = 0.0, budget = 0.0;  // per unit of reference
+};
+
+class MoravelMap {
+ public:
+  // null when the element has no entry; valid until the entry is removed.
+  MoravelDataTab* find(viewer::ObjectId id);
+  static bool unitMatches(const MoravelDataTab& entry, QuantityKind kind);
+  // Makes (or overwrites) the element's entry from the row.
+  void assign(viewer::ObjectId id, const DataRow& row);
+  // Erases the entry; with deleteInViewer also the element's property set, when it had an entry.
+  void remove(viewer::ObjectId id, bool deleteInViewer);
+  // The target gets a copy of the source's entry (a default one, kept, when the source has none).
+  void copyEntry(viewer::ObjectId sourceId, viewer::ObjectId targetId);
+  // Writes the entry's property set into the viewer; the element must have an entry.
+  void writeProperties(viewer::ObjectId id);
+  bool save(TStream* stream) const;
+  // Merges the document's entries into the map. Raises EXmlError for a malformed document and
+  // EConvertError for a number that is not one; entries read before the fault stay.
+  bool load(TStream* stream);
+  static std::unique_ptr<pugi::xml_document> newDocument();
+
+  String titles[3];  // titles of the first three user-defined columns
+  std::map<viewer::ObjectId, MoravelDataTab> entries;
+  // The reference data whose ExcelPath an assignment records; the plug-in object sets it.
+  const DataSheet* referenceData = nullptr;
+};

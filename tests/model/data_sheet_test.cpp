@@ -1,0 +1,148 @@
+// "DataSheet.xml": the document as written, reading it back, and malformed documents.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <SysUtils.hpp>
+
+#include "model/data_sheet.h"
+#include "shell/xml_object.h"
+
+namespace {
+
+std::string streamText(TMemoryStream& s) {
+  return std::string(static_cast<const char*>(s.GetMemory()), static_cast<std::size_t>(s.GetSize()));
+}
+
+void setText(TMemoryStream& s, const std::string& text) {
+  s.Clear();
+  s.WriteBuffer(text.data(), static_cast<int>(text.size()));
+}
+
+struct DecimalSeparator {
+  explicit DecimalSeparator(char16_t c) : old(FormatSettings.DecimalSeparator) { FormatSettings.DecimalSeparator = c; }
+  ~DecimalSeparator() { FormatSettings.DecimalSeparator = old; }
+  char16_t old;
+};
+
+DataRow row(const char16_t* cls, UnitOfRef unit, double co2, const char16_t* description) {
+  DataRow r;
+  r.elementClass = cls;
+  r.moravelClass = u"MC";
+  r.kvtl = u"KV";
+  r.uniclass = u"Pr";
+  r.unitOfRef = unit;
+  r.description = description;
+  r.co2 = co2;
+  r.h2o = 0.5;
+  r.energy = 1e-7;
+  r.budget = 1234567.25;
+  r.userTexts = {u"kept in memory only"};
+  return r;
+}
+
+TEST(DataSheetXml, WritesTheFormatAndReadsItBack) {
+  DataSheet sheet;
+  sheet.ExcelPath = u"Z:\\data\\ref <1>.xlsx";
+  sheet.rows = {row(u"IfcWall", 2, 0.02, u"Wall \"ž\" & more"), row(u"IfcSlab", 3, 1.5, u"0")};
+  TMemoryStream s;
+  {
+    DecimalSeparator comma(u',');  // numbers are written with '.' whatever the user's setting
+    ASSERT_TRUE(sheet.save(&s));
+  }
+  std::string xml = streamText(s);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DataSheet ExcelPath=", 0), 0u) << xml;
+  EXPECT_EQ(xml.find('\n'), std::string::npos) << "no indentation";
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(xml.c_str()));
+  pugi::xml_node root = doc.document_element();
+  EXPECT_STREQ(root.name(), "DataSheet");
+  EXPECT_STREQ(root.first_attribute().name(), "ExcelPath");
+  EXPECT_STREQ(root.attribute("vecDataRowsCount").value(), "2");
+  pugi::xml_node r = root.child("DataRows").first_child();
+  std::vector<std::string> names;
+  for (auto a : r.attributes()) names.push_back(a.name());
+  EXPECT_EQ(names, (std::vector<std::string>{"ElementIFC", "classMoravel", "KVTL", "uniclass", "unitOfRef",
+                                              "environmentalImpactCO2", "environmentalImpactH2O",
+                                              "environmentalImpactEnergy", "budget"}));
+  EXPECT_STREQ(r.attribute("unitOfRef").value(), "m2");
+  EXPECT_STREQ(r.attribute("environmentalImpactCO2").value(), "0.02");
+  EXPECT_STREQ(r.attribute("environmentalImpactEnergy").value(), "1E-7");
+  EXPECT_STREQ(r.attribute("budget").value(), "1234567.25");
+  EXPECT_STREQ(r.child_value("Description"), "Wall \"ž\" & more");
+
+  DataSheet back;
+  DecimalSeparator comma(u',');  // a file written under '.' reads under ','
+  ASSERT_TRUE(back.load(&s));
+  EXPECT_EQ(back.ExcelPath, sheet.ExcelPath);
+  ASSERT_EQ(back.rows.size(), 2u);
+  EXPECT_EQ(back.rows[0].elementClass, u"IfcWall");
+  EXPECT_EQ(back.rows[0].description, u"Wall \"ž\" & more");
+  EXPECT_EQ(back.rows[0].unitOfRef, 2);
+  EXPECT_DOUBLE_EQ(back.rows[0].co2, 0.02);
+  EXPECT_DOUBLE_EQ(back.rows[0].energy, 1e-7);
+  EXPECT_DOUBLE_EQ(back.rows[0].budget, 1234567.25);
+  EXPECT_EQ(back.rows[1].description, u"0");  // a description "0" is read as it stands
+  EXPECT_TRUE(back.rows[0].userTexts.empty());  // user texts live in memory only
+}
+
+TEST(DataSheetXml, EmptySheet) {
+  DataSheet sheet;
+  sheet.ExcelPath = u"x.xlsx";
+  TMemoryStream s;
+  sheet.save(&s);
+  EXPECT_NE(streamText(s).find("vecDataRowsCount=\"0\"><DataRows/></DataSheet>"), std::string::npos) << streamText(s);
+  DataSheet back;
+  back.rows.resize(2);
+  back.load(&s);
+  EXPECT_TRUE(back.isEmpty());
+  EXPECT_EQ(back.ExcelPath, u"x.xlsx");
+}
+
+TEST(DataSheetXml, LoadResizesAndKeepsWhatTheDocumentLeavesOut) {
+  DataSheet sheet;
+  for (int i = 0; i < 5; ++i) sheet.rows.push_back(row(u"Old", 1, i, u"old"));
+  sheet.rows[0].userTexts = {u"u0"};
+  sheet.columnTitles = {u"t"};
+  sheet.ExcelPath = u"kept.xlsx";
+  TMemoryStream s;
+  setText(s, "<DataSheet vecDataRowsCount='3'>\n <DataRows>\n"
+             "  <DataRow ElementIFC='IfcDoor' unitOfRef='M2'><Description>d0</Description></DataRow>\n"
+             "  <DataRow budget='2.5'><Description>d1</Description></DataRow>\n"
+             "  <DataRow><Description/></DataRow>\n </DataRows>\n</DataSheet>");
+  ASSERT_TRUE(sheet.load(&s));
+  ASSERT_EQ(sheet.rows.size(), 3u);
+  EXPECT_EQ(sheet.ExcelPath, u"kept.xlsx");
+  EXPECT_EQ(sheet.rows[0].elementClass, u"IfcDoor");
+  EXPECT_EQ(sheet.rows[0].unitOfRef, 0);  // "M2" is no unit text
+  EXPECT_EQ(sheet.rows[0].userTexts, std::vector<String>{u"u0"});
+  EXPECT_EQ(sheet.rows[1].elementClass, u"Old");
+  EXPECT_EQ(sheet.rows[1].unitOfRef, 1);
+  EXPECT_DOUBLE_EQ(sheet.rows[1].budget, 2.5);
+  EXPECT_DOUBLE_EQ(sheet.rows[1].co2, 1.0);
+  EXPECT_EQ(sheet.rows[2].description, u"");
+  EXPECT_EQ(sheet.columnTitles, std::vector<String>{u"t"});
+}
+
+TEST(DataSheetXml, MalformedDocumentsRaise) {
+  const struct {
+    const char* what;
+    const char* xml;
+  } cases[] = {
+      {"not XML", "DataSheet"},
+      {"no DataRows", "<DataSheet vecDataRowsCount='0'/>"},
+      {"fewer rows than counted", "<DataSheet vecDataRowsCount='2'><DataRows><DataRow><Description/></DataRow></DataRows></DataSheet>"},
+      {"huge count", "<DataSheet vecDataRowsCount='4294967295'><DataRows/></DataSheet>"},
+      {"count not a number", "<DataSheet vecDataRowsCount='x'><DataRows/></DataSheet>"},
+      {"row without Description", "<DataSheet vecDataRowsCount='1'><DataRows><DataRow/></DataRows></DataSheet>"},
+      {"number not a number", "<DataSheet vecDataRowsCount='1'><DataRows><DataRow budget='a'><Description/></DataRow></DataRows></DataSheet>"},
+  };
+  for (const auto& c : cases) {
+    DataSheet sheet;
+    TMemoryStream s;
+    setText(s, c.xml);
+    EXPECT_THROW(sheet.load(&s), Exception) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The import of the reference workbook: workbooks of two real producers through the open dialog
+// and from a stream, and the messages and errors of malformed ones, which keep the loaded data.
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <functional>
+
+#include <SysUtils.hpp>
+#include <winsim.h>
+
+#include "model/import.h"
+#include "recording_viewer.h"
+#include "support/xlsx_package.h"
+
+namespace {
+
+using Sheet = std::vector<std::vector<const char*>>;  // rows of cells; "#n" writes the number n
+
+std::string writeBook(const std::string& path, const std::vector<std::pair<const char*, Sheet>>& sheets) {
+  lxw_workbook* wb = workbook_new(path.c_str());
+  for (const auto& [name, rows] : sheets) {
+    lxw_worksheet* ws = workbook_add_worksheet(wb, name);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (std::size_t c = 0; c < rows[r].size(); ++c) {
+        const char* v = rows[r][c];
+        if (!v) continue;
+        if (v[0] == '#') worksheet_write_number(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), std::atof(v + 1), nullptr);
+        else worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), v, nullptr);
+      }
+  }
+  EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  return path;
+}
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer = &recording::reset();
+    // What an earlier import left, which a failed one must keep.
+    DataRow old;
+    old.elementClass = u"IfcOld";
+    old.kvtl = u"OLD";
+    old.userTexts = {u"old text"};
+    sheet.rows = {old};
+    sheet.columnTitles = {u"old title"};
+    sheet.ExcelPath = u"Z:\\old.xlsx";
+  }
+  // Imports the file through the open dialog.
+  void importFile(const std::string& hostPath) {
+    viewer->dialogAnswers = true;
+    viewer->dialogFile = String(winsim::toWindowsPath(hostPath));
+    Import(3, &sheet).importFromDialog();
+  }
+  void expectOldSheet() {
+    ASSERT_EQ(sheet.rows.size(), 1u);
+    EXPECT_EQ(sheet.rows[0].kvtl, u"OLD");
+    EXPECT_EQ(sheet.rows[0].userTexts, std::vector<String>{u"old text"});
+    EXPECT_EQ(sheet.columnTitles, std::vector<String>{u"old title"});
+    EXPECT_EQ(sheet.ExcelPath, u"Z:\\old.xlsx");
+  }
+
+  recording::Viewer* viewer = nullptr;
+  DataSheet sheet;
+  testing_support::TempDir dir;
+};
+
+void expectReferenceRows(const DataSheet& s) {
+  EXPECT_EQ(s.columnTitles, (std::vector<String>{u"Element IFC", u"Class", u"KVTL", u"Uniclass", u"Unit", u"Description",
+                                                 u"CO2", u"H2O", u"Energy", u"Budget", u"Supplier", u"Note"}));
+  ASSERT_EQ(s.rows.size(), 4u);
+  const struct {
+    const char16_t *cls, *moravel, *kvtl, *uniclass;
+    UnitOfRef unit;
+    const char16_t* description;
+    double co2, h2o, energy, budget;
+    const char16_t *user1, *user2;
+  } want[] = {
+      {u"IfcWall", u"MC-1", u"KV-01", u"Pr_20_1", 2, u"Wall 250 mm", 0.02, 0.5, 120, 45.5, u"Acme", u"n1"},
+      {u"IfcWall", u"MC-2", u"KV-02", u"Pr_20_2", 3, u"Wall, cast", 0.03, 1, 2, 3, u"", u"n2"},
+      {u"IfcWall", u"MC-4", u"KV-04", u"Pr_20_4", 0, u"Door set", 1.5, 0, 0, 0, u"Beta", u""},
+      {u"IfcBeam", u"MC-5", u"505", u"Pr_20_5", 1, u"Beam žluť", 2.5, 0.125, 0, 99.99, u"Gamma", u"n5"},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const DataRow& r = s.rows[i];
+    const auto& w = want[i];
+    EXPECT_EQ(r.elementClass, w.cls) << i;
+    EXPECT_EQ(r.moravelClass, w.moravel) << i;
+    EXPECT_EQ(r.kvtl, w.kvtl) << i;
+    EXPECT_EQ(r.uniclass, w.uniclass) << i;
+    EXPECT_EQ(r.unitOfRef, w.unit) << i;
+    EXPECT_EQ(r.description, w.description) << i;
+    EXPECT_DOUBLE_EQ(r.co2, w.co2) << i;
+    EXPECT_DOUBLE_EQ(r.h2o, w.h2o) << i;
+    EXPECT_DOUBLE_EQ(r.energy, w.energy) << i;
+    EXPECT_DOUBLE_EQ(r.budget, w.budget) << i;
+    EXPECT_EQ(r.userTexts, (std::vector<String>{w.user1, w.user2})) << i;
+  }
+}
+
+class ProducerWorkbook : public ImportTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProducerWorkbook, FillsTheReferenceDataThroughTheOpenDialog) {
+  std::string path = std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/" + GetParam();
+  importFile(path);
+  EXPECT_EQ(viewer->dialogFilters, std::vector<String>{u"T:open_xlsx_filter"});
+  EXPECT_TRUE(viewer->boxes.empty());
+  expectReferenceRows(sheet);
+  EXPECT_EQ(sheet.ExcelPath, String(winsim::toWindowsPath(path)));
+}
+
+TEST_P(ProducerWorkbook, FillsTheReferenceDataFromAStream) {
+  TMemoryStream stream;
+  stream.LoadFromFile(String(winsim::toWindowsPath(std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/" + GetParam())));
+  stream.Position = stream.Size;  // read whole wherever the stream stands
+  Import(3, &sheet).importFromStream(&stream);
+  expectReferenceRows(sheet);
+  EXPECT_EQ(sheet.ExcelPath, u"");
+  EXPECT_EQ(viewer->dialogCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerWorkbook,
+                         ::testing::Values("reference_openpyxl.xlsx", "reference_libreoffice.xlsx"),
+                         [](const auto& info) { return std::string(info.param).find("openpyxl") != std::string::npos ? "openpyxl" : "libreoffice"; });
+
+TEST_F(ImportTest, CancelledDialogAndNullStreamChangeNothing) {
+  Import(3, &sheet).importFromDialog();
+  EXPECT_EQ(viewer->dialogCalls, 1);
+  Import(3, &sheet).importFromStream(nullptr);
+  expectOldSheet();
+  EXPECT_TRUE(viewer->boxes.empty());
+}
+
+const Sheet kConfig = {{"column.ElementIFC", "#1"}, {"column.KVTL", "B"}};
+const Sheet kBim = {{"free"}, {"Class", "KVTL"}, {"IfcWall", "K1"}};
+
+TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, Sheet>> sheets;
+    const char16_t* message;
+  } cases[] = {
+      {"no Config sheet", {{"Other", kConfig}, {"BIM", kBim}}, u"Config sheet not found. Import terminated."},
+      {"no BIM sheet", {{"Config", kConfig}, {"Data", kBim}}, u"BIM sheet not found. Import terminated."},
+      {"heading row in Config", {{"Config", {{"Key", "Column"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated."},
+      {"empty row in Config", {{"Config", {{"column.KVTL", "#2"}, {}, {"column.CO2", "#3"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated."},
+      {"fraction in Config", {{"Config", {{"column.KVTL", "#2.5"}}}, {"BIM", kBim}}, u"Config sheet is not valid. Import terminated."},
+  };
+  for (const auto& c : cases) {
+    viewer->boxes.clear();
+    importFile(writeBook(dir.file("bad.xlsx"), c.sheets));
+    ASSERT_EQ(viewer->boxes.size(), 1u) << c.what;
+    EXPECT_EQ(viewer->boxes[0].text, c.message) << c.what;
+    EXPECT_EQ(viewer->boxes[0].caption, u"Carbonet") << c.what;
+    EXPECT_EQ(viewer->boxes[0].type, 16u) << c.what;
+    expectOldSheet();
+  }
+}
+
+TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
+  // A data row without element class and none above it: the translated invalid-format text.
+  try {
+    importFile(writeBook(dir.file("noclass.xlsx"), {{"Config", kConfig}, {"BIM", {{"x"}, {"t"}, {nullptr, "K1"}}}}));
+    ADD_FAILURE() << "no error raised";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"T:import.invalid_format");
+  }
+  expectOldSheet();
+  // Without a column.ElementIFC row the first row read raises too.
+  EXPECT_THROW(importFile(writeBook(dir.file("nokey.xlsx"), {{"Config", {{"column.KVTL", "#2"}}}, {"BIM", kBim}})), Exception);
+  expectOldSheet();
+  // A file that is no workbook: the reader's own message.
+  std::string text = dir.file("notes.xlsx");
+  testing_support::writeFileBytes(text, {'n', 'o', 't', 'e', 's'});
+  try {
+    importFile(text);
+    ADD_FAILURE() << "no error raised";
+  } catch (const EXLSReadWriteError& e) {
+    EXPECT_NE(e.Message().toUtf8().find("not an xlsx workbook"), std::string::npos) << e.what();
+  }
+  expectOldSheet();
+  EXPECT_TRUE(viewer->boxes.empty());
+}
+
+TEST_F(ImportTest, ColumnReferencesKeysAndRows) {
+  // References 3, C and c all name column C; 0 names no column (reads empty); keys in any case;
+  // the later of two rows with one key wins; other keys are ignored.
+  Sheet config = {{"COLUMN.ELEMENTIFC", "A"}, {"column.kvtl", "#3"}, {"column.KVTL", "c"}, {"column.Description", "C"},
+                  {"column.Budget", "#10"}, {"column.CO2", "#0"},  {"anything", "#7"},   {"column.userDefinied", "B"}};
+  Sheet bim = {{"free"},
+               {"T-A", "T-B", "T-C", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "T-J"},
+               {"IfcWall", "u1", "K1", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "#7.5"},
+               {nullptr, "u2", nullptr},
+               {nullptr, "u3", "K3", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "x"}};
+  importFile(writeBook(dir.file("refs.xlsx"), {{"config", config}, {"Bim", bim}}));
+  ASSERT_EQ(sheet.rows.size(), 2u);
+  EXPECT_EQ(sheet.rows[0].kvtl, u"K1");
+  EXPECT_EQ(sheet.rows[0].description, u"K1");
+  EXPECT_DOUBLE_EQ(sheet.rows[0].budget, 7.5);
+  EXPECT_DOUBLE_EQ(sheet.rows[0].co2, 0.0);
+  EXPECT_EQ(sheet.rows[0].moravelClass, u"IfcWall");  // unnamed columns read column A
+  EXPECT_EQ(sheet.rows[1].elementClass, u"IfcWall");
+  EXPECT_EQ(sheet.rows[1].userTexts, std::vector<String>{u"u3"});
+  EXPECT_DOUBLE_EQ(sheet.rows[1].budget, 0.0);  // a text that is no number
+  ASSERT_EQ(sheet.columnTitles.size(), 11u);
+  EXPECT_EQ(sheet.columnTitles[2], u"T-C");
+  EXPECT_EQ(sheet.columnTitles[6], u"");  // column 0 names no column
+  EXPECT_EQ(sheet.columnTitles[9], u"T-J");
+  EXPECT_EQ(sheet.columnTitles[10], u"T-B");
+}
+
+TEST_F(ImportTest, UnitTexts) {
+  Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.UnitOfRef", "C"}};
+  Sheet bim = {{"free"}, {"t"}};
+  const char* units[] = {"M2", "m2", "m2 ", "pcs", nullptr, "U", "M", "m3"};
+  const UnitOfRef want[] = {2, 2, 0, 0, 0, 0, 1, 3};
+  for (const char* u : units) bim.push_back({"IfcWall", "K", u});
+  importFile(writeBook(dir.file("units.xlsx"), {{"Config", config}, {"BIM", bim}}));
+  ASSERT_EQ(sheet.rows.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(sheet.rows[i].unitOfRef, want[i]) << i;
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The element data map: assigning rows, removing and copying entries, "Carbonetmap.xml" and the
+// property set written into the viewer.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <SysUtils.hpp>
+
+#include "model/info.h"
+#include "model/moravel_map.h"
+#include "recording_viewer.h"
+
+namespace {
+
+std::string streamText(TMemoryStream& s) {
+  return std::string(static_cast<const char*>(s.GetMemory()), static_cast<std::size_t>(s.GetSize()));
+}
+
+void setText(TMemoryStream& s, const std::string& text) {
+  s.Clear();
+  s.WriteBuffer(text.data(), static_cast<int>(text.size()));
+}
+
+DataRow row(UnitOfRef unit, std::vector<String> userTexts = {}) {
+  DataRow r;
+  r.elementClass = u"IfcWall";
+  r.moravelClass = u"MC-1";
+  r.kvtl = u"KV-1";
+  r.uniclass = u"Pr_1";
+  r.description = u"Wall";
+  r.unitOfRef = unit;
+  r.co2 = 0.02;
+  r.h2o = 0.5;
+  r.energy = 120;
+  r.budget = 45.5;
+  r.userTexts = std::move(userTexts);
+  return r;
+}
+
+class MoravelMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer = &recording::reset();
+    objects::modelInfo.pluginId = 7;
+    sheet.ExcelPath = u"Z:\\ref.xlsx";
+    map.referenceData = &sheet;
+  }
+  recording::Viewer* viewer = nullptr;
+  DataSheet sheet;
+  MoravelMap map;
+};
+
+TEST_F(MoravelMapTest, AssignCopiesTheRowAndSetsTheQuantity) {
+  map.assign(1, row(0, {u"a", u"b", u"c", u"d"}));
+  MoravelDataTab* e = map.find(1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->sourceWorkbook, u"Z:\\ref.xlsx");
+  EXPECT_EQ(e->quantity, 1.0);
+  EXPECT_EQ(e->quantityKind, 7);
+  EXPECT_EQ(e->userText3, u"c");
+  EXPECT_EQ(map.find(2), nullptr);
+
+  e->quantity = 12.5;
+  e->quantityKind = 1;
+  map.assign(1, row(2, {u"x"}));
+  e = map.find(1);
+  EXPECT_EQ(e->quantity, 0.0);
+  EXPECT_EQ(e->quantityKind, 0);
+  EXPECT_EQ(e->userText1, u"x");
+  EXPECT_EQ(e->userText2, u"");
+}
+
+TEST_F(MoravelMapTest, UnitMatchesFollowsTheUnitTexts) {
+  MoravelDataTab e;
+  const struct {
+    UnitOfRef unit;
+    QuantityKind kind;
+    bool fits;
+  } cases[] = {{0, 7, true}, {0, 1, false}, {1, 2, true}, {1, 20, true}, {2, 16, true}, {3, 0, true}, {3, 6, false}, {0, 255, false}};
+  for (const auto& c : cases) {
+    e.unitOfRef = c.unit;
+    EXPECT_EQ(MoravelMap::unitMatches(e, c.kind), c.fits) << c.unit << " " << int(c.kind);
+  }
+}
+
+TEST_F(MoravelMapTest, RemoveAndCopy) {
+  map.remove(5, true);  // no entry: no viewer call
+  EXPECT_TRUE(viewer->deletions.empty());
+  map.assign(5, row(1));
+  map.remove(5, false);
+  EXPECT_EQ(map.find(5), nullptr);
+  EXPECT_TRUE(viewer->deletions.empty());
+  map.assign(5, row(1));
+  map.remove(5, true);
+  ASSERT_EQ(viewer->deletions.size(), 1u);
+  EXPECT_EQ(viewer->deletions[0].id, 5u);
+  EXPECT_EQ(viewer->deletions[0].set, u"Carbonet");
+  EXPECT_TRUE(viewer->deletions[0].propertyIsNull);
+
+  map.assign(1, row(3));
+  map.copyEntry(1, 2);
+  ASSERT_NE(map.find(2), nullptr);
+  EXPECT_EQ(map.find(2)->unitOfRef, 3);
+  map.copyEntry(8, 9);  // from an element without entry: both get default entries
+  ASSERT_NE(map.find(8), nullptr);
+  ASSERT_NE(map.find(9), nullptr);
+  EXPECT_EQ(map.find(9)->elementClass, u"");
+}
+
+TEST_F(MoravelMapTest, SaveAndLoadKeepIdsTitlesAndUserTexts) {
+  map.titles[0] = u"Supplier";
+  map.titles[1] = u"Note";
+  map.assign(3, row(2, {u"A", u"", u"z"}));
+  map.find(3)->quantity = 12.5;
+  map.find(3)->quantityKind = 1;
+  map.assign(~0ull, row(0, {u"B"}));
+  map.find(~0ull)->description = u"ř & <x>";
+  TMemoryStream s;
+  {
+    TFormatSettings old = FormatSettings;
+    FormatSettings.DecimalSeparator = u',';
+    ASSERT_TRUE(map.save(&s));
+    FormatSettings = old;
+  }
+  std::string xml = streamText(s);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(xml.c_str())) << xml;
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><MoravelMap mapMoravelcount=\"2\">", 0), 0u) << xml;
+  pugi::xml_node first = doc.document_element().first_child();
+  EXPECT_STREQ(first.attribute("OBJECT_ID").value(), "3");
+  EXPECT_STREQ(first.next_sibling().attribute("OBJECT_ID").value(), "18446744073709551615");
+  pugi::xml_node second = first.child("SecondParam");
+  std::vector<std::string> names;
+  for (auto a : second.attributes()) names.push_back(a.name());
+  EXPECT_EQ(names, (std::vector<std::string>{"ExcelFileName", "quantity", "unit", "elementIFC", "classMoravel", "KVTL",
+                                              "unicode", "unitOfRef", "CO2reference", "H2Oreference", "energyReference",
+                                              "budgetReference"}));
+  EXPECT_STREQ(second.attribute("quantity").value(), "12.5");
+  EXPECT_STREQ(second.attribute("unit").value(), "1");
+  std::vector<std::string> children;
+  for (auto c : second.children()) children.push_back(c.name());
+  EXPECT_EQ(children, (std::vector<std::string>{"Description", "userDefiniedColumn1", "userDefiniedColumn2",
+                                                 "userDefiniedColumn3", "userText1", "userText2", "userText3"}));
+  EXPECT_STREQ(second.child_value("userDefiniedColumn1"), "Supplier");
+
+  MoravelMap back;
+  back.assign(40, row(1));  // entries the document does not name stay
+  TFormatSettings old = FormatSettings;
+  FormatSettings.DecimalSeparator = u',';
+  ASSERT_TRUE(back.load(&s));
+  FormatSettings = old;
+  EXPECT_EQ(back.entries.size(), 3u);
+  ASSERT_NE(back.find(~0ull), nullptr);
+  EXPECT_EQ(back.find(~0ull)->description, u"ř & <x>");
+  EXPECT_EQ(back.find(~0ull)->userText1, u"B");
+  ASSERT_NE(back.find(3), nullptr);
+  EXPECT_EQ(back.find(3)->quantity, 12.5);
+  EXPECT_EQ(back.find(3)->quantityKind, 1);
+  EXPECT_EQ(back.find(3)->unitOfRef, 2);
+  EXPECT_EQ(back.find(3)->sourceWorkbook, u"Z:\\ref.xlsx");
+  EXPECT_EQ(back.find(3)->userText3, u"z");
+  EXPECT_DOUBLE_EQ(back.find(3)->energy, 120.0);
+  EXPECT_EQ(back.titles[0], u"Supplier");
+  EXPECT_EQ(back.titles[1], u"Note");
+  EXPECT_EQ(back.titles[2], u"");
+}
+
+TEST_F(MoravelMapTest, LoadOfAnOlderFileAndMalformedOnes) {
+  MoravelMap m;
+  m.titles[0] = u"kept";
+  TMemoryStream s;
+  setText(s, "<MoravelMap mapMoravelcount='0'/>");
+  m.load(&s);
+  EXPECT_TRUE(m.entries.empty());
+  EXPECT_EQ(m.titles[0], u"kept");
+
+  setText(s, "<MoravelMap mapMoravelcount='1'>\n <FirstParam OBJECT_ID='12'>\n  <SecondParam unitOfRef='m3' unit='263'>"
+             "<Description>d</Description><a>T1</a><b>T2</b><c/></SecondParam></FirstParam></MoravelMap>");
+  m.load(&s);
+  ASSERT_NE(m.find(12), nullptr);
+  EXPECT_EQ(m.find(12)->unitOfRef, 3);
+  EXPECT_EQ(m.find(12)->quantityKind, 7);  // low 8 bits of 263
+  EXPECT_EQ(m.find(12)->userText1, u"");
+  EXPECT_EQ(m.titles[1], u"T2");
+
+  const char* bad[] = {
+      "<MoravelMap",
+      "<MoravelMap mapMoravelcount='2'><FirstParam OBJECT_ID='1'><SecondParam><a/><b/><c/><d/></SecondParam></FirstParam></MoravelMap>",
+      "<MoravelMap mapMoravelcount='1'><FirstParam OBJECT_ID='1'/></MoravelMap>",
+      "<MoravelMap mapMoravelcount='1'><FirstParam OBJECT_ID='1'><SecondParam><a/><b/><c/></SecondParam></FirstParam></MoravelMap>",
+      "<MoravelMap mapMoravelcount='1'><FirstParam OBJECT_ID='1'><SecondParam quantity='q'><a/><b/><c/><d/></SecondParam></FirstParam></MoravelMap>",
+      "<MoravelMap mapMoravelcount='x'/>",
+  };
+  for (const char* xml : bad) {
+    setText(s, xml);
+    EXPECT_THROW(m.load(&s), Exception) << xml;
+  }
+}
+
+struct Expected {
+  const char16_t* name;
+  int type;
+  const char16_t* text;  // null: a null text pointer
+  double number;
+  const char* unit;  // null: no unit
+};
+
+void expectProperties(const std::vector<recording::Property>& got, const std::vector<Expected>& want, viewer::ObjectId id) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto& g = got[i];
+    const auto& w = want[i];
+    EXPECT_EQ(g.id, id);
+    EXPECT_EQ(g.set, u"Carbonet");
+    EXPECT_EQ(g.name, w.name) << i;
+    EXPECT_EQ(g.type, w.type) << i;
+    EXPECT_EQ(g.textIsNull, w.text == nullptr) << i;
+    if (w.text) {
+      EXPECT_EQ(g.text, w.text) << i;
+    }
+    EXPECT_DOUBLE_EQ(g.number, w.number) << i;
+    EXPECT_EQ(g.unitIsNull, w.unit == nullptr) << i;
+    if (w.unit) {
+      EXPECT_EQ(g.unit, w.unit) << i;
+    }
+  }
+}
+
+TEST_F(MoravelMapTest, PropertySetOfAMeasuredEntry) {
+  map.titles[0] = u"Supplier";
+  map.titles[1] = u"Note";
+  map.titles[2] = u"Code";
+  map.assign(9, row(2, {u"", u"x", u""}));
+  map.find(9)->quantity = 12.5;
+  map.find(9)->quantityKind = 1;
+  map.writeProperties(9);
+  expectProperties(viewer->properties,
+                   {{u"Quantity", 1, nullptr, 12.5, "m2"},
+                    {u"Element IFC", 0, u"IfcWall", 0, nullptr},
+                    {u"Class Carbonet", 0, u"MC-1", 0, nullptr},
+                    {u"KVTL", 0, u"KV-1", 0, nullptr},
+                    {u"Unicode", 0, u"Pr_1", 0, nullptr},
+                    {u"Description", 0, u"Wall", 0, nullptr},
+                    {u"Unit of ref.", 0, u" ", 0, "m2"},
+                    {u"CO2 Reference", 1, nullptr, 0.02, "t/m2"},
+                    {u"CO2 Total", 1, nullptr, 0.25, "t"},
+                    {u"H2O Reference", 1, nullptr, 0.5, "m3/m2"},
+                    {u"H2O Total", 1, nullptr, 6.25, "m3"},
+                    {u"Energy Reference", 1, nullptr, 120, "MJ/m2"},
+                    {u"Energy Total", 1, nullptr, 1500, "MJ"},
+                    {u"Budget Reference", 1, nullptr, 45.5, "EUR/m2"},
+                    {u"Budget Total", 1, nullptr, 568.75, "EUR"},
+                    {u"Note", 0, u"x", 0, nullptr}},
+                   9);
+}
+
+TEST_F(MoravelMapTest, PropertySetOfFreshAttributions) {
+  map.assign(1, row(0, {u"s"}));  // per piece: quantity 1, totals equal the references
+  map.titles[0] = u"Supplier";
+  map.writeProperties(1);
+  ASSERT_EQ(viewer->properties.size(), 16u);
+  EXPECT_EQ(viewer->properties[0].number, 1.0);
+  EXPECT_EQ(viewer->properties[0].unit, "u");
+  EXPECT_EQ(viewer->properties[8].number, 0.02);
+  EXPECT_EQ(viewer->properties[14].number, 45.5);
+  EXPECT_EQ(viewer->properties[15].name, u"Supplier");
+
+  viewer->properties.clear();
+  map.assign(2, row(3));  // not measured yet: quantity 0 without unit, totals 0
+  map.writeProperties(2);
+  ASSERT_EQ(viewer->properties.size(), 15u);
+  EXPECT_EQ(viewer->properties[0].number, 0.0);
+  EXPECT_TRUE(viewer->properties[0].unitIsNull);
+  for (int i : {8, 10, 12, 14}) EXPECT_EQ(viewer->properties[i].number, 0.0) << i;
+  EXPECT_EQ(viewer->properties[7].unit, "t/m3");
+}
+
+}  // namespace
