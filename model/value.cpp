@@ -39,8 +39,10 @@ double truncated32(double x) {
 }
 
 // The number a value's text shows: what makes two numbers one value.
+// Stored as a double, so that both sides of a comparison carry the same precision (x87).
 double shownNumber(const Value& v) {
-  return v.type == 2 ? truncated32(v.number) : roundToDecimals(v.number, kConverter.decimals);
+  volatile double shown = v.type == 2 ? truncated32(v.number) : roundToDecimals(v.number, kConverter.decimals);
+  return shown;
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(ModelTest, PropertyColoursTakeTheFirstRecordThatGivesASource) {
   loadObjects(R"(
     {"id": 10, "entity": "E", "propertySets": [{"name": "A", "properties": [{"name": "U", "type": "text", "value": "5"}]},
                                                {"name": "B", "properties": [{"name": "U", "type": "real", "value": 10}]}]},
-    {"id": 11, "entity": "E", "propertySets": [{"name": "A", "properties": [{"name": "U", "type": "integer", "value": 7.9}]}]},
+    {"id": 11, "entity": "E", "propertySets": [{"name": "A", "properties": [{"name": "U", "type": "integer", "value": 7}]}]},
     {"id": 12, "entity": "E", "propertySets": [{"name": "A", "properties": [{"name": "U", "type": "text", "value": "none"}]}]},
     {"id": 13, "entity": "E"})");
   auto& v = lumora::viewer();

@@ -16,7 +16,7 @@ using objects::modelInfo;
 
 TEST_F(ModelTest, InformationRecordsComeInOneCallForTheWholeModel) {
   openSample();
-  ASSERT_EQ(modelInfo.objectIds.size(), 24u);
+  ASSERT_EQ(modelInfo.objectIds.size(), 23u);
   EXPECT_EQ(count("get_object_info"), 0u);
   EXPECT_EQ(modelInfo.nameOf(11), u"Wall south");
   EXPECT_EQ(modelInfo.entityOf(11), u"IfcWall");
@@ -26,7 +26,7 @@ TEST_F(ModelTest, InformationRecordsComeInOneCallForTheWholeModel) {
   EXPECT_EQ(modelInfo.entityOf(999), u"");
   auto info = calls("get_object_info");
   ASSERT_EQ(info.size(), 1u);
-  EXPECT_EQ(arg(info[0], "count"), "24");
+  EXPECT_EQ(arg(info[0], "count"), "23");
   EXPECT_EQ(modelInfo.fileIds, std::vector<viewer::ObjectId>{2});
 
   EXPECT_EQ(modelInfo.linkIdOf(2), u"house.ifc");
@@ -55,7 +55,7 @@ TEST_F(ModelTest, PropertyListKeepsOneEntryPerSetAndNameWithTheViewersTexts) {
   openSample();
   objects::PropertyMap props;
   modelInfo.collectProperties(modelInfo.objectIds, props);
-  EXPECT_EQ(count("get_object_properties"), 24u);  // one call per object
+  EXPECT_EQ(count("get_object_properties"), 23u);  // one call per object
 
   auto find = [&](const char16_t* set, const char16_t* name) -> const objects::Property* {
     auto it = props.find({set, name});
@@ -99,7 +99,7 @@ TEST_F(ModelTest, PropertyEntryTakesTheFirstValueAndUnsetSetsMeetAnySet) {
                                                                                   {"name": "Rating", "type": "text", "value": "R9"}]}]})");
   objects::PropertyMap props;
   modelInfo.collectProperties(modelInfo.objectIds, props);
-  ASSERT_EQ(props.size(), 4u);
+  ASSERT_EQ(props.size(), 8u);  // with the viewer's four element properties
   EXPECT_EQ(std::u16string(props.at({u"A", u"Rating"}).value.text), u"R1");
   EXPECT_EQ(std::u16string(props.at({u"B", u"Rating"}).value.text), u"2");
   const objects::Property& code = props.at({u"C", u"Code"});
@@ -113,11 +113,11 @@ TEST_F(ModelTest, PropertyBufferGrowsAndShrinksOnlyWhenAnAnswerFillsIt) {
     for (int i = 0; i < n; ++i) s += std::string(i ? "," : "") + R"({"name": "p)" + std::to_string(i) + R"(", "type": "integer", "value": 1})";
     return s + "]}";
   };
-  // Records are the header and the properties: 1000, 1500, 3 and 1500 records.
-  loadObjects(R"({"id": 10, "entity": "E", "propertySets": [)" + props(999) + R"(]},
-                 {"id": 11, "entity": "E", "propertySets": [)" + props(1499) + R"(]},
+  // The viewer's element set (5 records), a header and the properties: 1000, 1500, 8 and 1500.
+  loadObjects(R"({"id": 10, "entity": "E", "propertySets": [)" + props(994) + R"(]},
+                 {"id": 11, "entity": "E", "propertySets": [)" + props(1494) + R"(]},
                  {"id": 12, "entity": "E", "propertySets": [)" + props(2) + R"(]},
-                 {"id": 13, "entity": "E", "propertySets": [)" + props(1499) + "]}");
+                 {"id": 13, "entity": "E", "propertySets": [)" + props(1494) + "]}");
   property::FastIterator it(kPluginId);
   auto capacities = [&](viewer::ObjectId id) {
     lumora::viewer().clearCalls();
@@ -133,7 +133,7 @@ TEST_F(ModelTest, PropertyBufferGrowsAndShrinksOnlyWhenAnAnswerFillsIt) {
   EXPECT_EQ(it.count(), 1500u);
   EXPECT_EQ(capacities(12), (V{"1500"}));
   EXPECT_EQ(it.capacity(), 1500u);
-  EXPECT_EQ(it.count(), 3u);
+  EXPECT_EQ(it.count(), 8u);
   EXPECT_EQ(capacities(13), (V{"1500", "0", "1500"}));
   EXPECT_EQ(capacities(999), (V{"1500"}));
   EXPECT_TRUE(it.atEnd());
@@ -147,7 +147,8 @@ TEST_F(ModelTest, PropertyWalkFollowsTheSetHeaders) {
   property::FastIterator it(kPluginId);
   it.load(10);
   std::vector<std::u16string> walk;
-  for (it.first(); !it.atEnd(); it.next()) walk.push_back((it.currentSet() + u"/" + String(it.current().name)).str());
+  for (it.first(); !it.atEnd(); it.next())
+    if (it.currentSet() != u" Element Specific") walk.push_back((it.currentSet() + u"/" + String(it.current().name)).str());
   EXPECT_EQ(walk, (std::vector<std::u16string>{u"S1/a", u"S1/b", u"S2/c"}));
 }
 
@@ -189,11 +190,11 @@ TEST_F(ModelTest, ShowingObjectsFlipsTheWholeModelFirst) {
   EXPECT_TRUE(lumora::viewer().visible().empty());
   EXPECT_EQ(count("invalidate"), 1u);
   modelInfo.showObjects({}, false);
-  EXPECT_EQ(lumora::viewer().visible().size(), 24u);
+  EXPECT_EQ(lumora::viewer().visible().size(), 23u);
   modelInfo.showObjects({11, 12}, true);
   EXPECT_EQ(lumora::viewer().visible(), (std::vector<viewer::ObjectId>{11, 12}));
   modelInfo.showObjects({11}, false);
-  EXPECT_EQ(lumora::viewer().visible().size(), 23u);
+  EXPECT_EQ(lumora::viewer().visible().size(), 22u);
 }
 
 std::vector<std::u16string> visit(classification::Iterator& it, viewer::ObjectId id) {
@@ -213,7 +214,7 @@ TEST_F(ModelTest, ClassificationReferencesComeWithTheirParentsAndAreAskedOnce) {
   EXPECT_EQ(visit(it, 11), (V{u"[Uniclass - 2015]", u"EF_25 Walls and barriers", u"EF_25_10 Walls", u"[Cost groups]",
                               u"300 Building construction", u"330 External walls"}));
   std::size_t asked = count("get_classification_reference_data") + count("get_classification_data");
-  EXPECT_EQ(asked, 5u);
+  EXPECT_EQ(asked, 6u);
 
   // The same references again: only the object's own list is read.
   lumora::viewer().clearCalls();

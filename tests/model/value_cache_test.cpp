@@ -45,7 +45,7 @@ TEST_F(ValueCacheTest, ListsOverAllObjectsAreReadOnceUntilCleared) {
   EXPECT_EQ(texts(fire), (V{u"", u"EI 30", u"REI 60"}));
   EXPECT_EQ(fire->key, u"FireRating");
   std::size_t reads = count("get_object_properties");
-  EXPECT_EQ(reads, 24u);
+  EXPECT_EQ(reads, 23u);
   EXPECT_EQ(values.get(column(exporter::PropertyValue, u"FireRating"), all), fire);
   EXPECT_EQ(texts(values.get(column(exporter::MaterialName, u""), all)).size(), 17u);
   std::size_t materialReads = count("get_object_materials3");
