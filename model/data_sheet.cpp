@@ -30,18 +30,6 @@ bool DataSheet::save(TStream* stream) const {
   return true;
 }
 
-namespace {
-
-void readText(pugi::xml_node n, const char* name, String& field) {
-  if (xml::hasAttribute(n, name)) field = xml::attribute(n, name);
-}
-
-void readNumber(pugi::xml_node n, const char* name, double& field) {
-  if (xml::hasAttribute(n, name)) field = entry::parseNumber(xml::attribute(n, name));
-}
-
-}  // namespace
-
 bool DataSheet::load(TStream* stream) {
   pugi::xml_document doc;
   entry::read(doc, stream, "DataSheet.xml");
@@ -59,15 +47,15 @@ bool DataSheet::load(TStream* stream) {
   for (std::uint32_t i = 0; i < count; ++i) {
     pugi::xml_node n = children[i];
     DataRow& r = rows[i];
-    readText(n, "ElementIFC", r.elementClass);
-    readText(n, "classMoravel", r.moravelClass);
-    readText(n, "KVTL", r.kvtl);
-    readText(n, "uniclass", r.uniclass);
+    entry::readText(n, "ElementIFC", r.elementClass);
+    entry::readText(n, "classMoravel", r.moravelClass);
+    entry::readText(n, "KVTL", r.kvtl);
+    entry::readText(n, "uniclass", r.uniclass);
     if (xml::hasAttribute(n, "unitOfRef")) r.unitOfRef = unitOfRefFromText(xml::attribute(n, "unitOfRef"));
-    readNumber(n, "environmentalImpactCO2", r.co2);
-    readNumber(n, "environmentalImpactH2O", r.h2o);
-    readNumber(n, "environmentalImpactEnergy", r.energy);
-    readNumber(n, "budget", r.budget);
+    entry::readNumber(n, "environmentalImpactCO2", r.co2);
+    entry::readNumber(n, "environmentalImpactH2O", r.h2o);
+    entry::readNumber(n, "environmentalImpactEnergy", r.energy);
+    entry::readNumber(n, "budget", r.budget);
     pugi::xml_node d = n.child("Description");
     if (!d) throw EXmlError(u"A row of DataSheet.xml has no Description.");
     r.description = xml::text(d);

@@ -139,14 +139,6 @@ bool MoravelMap::save(TStream* stream) const {
 
 namespace {
 
-void readText(pugi::xml_node n, const char* name, String& field) {
-  if (xml::hasAttribute(n, name)) field = xml::attribute(n, name);
-}
-
-void readNumber(pugi::xml_node n, const char* name, double& field) {
-  if (xml::hasAttribute(n, name)) field = entry::parseNumber(xml::attribute(n, name));
-}
-
 // An unsigned 64-bit decimal id; 0 for anything else.
 viewer::ObjectId parseId(const String& text) {
   std::string s = text.Trim().toUtf8();
@@ -176,18 +168,18 @@ bool MoravelMap::load(TStream* stream) {
     MoravelDataTab& e = entries[id];
     pugi::xml_node n = child.child("SecondParam");
     if (!n) throw EXmlError(u"An entry of Carbonetmap.xml has no SecondParam.");
-    readText(n, "ExcelFileName", e.sourceWorkbook);
-    readNumber(n, "quantity", e.quantity);
+    entry::readText(n, "ExcelFileName", e.sourceWorkbook);
+    entry::readNumber(n, "quantity", e.quantity);
     if (xml::hasAttribute(n, "unit")) e.quantityKind = static_cast<QuantityKind>(StrToInt(xml::attribute(n, "unit")) & 0xFF);
-    readText(n, "elementIFC", e.elementClass);
-    readText(n, "classMoravel", e.moravelClass);
-    readText(n, "KVTL", e.kvtl);
-    readText(n, "unicode", e.uniclass);
+    entry::readText(n, "elementIFC", e.elementClass);
+    entry::readText(n, "classMoravel", e.moravelClass);
+    entry::readText(n, "KVTL", e.kvtl);
+    entry::readText(n, "unicode", e.uniclass);
     if (xml::hasAttribute(n, "unitOfRef")) e.unitOfRef = unitOfRefFromText(xml::attribute(n, "unitOfRef"));
-    readNumber(n, "CO2reference", e.co2);
-    readNumber(n, "H2Oreference", e.h2o);
-    readNumber(n, "energyReference", e.energy);
-    readNumber(n, "budgetReference", e.budget);
+    entry::readNumber(n, "CO2reference", e.co2);
+    entry::readNumber(n, "H2Oreference", e.h2o);
+    entry::readNumber(n, "energyReference", e.energy);
+    entry::readNumber(n, "budgetReference", e.budget);
     pugi::xml_node texts[4];
     int found = 0;
     for (pugi::xml_node c = n.first_child(); c && found < 4; c = c.next_sibling())

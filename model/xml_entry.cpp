@@ -56,4 +56,12 @@ double parseNumber(const String& text) {
   throw EConvertError(u"'" + text + u"' is not a valid floating point value");
 }
 
+void readText(pugi::xml_node node, const char* name, String& field) {
+  if (xml::hasAttribute(node, name)) field = xml::attribute(node, name);
+}
+
+void readNumber(pugi::xml_node node, const char* name, double& field) {
+  if (xml::hasAttribute(node, name)) field = parseNumber(xml::attribute(node, name));
+}
+
 }  // namespace entry

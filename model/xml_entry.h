@@ -22,4 +22,8 @@ String formatNumber(double v);
 // EConvertError when the text is not a number under '.' nor under the user's separator.
 double parseNumber(const String& text);
 
+// An attribute that is there overwrites the field; an absent one leaves it.
+void readText(pugi::xml_node node, const char* name, String& field);
+void readNumber(pugi::xml_node node, const char* name, double& field);
+
 }  // namespace entry

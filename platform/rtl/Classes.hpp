@@ -16,6 +16,12 @@ class TPersistent;
 class TComponent;
 class TStream;
 class TStrings;
+class TFiler;
+class TReader;
+class TWriter;
+struct TTypeInfo;
+struct TPropInfo;
+typedef const TPropInfo* PPropInfo;
 
 typedef std::intptr_t NativeInt;
 typedef std::uintptr_t NativeUInt;
@@ -25,6 +31,7 @@ typedef std::vector<Byte> TBytes;
 
 RTL_EXCEPTION(EComponentError, Exception);
 RTL_EXCEPTION(EStringListError, Exception);
+RTL_EXCEPTION(EClassNotFound, EStreamError);
 
 // Events are closures: a lambda or a bound member function. An empty event does nothing.
 typedef std::function<void(TObject* Sender)> TNotifyEvent;
@@ -85,6 +92,8 @@ class TPersistent : public TObject {
   // assigned raises EConvertError "Cannot assign a <Source class> to a <this class>".
   virtual void Assign(TPersistent* Source);
   virtual UnicodeString GetNamePath() const;
+  // Extra streamed values that are not published properties (a string list's "Strings").
+  virtual void DefineProperties(TFiler* /*Filer*/) {}
 
  protected:
   virtual void AssignTo(TPersistent* Dest);
@@ -122,6 +131,7 @@ class TComponent : public TPersistent {
   void BeforeDestruction() override;
 
   TComponent* GetOwner() const override { return owner_; }
+  UnicodeString GetNamePath() const override { return name_; }
   UnicodeString GetName() const { return name_; }
   // EComponentError for a name that is not an identifier or is taken among the owner's.
   virtual void SetName(const UnicodeString& NewName);
@@ -273,6 +283,9 @@ class TStrings : public TPersistent {
 
   UnicodeString operator[](int Index) const { return Get(Index); }
 
+  // Streams the items as "Strings", a list of strings, when there are any.
+  void DefineProperties(TFiler* Filer) override;
+
  protected:
   virtual void SetUpdateState(bool /*Updating*/) {}
   virtual int CompareStrings(const UnicodeString& S1, const UnicodeString& S2) const;
@@ -382,6 +395,10 @@ class TStream : public TObject {
 
   Property<&TStream::GetPosition, &TStream::SetPosition> Position{this};
   Property<&TStream::GetSize, &TStream::SetSize> Size{this};
+
+  // The component with its published properties in the binary component format, and back.
+  void WriteComponent(TComponent* Instance);
+  TComponent* ReadComponent(TComponent* Instance);
 };
 
 // A stream in memory. Memory is valid until the size changes.
@@ -485,4 +502,298 @@ class TFileStream : public THandleStream {
   std::string hostPath_;
   int access_ = 0;
   int share_ = 0;
+};
+
+// --- Collections ---------------------------------------------------------------------------
+
+class TCollection;
+class TCollectionItem;
+
+// What a collection makes its items with: ItemClass<TMyItem>().
+struct TCollectionItemClass {
+  TCollectionItem* (*Create)(TCollection* Collection) = nullptr;
+};
+template <class T>
+TCollectionItemClass ItemClass() {
+  return TCollectionItemClass{[](TCollection* c) -> TCollectionItem* { return new T(c); }};
+}
+
+// An item of a collection: it adds itself to the collection it is made for and leaves it when
+// it is destroyed.
+class TCollectionItem : public TPersistent {
+ public:
+  explicit TCollectionItem(TCollection* Collection);
+  ~TCollectionItem() override;
+
+  TCollection* GetCollection() const { return collection_; }
+  // Moves the item to another collection (or none).
+  virtual void SetCollection(TCollection* Value);
+  int GetIndex() const;
+  // Moves the item within its collection.
+  virtual void SetIndex(int Value);
+  int GetID() const { return id_; }
+  virtual UnicodeString GetDisplayName() const { return ClassName(); }
+  UnicodeString GetNamePath() const override;
+
+  Property<&TCollectionItem::GetCollection, &TCollectionItem::SetCollection> Collection{this};
+  Property<&TCollectionItem::GetIndex, &TCollectionItem::SetIndex> Index{this};
+  Property<&TCollectionItem::GetID> ID{this};
+  Property<&TCollectionItem::GetDisplayName> DisplayName{this};
+
+ protected:
+  TPersistent* GetOwner() const override;
+  // Tells the collection that this item (AllItems: every item) changed.
+  void Changed(bool AllItems);
+
+ private:
+  friend class TCollection;
+  TCollection* collection_ = nullptr;
+  int id_ = 0;
+};
+
+enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
+
+class TCollection : public TPersistent {
+ public:
+  explicit TCollection(TCollectionItemClass ItemClass);
+  ~TCollection() override;
+
+  TCollectionItem* Add();
+  TCollectionItem* Insert(int Index);
+  // Frees the item; EListError "List index out of bounds (N)" out of range.
+  void Delete(int Index);
+  void Clear();
+  TCollectionItem* FindItemID(int ID) const;
+  // Copies another collection: clears this one, then adds one item per source item and
+  // assigns it from the source item.
+  void Assign(TPersistent* Source) override;
+  virtual void BeginUpdate();
+  virtual void EndUpdate();
+  int GetUpdateCount() const { return updateCount_; }
+
+  int GetCount() const { return static_cast<int>(items_.size()); }
+  TCollectionItem* GetItem(int Index) const;
+  void SetItem(int Index, TCollectionItem* Value) { GetItem(Index)->Assign(Value); }
+  TCollectionItemClass GetItemClass() const { return itemClass_; }
+  UnicodeString GetNamePath() const override;
+  // The object that owns the collection (TOwnedCollection's owner); null for a plain one.
+  TPersistent* Owner() const { return GetOwner(); }
+
+  Property<&TCollection::GetCount> Count{this};
+  IndexedProperty<&TCollection::GetItem, &TCollection::SetItem> Items{this};
+
+ protected:
+  // Called after a change of Item (null: of the whole collection) when no update is open.
+  virtual void Update(TCollectionItem* /*Item*/) {}
+  virtual void Notify(TCollectionItem* Item, TCollectionNotification Action);
+  void Changed();
+
+ private:
+  friend class TCollectionItem;
+  void insertItem(TCollectionItem* item);
+  void removeItem(TCollectionItem* item);
+
+  TCollectionItemClass itemClass_;
+  std::vector<TCollectionItem*> items_;
+  int nextId_ = 0;
+  int updateCount_ = 0;
+  bool destroying_ = false;
+};
+
+// A collection whose owner is given (a grid's columns, a component's item list).
+class TOwnedCollection : public TCollection {
+ public:
+  TOwnedCollection(TPersistent* AOwner, TCollectionItemClass ItemClass) : TCollection(ItemClass), owner_(AOwner) {}
+
+ protected:
+  TPersistent* GetOwner() const override { return owner_; }
+
+ private:
+  TPersistent* owner_;
+};
+
+// --- Component streaming -------------------------------------------------------------------
+
+// The kinds of values of the binary component format, with their codes.
+enum TValueType : Byte {
+  vaNull = 0,
+  vaList = 1,
+  vaInt8 = 2,
+  vaInt16 = 3,
+  vaInt32 = 4,
+  vaExtended = 5,
+  vaString = 6,
+  vaIdent = 7,
+  vaFalse = 8,
+  vaTrue = 9,
+  vaBinary = 10,
+  vaSet = 11,
+  vaLString = 12,
+  vaNil = 13,
+  vaCollection = 14,
+  vaSingle = 15,
+  vaCurrency = 16,
+  vaDate = 17,
+  vaWString = 18,
+  vaInt64 = 19,
+  vaUTF8String = 20,
+  vaDouble = 21
+};
+
+// Flags of a component's prefix byte ($F0 or the flags, written only when there are any).
+enum TFilerFlag { ffInherited, ffChildPos, ffInline };
+typedef Set<TFilerFlag, ffInherited, ffInline> TFilerFlags;
+
+typedef std::function<void(TReader* Reader)> TReaderProc;
+typedef std::function<void(TWriter* Writer)> TWriterProc;
+typedef std::function<void(TStream* Stream)> TStreamProc;
+// Told of each property error while reading; setting Handled skips the property.
+typedef std::function<void(TReader* Reader, const UnicodeString& Message, bool& Handled)> TReaderError;
+
+class TFiler : public TObject {
+ public:
+  TFiler(TStream* Stream, int BufSize) : stream_(Stream), bufSize_(BufSize) {}
+  // A value of its own under Name, read and written by the procedures; written when HasData.
+  virtual void DefineProperty(const UnicodeString& Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) = 0;
+  virtual void DefineBinaryProperty(const UnicodeString& Name, TStreamProc ReadData, TStreamProc WriteData, bool HasData) = 0;
+  TComponent* GetRoot() const { return root_; }
+  TStream* GetStream() const { return stream_; }
+  Property<&TFiler::GetRoot> Root{this};
+
+ protected:
+  TStream* stream_;
+  int bufSize_;
+  TComponent* root_ = nullptr;
+};
+
+// Writes components, their published properties and plain values in the binary format.
+// Properties are written in declared order; one equal to its declared default is left out
+// (ordinals equal to the default, floats equal to 0, empty strings, null objects); a class
+// property's object writes its own properties under dotted names ("Font.Name"), a collection
+// as vaCollection, a string list as "<name>.Strings" when it has items.
+class TWriter : public TFiler {
+ public:
+  TWriter(TStream* Stream, int BufSize) : TFiler(Stream, BufSize) {}
+  ~TWriter() override = default;
+
+  void DefineProperty(const UnicodeString& Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) override;
+  void DefineBinaryProperty(const UnicodeString& Name, TStreamProc ReadData, TStreamProc WriteData, bool HasData) override;
+
+  // The signature "TPF0" and Root as the root component.
+  void WriteDescendent(TComponent* Root, TComponent* Ancestor);
+  void WriteRootComponent(TComponent* Root) { WriteDescendent(Root, nullptr); }
+  void WriteComponent(TComponent* Component);
+  void WriteSignature();
+  void WritePrefix(TFilerFlags Flags, int ChildPos);
+  void WriteProperties(TPersistent* Instance);
+  void WriteProperty(TPersistent* Instance, PPropInfo Prop);
+  void WriteCollection(TCollection* Value);
+
+  void WriteValue(TValueType Value);
+  void WriteListBegin() { WriteValue(vaList); }
+  void WriteListEnd() { WriteValue(vaNull); }
+  // The property name with the current path ("Font." inside a sub-object).
+  void WritePropName(const UnicodeString& Name);
+  // A short string: a length byte and at most 255 bytes of UTF-8.
+  void WriteStr(const UnicodeString& Value);
+  void WriteBoolean(bool Value);
+  void WriteChar(char16_t Value);
+  // vaInt8, vaInt16 or vaInt32, whichever is the smallest that holds the value; vaInt64 for
+  // larger 64-bit values.
+  void WriteInteger(int Value);
+  void WriteInteger(std::int64_t Value);
+  // vaExtended (10 bytes) in the 32-bit build, vaDouble (8 bytes) in the 64-bit build.
+  void WriteFloat(double Value);
+  void WriteSingle(float Value);
+  void WriteDouble(double Value);
+  void WriteCurrency(double Value);
+  void WriteDate(TDateTime Value);
+  // Non-empty ASCII: vaString (up to 255 bytes) or vaLString; otherwise vaUTF8String when its
+  // UTF-8 is shorter than UTF-16, else vaWString (so empty strings are vaWString).
+  void WriteString(const UnicodeString& Value);
+  void WriteUTF8Str(const UnicodeString& Value);
+  void WriteWideString(const UnicodeString& Value);
+  // False/True/nil/Null become their own kinds, anything else vaIdent.
+  void WriteIdent(const UnicodeString& Ident);
+  void WriteSet(const TTypeInfo* SetType, std::int64_t Value);
+  void WriteBinary(const TStreamProc& WriteData);
+  void FlushBuffer() {}
+  std::int64_t GetPosition() { return stream_->GetPosition(); }
+  Property<&TWriter::GetPosition> Position{this};
+
+  void Write(const void* Buffer, int Count) { stream_->WriteBuffer(Buffer, Count); }
+
+ private:
+  void writeData(TComponent* Instance);
+  UnicodeString propPath_;
+};
+
+// Reads what TWriter writes. Property errors (a property the object lacks, a value of the
+// wrong kind, a setter that raises) go to OnError; unhandled they raise EReadError
+// "Error reading <Component>.<Property>: <reason>". A stream that ends early raises
+// EReadError "Stream read error"; a wrong signature "Invalid stream format".
+class TReader : public TFiler {
+ public:
+  TReader(TStream* Stream, int BufSize) : TFiler(Stream, BufSize) {}
+  ~TReader() override = default;
+
+  void DefineProperty(const UnicodeString& Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) override;
+  void DefineBinaryProperty(const UnicodeString& Name, TStreamProc ReadData, TStreamProc WriteData, bool HasData) override;
+
+  // Reads the signature and the root component into Root (its Name from the stream), with
+  // owned components found by name or made by their registered class; csLoading is set while
+  // reading, and Loaded is called on each component read afterwards.
+  TComponent* ReadRootComponent(TComponent* Root);
+  void ReadSignature();
+  void ReadPrefix(TFilerFlags& Flags, int& ChildPos);
+  void ReadProperty(TPersistent* Instance);
+  void ReadCollection(TCollection* Collection);
+
+  TValueType ReadValue();
+  TValueType NextValue();
+  bool EndOfList();
+  void ReadListBegin();
+  void ReadListEnd();
+  UnicodeString ReadStr();
+  bool ReadBoolean();
+  char16_t ReadChar();
+  int ReadInteger();
+  std::int64_t ReadInt64();
+  double ReadFloat();
+  float ReadSingle();
+  double ReadDouble();
+  double ReadCurrency();
+  TDateTime ReadDate();
+  UnicodeString ReadString();
+  UnicodeString ReadIdent();
+  std::int64_t ReadSet(const TTypeInfo* SetType);
+  void SkipValue();
+  void Read(void* Buffer, int Count) { stream_->ReadBuffer(Buffer, Count); }
+  std::int64_t GetPosition() { return stream_->GetPosition(); }
+  Property<&TReader::GetPosition> Position{this};
+
+  TReaderError OnError;
+
+ protected:
+  // Asks OnError; true when handled.
+  virtual bool Error(const UnicodeString& Message);
+
+ private:
+  void readComponentData(TComponent* Instance);
+  TComponent* readChild(TComponent* Parent);
+  void readPropValue(TPersistent* Instance, PPropInfo Prop);
+  [[noreturn]] void propValueError();
+  void skipProperty();
+  void skipBytes(std::int64_t Count);
+  void resolveFixups();
+
+  struct Fixup {
+    TObject* instance;
+    PPropInfo prop;
+    UnicodeString name;
+  };
+  std::vector<Fixup> fixups_;
+  std::vector<TComponent*> loaded_;
+  UnicodeString propName_;
+  bool propFound_ = false;
 };

@@ -10,8 +10,8 @@
 // A property holds a pointer to its object, so classes with properties are not copyable (as
 // the platform's objects are not). A property converts to its value; `prop()` or `prop.get()`
 // gives the value where a conversion does not happen by itself (`comp->Name().Length()`).
-// Comparison and arithmetic operators forward to the values. A pointer-valued property
-// forwards `->` (`form->Font->Size`).
+// Comparison and arithmetic operators forward to the values. A pointer-valued property (or
+// one holding a smart pointer) forwards `->` (`form->Font->Size`).
 #pragma once
 #include <cstddef>
 #include <type_traits>
@@ -50,6 +50,9 @@ struct indexed_getter<R (C::*)(I)> {
   using Index = std::remove_cvref_t<I>;
 };
 
+template <class V>
+concept pointer_like = std::is_pointer_v<V> || requires(const V& v) { v.operator->(); };
+
 template <auto Set>
 inline constexpr bool has_setter = !std::is_same_v<decltype(Set), std::nullptr_t>;
 }  // namespace sysprop_detail
@@ -86,7 +89,7 @@ class Property {
   decltype(auto) operator()() const { return get(); }
   operator Value() const { return get(); }
   auto operator->() const
-    requires std::is_pointer_v<Value>
+    requires sysprop_detail::pointer_like<Value>
   {
     return get();
   }
@@ -133,7 +136,7 @@ class IndexedProperty {
     decltype(auto) operator()() const { return get(); }
     operator Value() const { return get(); }
     auto operator->() const
-      requires std::is_pointer_v<Value>
+      requires sysprop_detail::pointer_like<Value>
     {
       return get();
     }
@@ -172,7 +175,9 @@ class IndexedProperty {
   Class* self_;
 };
 
-// Operators between a property and a value (or two properties) act on the values.
+// Operators between a property and a value (or two properties) act on the values. The test is
+// a template parameter so that it runs before the return type is formed (clang otherwise
+// recurses through the standard library's own operators).
 #define SYSPROP_BINARY(op)                                                              \
   template <class A, class B, std::enable_if_t<PropertyLike<A> || PropertyLike<B>, int> = 0> \
   auto operator op(const A& a, const B& b)->decltype(propertyValue(a) op propertyValue(b)) { \

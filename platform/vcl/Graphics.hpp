@@ -10,7 +10,7 @@
 #include <Types.hpp>
 #include <windows.h>
 
-#include "vclbridge.h"
+#include <Classes.hpp>
 
 // --- colours ---------------------------------------------------------------------------------
 // 0x00BBGGRR, or a system colour 0xFF0000nn (nn a GetSysColor index), or clNone / clDefault.
@@ -337,9 +337,9 @@ class TCanvas : public TPersistent {
  protected:
   // Derived canvases make their DC here (through SetHandle); the plain canvas has none to
   // make and raises EInvalidOperation "Canvas does not allow drawing".
-  virtual void CreateHandle() const;
+  virtual void CreateHandle();
   // Selects pen, brush and font into the DC (as far as they changed) and answers it.
-  HDC RequiredState() const;
+  HDC RequiredState();
   virtual void Changing();
   virtual void Changed();
 
@@ -381,13 +381,17 @@ class TGraphic : public TPersistent {
 
  protected:
   friend class TCanvas;
+  friend class TPicture;
   virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
   virtual void Changed();
+  // A new empty graphic of the same class (for TPicture's copies); NULL when the class has none.
+  virtual TGraphic* NewOfSameClass() const { return nullptr; }
   bool transparent_ = false;
 };
 
 RTL_EXCEPTION(EInvalidGraphic, Exception);
 RTL_EXCEPTION(EInvalidGraphicOperation, Exception);
+RTL_EXCEPTION(EOutOfResources, EOutOfMemory);
 
 class TBitmapCanvas;
 
@@ -440,20 +444,35 @@ class TBitmap : public TGraphic {
 
  protected:
   void Draw(TCanvas* canvas, const TRect& r) override;
+  TGraphic* NewOfSameClass() const override { return new TBitmap; }
 
  private:
   friend class TBitmapCanvas;
   void recreate(int width, int height, TPixelFormat format);
-  HDC memoryDC();
   int width_ = 0, height_ = 0;
   TPixelFormat pixelFormat_ = pfDevice;
   TAlphaFormat alphaFormat_ = afIgnored;
   TTransparentMode transparentMode_ = tmAuto;
   TColor transparentColor_ = clDefault;
   HBITMAP handle_ = nullptr;
+  std::unique_ptr<TBitmapCanvas> canvas_;
+};
+
+// The canvas of a TBitmap: a memory DC that holds the bitmap's pixels.
+class TBitmapCanvas : public TCanvas {
+ public:
+  explicit TBitmapCanvas(TBitmap* bitmap) : bitmap_(bitmap) {}
+  ~TBitmapCanvas() override;
+  // Lets go of the DC (before the bitmap's pixels are replaced).
+  void FreeContext();
+
+ protected:
+  void CreateHandle() override;
+
+ private:
+  TBitmap* bitmap_;
   HDC dc_ = nullptr;
   HGDIOBJ oldBitmap_ = nullptr;
-  std::unique_ptr<TCanvas> canvas_;
 };
 
 // Holds one graphic (a TBitmap here).

@@ -187,7 +187,8 @@ std::vector<ObjectId> allIds() {
   return ids;
 }
 
-std::string valueText(const lumora::PropertyValue* v) {
+template <typename V>
+std::string valueText(const V* v) {
   if (!v) return "null";
   std::string s = "{name=" + quoted(v->name) + " type=" + std::to_string(v->type);
   if (v->type == 0) s += " text=" + quoted(v->text);
@@ -449,7 +450,7 @@ VIEWER_API void WINAPI add_or_change_object_property(INT pid, const lumora::Prop
 }
 
 VIEWER_API INT WINAPI add_del_or_change_property(INT pid, const lumora::PropertyOperation* op,
-                                                 const lumora::PropertyValue* value) {
+                                                 const lumora::PropertyOperationValue* value) {
   Log l("add_del_or_change_property", pid);
   if (op) l.i("operation", op->operation).u("id", op->objectId).i("set", op->setHandle);
   else l.p("operation", nullptr);

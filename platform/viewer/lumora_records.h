@@ -1,7 +1,8 @@
 // Records that cross the boundary between the viewer and its plug-ins, as the viewer lays them
 // out. The 32-bit offsets are the viewer's interface and are asserted below; the 64-bit build
-// keeps the field order with pointer-sized words and natural alignment (a double and a 64-bit id
-// always sit on 8 bytes, as on Windows). Words the viewer does not fill are zero.
+// keeps the field order with pointer-sized pointers and reserved words (32-bit fields stay 32-bit)
+// and natural alignment (a double and a 64-bit id always sit on 8 bytes, as on Windows). Words the
+// viewer does not fill are zero.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ using ObjectId = std::uint64_t;
 // get_object_info: one record per id.
 struct ObjectInfo {
   INT kind;                 // 1 a file object of the model, 0 any other object
-  INT reserved4;
+  UINT_PTR reserved4;
   const WCHAR* name;        // Name
   const WCHAR* description; // Description
   const char* entity;       // IFC entity, 8-bit
@@ -27,7 +28,7 @@ struct ObjectInfo {
 // get_object_info2: the record above followed by the link identifier.
 struct ObjectInfo2 {
   INT kind;
-  INT reserved4;
+  UINT_PTR reserved4;
   const WCHAR* name;
   const WCHAR* description;
   const char* entity;
@@ -61,6 +62,7 @@ struct Material3 {
   UINT_PTR reserved20;
   alignas(8) double thickness;
   UINT_PTR reserved32;
+  UINT_PTR reserved36;
 };
 
 // get_classifications and get_classification_data.
@@ -140,10 +142,20 @@ struct PropertyTarget {
   const WCHAR* propertyName; // null in a deletion removes the whole set
 };
 
-// A property value, for add_or_change_object_property and add_del_or_change_property.
+// add_or_change_object_property: the value.
 struct PropertyValue {
   const WCHAR* name;        // property name, or the set's name when a set is created
   UINT_PTR reserved4;
+  INT type;                 // 0 text, 1 number
+  const WCHAR* text;        // text value, or null
+  alignas(8) double number;
+  const char* unit;         // 8-bit unit, or null
+};
+
+// add_del_or_change_property: the value. Its second word is 32-bit in both builds.
+struct PropertyOperationValue {
+  const WCHAR* name;        // property name, or the set's name when a set is created
+  INT reserved4;
   INT type;                 // 0 text, 1 number
   const WCHAR* text;        // text value, or null
   alignas(8) double number;
@@ -154,7 +166,7 @@ struct PropertyValue {
 struct PropertyOperation {
   INT_PTR reserved0;
   BYTE reserved4;
-  INT reserved8;
+  INT_PTR reserved8;
   INT operation;            // 1 create the set named by the value, 2 add or change a property
   INT reserved16;
   INT reserved20;
@@ -208,13 +220,13 @@ using SystemRecord = GroupRecord;
 #define LUMORA_SIZE(T, s32, s64) static_assert(sizeof(T) == (sizeof(void*) == 4 ? (s32) : (s64)), #T)
 
 LUMORA_OFFSET(ObjectInfo, kind, 0, 0);
-LUMORA_OFFSET(ObjectInfo, name, 8, 8);
-LUMORA_OFFSET(ObjectInfo, description, 12, 16);
-LUMORA_OFFSET(ObjectInfo, entity, 16, 24);
-LUMORA_SIZE(ObjectInfo, 32, 56);
-LUMORA_OFFSET(ObjectInfo2, name, 8, 8);
-LUMORA_OFFSET(ObjectInfo2, linkId, 32, 56);
-LUMORA_SIZE(ObjectInfo2, 40, 72);
+LUMORA_OFFSET(ObjectInfo, name, 8, 16);
+LUMORA_OFFSET(ObjectInfo, description, 12, 24);
+LUMORA_OFFSET(ObjectInfo, entity, 16, 32);
+LUMORA_SIZE(ObjectInfo, 32, 64);
+LUMORA_OFFSET(ObjectInfo2, name, 8, 16);
+LUMORA_OFFSET(ObjectInfo2, linkId, 32, 64);
+LUMORA_SIZE(ObjectInfo2, 40, 80);
 LUMORA_OFFSET(PropertySetData, name, 12, 24);
 LUMORA_OFFSET(PropertySetData, valueType, 20, 40);
 LUMORA_OFFSET(PropertySetData, text, 24, 48);
@@ -223,7 +235,7 @@ LUMORA_OFFSET(PropertySetData, unit, 40, 64);
 LUMORA_SIZE(PropertySetData, 48, 72);
 LUMORA_OFFSET(Material3, name, 8, 16);
 LUMORA_OFFSET(Material3, thickness, 24, 48);
-LUMORA_SIZE(Material3, 40, 64);
+LUMORA_SIZE(Material3, 40, 72);
 LUMORA_OFFSET(Classification, edition, 8, 16);
 LUMORA_OFFSET(Classification, name, 16, 32);
 LUMORA_SIZE(Classification, 32, 64);
@@ -250,10 +262,16 @@ LUMORA_OFFSET(PropertyValue, number, 16, 32);
 LUMORA_OFFSET(PropertyValue, unit, 24, 40);
 LUMORA_SIZE(PropertyValue, 32, 48);
 LUMORA_OFFSET(PropertyOperation, reserved4, 4, 8);
-LUMORA_OFFSET(PropertyOperation, operation, 12, 16);
-LUMORA_OFFSET(PropertyOperation, objectId, 24, 32);
-LUMORA_OFFSET(PropertyOperation, setHandle, 32, 40);
-LUMORA_SIZE(PropertyOperation, 40, 48);
+LUMORA_OFFSET(PropertyOperation, reserved8, 8, 16);
+LUMORA_OFFSET(PropertyOperation, operation, 12, 24);
+LUMORA_OFFSET(PropertyOperation, objectId, 24, 40);
+LUMORA_OFFSET(PropertyOperation, setHandle, 32, 48);
+LUMORA_SIZE(PropertyOperation, 40, 56);
+LUMORA_OFFSET(PropertyOperationValue, type, 8, 12);
+LUMORA_OFFSET(PropertyOperationValue, text, 12, 16);
+LUMORA_OFFSET(PropertyOperationValue, number, 16, 24);
+LUMORA_OFFSET(PropertyOperationValue, unit, 24, 32);
+LUMORA_SIZE(PropertyOperationValue, 32, 40);
 LUMORA_OFFSET(TabSheetPlacement, parent, 4, 8);
 LUMORA_OFFSET(TabSheetPlacement, clientWidth, 8, 16);
 LUMORA_OFFSET(TabSheetPlacement, clientHeight, 12, 20);

@@ -240,7 +240,7 @@ class Viewer {
   // --- property writes ---
   void writeProperty(const PropertyTarget& target, const PropertyValue& value);
   bool deleteProperty(const PropertyTarget& target);
-  int propertyOperation(const PropertyOperation& op, const PropertyValue& value);
+  int propertyOperation(const PropertyOperation& op, const PropertyOperationValue& value);
 
   // --- texts handed to plug-ins ---
   // Texts that belong to the model stay valid until the next model load; session texts (texts,

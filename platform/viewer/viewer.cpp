@@ -724,7 +724,8 @@ std::int64_t Viewer::writeEntry(const void* buffer, std::int64_t size) {
 // --- property writes ---
 
 namespace {
-Value valueFrom(const PropertyValue& v) {
+template <typename V>
+Value valueFrom(const V& v) {
   Value out;
   if (v.type == 0) {
     out.type = Value::Text;
@@ -782,7 +783,7 @@ bool Viewer::deleteProperty(const PropertyTarget& target) {
   return true;
 }
 
-int Viewer::propertyOperation(const PropertyOperation& op, const PropertyValue& value) {
+int Viewer::propertyOperation(const PropertyOperation& op, const PropertyOperationValue& value) {
   if (!model_) return 0;
   std::u16string name = value.name ? value.name : u"";
   if (op.operation == 1) {

@@ -75,7 +75,8 @@ struct DCState {
   Brush* brush = nullptr;
   Font* font = nullptr;
   Bitmap* bitmap = nullptr;
-  std::shared_ptr<Bitmap> bitmapRef;  // keeps the bitmap alive while selected
+  // Keep the selected objects alive when their handles are deleted while selected.
+  std::shared_ptr<Object> holdPen, holdBrush, holdFont, holdBitmap;
   COLORREF textColor = 0;
   COLORREF bkColor = 0xFFFFFF;
   COLORREF dcBrushColor = 0xFFFFFF;
@@ -101,6 +102,7 @@ struct DC {
   bool area = false;  // made by gdisim::createAreaDC
   Bitmap* areaBitmap = nullptr;
   RECT areaRect{0, 0, 0, 0};  // in the bitmap
+  std::shared_ptr<Object> holdArea;
 };
 
 // Checked handle look-ups: nullptr (and SetLastError(ERROR_INVALID_HANDLE)) for a handle that is

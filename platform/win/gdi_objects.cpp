@@ -307,18 +307,6 @@ HDC registerDC(std::unique_ptr<DC> d) {
   reg().dcs[h] = std::move(d);
   return h;
 }
-// A state's pen, brush and font may have been deleted while selected; keep them alive.
-struct Keep {
-  std::vector<std::shared_ptr<Object>> objs;
-};
-std::map<const DC*, Keep>& kept() {
-  static std::map<const DC*, Keep> k;
-  return k;
-}
-void keep(const DC* d, Object* o) {
-  auto s = shared(o);
-  if (s) kept()[d].objs.push_back(s);
-}
 }  // namespace
 
 namespace gdisim {
@@ -330,7 +318,7 @@ HDC createAreaDC(HBITMAP surface, const RECT& area) {
   d->area = true;
   d->areaBitmap = b;
   d->areaRect = area;
-  keep(d.get(), b);
+  d->holdArea = shared(b);
   return registerDC(std::move(d));
 }
 
@@ -387,7 +375,6 @@ BOOL WINAPI DeleteDC(HDC hdc) {
   if (d->s.bitmap && d->s.bitmap->owner == d) d->s.bitmap->owner = nullptr;
   for (auto& st : d->saved)
     if (st.bitmap && st.bitmap->owner == d) st.bitmap->owner = nullptr;
-  kept().erase(d);
   reg().dcs.erase(hdc);
   return TRUE;
 }
@@ -453,16 +440,16 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   Object* o = object(h);
   if (!o) return nullptr;
   switch (o->kind) {
-    case Kind::Pen: { HGDIOBJ old = d->s.pen; keep(d, o); d->s.pen = static_cast<Pen*>(o); return old; }
-    case Kind::Brush: { HGDIOBJ old = d->s.brush; keep(d, o); d->s.brush = static_cast<Brush*>(o); return old; }
-    case Kind::Font: { HGDIOBJ old = d->s.font; keep(d, o); d->s.font = static_cast<Font*>(o); return old; }
+    case Kind::Pen: { HGDIOBJ old = d->s.pen; d->s.holdPen = shared(o); d->s.pen = static_cast<Pen*>(o); return old; }
+    case Kind::Brush: { HGDIOBJ old = d->s.brush; d->s.holdBrush = shared(o); d->s.brush = static_cast<Brush*>(o); return old; }
+    case Kind::Font: { HGDIOBJ old = d->s.font; d->s.holdFont = shared(o); d->s.font = static_cast<Font*>(o); return old; }
     case Kind::Bitmap: {
       auto* b = static_cast<Bitmap*>(o);
       if (d->area) { SetLastError(ERROR_INVALID_PARAMETER); return nullptr; }
       if (b->owner && b->owner != d) { SetLastError(ERROR_INVALID_PARAMETER); return nullptr; }
       HGDIOBJ old = d->s.bitmap;
       if (d->s.bitmap && d->s.bitmap->owner == d) d->s.bitmap->owner = nullptr;
-      keep(d, o);
+      d->s.holdBitmap = shared(o);
       d->s.bitmap = b;
       if (!b->stock) b->owner = d;
       return old;

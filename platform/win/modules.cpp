@@ -21,6 +21,7 @@ struct HINSTANCE__ {
   std::uint32_t tag = kTag;
   void* dl = nullptr;
   std::string path;
+  std::u16string windowsPath;  // a fake module's file name
 };
 
 namespace {
@@ -61,6 +62,16 @@ HINSTANCE__* findOrAdd(const std::string& path, void* dl) {
   return modules().back().get();
 }
 
+// Libraries of the host system (the C library, the sanitizer run-time ...). dlsym searches a
+// module's whole dependency tree, the process module the whole global scope; a Windows module
+// exports only what it defines itself, so names that these define are no module's exports.
+bool isSystemObject(const char* file) {
+  if (!file) return true;
+  for (const char* prefix : {"/lib/", "/lib32/", "/lib64/", "/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libx32/"})
+    if (std::strncmp(file, prefix, std::strlen(prefix)) == 0) return true;
+  return false;
+}
+
 bool isModule(HMODULE h) {
   std::lock_guard<std::mutex> g(modulesLock());
   for (auto& m : modules())
@@ -79,6 +90,15 @@ HMODULE moduleForAddress(const void* address) {
   void* dl = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
   if (dl) dlclose(dl);  // the module stays loaded while its code runs; keep no extra reference
   return findOrAdd(path, dl);
+}
+
+HMODULE fakeModule(const std::u16string& windowsPath) {
+  auto m = std::make_unique<HINSTANCE__>();
+  m->path = "fake:" + utf16ToUtf8(windowsPath);
+  m->windowsPath = windowsPath;
+  std::lock_guard<std::mutex> g(modulesLock());
+  modules().push_back(std::move(m));
+  return modules().back().get();
 }
 
 }  // namespace winsim
@@ -115,8 +135,14 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (!module->dl) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
   dlerror();
   void* sym = dlsym(module->dl, name);
+  Dl_info info{};
+  if (sym && (!dladdr(sym, &info) || isSystemObject(info.dli_fname))) sym = nullptr;
   if (!sym) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
@@ -125,16 +151,15 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
-  std::string path;
+  std::u16string w;
   if (!module) {
-    path = realPath(exePath());
+    w = winsim::toWindowsPath(realPath(exePath()));
   } else if (isModule(module)) {
-    path = module->path;
+    w = module->windowsPath.empty() ? winsim::toWindowsPath(module->path) : module->windowsPath;
   } else {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  std::u16string w = winsim::toWindowsPath(path);
   if (!buffer || size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

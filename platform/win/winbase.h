@@ -17,6 +17,8 @@ void WINAPI SetLastError(DWORD code);
 HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
 // Looks the name up with dlsym. NULL with ERROR_PROC_NOT_FOUND when the module lacks it,
 // ERROR_INVALID_HANDLE for a handle that is no module.
+// NOTE: differs from Windows: dlsym also finds names of the module's dependencies; names that a
+// library of the host system defines (the C library's select, ...) are refused.
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 // The module's file as a Windows path (Z:\...). Truncates to size - 1 characters with a NUL,
 // answers size and sets ERROR_INSUFFICIENT_BUFFER when the path does not fit.

@@ -28,6 +28,12 @@ std::string toHostPath(const char16_t* windowsPath);
 // An absolute Linux path as "Z:\...".
 std::u16string toWindowsPath(const std::string& hostPath);
 
+// --- modules ---
+// A module that stands for a library file at the given Windows path with nothing loaded behind
+// it: GetModuleFileNameW answers the path, GetProcAddress finds no name in it. For tests of code
+// that derives its folders from its module's file.
+HMODULE fakeModule(const std::u16string& windowsPath);
+
 // --- profile ---
 // The folder that stands for the user's profile; default "$HOME/.lumora-profile".
 void setProfileDir(const std::string& dir);

@@ -54,6 +54,8 @@ TEST(Modules, ProcessModuleFindsExportedNames) {
   SetLastError(0);
   EXPECT_EQ(GetProcAddress(self, "no_such_function_here"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  // Names of the host's C library are no export of the process.
+  for (const char* libc : {"select", "malloc", "printf"}) EXPECT_EQ(GetProcAddress(self, libc), nullptr) << libc;
   int notAModule = 0;
   EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&notAModule), "MessageBoxW"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -69,6 +71,15 @@ TEST(Modules, FileNameIsAWindowsPathAndTruncates) {
   EXPECT_EQ(GetModuleFileNameW(nullptr, tiny, 4), 4u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(std::u16string(tiny), u"Z:\\");
+}
+
+TEST(Modules, FakeModuleAnswersItsPathAndNoNames) {
+  HMODULE m = winsim::fakeModule(u"C:\\x\\carbonet.dll");
+  WCHAR buf[MAX_PATH];
+  EXPECT_EQ(GetModuleFileNameW(m, buf, MAX_PATH), 17u);
+  EXPECT_EQ(std::u16string(buf), u"C:\\x\\carbonet.dll");
+  EXPECT_EQ(GetProcAddress(m, "GetProcAddress"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
 }
 
 class Profile : public ::testing::Test {

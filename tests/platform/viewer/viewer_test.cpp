@@ -385,18 +385,19 @@ TEST_F(ViewerTest, TheProgressBarAnswersFalseOnceTheUserCancelled) {
 
 TEST_F(ViewerTest, PropertyOperationsCreateASetAndWriteIntoIt) {
   openObjects(objects(2));
-  auto op = fn<INT(WINAPI*)(INT, const lumora::PropertyOperation*, const lumora::PropertyValue*)>("add_del_or_change_property");
+  auto op = fn<INT(WINAPI*)(INT, const lumora::PropertyOperation*, const lumora::PropertyOperationValue*)>(
+      "add_del_or_change_property");
   lumora::PropertyOperation create{};
   create.operation = 1;
   create.objectId = 3;
-  lumora::PropertyValue setName{u"Carbonet", 0, 0, nullptr, 0, nullptr};
+  lumora::PropertyOperationValue setName{u"Carbonet", 0, 0, nullptr, 0, nullptr};
   INT handle = op(1, &create, &setName);
   ASSERT_GT(handle, 0);
   lumora::PropertyOperation add = create;
   add.operation = 2;
   add.setHandle = handle;
-  lumora::PropertyValue unitOnly{u"Unit of ref.", 0, 0, nullptr, 0, "m2"};
-  lumora::PropertyValue total{u"CO2 Total", 0, 1, nullptr, 0.25, "t"};
+  lumora::PropertyOperationValue unitOnly{u"Unit of ref.", 0, 0, nullptr, 0, "m2"};
+  lumora::PropertyOperationValue total{u"CO2 Total", 0, 1, nullptr, 0.25, "t"};
   EXPECT_EQ(op(1, &add, &unitOnly), handle);
   EXPECT_EQ(op(1, &add, &total), handle);
   add.setHandle = handle + 100;

@@ -1,0 +1,144 @@
+// What ships beside the library: the English language file covers every key the code asks the
+// viewer to translate, and the button images are the PNGs the plug-in names.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <cctype>
+#include <set>
+#include <sstream>
+
+#include <winsim.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = fs::path(CARBONET_SOURCE_DIR) / "data" / "carbonet_data";
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Keys passed as literals to the translation calls of the system's code: getText("key"),
+// translate("key") and the viewer's get_text(id, "key").
+void scanKeys(const std::string& text, std::map<std::string, std::string>& keys, const std::string& file) {
+  for (const std::string name : {"getText", "translate", "get_text"}) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      if (at > 0 && isNameChar(text[at - 1])) continue;
+      std::size_t i = at + name.size();
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      if (i >= text.size() || text[i] != '(') continue;
+      ++i;
+      if (name == "get_text") {  // the key is the second argument
+        std::size_t comma = text.find_first_of(",()", i);
+        if (comma == std::string::npos || text[comma] != ',') continue;
+        i = comma + 1;
+      }
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      if (i >= text.size() || text[i] != '"') continue;
+      std::size_t close = text.find('"', i + 1);
+      if (close == std::string::npos) continue;
+      keys.emplace(text.substr(i + 1, close - i - 1), file);
+    }
+  }
+}
+
+std::map<std::string, std::string> keysUsedInCode() {
+  std::map<std::string, std::string> keys;  // key -> a file that uses it
+  for (const char* folder : {"shell", "common", "model", "selection", "exporter", "gui", "extras64"}) {
+    fs::path root = fs::path(CARBONET_SOURCE_DIR) / folder;
+    if (!fs::exists(root)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      auto ext = entry.path().extension();
+      if (ext != ".cpp" && ext != ".h" && ext != ".hpp") continue;
+      scanKeys(readFile(entry.path()), keys, fs::relative(entry.path(), CARBONET_SOURCE_DIR).string());
+    }
+  }
+  return keys;
+}
+
+TEST(LanguageFile, KeyScanFindsLiteralKeysOfTheTranslationCalls) {
+  std::map<std::string, std::string> keys;
+  scanKeys(R"(a = getText("one"); b = p->getText( "two" ); translate("three"); viewer::get_text(id, "four");
+              getText(key); mygetText("no"); get_text(f(x), "no2"); get_textual("no3");)",
+           keys, "f");
+  std::set<std::string> found;
+  for (const auto& k : keys) found.insert(k.first);
+  EXPECT_EQ(found, (std::set<std::string>{"four", "one", "three", "two"}));
+}
+
+TEST(LanguageFile, LinesAreSortedUniqueKeysWithTexts) {
+  std::ifstream in(kData / "lang.en", std::ios::binary);
+  ASSERT_TRUE(in) << "lang.en is missing";
+  std::string line, previous;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    SCOPED_TRACE("line " + std::to_string(number) + ": " + line);
+    ASSERT_FALSE(line.empty());
+    ASSERT_NE(line.back(), '\r');
+    auto eq = line.find('=');
+    ASSERT_NE(eq, std::string::npos);
+    std::string key = line.substr(0, eq), text = line.substr(eq + 1);
+    EXPECT_FALSE(key.empty());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(winsim::utf16ToUtf8(winsim::utf8ToUtf16(text)), text) << "not UTF-8";
+    EXPECT_LT(previous, key) << "keys must be sorted and unique";
+    previous = key;
+  }
+  EXPECT_GT(number, 0);
+}
+
+TEST(LanguageFile, EveryKeyTheCodeAsksForHasAText) {
+  std::set<std::string> known;
+  std::ifstream in(kData / "lang.en", std::ios::binary);
+  for (std::string line; std::getline(in, line);) known.insert(line.substr(0, line.find('=')));
+  auto used = keysUsedInCode();
+  EXPECT_TRUE(used.count("error.unexpected")) << "the scan finds the keys of the library entry";
+  for (const auto& [key, file] : used) EXPECT_TRUE(known.count(key)) << "\"" << key << "\" (" << file << ")";
+}
+
+std::uint32_t be32(const std::string& s, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
+}
+
+const std::pair<const char*, std::uint32_t> kImages[] = {
+    {"import_32.png", 32}, {"import_16.png", 16}, {"measure_32.png", 32}, {"measure_16.png", 16},
+    {"Moravel_16.png", 16}, {"report_32.png", 32}, {"report_16.png", 16}};
+
+TEST(ButtonImages, ArePngsOfTheirSize) {
+  for (const auto& [file, size] : kImages) {
+    std::string png = readFile(kData / file);
+    ASSERT_GT(png.size(), 33u) << file;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << file;
+    EXPECT_EQ(png.substr(12, 4), "IHDR") << file;
+    EXPECT_EQ(be32(png, 16), size) << file;
+    EXPECT_EQ(be32(png, 20), size) << file;
+  }
+}
+
+#if !defined(__i386__)
+// The committed images are what the generator draws (x87 arithmetic of the 32-bit build may round
+// a sample differently, so the 64-bit build checks).
+TEST(ButtonImages, AreWhatTheGeneratorDraws) {
+  fs::path out = fs::temp_directory_path() / ("button-images-" + std::to_string(::getpid()));
+  fs::create_directories(out);
+  ASSERT_EQ(std::system((std::string(BUTTON_IMAGES_TOOL) + " " + out.string()).c_str()), 0);
+  for (const auto& [file, size] : kImages) EXPECT_EQ(readFile(out / file), readFile(kData / file)) << file;
+  fs::remove_all(out);
+}
+#endif
+
+}  // namespace
