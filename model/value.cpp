@@ -6,12 +6,7 @@
 #include <SysUtils.hpp>
 
 #include "model/property.h"
-#if __has_include("shell/string_pool.h")
 #include "shell/string_pool.h"
-#else
-#include <string>
-#include <unordered_set>
-#endif
 
 namespace objects {
 
@@ -56,15 +51,7 @@ double roundToDecimals(double x, int n) {
   return x < 0 ? -r : r;
 }
 
-#if __has_include("shell/string_pool.h")
 const WCHAR* pooledText(const String& text) { return MX::globalStringPool().intern(text.c_str(), text.Length()); }
-#else
-const WCHAR* pooledText(const String& text) {
-  static std::unordered_set<std::u16string> pool;
-  if (text.IsEmpty()) return u"";
-  return pool.insert(std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()))).first->c_str();
-}
-#endif
 
 void Value::assign(int t, double n, const WCHAR* s) {
   type = t;
