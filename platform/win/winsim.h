@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "wintypes.h"
+#include "winuser.h"
 
 namespace winsim {
 
@@ -65,6 +66,27 @@ const std::vector<Shown>& shownLog();
 // Called when something is logged (lumora-sim prints it as it happens).
 using ShownListener = void (*)(const Shown&);
 void setShownListener(ShownListener listener);
+
+// --- windows and the message queue (winuser.h) ---
+// A new window with its procedure, parent (null for a top-level window) and styles; WS_VISIBLE
+// and WS_DISABLED in the style set its state. No WM_CREATE is sent: the creator initialises it.
+HWND createWindow(WNDPROC proc, HWND parent, DWORD style, DWORD exStyle, LONG_PTR userData);
+// Offset of the client area inside the window rectangle (a form's frame and caption).
+void setClientOffset(HWND hwnd, const RECT& frame);
+std::size_t windowCount();
+std::size_t queuedMessages();
+// The platform's clock in milliseconds; starts at 0 and moves only by advanceClock.
+std::uint64_t clockMs();
+void advanceClock(std::uint64_t ms);
+// Sets a key's state as the keyboard would (bit 7 down; Caps Lock toggles).
+void setKeyDown(int vk, bool down);
+// Whether the window's update rectangle asks for its background to be erased first.
+bool updateNeedsErase(HWND hwnd);
+// Drops the posted messages, timers and key state, clears focus, capture and the active window,
+// and sets the clock to 0; windows stay.
+void resetQueue();
+// Drops every window, posted message, timer, focus, capture and key state, and sets the clock to 0.
+void resetWindows();
 
 // Empties the answer queues and the log; the profile stays.
 void reset();

@@ -1,0 +1,494 @@
+// TCustomForm, TApplication and TScreen.
+#include "Forms.hpp"
+
+#include <algorithm>
+
+#include "ActnList.hpp"
+#include "vclsim.h"
+
+TApplication* Application = new TApplication(nullptr);
+TScreen* Screen = new TScreen(nullptr);
+
+namespace {
+const UnicodeString kCannotFocus = u"Cannot focus a disabled or invisible window";
+}
+
+// --- TCustomForm -----------------------------------------------------------------------------
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+  visible_ = false;
+  color_ = clBtnFace;
+  parentFont_ = false;
+  left_ = 100;
+  top_ = 100;
+  width_ = 320;
+  height_ = 240;
+  formState_ << fsCreating;
+  controlStyle_ = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  Screen->forms_.push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+  auto& f = Screen->forms_;
+  f.erase(std::remove(f.begin(), f.end(), this), f.end());
+  if (Screen->activeForm_ == this) {
+    Screen->activeForm_ = nullptr;
+    Screen->activeControl_ = nullptr;
+  }
+  if (Application->GetMainForm() == this) Application->SetMainForm(nullptr);
+  activeControl_ = nullptr;
+  focusedControl_ = nullptr;
+  actionLists_.clear();
+  if (handle_) DestroyHandle();
+}
+
+void TCustomForm::AfterConstruction() {
+  TWinControl::AfterConstruction();
+  constructed_ = true;
+  formState_ >> fsCreating;
+  DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+  DoDestroy();
+  TWinControl::BeforeDestruction();
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::DoDestroy() {
+  if (OnDestroy) OnDestroy(this);
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
+  if (borderStyle_ == v) return;
+  borderStyle_ = v;
+  if (handle_ && !parent_) {
+    TCreateParams p;
+    CreateParams(p);
+    SetWindowLongPtrW(handle_, GWL_STYLE, static_cast<LONG_PTR>(p.Style));
+    SetWindowLongPtrW(handle_, GWL_EXSTYLE, static_cast<LONG_PTR>(p.ExStyle));
+    winsim::setClientOffset(handle_, frameMetrics());
+  }
+  Realign();
+}
+
+void TCustomForm::SetWindowState(TWindowState v) {
+  if (windowState_ == v) return;
+  windowState_ = v;
+  if (v == wsMaximized && !parent_) SetBounds(0, 0, Screen->Width, Screen->WorkAreaRect.get().Height());
+}
+
+void TCustomForm::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  if (parent_) return;
+  p.WndParent = nullptr;
+  p.Style &= ~static_cast<DWORD>(WS_CHILD | WS_VISIBLE);
+  p.ExStyle = 0;
+  switch (borderStyle_) {
+    case bsNone: p.Style |= WS_POPUP; break;
+    case bsSingle: case bsToolWindow: p.Style |= WS_CAPTION | WS_BORDER | WS_SYSMENU; break;
+    case bsSizeable: case bsSizeToolWin: p.Style |= WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
+    case bsDialog: p.Style |= WS_POPUP | WS_CAPTION | WS_DLGFRAME | WS_SYSMENU; p.ExStyle |= WS_EX_DLGMODALFRAME; break;
+  }
+  if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) p.ExStyle |= WS_EX_TOOLWINDOW;
+  if (formStyle_ == fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
+}
+
+TRect TCustomForm::frameMetrics() const {
+  if (parent_) return TRect(0, 0, 0, 0);
+  TCreateParams p;
+  const_cast<TCustomForm*>(this)->CreateParams(p);
+  RECT r{0, 0, 0, 0};
+  AdjustWindowRectEx(&r, p.Style, FALSE, p.ExStyle);
+  return TRect(-r.left, -r.top, r.right, r.bottom);
+}
+
+void TCustomForm::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (!parent_) winsim::setClientOffset(handle_, frameMetrics());
+}
+
+TRect TCustomForm::GetClientRect() const {
+  TRect f = frameMetrics();
+  return TRect(0, 0, std::max(0, width_ - f.Left - f.Right), std::max(0, height_ - f.Top - f.Bottom));
+}
+
+TPoint TCustomForm::GetClientOrigin() const {
+  if (parent_) return TWinControl::GetClientOrigin();
+  TRect f = frameMetrics();
+  return TPoint(left_ + f.Left, top_ + f.Top);
+}
+
+HDC TCustomForm::surfaceDC() {
+  if (parent_) {
+    TCustomForm* top = GetParentForm(this);
+    return top && top != this ? top->surfaceDC() : nullptr;
+  }
+  TRect c = GetClientRect();
+  if (!surface_) surface_ = std::make_unique<TBitmap>();
+  if (surface_->Width != c.Width() || surface_->Height != c.Height()) surface_->SetSize(c.Width(), c.Height());
+  return surface_->Canvas->Handle;
+}
+
+void TCustomForm::PaintWindow(HDC) {}
+
+void TCustomForm::centre() {
+  TRect area(0, 0, Screen->Width, Screen->Height);
+  TCustomForm* around = nullptr;
+  if (position_ == poMainFormCenter) around = Application->GetMainForm();
+  if (position_ == poOwnerFormCenter) around = dynamic_cast<TCustomForm*>(Owner.get());
+  if (around && around != this && around->visible_) area = around->BoundsRect;
+  else if (position_ == poMainFormCenter || position_ == poOwnerFormCenter || position_ == poScreenCenter ||
+           position_ == poDesktopCenter)
+    area = TRect(0, 0, Screen->Width, Screen->Height);
+  else
+    return;
+  SetBounds(area.Left + (area.Width() - width_) / 2, area.Top + (area.Height() - height_) / 2, width_, height_);
+}
+
+void TCustomForm::showingChanged() {
+  if (parent_) {
+    if (visible_) DoShow(); else DoHide();
+    if (handle_) ShowWindow(handle_, visible_ ? SW_SHOW : SW_HIDE);
+    if (!visible_) removeFocus(false);
+    return;
+  }
+  if (visible_) {
+    if (!constructed_) AfterConstruction();
+    HandleNeeded();
+    centre();
+    formState_ << fsShowing;
+    DoShow();
+    formState_ >> fsShowing;
+    formState_ << fsVisible;
+    ShowWindow(handle_, SW_SHOW);
+    ::InvalidateRect(handle_, nullptr, TRUE);
+    SetActiveWindow(handle_);
+  } else {
+    DoHide();
+    formState_ >> fsVisible;
+    if (handle_) ShowWindow(handle_, SW_HIDE);
+    if (active_ && handle_ && GetActiveWindow() == handle_) {
+      TCustomForm* next = nullptr;
+      for (auto it = Screen->forms_.rbegin(); it != Screen->forms_.rend(); ++it)
+        if (*it != this && (*it)->visible_ && !(*it)->parent_ && (*it)->handle_) {
+          next = *it;
+          break;
+        }
+      SetActiveWindow(next ? next->handle_ : nullptr);
+      if (active_) setActive(false);
+    }
+  }
+}
+
+void TCustomForm::setActive(bool v) {
+  if (active_ == v) return;
+  active_ = v;
+  if (v) {
+    Screen->activeForm_ = this;
+    if (!activeControl_) activeControl_ = FindNextControl(nullptr, true, true, false);
+    setWindowFocus();
+    Activate();
+  } else {
+    Deactivate();
+  }
+}
+
+void TCustomForm::setWindowFocus() {
+  if (activeControl_)
+    ::SetFocus(activeControl_->GetHandle());
+  else
+    ::SetFocus(GetHandle());
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  if (activeControl_ == Control) return;
+  if (Control && (Control == this || GetParentForm(Control) != this ||
+                  !(ComponentState.get().Contains(csLoading) || Control->CanFocus())))
+    throw EInvalidOperation(kCannotFocus);
+  activeControl_ = Control;
+  if (active_) setWindowFocus();
+}
+
+void TCustomForm::FocusControl(TWinControl* Control) {
+  bool wasActive = active_;
+  SetActiveControl(Control);
+  if (!wasActive) SetFocus();
+}
+
+void TCustomForm::SetFocus() {
+  if (parent_) {
+    TWinControl::SetFocus();
+    return;
+  }
+  if (active_) return;
+  if (!(visible_ && enabled_)) throw EInvalidOperation(kCannotFocus);
+  SetActiveWindow(GetHandle());
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* Control) {
+  int count = ++focusCount_;
+  activeControl_ = Control != this ? Control : nullptr;
+  Screen->activeControl_ = Control;
+  Screen->activeForm_ = this;
+  if (Control->controlState_.Contains(csFocusing)) return false;
+  Control->controlState_ << csFocusing;
+  auto done = [&](bool r) {
+    Control->controlState_ >> csFocusing;
+    return r;
+  };
+  if (!focusedControl_) focusedControl_ = this;
+  if (focusedControl_ != Control) {
+    while (focusedControl_ && !focusedControl_->ContainsControl(Control)) {
+      TWinControl* leaving = focusedControl_;
+      focusedControl_ = focusedControl_->parent_;
+      leaving->Perform(CM_EXIT, 0, 0);
+      if (focusCount_ != count) return done(false);
+    }
+    while (focusedControl_ != Control) {
+      TWinControl* entering = Control;
+      while (entering->parent_ != focusedControl_) entering = entering->parent_;
+      focusedControl_ = entering;
+      entering->Perform(CM_ENTER, 0, 0);
+      if (focusCount_ != count) return done(false);
+    }
+    Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
+  }
+  return done(true);
+}
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
+  if (Removing && focusedControl_ && Control->ContainsControl(focusedControl_)) focusedControl_ = Control->parent_;
+  if (activeControl_ && Control->ContainsControl(activeControl_)) {
+    if (Removing || !active_) {
+      activeControl_ = nullptr;
+      if (active_ && handle_) ::SetFocus(handle_);
+    } else {
+      SetActiveControl(nullptr);
+    }
+  }
+  if (Screen->activeControl_ && Control->ContainsControl(Screen->activeControl_) && Removing)
+    Screen->activeControl_ = nullptr;
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (!parent_ && handle_ && !active_) SetActiveWindow(handle_);
+}
+
+void TCustomForm::Hide() { SetVisible(false); }
+
+bool TCustomForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TCustomForm::Close() {
+  if (formState_.Contains(fsModal)) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caHide) Hide();
+  else if (action == caMinimize) windowState_ = wsMinimized;
+  else if (action == caFree) Release();
+}
+
+void TCustomForm::Release() { PostMessageW(GetHandle(), CM_RELEASE, 0, 0); }
+
+int TCustomForm::ShowModal() {
+  if (visible_ || !enabled_ || formState_.Contains(fsModal))
+    throw EInvalidOperation(u"Cannot make a visible window modal");
+  if (!constructed_) AfterConstruction();
+  TCustomForm* previous = Screen->activeForm_;
+  std::vector<TCustomForm*> disabled;
+  for (TCustomForm* f : Screen->forms_)
+    if (f != this && !f->parent_ && f->handle_ && f->visible_ && IsWindowEnabled(f->handle_)) {
+      EnableWindow(f->handle_, FALSE);
+      disabled.push_back(f);
+    }
+  formState_ << fsModal;
+  modalResult_ = mrNone;
+  auto restore = [&]() {
+    formState_ >> fsModal;
+    for (TCustomForm* f : disabled)
+      if (std::find(Screen->forms_.begin(), Screen->forms_.end(), f) != Screen->forms_.end() && f->handle_)
+        EnableWindow(f->handle_, TRUE);
+    if (visible_) Hide();
+    if (previous && std::find(Screen->forms_.begin(), Screen->forms_.end(), previous) != Screen->forms_.end() &&
+        previous->visible_ && previous->handle_)
+      SetActiveWindow(previous->handle_);
+  };
+  bool scripted = false;
+  try {
+    Show();
+    Application->ProcessMessages();
+    vclsim::ModalHandler handler = vclsim::findModalHandler(this);
+    scripted = static_cast<bool>(handler);
+    if (modalResult_ == mrNone && handler) handler(this);
+    while (modalResult_ == mrNone && Application->HandleMessage()) {
+    }
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    TCloseAction action = caHide;
+    DoClose(action);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  winsim::Shown s;
+  s.kind = "ShowModal";
+  s.caption = GetText().str();
+  s.text = ClassName().str();
+  s.answer = modalResult_;
+  s.scripted = scripted;
+  winsim::logShown(s);
+  return modalResult_;
+}
+
+bool TCustomForm::IsShortCut(TMessage& Message) {
+  TWMKey k = TWMKey::From(Message);
+  bool handled = false;
+  if (OnShortCut) {
+    OnShortCut(k, handled);
+    if (handled) return true;
+  }
+  for (TCustomActionList* l : std::vector<TCustomActionList*>(actionLists_))
+    if (l->IsShortCut(k)) return true;
+  return false;
+}
+
+void TCustomForm::AddActionList(TCustomActionList* List) {
+  if (std::find(actionLists_.begin(), actionLists_.end(), List) == actionLists_.end()) actionLists_.push_back(List);
+}
+
+void TCustomForm::RemoveActionList(TCustomActionList* List) {
+  actionLists_.erase(std::remove(actionLists_.begin(), actionLists_.end(), List), actionLists_.end());
+}
+
+void TCustomForm::UpdateActions() {
+  for (TCustomActionList* l : std::vector<TCustomActionList*>(actionLists_)) l->UpdateAll();
+  for (int i = 0; i < ComponentCount; ++i)
+    if (auto* f = dynamic_cast<TCustomForm*>(Components[i].get()); f && f->visible_) f->UpdateActions();
+}
+
+void TCustomForm::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_ACTIVATE:
+      setActive(LOWORD(m.WParam) != WA_INACTIVE);
+      return;
+    case CM_VISIBLECHANGED:
+      showingChanged();
+      return;
+    case WM_CLOSE:
+      Close();
+      return;
+    case CM_RELEASE:
+      Free();
+      return;
+    case CM_FOCUSCHANGED:
+      Broadcast(m);
+      m.Result = 0;
+      return;
+    case CM_DIALOGKEY:
+      if (GetKeyState(VK_MENU) >= 0) {
+        if (m.WParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+          SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
+          m.Result = 1;
+          return;
+        }
+        if (m.WParam == VK_LEFT || m.WParam == VK_RIGHT || m.WParam == VK_UP || m.WParam == VK_DOWN) {
+          if (activeControl_ && activeControl_->parent_) {
+            activeControl_->parent_->SelectNext(activeControl_, m.WParam == VK_RIGHT || m.WParam == VK_DOWN, false);
+            m.Result = 1;
+          }
+          return;
+        }
+      }
+      Broadcast(m);
+      return;
+    default:
+      TWinControl::Dispatch(m);
+  }
+}
+
+// --- TApplication ----------------------------------------------------------------------------
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  handle_ = winsim::createWindow(&TApplication::appWndProc, nullptr, 0, 0, 0);
+}
+
+TApplication::~TApplication() = default;
+
+LRESULT CALLBACK TApplication::appWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+bool TApplication::isKeyMsg(TMsg& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
+  HWND wnd = GetCapture();
+  if (!wnd) wnd = msg.hwnd;
+  TWinControl* c = nullptr;
+  for (HWND h = wnd; h && !c; h = GetParent(h)) c = TWinControl::FindControl(h);
+  if (!c) return false;
+  return c->Perform(CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+}
+
+bool TApplication::ProcessMessage(TMsg& msg) {
+  if (msg.message == WM_QUIT) {
+    terminated_ = true;
+    return true;
+  }
+  bool handled = false;
+  if (OnMessage) OnMessage(msg, handled);
+  if (handled) return true;
+  if (isKeyMsg(msg)) return true;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+bool TApplication::HandleMessage() {
+  MSG msg;
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    Idle();
+    return false;
+  }
+  ProcessMessage(msg);
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  // A handler that posts a message for every message it serves would never let this end.
+  for (int guard = 0; guard < 100000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) ProcessMessage(msg);
+}
+
+void TApplication::Idle() {
+  bool done = true;
+  if (OnIdle) OnIdle(this, done);
+  for (TCustomForm* f : std::vector<TCustomForm*>(Screen->forms_))
+    if (f->visible_ && !f->parent_) f->UpdateActions();
+}

@@ -1,0 +1,324 @@
+// Input, modal handlers, pictures and reset of the control-library stand-in.
+#include "vclsim.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "winsim.h"
+
+namespace {
+
+TControl* g_hover = nullptr;
+
+struct HandlerEntry {
+  std::string name;
+  bool byType = false;
+  std::type_index type = std::type_index(typeid(void));
+  vclsim::ModalHandler handler;
+};
+std::vector<HandlerEntry>& handlers() {
+  static std::vector<HandlerEntry> h;
+  return h;
+}
+
+std::string withoutNamespace(const std::string& s) {
+  auto p = s.rfind("::");
+  return p == std::string::npos ? s : s.substr(p + 2);
+}
+
+bool enabledChain(const TControl* c) {
+  for (; c; c = c->GetParent())
+    if (!c->Visible || !c->Enabled) return false;
+  return true;
+}
+
+// The deepest visible window under a screen point inside `root`.
+TWinControl* windowAt(TWinControl* root, const TPoint& screen) {
+  TPoint p = root->ScreenToClient(screen);
+  for (int i = root->ControlCount - 1; i >= 0; --i) {
+    TControl* c = root->Controls[i];
+    if (!c->IsWindowed() || !c->Visible) continue;
+    if (c->BoundsRect.get().Contains(p)) return windowAt(static_cast<TWinControl*>(c), screen);
+  }
+  return root;
+}
+
+TCustomForm* topFormAt(const TPoint& screen) {
+  for (int i = Screen->CustomFormCount - 1; i >= 0; --i) {
+    TCustomForm* f = Screen->CustomForms[i];
+    if (f->Parent.get() || !f->Visible) continue;
+    if (f->BoundsRect.get().Contains(screen)) return f;
+  }
+  return nullptr;
+}
+
+TControl* deepestAt(TWinControl* w, const TPoint& screen, bool allowDisabled) {
+  TPoint p = w->ScreenToClient(screen);
+  if (TControl* g = w->ControlAtPos(p, allowDisabled)) return g;
+  return w;
+}
+
+void updateHover(TControl* now) {
+  if (now == g_hover) return;
+  TControl* old = g_hover;
+  g_hover = now;
+  if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+  if (now) now->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+WPARAM mouseKeys(TShiftState shift, UINT extra) {
+  WPARAM k = extra;
+  if (shift.Contains(ssShift)) k |= MK_SHIFT;
+  if (shift.Contains(ssCtrl)) k |= MK_CONTROL;
+  if (shift.Contains(ssLeft)) k |= MK_LBUTTON;
+  if (shift.Contains(ssRight)) k |= MK_RBUTTON;
+  if (shift.Contains(ssMiddle)) k |= MK_MBUTTON;
+  return k;
+}
+
+// Posts a mouse message for a screen point to the window that gets it.
+void postMouse(TControl* origin, const TPoint& screen, UINT msg, WPARAM keys) {
+  SetCursorPos(screen.X, screen.Y);
+  TWinControl* target = nullptr;
+  if (HWND cap = GetCapture()) {
+    target = TWinControl::FindControl(cap);
+  } else {
+    TCustomForm* form = GetParentForm(origin);
+    TWinControl* root = form ? static_cast<TWinControl*>(form) : dynamic_cast<TWinControl*>(origin);
+    if (!root) root = origin->GetParent();
+    TCustomForm* top = topFormAt(screen);
+    if (top && (!form || top != form) && root && !root->BoundsRect.get().Contains(screen)) root = top;
+    if (!root) return;
+    target = windowAt(root, screen);
+    if (!enabledChain(target) || !IsWindowEnabled(GetParentForm(target) ? GetParentForm(target)->Handle.get() : target->Handle.get()))
+      return;
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN)
+      updateHover(deepestAt(target, screen, false));
+  }
+  if (!target) return;
+  TPoint p = target->ScreenToClient(screen);
+  PostMessageW(target->Handle, msg, keys, MAKELPARAM(p.X, p.Y));
+  Application->ProcessMessages();
+}
+
+HWND keyTarget() {
+  if (HWND f = GetFocus()) return f;
+  if (TCustomForm* a = Screen->ActiveCustomForm) return a->Handle;
+  return nullptr;
+}
+
+void holdModifiers(TShiftState shift, bool down) {
+  if (shift.Contains(ssShift)) winsim::setKeyDown(VK_SHIFT, down);
+  if (shift.Contains(ssCtrl)) winsim::setKeyDown(VK_CONTROL, down);
+  if (shift.Contains(ssAlt)) winsim::setKeyDown(VK_MENU, down);
+}
+
+LPARAM keyData(WORD vk, TShiftState shift, bool up) {
+  LPARAM l = 1 | (static_cast<LPARAM>(MapVirtualKeyW(vk, 0)) << 16);
+  if (shift.Contains(ssAlt)) l |= 0x20000000;
+  if (up) l |= static_cast<LPARAM>(0xC0000000u);
+  return l;
+}
+
+}  // namespace
+
+void vclsim_access::forget(TControl* c) {
+  if (g_hover == c) g_hover = nullptr;
+}
+
+namespace vclsim {
+
+void processMessages() { Application->ProcessMessages(); }
+
+void advance(std::uint64_t ms) {
+  winsim::advanceClock(ms);
+  Application->ProcessMessages();
+}
+
+void idle() { Application->Idle(); }
+
+void keyDown(WORD vk, TShiftState shift) {
+  holdModifiers(shift, true);
+  winsim::setKeyDown(vk, true);
+  HWND t = keyTarget();
+  if (t) PostMessageW(t, shift.Contains(ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, keyData(vk, shift, false));
+  Application->ProcessMessages();
+}
+
+void keyUp(WORD vk, TShiftState shift) {
+  winsim::setKeyDown(vk, false);
+  HWND t = keyTarget();
+  if (t) PostMessageW(t, shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, vk, keyData(vk, shift, true));
+  Application->ProcessMessages();
+  holdModifiers(shift, false);
+}
+
+void pressKey(WORD vk, TShiftState shift) {
+  keyDown(vk, shift);
+  keyUp(vk, shift);
+}
+
+void typeText(const UnicodeString& text) {
+  for (char16_t c : text.str()) {
+    if (c >= u'a' && c <= u'z') {
+      pressKey(static_cast<WORD>(c - u'a' + u'A'));
+    } else if (c >= u'A' && c <= u'Z') {
+      pressKey(static_cast<WORD>(c), TShiftState{ssShift});
+    } else if ((c >= u'0' && c <= u'9') || c == u' ') {
+      pressKey(static_cast<WORD>(c));
+    } else if (HWND t = keyTarget()) {
+      PostMessageW(t, WM_CHAR, c, 1);
+      Application->ProcessMessages();
+    }
+  }
+}
+
+void mouseMove(TControl* c, int x, int y, TShiftState shift) {
+  postMouse(c, c->ClientToScreen(TPoint(x, y)), WM_MOUSEMOVE, mouseKeys(shift, 0));
+}
+
+void mouseDown(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
+  UINT msg = b == mbLeft ? WM_LBUTTONDOWN : b == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+  UINT key = b == mbLeft ? MK_LBUTTON : b == mbRight ? MK_RBUTTON : MK_MBUTTON;
+  winsim::setKeyDown(b == mbLeft ? VK_LBUTTON : b == mbRight ? VK_RBUTTON : VK_MBUTTON, true);
+  postMouse(c, c->ClientToScreen(TPoint(x, y)), msg, mouseKeys(shift, key));
+}
+
+void mouseUp(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
+  UINT msg = b == mbLeft ? WM_LBUTTONUP : b == mbRight ? WM_RBUTTONUP : WM_MBUTTONUP;
+  winsim::setKeyDown(b == mbLeft ? VK_LBUTTON : b == mbRight ? VK_RBUTTON : VK_MBUTTON, false);
+  postMouse(c, c->ClientToScreen(TPoint(x, y)), msg, mouseKeys(shift, 0));
+}
+
+void click(TControl* c) { click(c, c->ClientWidth / 2, c->ClientHeight / 2); }
+
+void click(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
+  mouseMove(c, x, y, shift);
+  mouseDown(c, x, y, b, shift);
+  mouseUp(c, x, y, b, shift);
+}
+
+void dblClick(TControl* c, int x, int y) {
+  click(c, x, y);
+  TPoint s = c->ClientToScreen(TPoint(x, y));
+  winsim::setKeyDown(VK_LBUTTON, true);
+  postMouse(c, s, WM_LBUTTONDBLCLK, MK_LBUTTON);
+  winsim::setKeyDown(VK_LBUTTON, false);
+  postMouse(c, s, WM_LBUTTONUP, 0);
+}
+
+void wheel(TControl* c, int delta, TShiftState shift) {
+  HWND t = GetFocus();
+  if (!t) {
+    auto* w = dynamic_cast<TWinControl*>(c);
+    if (!w) w = c->GetParent();
+    if (!w) return;
+    t = w->Handle;
+  }
+  TPoint s = c->ClientToScreen(TPoint(c->ClientWidth / 2, c->ClientHeight / 2));
+  PostMessageW(t, WM_MOUSEWHEEL, MAKEWPARAM(mouseKeys(shift, 0), static_cast<WORD>(static_cast<short>(delta))),
+               MAKELPARAM(s.X, s.Y));
+  Application->ProcessMessages();
+}
+
+TControl* controlAt(const TPoint& screen, bool allowDisabled) {
+  TCustomForm* f = topFormAt(screen);
+  if (!f) return nullptr;
+  return deepestAt(windowAt(f, screen), screen, allowDisabled);
+}
+
+void clickAt(int sx, int sy, TMouseButton b) {
+  TControl* c = controlAt(TPoint(sx, sy), true);
+  if (!c) return;
+  TPoint p = c->ScreenToClient(TPoint(sx, sy));
+  click(c, p.X, p.Y, b);
+}
+
+void closeBox(TCustomForm* form) {
+  PostMessageW(form->Handle, WM_CLOSE, 0, 0);
+  Application->ProcessMessages();
+}
+
+void setModalHandler(const std::string& name, ModalHandler handler) {
+  auto& h = handlers();
+  h.erase(std::remove_if(h.begin(), h.end(), [&](const HandlerEntry& e) { return !e.byType && e.name == name; }), h.end());
+  if (handler) h.push_back(HandlerEntry{name, false, std::type_index(typeid(void)), std::move(handler)});
+}
+
+void setModalHandlerFor(std::type_index type, ModalHandler handler) {
+  auto& h = handlers();
+  h.erase(std::remove_if(h.begin(), h.end(), [&](const HandlerEntry& e) { return e.byType && e.type == type; }), h.end());
+  if (handler) h.push_back(HandlerEntry{std::string(), true, type, std::move(handler)});
+}
+
+ModalHandler findModalHandler(TCustomForm* form) {
+  std::string cls = withoutNamespace(form->ClassName().toUtf8());
+  std::string name = form->Name.get().toUtf8();
+  auto& h = handlers();
+  for (auto it = h.rbegin(); it != h.rend(); ++it) {
+    if (it->byType ? it->type == std::type_index(typeid(*form))
+                   : (withoutNamespace(it->name) == cls || (!name.empty() && it->name == name)))
+      return it->handler;
+  }
+  return nullptr;
+}
+
+void clearModalHandlers() { handlers().clear(); }
+
+void paintToBitmap(TWinControl* control, TBitmap* bitmap) {
+  auto* form = dynamic_cast<TCustomForm*>(control);
+  bool framed = form && !form->Parent.get();
+  bitmap->SetSize(control->Width, control->Height);
+  TCanvas* c = bitmap->Canvas;
+  if (!framed) {
+    control->PaintTo(c->Handle, 0, 0);
+    return;
+  }
+  TPoint origin = form->ClientOrigin;
+  int fx = origin.X - form->Left, fy = origin.Y - form->Top;
+  c->Brush->Color = clBtnFace;
+  c->FillRect(TRect(0, 0, form->Width, form->Height));
+  c->Pen->Color = clBtnShadow;
+  c->Brush->Style = bsClear;
+  c->Rectangle(0, 0, form->Width, form->Height);
+  if (fy > fx) {
+    c->Brush->Style = bsSolid;
+    c->Brush->Color = clActiveCaption;
+    c->FillRect(TRect(fx > 0 ? 1 : 0, 1, form->Width - 1, fy - 1));
+    c->Font->Color = clCaptionText;
+    c->Font->Style = TFontStyles{fsBold};
+    c->Brush->Style = bsClear;
+    c->TextOut(fx + 6, (fy - c->TextHeight(u"Wy")) / 2, form->Caption);
+  }
+  form->PaintTo(c->Handle, fx, fy);
+}
+
+bool writePng(TWinControl* control, const std::string& hostPath) {
+  try {
+    TBitmap b;
+    paintToBitmap(control, &b);
+    b.SaveToFile(winsim::toWindowsPath(hostPath));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void reset() {
+  clearModalHandlers();
+  for (int guard = 0; guard < 1000 && Screen->CustomFormCount > 0; ++guard) {
+    TCustomForm* f = Screen->CustomForms[Screen->CustomFormCount - 1];
+    TComponent* owner = f->Owner;
+    while (owner && owner->Owner.get()) owner = owner->Owner;
+    if (owner && owner != Application) owner->Free();
+    else f->Free();
+  }
+  SetCaptureControl(nullptr);
+  g_hover = nullptr;
+  winsim::resetQueue();
+  Application->OnMessage = nullptr;
+  Application->OnIdle = nullptr;
+  Application->SetMainForm(nullptr);
+}
+
+}  // namespace vclsim

@@ -1,0 +1,79 @@
+// Controls of the control-library stand-in for tests and lumora-sim: typing keys and clicking at
+// points through the message queue, the modal-dialog handlers, the idle pass, the clock, and
+// writing a window as a PNG. System code does not use it.
+#pragma once
+#include <functional>
+#include <string>
+#include <typeindex>
+
+#include <Forms.hpp>
+#include <winsim.h>
+
+namespace vclsim {
+
+// --- messages and time ---
+// Application->ProcessMessages().
+void processMessages();
+// Moves the platform's clock and serves what became due (timers, then what they posted).
+void advance(std::uint64_t ms);
+// The idle pass: every visible form's actions run OnUpdate.
+void idle();
+
+// --- keyboard: to the focused window (the active form when nothing has the focus) ---
+// Key down (WM_KEYDOWN, or WM_SYSKEYDOWN with Alt), the character it gives, key up; the
+// modifier keys of Shift are held meanwhile. Messages are served after each step.
+void pressKey(WORD vk, TShiftState shift = TShiftState());
+void keyDown(WORD vk, TShiftState shift = TShiftState());
+void keyUp(WORD vk, TShiftState shift = TShiftState());
+// Types each character: letters, digits and space as key presses, others as WM_CHAR.
+void typeText(const UnicodeString& text);
+
+// --- mouse: at a point of a control's client area (default: its centre) ---
+// Moves the mouse there (CM_MOUSEENTER/CM_MOUSELEAVE as it crosses controls), then presses and
+// releases. The messages go to the window under the point (or to the capture holder) and are
+// served at once. A disabled or hidden control gets nothing.
+void mouseMove(TControl* control, int x, int y, TShiftState shift = TShiftState());
+void mouseDown(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+void mouseUp(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+void click(TControl* control);
+void click(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+void dblClick(TControl* control, int x, int y);
+void wheel(TControl* control, int delta, TShiftState shift = TShiftState());
+// At a point of the screen: the deepest visible control there.
+void clickAt(int screenX, int screenY, TMouseButton button = mbLeft);
+TControl* controlAt(const TPoint& screen, bool allowDisabled = false);
+// The close box of a form (WM_CLOSE).
+void closeBox(TCustomForm* form);
+
+// --- modal dialogs ---
+// Runs inside ShowModal once the form is shown and the messages OnShow posted are served; may
+// drive the form, pump messages and open nested modal forms. ShowModal returns ModalResult, or
+// mrCancel when the handler left it unset.
+using ModalHandler = std::function<void(TCustomForm*)>;
+// By class name ("TformGradient", namespaces ignored) or by the form's Name; the most recently
+// registered match wins. An empty handler removes the registration.
+void setModalHandler(const std::string& classOrName, ModalHandler handler);
+template <class Form>
+void setModalHandler(std::function<void(Form*)> handler) {
+  setModalHandlerFor(std::type_index(typeid(Form)), [handler](TCustomForm* f) { handler(static_cast<Form*>(f)); });
+}
+void setModalHandlerFor(std::type_index type, ModalHandler handler);
+ModalHandler findModalHandler(TCustomForm* form);
+void clearModalHandlers();
+
+// --- pictures ---
+// Paints the control (a form with its frame and caption) into a new bitmap and writes it as a
+// PNG file (a host path). False when the file could not be written.
+bool writePng(TWinControl* control, const std::string& hostPath);
+// Paints the control's tree into the bitmap (sized to the control).
+void paintToBitmap(TWinControl* control, TBitmap* bitmap);
+
+// Frees every form, empties the handlers, queue and windows, and resets focus, capture and clock.
+void reset();
+
+}  // namespace vclsim
+
+// Lets vclsim see and clear the mouse-over and capture state of controls.
+struct vclsim_access {
+  static void forget(TControl* control);
+};

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "winsim.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+LRESULT CALLBACK logProc(HWND, UINT msg, WPARAM wp, LPARAM) {
+  g_log.push_back(std::to_string(msg) + ":" + std::to_string(wp));
+  if (msg == WM_PAINT) return 0;  // does not validate: the window keeps its update rectangle
+  return 7;
+}
+
+class WinMessages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsim::resetWindows();
+    g_log.clear();
+  }
+  void TearDown() override { winsim::resetWindows(); }
+  static void pump() {
+    MSG m;
+    for (int guard = 0; guard < 100 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++guard) {
+      if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+};
+
+TEST_F(WinMessages, SendRunsAtOncePostWaitsForThePump) {
+  HWND w = winsim::createWindow(logProc, nullptr, WS_VISIBLE, 0, 0);
+  EXPECT_EQ(PostMessageW(w, WM_USER + 1, 1, 0), TRUE);
+  EXPECT_EQ(SendMessageW(w, WM_USER + 2, 2, 0), 7);
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_EQ(g_log[0], std::to_string(WM_USER + 2) + ":2");
+  pump();
+  ASSERT_EQ(g_log.size(), 2u);
+  EXPECT_EQ(g_log[1], std::to_string(WM_USER + 1) + ":1");
+}
+
+TEST_F(WinMessages, InvalidHandlesFailWithTheWindowError) {
+  HWND bogus = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x1234));
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(bogus, WM_USER, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  SetLastError(0);
+  EXPECT_EQ(PostMessageW(bogus, WM_USER, 0, 0), FALSE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(SetTimer(bogus, 1, 10, nullptr), 0u);
+  HWND w = winsim::createWindow(logProc, nullptr, 0, 0, 0);
+  PostMessageW(w, WM_USER, 0, 0);
+  DestroyWindow(w);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(winsim::queuedMessages(), 0u) << "a destroyed window's posted messages are dropped";
+}
+
+TEST_F(WinMessages, PaintComesAfterPostedMessagesAndInvalidationsAddUp) {
+  HWND w = winsim::createWindow(logProc, nullptr, WS_VISIBLE, 0, 0);
+  MoveWindow(w, 0, 0, 100, 50, FALSE);
+  RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
+  InvalidateRect(w, &a, FALSE);
+  InvalidateRect(w, &b, TRUE);
+  PostMessageW(w, WM_USER, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(w, &u, FALSE));
+  EXPECT_EQ(u.left, 10);
+  EXPECT_EQ(u.top, 5);
+  EXPECT_EQ(u.right, 40);
+  EXPECT_EQ(u.bottom, 20);
+  // An unvalidated window is painted again; a validated one is not.
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
+  ValidateRect(w, nullptr);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  // A hidden window gets no WM_PAINT.
+  ShowWindow(w, SW_HIDE);
+  InvalidateRect(w, nullptr, TRUE);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WinMessages, TimersFireOnTheAdvancedClockOnly) {
+  HWND w = winsim::createWindow(logProc, nullptr, WS_VISIBLE, 0, 0);
+  EXPECT_EQ(SetTimer(w, 5, 60, nullptr), 5u);
+  pump();
+  EXPECT_TRUE(g_log.empty());
+  winsim::advanceClock(59);
+  pump();
+  EXPECT_TRUE(g_log.empty());
+  winsim::advanceClock(1);
+  pump();
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_EQ(g_log[0], std::to_string(WM_TIMER) + ":5");
+  // Late timers are coalesced: one WM_TIMER however far the clock moved.
+  winsim::advanceClock(600);
+  pump();
+  EXPECT_EQ(g_log.size(), 2u);
+  EXPECT_TRUE(KillTimer(w, 5));
+  winsim::advanceClock(600);
+  pump();
+  EXPECT_EQ(g_log.size(), 2u);
+  EXPECT_FALSE(KillTimer(w, 5));
+}
+
+TEST_F(WinMessages, TranslateMessagePutsTheCharacterNext) {
+  HWND w = winsim::createWindow(logProc, nullptr, WS_VISIBLE, 0, 0);
+  PostMessageW(w, WM_KEYDOWN, 'A', 0);
+  PostMessageW(w, WM_USER, 0, 0);
+  winsim::setKeyDown(VK_SHIFT, true);
+  pump();
+  winsim::setKeyDown(VK_SHIFT, false);
+  ASSERT_EQ(g_log.size(), 3u);
+  EXPECT_EQ(g_log[0], std::to_string(WM_KEYDOWN) + ":65");
+  EXPECT_EQ(g_log[1], std::to_string(WM_CHAR) + ":65");
+  EXPECT_EQ(g_log[2], std::to_string(WM_USER) + ":0");
+}
+
+TEST_F(WinMessages, KeysToCharacters) {
+  struct Case { UINT vk; int shift, ctrl; WCHAR expect; } cases[] = {
+      {'A', 0, 0, u'a'}, {'A', 1, 0, u'A'}, {'A', 0, 1, 1}, {'1', 1, 0, u'!'}, {VK_SPACE, 0, 0, u' '},
+      {VK_RETURN, 0, 0, 13}, {VK_ESCAPE, 0, 0, 27}, {VK_BACK, 0, 1, 127}, {VK_LEFT, 0, 0, 0},
+      {VK_OEM_PERIOD, 0, 0, u'.'}, {VK_F4, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    BYTE keys[256] = {};
+    if (c.shift) keys[VK_SHIFT] = 0x80;
+    if (c.ctrl) keys[VK_CONTROL] = 0x80;
+    WCHAR out[2] = {};
+    int n = ToUnicode(c.vk, 0, keys, out, 2, 0);
+    EXPECT_EQ(n, c.expect ? 1 : 0) << c.vk;
+    if (n) {
+      EXPECT_EQ(out[0], c.expect) << c.vk;
+    }
+  }
+  EXPECT_EQ(MapVirtualKeyW('A', 0), 0x1Eu);
+  EXPECT_EQ(MapVirtualKeyW(0x1E, 1), static_cast<UINT>('A'));
+}
+
+TEST_F(WinMessages, FocusCaptureAndGeometry) {
+  HWND top = winsim::createWindow(logProc, nullptr, WS_VISIBLE, 0, 0);
+  MoveWindow(top, 100, 200, 300, 300, FALSE);
+  winsim::setClientOffset(top, RECT{8, 31, 8, 8});
+  HWND child = winsim::createWindow(logProc, top, WS_VISIBLE | WS_CHILD, 0, 0);
+  MoveWindow(child, 10, 20, 50, 50, FALSE);
+  POINT p{1, 2};
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p.x, 100 + 8 + 10 + 1);
+  EXPECT_EQ(p.y, 200 + 31 + 20 + 2);
+  ScreenToClient(child, &p);
+  EXPECT_EQ(p.x, 1);
+  EXPECT_EQ(p.y, 2);
+  RECT c;
+  GetClientRect(top, &c);
+  EXPECT_EQ(c.right, 284);
+  EXPECT_EQ(c.bottom, 261);
+
+  g_log.clear();
+  SetFocus(top);
+  SetFocus(child);
+  ASSERT_EQ(g_log.size(), 3u);
+  EXPECT_EQ(g_log[0].substr(0, 2), std::to_string(WM_SETFOCUS) + ":");
+  EXPECT_EQ(g_log[1].substr(0, 2), std::to_string(WM_KILLFOCUS) + ":");
+  EXPECT_EQ(g_log[2].substr(0, 2), std::to_string(WM_SETFOCUS) + ":");
+  EXPECT_EQ(GetFocus(), child);
+  SetCapture(child);
+  EXPECT_EQ(GetCapture(), child);
+  DestroyWindow(top);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(IsWindow(child));
+
+  RECT r{0, 0, 200, 100};
+  AdjustWindowRectEx(&r, WS_CAPTION | WS_THICKFRAME, FALSE, 0);
+  EXPECT_EQ(r.right - r.left, 216);
+  EXPECT_EQ(r.bottom - r.top, 100 + 16 + 23);
+}
+
+}  // namespace
