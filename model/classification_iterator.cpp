@@ -1,41 +1,36 @@
 #include "model/classification_iterator.h"
 
-#include <algorithm>
-
 #include "shell/viewer_functions.h"
 
 namespace classification {
 
 Iterator::Iterator(int pluginId) : pluginId_(pluginId) {}
-Iterator::~Iterator() = default;
 
-Iterator::Node* Iterator::make() {
-  nodes_.push_back(std::make_unique<Node>());
-  return nodes_.back().get();
+Iterator::~Iterator() {
+  while (firstRoot_) {
+    DataNode* root = firstRoot_;
+    firstRoot_ = data(root->nextSibling);
+    delete root;
+  }
 }
 
-void Iterator::markCarrying(Node* node) {
-  for (; node && !node->carriesData; node = node->parent) node->carriesData = true;
+void Iterator::markCarrying(DataNode* node) {
+  for (; node && !node->data.carriesData; node = data(node->parent)) node->data.carriesData = 1;
 }
 
-// A chain that ends in a handle the viewer does not know is taken out of the tree and index.
-void Iterator::drop(Node* node) {
-  for (Node* child : node->children) drop(child);
-  node->children.clear();
+// Takes a detached chain out of the index and destroys it.
+void Iterator::drop(DataNode* node) {
   for (auto it = index_.begin(); it != index_.end();) {
-    if (it->second == node) it = index_.erase(it); else ++it;
+    bool inside = false;
+    for (Smp_Node* up = it->second; up && !inside; up = up->parent) inside = up == node;
+    if (inside) it = index_.erase(it);
+    else ++it;
   }
-  if (node->parent) {
-    auto& siblings = node->parent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
-    node->parent = nullptr;
-  }
-  nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(), [node](const auto& n) { return n.get() == node; }),
-               nodes_.end());
+  delete node;
 }
 
 void Iterator::build() {
-  for (auto& [handle, node] : index_) node->carriesData = false;
+  for (auto& [handle, node] : index_) node->data.carriesData = 0;
   std::vector<viewer::ClassificationReference> refs;
   viewer::readCountFirst(refs, [&](viewer::ClassificationReference* buffer, int capacity) {
     return viewer::get_object_classification_references(pluginId_, objectId_, buffer, capacity);
@@ -46,75 +41,59 @@ void Iterator::build() {
       markCarrying(found->second);
       continue;
     }
-    Node* c = make();
-    c->carriesData = true;
-    c->record.reference = ref;
+    auto* c = new DataNode;
+    c->data.carriesData = 1;
+    c->data.record.reference = ref;
     index_[ref.handle] = c;
     for (;;) {
-      const void* parentHandle = c->record.reference.parent;
+      const void* parentHandle = c->data.record.reference.parent;
       auto p = index_.find(parentHandle);
-      bool cycle = false;
-      if (p != index_.end())
-        for (Node* up = p->second; up && !cycle; up = up->parent) cycle = up == c;
-      if (cycle) {
-        // A reference that is its own ancestor is left out.
-        drop(c);
-        break;
-      }
       if (p != index_.end()) {
-        c->parent = p->second;
-        p->second->children.push_back(c);
-        markCarrying(p->second);
+        bool underItself = false;
+        for (Smp_Node* up = p->second; up && !underItself; up = up->parent) underItself = up == c;
+        if (underItself) {
+          // A reference under itself is left out.
+          drop(c);
+        } else {
+          p->second->addLastChild(c);
+          markCarrying(p->second);
+        }
         break;
       }
-      Node* parent = make();
-      c->parent = parent;
-      parent->children.push_back(c);
+      auto* parent = new DataNode;
+      parent->addLastChild(c);
       index_[parentHandle] = parent;
-      if (viewer::get_classification_reference_data(pluginId_, parentHandle, &parent->record.reference)) {
-        parent->carriesData = true;
+      if (viewer::get_classification_reference_data(pluginId_, parentHandle, &parent->data.record.reference)) {
+        parent->data.carriesData = 1;
         c = parent;
         continue;
       }
-      if (viewer::get_classification_data(pluginId_, parentHandle, &parent->record.classification)) {
-        parent->isClassification = true;
-        parent->carriesData = true;
-        roots_.push_back(parent);
+      if (viewer::get_classification_data(pluginId_, parentHandle, &parent->data.record.classification)) {
+        parent->data.isClassification = 1;
+        parent->data.carriesData = 1;
+        if (!firstRoot_) firstRoot_ = parent;
+        else firstRoot_->appendSibling(parent);
         break;
       }
-      // Neither a reference nor a classification: the chain is left out; the parent handle stays
-      // known, outside the tree, so that references under it never appear.
-      parent->children.clear();
-      c->parent = nullptr;
+      // Neither a reference nor a classification: the chain goes; the handle stays known, outside
+      // the tree, so that references under it never appear.
+      c->unlink();
       drop(c);
-      parent->carriesData = false;
+      parent->data = ClassificationReferenceData{};
+      unknown_.emplace_back(parent);
       break;
     }
   }
-}
-
-Iterator::Node* Iterator::nextInTree(Node* node) {
-  if (!node->children.empty()) return node->children.front();
-  while (node) {
-    Node* parent = node->parent;
-    if (parent) {
-      auto& s = parent->children;
-      auto it = std::find(s.begin(), s.end(), node);
-      if (it != s.end() && ++it != s.end()) return *it;
-    }
-    node = parent;
-  }
-  return nullptr;
 }
 
 void Iterator::start(viewer::ObjectId id) {
   objectId_ = id;
   currentClassification_ = nullptr;
   build();
-  current_ = roots_.empty() ? nullptr : roots_.front();
+  current_ = firstRoot_;
   if (!current_) return;
-  if (current_->carriesData) {
-    if (current_->isClassification) currentClassification_ = current_;
+  if (current_->data.carriesData) {
+    if (current_->data.isClassification) currentClassification_ = current_;
   } else {
     next();
   }
@@ -122,29 +101,20 @@ void Iterator::start(viewer::ObjectId id) {
 
 void Iterator::next() {
   if (!current_) return;
-  Node* n = current_;
-  do {
-    Node* following = nextInTree(n);
-    if (!following) {
-      // Past the last node under a root: the next root follows.
-      Node* root = n;
-      while (root->parent) root = root->parent;
-      auto it = std::find(roots_.begin(), roots_.end(), root);
-      following = (it != roots_.end() && ++it != roots_.end()) ? *it : nullptr;
-    }
-    n = following;
-  } while (n && !n->carriesData);
-  current_ = n;
-  if (n && n->isClassification) currentClassification_ = n;
+  Smp_Node* n = current_;
+  do n = n->next();
+  while (n && !data(n)->data.carriesData);
+  current_ = data(n);
+  if (current_ && current_->data.isClassification) currentClassification_ = current_;
 }
 
 const viewer::ClassificationReference* Iterator::current() const {
-  if (!current_ || current_->isClassification) return nullptr;
-  return &current_->record.reference;
+  if (!current_ || current_->data.isClassification) return nullptr;
+  return &current_->data.record.reference;
 }
 
 const viewer::Classification* Iterator::currentClassification() const {
-  return currentClassification_ ? &currentClassification_->record.classification : nullptr;
+  return currentClassification_ ? &currentClassification_->data.record.classification : nullptr;
 }
 
 String classificationText(const viewer::Classification& c) {

@@ -33,7 +33,7 @@ bool anyProperty(std::uint64_t id, F f) {
   property::FastIterator& it = modelInfo.propertyIterator;
   it.load(id);
   for (it.first(); !it.atEnd(); it.next())
-    if (f(it.currentSet(), it.current())) return true;
+    if (f(it.currentSetName(), it.current())) return true;
   return false;
 }
 
@@ -118,7 +118,7 @@ bool Material::test(std::uint64_t id) const {
 }
 
 bool SimpleProperty::test(std::uint64_t id) const {
-  return anyProperty(id, [&](const String&, const viewer::PropertySetData& r) {
+  return anyProperty(id, [&](const WCHAR*, const viewer::PropertySetData& r) {
     return namesEqualIgnoringCase(r.name, name) && testValue(valueOf(r));
   });
 }
@@ -128,10 +128,10 @@ bool Property::test(std::uint64_t id) const {
   bool byValue = valuePart.isEffective(false);
   bool bySet = setPart.isEffective(false);
   if (!byName && !byValue && !bySet) return false;
-  return anyProperty(id, [&](const String& set, const viewer::PropertySetData& r) {
+  return anyProperty(id, [&](const WCHAR* set, const viewer::PropertySetData& r) {
     if (byName && !namePart.testText(String(r.name))) return false;
     if (byValue && !valuePart.testValue(valueOf(r))) return false;
-    if (bySet && !setPart.testText(set)) return false;
+    if (bySet && !setPart.testText(String(set))) return false;
     return true;
   });
 }
