@@ -1,0 +1,40 @@
+// A component whose published properties live in an XML file: read once the most-derived
+// constructor has finished, written before the object is destroyed. The text goes through the
+// platform's binary component stream, so what is stored and how follows the component
+// streaming (a property equal to its declared default is left out).
+//
+// Create with Construct<T>(...) and free with Free(): those run the load and the save.
+#pragma once
+#include <Classes.hpp>
+#include <System.hpp>
+#include <windows.h>
+
+class Xml_Tree_Node;
+
+class MX_config : public TComponent {
+ public:
+  explicit MX_config(const WCHAR* fileName);
+  ~MX_config() override;
+
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // A non-empty name replaces the stored one. Nothing is reported: a missing file leaves the
+  // values as they are; a file that does not parse is kept beside it as "<name>.bak".
+  void load(const WCHAR* fileName = nullptr);
+  // Creates the file's folder when needed and writes the file through a temporary file in the
+  // same folder, so a failed write leaves the previous file whole.
+  void save(const WCHAR* fileName = nullptr);
+
+  const String& fileName() const { return fileName_; }
+
+  // The element tree of a parsed file into the published properties.
+  virtual void readFromXml(Xml_Tree_Node* root);
+  // The published properties as an Object element into the current XML output.
+  virtual void writeToXml(int depth);
+  // Runs after every load that found a file, parsed or not.
+  virtual void afterLoad() {}
+
+ private:
+  String fileName_;
+};
