@@ -21,12 +21,23 @@ void bind(void* lib, const char* name, T& slot) {
 
 std::u16string copyText(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
+// What a library looks up by name in the viewer's executable while it attaches.
+int namesLookedUp = 0;
+int namesFound = 0;
+void countLookup(const char*, bool found) {
+  ++namesLookedUp;
+  if (found) ++namesFound;
+}
+
 }  // namespace
 
 int Viewer::loadPlugin(const std::string& hostPath) {
   if (!std::filesystem::exists(hostPath)) throw Error(hostPath + ": no such plug-in file");
   dlerror();
+  namesLookedUp = namesFound = 0;
+  winsim::setLookupListener(countLookup);
   void* lib = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  winsim::setLookupListener(nullptr);
   if (!lib) {
     const char* why = dlerror();
     throw Error(hostPath + ": cannot load the plug-in: " + (why ? why : "unknown reason"));
@@ -35,6 +46,8 @@ int Viewer::loadPlugin(const std::string& hostPath) {
   p->path = hostPath;
   p->folder = std::filesystem::path(hostPath).stem().string();
   p->library = lib;
+  p->namesLookedUp = namesLookedUp;
+  p->namesFound = namesFound;
   auto& x = p->exports;
   bind(lib, "get_api_verion", x.get_api_verion);
   bind(lib, "get_plugin_info", x.get_plugin_info);
@@ -62,6 +75,10 @@ int Viewer::loadPlugin(const std::string& hostPath) {
   p->id = nextPluginId_++;
   LoadedPlugin* lp = p.get();
   plugins_.push_back(std::move(p));
+  log(Call{"dlopen", lp->id, "\"" + std::filesystem::path(hostPath).filename().string() + "\"",
+           "attached; looked up " + std::to_string(lp->namesLookedUp) + " viewer function names, found " +
+               std::to_string(lp->namesFound),
+           true});
 
   INT version[2] = {0, 0};
   BYTE accepted = 0;

@@ -180,6 +180,30 @@ class Parser {
     }
   }
 
+  // The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+  std::size_t utf8Sequence(std::size_t at) const {
+    auto byte = [&](std::size_t i) { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0u; };
+    unsigned lead = byte(at);
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+      n = 3;
+      if (lead == 0xE0) lo = 0xA0;  // no overlong forms
+      if (lead == 0xED) hi = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      n = 4;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return 0;
+    }
+    if (byte(at + 1) < lo || byte(at + 1) > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+      if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return n;
+  }
+
   std::string string() {
     ++pos_;  // opening quote
     std::string out;
@@ -189,6 +213,13 @@ class Parser {
       if (c == '"') return out;
       if (c == '\n') fail("line break inside a string");
       if (static_cast<unsigned char>(c) < 0x20) fail("control character inside a string");
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        std::size_t n = utf8Sequence(pos_ - 1);
+        if (!n) fail("a text is not valid UTF-8");
+        out.append(s_, pos_ - 1, n);
+        pos_ += n - 1;
+        continue;
+      }
       if (c != '\\') {
         out += c;
         continue;

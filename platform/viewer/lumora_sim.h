@@ -80,6 +80,9 @@ struct LoadedPlugin {
   void* library = nullptr;
   std::u16string name, maker, web, email, description, pluginFolder;  // from get_plugin_info
   INT versionMajor = 0, versionMinor = 0;                           // from get_api_verion
+  // Names the library looked up in the viewer's executable (GetProcAddress) while it attached,
+  // and how many of them the viewer exports.
+  int namesLookedUp = 0, namesFound = 0;
   struct Exports {
     BYTE(WINAPI* get_api_verion)(const INT*, INT*) = nullptr;
     PluginInfo*(WINAPI* get_plugin_info)(PluginInfo*) = nullptr;

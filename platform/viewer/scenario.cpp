@@ -97,7 +97,7 @@ const Syntax kSyntax[] = {
     {"view", 2, 2, "view WIDTH HEIGHT"},
     {"picture", 1, 1, "picture PATH"},
     {"property", 5, 6, "property OBJECT SET NAME TYPE VALUE [UNIT]"},
-    {"dump", 1, -1, "dump psets OBJECT... | dump entries | dump entry FOLDER/NAME | dump messages | dump calls [NAME] | dump buttons | dump tabs | dump selection | dump model"},
+    {"dump", 1, -1, "dump psets OBJECT... | dump entries | dump entry FOLDER/NAME | dump messages | dump calls [NAME...] | dump buttons | dump tabs | dump selection | dump model"},
     {"mark", 0, 0, "mark"},
     {"expect", 1, -1, "expect WHAT ... (see docs/lumora-sim.md)"},
     {"echo", 0, -1, "echo TEXT"},
@@ -555,8 +555,9 @@ class Runner {
         print("  " + s.kind + " \"" + utf8(s.caption) + "\": \"" + utf8(s.text) + "\" type " + std::to_string(s.flags) +
               " -> " + std::to_string(s.answer) + (s.scripted ? " (scripted)" : ""));
     } else if (what == "calls") {
-      for (const auto& c : v.calls())
-        if (w.size() < 3 || c.name == w[2]) print("  " + c.text());
+      const auto& calls = v.calls();
+      for (std::size_t i = std::min(markCalls_, calls.size()); i < calls.size(); ++i)
+        if (w.size() < 3 || std::find(w.begin() + 2, w.end(), calls[i].name) != w.end()) print("  " + calls[i].text());
     } else if (what == "buttons") {
       for (const auto& b : v.buttons())
         print("  button " + std::to_string(b.id) + " group " + std::to_string(b.group) + " \"" + utf8(b.caption) +
@@ -716,7 +717,7 @@ class Runner {
 int Scenario::run(const ScenarioOptions& options) {
   Runner r(name_, baseDir_, options);
   for (const auto& line : lines_) {
-    if (options.out) {
+    if (options.out && line.words[0] != "echo" && line.words[0] != "mark") {
       std::string echo;
       for (const auto& w : line.words)
         echo += (echo.empty() ? "" : " ") + (w.find(' ') != std::string::npos || w.empty() ? "\"" + w + "\"" : w);

@@ -22,11 +22,13 @@ struct HINSTANCE__ {
   void* dl = nullptr;
   std::string path;
   std::u16string windowsPath;  // a fake module's file name
+  bool process = false;        // the executable's module: the process's global scope
 };
 
 namespace {
 
 thread_local DWORD lastError = 0;
+winsim::LookupListener lookupListener = nullptr;
 
 std::mutex& modulesLock() {
   static std::mutex m;
@@ -92,6 +94,8 @@ HMODULE moduleForAddress(const void* address) {
   return findOrAdd(path, dl);
 }
 
+void setLookupListener(LookupListener listener) { lookupListener = listener; }
+
 HMODULE fakeModule(const std::u16string& windowsPath) {
   auto m = std::make_unique<HINSTANCE__>();
   m->path = "fake:" + utf16ToUtf8(windowsPath);
@@ -111,7 +115,9 @@ void WINAPI SetLastError(DWORD code) { lastError = code; }
 HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   if (!name) {
     void* self = dlopen(nullptr, RTLD_NOW);
-    return findOrAdd(realPath(exePath()), self);
+    HINSTANCE__* m = findOrAdd(realPath(exePath()), self);
+    m->process = true;
+    return m;
   }
   std::string host = winsim::toHostPath(name);
   void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -143,6 +149,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   void* sym = dlsym(module->dl, name);
   Dl_info info{};
   if (sym && (!dladdr(sym, &info) || isSystemObject(info.dli_fname))) sym = nullptr;
+  if (module->process && lookupListener) lookupListener(name, sym != nullptr);
   if (!sym) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;

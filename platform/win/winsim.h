@@ -35,6 +35,11 @@ std::u16string toWindowsPath(const std::string& hostPath);
 // that derives its folders from its module's file.
 HMODULE fakeModule(const std::u16string& windowsPath);
 
+// Called for every GetProcAddress look-up in the executable's module (GetModuleHandleW(nullptr)),
+// with the name and whether it was found; lumora-sim counts what a plug-in binds while it attaches.
+using LookupListener = void (*)(const char* name, bool found);
+void setLookupListener(LookupListener listener);
+
 // --- profile ---
 // The folder that stands for the user's profile; default "$HOME/.lumora-profile".
 void setProfileDir(const std::string& dir);

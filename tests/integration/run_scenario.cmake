@@ -1,9 +1,14 @@
 # Runs one lumora-sim scenario and checks its output: the run succeeds and every line of the
 # expected file occurs in the output, in the file's order.
-#   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=... -DEXPECTED=... -DPROFILE=...
+#   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=...
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${PROFILE})
-execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} --plugin ${PLUGIN} run ${SCENARIO}
+if(SCENARIO STREQUAL "demo")
+  set(_what demo)
+else()
+  set(_what run ${SCENARIO})
+endif()
+execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lumora-sim answered ${_rc}\n${_out}\n${_err}")

@@ -92,17 +92,22 @@ TEST_F(PluginTest, LoadingCallsTheEntryPointsAndTheRegistrationsFollowThem) {
   EXPECT_EQ(p.versionMajor, 5);
   EXPECT_EQ(p.versionMinor, 49);
   EXPECT_EQ(p.folder, "test_plugin");
+  // Its entry point looked up 36 names in the viewer's executable while it attached.
+  EXPECT_EQ(p.namesLookedUp, 36);
+  EXPECT_EQ(p.namesFound, 35);
   std::vector<std::string> order;
   for (const auto& c : viewer().calls())
     if (c.toPlugin || c.name.rfind("on_", 0) == 0) order.push_back(c.name);
-  ASSERT_GE(order.size(), 20u);
-  EXPECT_EQ(order[0], "get_api_verion");
-  EXPECT_EQ(order[1], "get_plugin_info");
-  EXPECT_EQ(order[2], "on_plugin_load");
-  EXPECT_EQ(order[3], "on_measure_change");
-  EXPECT_EQ(order[17], "on_object_list_changed");
-  EXPECT_EQ(order[18], "on_model_load");
-  EXPECT_EQ(order[19], "on_save_lmf");
+  ASSERT_GE(order.size(), 21u);
+  EXPECT_EQ(order[0], "dlopen");
+  EXPECT_EQ(viewer().calls().front().result, "attached; looked up 36 viewer function names, found 35");
+  EXPECT_EQ(order[1], "get_api_verion");
+  EXPECT_EQ(order[2], "get_plugin_info");
+  EXPECT_EQ(order[3], "on_plugin_load");
+  EXPECT_EQ(order[4], "on_measure_change");
+  EXPECT_EQ(order[18], "on_object_list_changed");
+  EXPECT_EQ(order[19], "on_model_load");
+  EXPECT_EQ(order[20], "on_save_lmf");
   // The tab sheet it activated is placed once its load has returned.
   EXPECT_EQ(count("placement"), 1);
   EXPECT_EQ(count("sheet_change"), 1);

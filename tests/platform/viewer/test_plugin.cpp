@@ -147,6 +147,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     bind(exe, "read_lmf_v2", api.read_lmf_v2);
     bind(exe, "get_selected", api.get_selected);
     bind(exe, "get_language", api.get_language);
+    GetProcAddress(exe, "set_color");  // a name the viewer does not export
   }
   return TRUE;
 }

@@ -459,6 +459,10 @@ TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
       {"{\"objects\": [{\"id\": 2, \"classificationReferences\": [\"X\"]}]}", ":1: object 2: unknown classification reference \"X\""},
       {"{\"objects\": []", ":1: expected ',' or '}' in an object"},
       {"", ":1: unexpected end of file"},
+      {"{\"objects\": [\n{\"id\": 2, \"name\": \"W\xff\"}]}", ":2: a text is not valid UTF-8"},
+      {"{\"objects\": [{\"id\": 2, \"name\": \"\xc3\"}]}", ":1: a text is not valid UTF-8"},
+      {"{\"objects\": [{\"id\": 2, \"name\": \"\xed\xa0\x80\"}]}", ":1: a text is not valid UTF-8"},
+      {"{\"objects\": [{\"id\": 2, \"name\": \"\xc0\xaf\"}]}", ":1: a text is not valid UTF-8"},
   };
   openObjects(objects(1));
   for (const auto& c : cases) {
@@ -471,6 +475,13 @@ TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
     }
     EXPECT_EQ(viewer().model().objects.size(), 1u) << "the open model stays";
   }
+  // Nesting deeper than the reader follows is refused, not a stack overflow.
+  std::string p = file("deep.model.json", "{\"objects\": " + std::string(100000, '['));
+  EXPECT_THROW(viewer().openModel(p), lumora::Error);
+  // Well-formed UTF-8 of two, three and four bytes is taken as it stands.
+  openObjects("{\"id\": 2, \"name\": \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8f\xa0\"}");
+  ASSERT_EQ(viewer().model().objects.size(), 1u);
+  EXPECT_EQ(viewer().model().objects[0].name, u"\u00e9\u20ac\U0001F3E0");
 }
 
 TEST_F(ViewerTest, TheSampleHouseHasTheElementsLaterWorkNeeds) {
@@ -492,6 +503,63 @@ TEST_F(ViewerTest, TheSampleHouseHasTheElementsLaterWorkNeeds) {
   }
   EXPECT_EQ(m.classifications.size(), 2u);
   EXPECT_FALSE(m.layers.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// --- layers, systems, groups, zones and parents (the 64-bit additions' functions) ---
+
+TEST_F(ViewerTest, CollectionsListTheirRecordsAndMembersAndParentsLeadToTheWholeModel) {
+  viewer().openModel(CARBONET_SOURCE_DIR "/samples/house.model.json");
+  using Layers = INT(WINAPI*)(INT, lumora::LayerRecord*, INT);
+  using Groups = INT(WINAPI*)(INT, lumora::GroupRecord*, INT);
+  using Members = INT(WINAPI*)(INT, ULONGLONG, ULONGLONG*, INT);
+  auto layers = fn<Layers>("get_layers");
+  auto zones = fn<Layers>("get_zones");
+  auto systems = fn<Groups>("get_systems");
+  auto groups = fn<Groups>("get_groups");
+  ASSERT_EQ(layers(1, nullptr, 0), 5);
+  std::vector<lumora::LayerRecord> l(3);
+  EXPECT_EQ(layers(1, l.data(), 3), 3) << "at most the capacity";
+  EXPECT_EQ(l[0].id, 901u);
+  EXPECT_EQ(std::u16string(l[0].name), u"A-WALL");
+  EXPECT_EQ(std::u16string(l[0].description), u"Walls");
+  std::vector<lumora::GroupRecord> s(1);
+  ASSERT_EQ(systems(1, s.data(), 1), 1);
+  EXPECT_EQ(std::u16string(s[0].objectType), u"IfcDistributionSystem");
+  EXPECT_EQ(groups(1, nullptr, 0), 1);
+  EXPECT_EQ(zones(1, nullptr, 0), 3);
+
+  struct Case {
+    const char* function;
+    ULONGLONG item;
+    std::vector<ULONGLONG> members;
+  } cases[] = {
+      {"get_layer_objects", 902, {20, 21}},
+      {"get_system_objects", 911, {51, 52}},
+      {"get_group_objects", 921, {10, 11, 12, 13, 14, 20, 30, 31, 32, 33, 51, 52}},
+      {"get_zone_objects", 932, {20}},
+      {"get_zone_objects", 902, {}},  // a layer's id is no zone
+      {"get_layer_objects", 4242, {}},
+  };
+  for (const Case& c : cases) {
+    auto members = fn<Members>(c.function);
+    INT n = members(1, c.item, nullptr, 0);
+    std::vector<ULONGLONG> ids(static_cast<std::size_t>(n));
+    if (n > 0) {
+      EXPECT_EQ(members(1, c.item, ids.data(), n), n);
+    }
+    EXPECT_EQ(ids, c.members) << c.function << " " << c.item;
+  }
+
+  auto parent = fn<ULONGLONG(WINAPI*)(INT, ULONGLONG)>("get_parent");
+  EXPECT_EQ(parent(1, 20), 6u);
+  ULONGLONG at = 20;
+  for (int steps = 0; at != lumora::kWholeModelId && at != 0 && steps < 20; ++steps) at = parent(1, at);
+  EXPECT_EQ(at, lumora::kWholeModelId);
+  EXPECT_EQ(parent(1, 4242), 0u) << "no such object";
 }
 
 }  // namespace
