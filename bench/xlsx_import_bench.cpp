@@ -45,7 +45,7 @@ void BM_ImportReferenceWorkbook(benchmark::State& state) {
   stream.LoadFromFile(UnicodeString(winsim::toWindowsPath(path)));
   for (auto _ : state) {
     DataSheet sheet;
-    Import(0, &sheet).importFromStream(&stream);
+    Import(nullptr, &sheet).importFromStream(&stream);
     if (sheet.rows.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("rows missing");
   }
   state.SetComplexityN(state.range(0));

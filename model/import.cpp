@@ -5,6 +5,8 @@
 
 #include <SysUtils.hpp>
 
+#include "shell/helpers.h"
+#include "shell/plugin_base.h"
 #include "shell/viewer_functions.h"
 
 namespace {
@@ -14,17 +16,17 @@ constexpr std::uint32_t kErrorBox = 16;
 
 }  // namespace
 
-Import::Import(int pluginId, DataSheet* dataSheet) : pluginId_(pluginId), dataSheet_(dataSheet), target_(dataSheet) {}
+Import::Import(cpp::PluginBase* plugin, DataSheet* dataSheet) : plugin_(plugin), dataSheet_(dataSheet), target_(dataSheet) {}
 
-void Import::showError(const char16_t* text) { viewer::message_box(pluginId_, kCaption, text, kErrorBox); }
+int Import::pluginId() const { return plugin_ ? plugin_->pluginId : 0; }
 
-String Import::translate(const char* key) const { return viewer::viewerText(viewer::get_text(pluginId_, key)); }
+void Import::showError(const char16_t* text) { viewer::message_box(pluginId(), kCaption, text, kErrorBox); }
 
 void Import::importFromDialog() {
-  String filter = translate("open_xlsx_filter");
-  viewer::set_open_dialog_params(pluginId_, filter.c_str(), 0);
-  if (!viewer::open_file_dialog(pluginId_, false)) return;
-  String path = viewer::viewerText(viewer::get_open_dialog_file_nr(pluginId_, 0));
+  String filter = translate(plugin_, "open_xlsx_filter");
+  viewer::set_open_dialog_params(pluginId(), filter.c_str(), 0);
+  if (!viewer::open_file_dialog(pluginId(), false)) return;
+  String path = viewer::viewerText(viewer::get_open_dialog_file_nr(pluginId(), 0));
   importWorkbook(path, nullptr);
 }
 
@@ -81,7 +83,7 @@ void Import::importWorkbook(const String& path, TStream* stream) {
     } else if (!lastElementClass.IsEmpty()) {
       r.elementClass = lastElementClass;
     } else {
-      throw Exception(translate("import.invalid_format"));
+      throw Exception(translate(plugin_, "import.invalid_format"));
     }
     r.moravelClass = bim->AsString(moravelClassColumn, row);
     r.kvtl = kvtl;

@@ -8,6 +8,10 @@
 
 #include "model/data_sheet.h"
 
+namespace cpp {
+class PluginBase;
+}
+
 // The column of each field (0 is column A).
 struct ColumnNamesPosition {
   int elementClassColumn = -1;
@@ -28,8 +32,8 @@ struct ColumnNamesPosition {
 // without a valid "Config" or "BIM" sheet is reported and changes nothing.
 class Import : public ColumnNamesPosition {
  public:
-  // pluginId: the plug-in's id for the viewer calls (translations, dialog, message boxes).
-  Import(int pluginId, DataSheet* dataSheet);
+  // The plug-in gives the id for the viewer calls (dialog, message boxes) and the translations.
+  Import(cpp::PluginBase* plugin, DataSheet* dataSheet);
 
   // Asks for a workbook in the viewer's open dialog and imports it.
   void importFromDialog();
@@ -46,9 +50,9 @@ class Import : public ColumnNamesPosition {
 
  private:
   void showError(const char16_t* text);
-  String translate(const char* key) const;
+  int pluginId() const;
 
-  int pluginId_;
+  cpp::PluginBase* plugin_;
   DataSheet* dataSheet_;
   DataSheet* target_;  // the sheet the running import fills
 };

@@ -130,7 +130,7 @@ void reset() {
 
 extern "C" {
 
-int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int fallback;
   switch (type & MB_TYPEMASK) {
     case MB_OK: fallback = IDOK; break;
@@ -144,6 +144,7 @@ int WINAPI MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
   s.caption = caption ? caption : u"Error";
   s.text = text ? text : u"";
   s.flags = type;
+  s.owner = owner;
   s.answer = a ? a->code : fallback;
   s.scripted = a.has_value();
   winsim::logShown(s);

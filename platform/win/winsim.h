@@ -45,6 +45,11 @@ void setLookupListener(LookupListener listener);
 void setProfileDir(const std::string& dir);
 std::string profileDir();
 
+// --- the user ---
+// The display name GetUserNameExW answers; nullopt restores the default (the account's full-name
+// field), an empty text makes it fail as for a user without a display name.
+void setUserDisplayName(std::optional<std::u16string> name);
+
 // --- scripted answers ---
 // Each kind of blocking dialog ("MessageBoxW", and the viewer's and VCL's own kinds) takes its
 // answers from a queue of its own; an empty queue gives the dialog's default answer.
@@ -62,6 +67,7 @@ struct Shown {
   std::u16string caption;
   std::u16string text;
   std::int64_t flags = 0;
+  HWND owner = nullptr;    // the owner window, where the dialog takes one
   int answer = 0;
   bool scripted = false;
 };

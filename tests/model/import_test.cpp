@@ -9,7 +9,8 @@
 #include <winsim.h>
 
 #include "model/import.h"
-#include "recording_viewer.h"
+#include "shell/plugin_base.h"
+#include "support/simulated_viewer.h"
 #include "support/xlsx_package.h"
 
 namespace {
@@ -32,10 +33,12 @@ std::string writeBook(const std::string& path, const std::vector<std::pair<const
   return path;
 }
 
-class ImportTest : public ::testing::Test {
+class ImportTest : public SimulatedViewerTest {
  protected:
   void SetUp() override {
-    viewer = &recording::reset();
+    SimulatedViewerTest::SetUp();
+    plugin.pluginId = 3;
+    shippedTexts(3);
     // What an earlier import left, which a failed one must keep.
     DataRow old;
     old.elementClass = u"IfcOld";
@@ -45,12 +48,12 @@ class ImportTest : public ::testing::Test {
     sheet.columnTitles = {u"old title"};
     sheet.ExcelPath = u"Z:\\old.xlsx";
   }
-  // Imports the file through the open dialog.
+  // Imports the file, chosen in the viewer's open dialog.
   void importFile(const std::string& hostPath) {
-    viewer->dialogAnswers = true;
-    viewer->dialogFile = String(winsim::toWindowsPath(hostPath));
-    Import(3, &sheet).importFromDialog();
+    winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(hostPath)});
+    Import(&plugin, &sheet).importFromDialog();
   }
+  static std::vector<winsim::Shown> boxes() { return shown("lumora.message_box"); }
   void expectOldSheet() {
     ASSERT_EQ(sheet.rows.size(), 1u);
     EXPECT_EQ(sheet.rows[0].kvtl, u"OLD");
@@ -59,9 +62,9 @@ class ImportTest : public ::testing::Test {
     EXPECT_EQ(sheet.ExcelPath, u"Z:\\old.xlsx");
   }
 
-  recording::Viewer* viewer = nullptr;
+  cpp::PluginBase plugin{winsim::fakeModule(u"Z:\\p\\carbonet.dll"), u"carbonet.dll"};
   DataSheet sheet;
-  testing_support::TempDir dir;
+  testing_support::TempDir books;
 };
 
 void expectReferenceRows(const DataSheet& s) {
@@ -102,8 +105,10 @@ class ProducerWorkbook : public ImportTest, public ::testing::WithParamInterface
 TEST_P(ProducerWorkbook, FillsTheReferenceDataThroughTheOpenDialog) {
   std::string path = std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/" + GetParam();
   importFile(path);
-  EXPECT_EQ(viewer->dialogFilters, std::vector<String>{u"T:open_xlsx_filter"});
-  EXPECT_TRUE(viewer->boxes.empty());
+  auto dialogs = shown("lumora.open_dialog");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].caption, u"Workbooks (*.xlsx)|*.xlsx");  // the filter, translated for the plug-in
+  EXPECT_TRUE(boxes().empty());
   expectReferenceRows(sheet);
   EXPECT_EQ(sheet.ExcelPath, String(winsim::toWindowsPath(path)));
 }
@@ -112,10 +117,10 @@ TEST_P(ProducerWorkbook, FillsTheReferenceDataFromAStream) {
   TMemoryStream stream;
   stream.LoadFromFile(String(winsim::toWindowsPath(std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/" + GetParam())));
   stream.Position = stream.Size;  // read whole wherever the stream stands
-  Import(3, &sheet).importFromStream(&stream);
+  Import(&plugin, &sheet).importFromStream(&stream);
   expectReferenceRows(sheet);
   EXPECT_EQ(sheet.ExcelPath, u"");
-  EXPECT_EQ(viewer->dialogCalls, 0);
+  EXPECT_TRUE(shown("lumora.open_dialog").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerWorkbook,
@@ -123,11 +128,11 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerWorkbook,
                          [](const auto& info) { return std::string(info.param).find("openpyxl") != std::string::npos ? "openpyxl" : "libreoffice"; });
 
 TEST_F(ImportTest, CancelledDialogAndNullStreamChangeNothing) {
-  Import(3, &sheet).importFromDialog();
-  EXPECT_EQ(viewer->dialogCalls, 1);
-  Import(3, &sheet).importFromStream(nullptr);
+  Import(&plugin, &sheet).importFromDialog();
+  EXPECT_EQ(shown("lumora.open_dialog").size(), 1u);
+  Import(&plugin, &sheet).importFromStream(nullptr);
   expectOldSheet();
-  EXPECT_TRUE(viewer->boxes.empty());
+  EXPECT_TRUE(boxes().empty());
 }
 
 const Sheet kConfig = {{"column.ElementIFC", "#1"}, {"column.KVTL", "B"}};
@@ -148,12 +153,12 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
       {"fraction in Config", {{"Config", {{"column.KVTL", "#2.5"}}}, {"BIM", kBim}}, u"Config sheet is not valid. Import terminated."},
   };
   for (const auto& c : cases) {
-    viewer->boxes.clear();
-    importFile(writeBook(dir.file("bad.xlsx"), c.sheets));
-    ASSERT_EQ(viewer->boxes.size(), 1u) << c.what;
-    EXPECT_EQ(viewer->boxes[0].text, c.message) << c.what;
-    EXPECT_EQ(viewer->boxes[0].caption, u"Carbonet") << c.what;
-    EXPECT_EQ(viewer->boxes[0].type, 16u) << c.what;
+    winsim::reset();
+    importFile(writeBook(books.file("bad.xlsx"), c.sheets));
+    ASSERT_EQ(boxes().size(), 1u) << c.what;
+    EXPECT_EQ(boxes()[0].text, c.message) << c.what;
+    EXPECT_EQ(boxes()[0].caption, u"Carbonet") << c.what;
+    EXPECT_EQ(boxes()[0].flags, 16) << c.what;
     expectOldSheet();
   }
 }
@@ -161,17 +166,17 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
 TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
   // A data row without element class and none above it: the translated invalid-format text.
   try {
-    importFile(writeBook(dir.file("noclass.xlsx"), {{"Config", kConfig}, {"BIM", {{"x"}, {"t"}, {nullptr, "K1"}}}}));
+    importFile(writeBook(books.file("noclass.xlsx"), {{"Config", kConfig}, {"BIM", {{"x"}, {"t"}, {nullptr, "K1"}}}}));
     ADD_FAILURE() << "no error raised";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), u"T:import.invalid_format");
+    EXPECT_EQ(e.Message(), u"The workbook does not have the expected format.");
   }
   expectOldSheet();
   // Without a column.ElementIFC row the first row read raises too.
-  EXPECT_THROW(importFile(writeBook(dir.file("nokey.xlsx"), {{"Config", {{"column.KVTL", "#2"}}}, {"BIM", kBim}})), Exception);
+  EXPECT_THROW(importFile(writeBook(books.file("nokey.xlsx"), {{"Config", {{"column.KVTL", "#2"}}}, {"BIM", kBim}})), Exception);
   expectOldSheet();
   // A file that is no workbook: the reader's own message.
-  std::string text = dir.file("notes.xlsx");
+  std::string text = books.file("notes.xlsx");
   testing_support::writeFileBytes(text, {'n', 'o', 't', 'e', 's'});
   try {
     importFile(text);
@@ -180,7 +185,7 @@ TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
     EXPECT_NE(e.Message().toUtf8().find("not an xlsx workbook"), std::string::npos) << e.what();
   }
   expectOldSheet();
-  EXPECT_TRUE(viewer->boxes.empty());
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(ImportTest, ColumnReferencesKeysAndRows) {
@@ -193,7 +198,7 @@ TEST_F(ImportTest, ColumnReferencesKeysAndRows) {
                {"IfcWall", "u1", "K1", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "#7.5"},
                {nullptr, "u2", nullptr},
                {nullptr, "u3", "K3", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "x"}};
-  importFile(writeBook(dir.file("refs.xlsx"), {{"config", config}, {"Bim", bim}}));
+  importFile(writeBook(books.file("refs.xlsx"), {{"config", config}, {"Bim", bim}}));
   ASSERT_EQ(sheet.rows.size(), 2u);
   EXPECT_EQ(sheet.rows[0].kvtl, u"K1");
   EXPECT_EQ(sheet.rows[0].description, u"K1");
@@ -216,7 +221,7 @@ TEST_F(ImportTest, UnitTexts) {
   const char* units[] = {"M2", "m2", "m2 ", "pcs", nullptr, "U", "M", "m3"};
   const UnitOfRef want[] = {2, 2, 0, 0, 0, 0, 1, 3};
   for (const char* u : units) bim.push_back({"IfcWall", "K", u});
-  importFile(writeBook(dir.file("units.xlsx"), {{"Config", config}, {"BIM", bim}}));
+  importFile(writeBook(books.file("units.xlsx"), {{"Config", config}, {"BIM", bim}}));
   ASSERT_EQ(sheet.rows.size(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(sheet.rows[i].unitOfRef, want[i]) << i;
 }

@@ -2,13 +2,15 @@
 // property set written into the viewer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <pugixml.hpp>
 
 #include <SysUtils.hpp>
 
 #include "model/info.h"
 #include "model/moravel_map.h"
-#include "recording_viewer.h"
+#include "support/simulated_viewer.h"
 
 namespace {
 
@@ -37,15 +39,36 @@ DataRow row(UnitOfRef unit, std::vector<String> userTexts = {}) {
   return r;
 }
 
-class MoravelMapTest : public ::testing::Test {
+class MoravelMapTest : public SimulatedViewerTest {
  protected:
   void SetUp() override {
-    viewer = &recording::reset();
+    SimulatedViewerTest::SetUp();
     objects::modelInfo.pluginId = 7;
     sheet.ExcelPath = u"Z:\\ref.xlsx";
     map.referenceData = &sheet;
+    dir.put("walls.model.json",
+            "{\"format\": \"lumora-model\", \"name\": \"Walls\", \"objects\": ["
+            "{\"id\": 2, \"entity\": \"IfcWall\", \"name\": \"W2\"}, {\"id\": 5, \"entity\": \"IfcWall\", \"name\": \"W5\"},"
+            "{\"id\": 9, \"entity\": \"IfcSlab\", \"name\": \"S9\", \"propertySets\": [{\"name\": \"Pset_Own\", "
+            "\"properties\": [{\"name\": \"Kept\", \"type\": \"text\", \"value\": \"yes\"}]}]}]}");
+    sim().openModel(dir.host("walls.model.json"));
+    sim().clearCalls();
   }
-  recording::Viewer* viewer = nullptr;
+  // The calls of one viewer function.
+  std::vector<lumora::Call> calls(const std::string& name) {
+    std::vector<lumora::Call> v;
+    for (const auto& c : sim().calls())
+      if (c.name == name) v.push_back(c);
+    return v;
+  }
+  // The element's product property set as the viewer holds it; null when it has none.
+  const lumora::PropertySet* productSet(viewer::ObjectId id) {
+    const lumora::Object* o = sim().model().find(id);
+    if (!o) return nullptr;
+    for (const auto& s : o->propertySets)
+      if (s.name == u"Carbonet") return &s;
+    return nullptr;
+  }
   DataSheet sheet;
   MoravelMap map;
 };
@@ -85,17 +108,21 @@ TEST_F(MoravelMapTest, UnitMatchesFollowsTheUnitTexts) {
 
 TEST_F(MoravelMapTest, RemoveAndCopy) {
   map.remove(5, true);  // no entry: no viewer call
-  EXPECT_TRUE(viewer->deletions.empty());
+  EXPECT_TRUE(sim().calls().empty());
   map.assign(5, row(1));
+  map.writeProperties(5);
+  ASSERT_NE(productSet(5), nullptr);
   map.remove(5, false);
   EXPECT_EQ(map.find(5), nullptr);
-  EXPECT_TRUE(viewer->deletions.empty());
+  EXPECT_TRUE(calls("delete_object_property_or_set").empty());
+  EXPECT_NE(productSet(5), nullptr);
   map.assign(5, row(1));
   map.remove(5, true);
-  ASSERT_EQ(viewer->deletions.size(), 1u);
-  EXPECT_EQ(viewer->deletions[0].id, 5u);
-  EXPECT_EQ(viewer->deletions[0].set, u"Carbonet");
-  EXPECT_TRUE(viewer->deletions[0].propertyIsNull);
+  auto deletions = calls("delete_object_property_or_set");
+  ASSERT_EQ(deletions.size(), 1u);
+  EXPECT_EQ(deletions[0].pluginId, 7);
+  EXPECT_EQ(deletions[0].args, "id=5, set=\"Carbonet\", property=null");
+  EXPECT_EQ(productSet(5), nullptr);  // the whole set is gone
 
   map.assign(1, row(3));
   map.copyEntry(1, 2);
@@ -200,29 +227,36 @@ TEST_F(MoravelMapTest, LoadOfAnOlderFileAndMalformedOnes) {
 struct Expected {
   const char16_t* name;
   int type;
-  const char16_t* text;  // null: a null text pointer
+  const char16_t* text;  // null for a number
   double number;
   const char* unit;  // null: no unit
 };
 
-void expectProperties(const std::vector<recording::Property>& got, const std::vector<Expected>& want, viewer::ObjectId id) {
-  ASSERT_EQ(got.size(), want.size());
+// The element's property set in the viewer, and the calls that wrote it (one per property, with
+// the plug-in's id, a text for text properties only).
+void expectProperties(const std::vector<lumora::Call>& writes, const lumora::PropertySet* set,
+                      const std::vector<Expected>& want, viewer::ObjectId id) {
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->properties.size(), want.size());
+  ASSERT_EQ(writes.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
-    const auto& g = got[i];
+    const auto& g = set->properties[i];
     const auto& w = want[i];
-    EXPECT_EQ(g.id, id);
-    EXPECT_EQ(g.set, u"Carbonet");
     EXPECT_EQ(g.name, w.name) << i;
-    EXPECT_EQ(g.type, w.type) << i;
-    EXPECT_EQ(g.textIsNull, w.text == nullptr) << i;
+    EXPECT_EQ(g.value.type, w.type == 0 ? lumora::Value::Text : lumora::Value::Real) << i;
     if (w.text) {
-      EXPECT_EQ(g.text, w.text) << i;
+      EXPECT_EQ(g.value.text, w.text) << i;
     }
-    EXPECT_DOUBLE_EQ(g.number, w.number) << i;
-    EXPECT_EQ(g.unitIsNull, w.unit == nullptr) << i;
+    EXPECT_DOUBLE_EQ(g.value.number, w.number) << i;
+    EXPECT_EQ(g.value.hasUnit, w.unit != nullptr) << i;
     if (w.unit) {
-      EXPECT_EQ(g.unit, w.unit) << i;
+      EXPECT_EQ(g.value.unit, w.unit) << i;
     }
+    EXPECT_EQ(writes[i].pluginId, 7) << i;
+    const std::string& args = writes[i].args;
+    EXPECT_EQ(args.rfind("id=" + std::to_string(id) + ", set=\"Carbonet\", property=\"" + winsim::utf16ToUtf8(w.name) + "\"", 0), 0u)
+        << args;
+    EXPECT_EQ(args.find(" text=") != std::string::npos, w.text != nullptr) << args;
   }
 }
 
@@ -234,7 +268,7 @@ TEST_F(MoravelMapTest, PropertySetOfAMeasuredEntry) {
   map.find(9)->quantity = 12.5;
   map.find(9)->quantityKind = 1;
   map.writeProperties(9);
-  expectProperties(viewer->properties,
+  expectProperties(calls("add_or_change_object_property"), productSet(9),
                    {{u"Quantity", 1, nullptr, 12.5, "m2"},
                     {u"Element IFC", 0, u"IfcWall", 0, nullptr},
                     {u"Class Carbonet", 0, u"MC-1", 0, nullptr},
@@ -255,24 +289,46 @@ TEST_F(MoravelMapTest, PropertySetOfAMeasuredEntry) {
 }
 
 TEST_F(MoravelMapTest, PropertySetOfFreshAttributions) {
-  map.assign(1, row(0, {u"s"}));  // per piece: quantity 1, totals equal the references
+  map.assign(2, row(0, {u"s"}));  // per piece: quantity 1, totals equal the references
   map.titles[0] = u"Supplier";
-  map.writeProperties(1);
-  ASSERT_EQ(viewer->properties.size(), 16u);
-  EXPECT_EQ(viewer->properties[0].number, 1.0);
-  EXPECT_EQ(viewer->properties[0].unit, "u");
-  EXPECT_EQ(viewer->properties[8].number, 0.02);
-  EXPECT_EQ(viewer->properties[14].number, 45.5);
-  EXPECT_EQ(viewer->properties[15].name, u"Supplier");
-
-  viewer->properties.clear();
-  map.assign(2, row(3));  // not measured yet: quantity 0 without unit, totals 0
   map.writeProperties(2);
-  ASSERT_EQ(viewer->properties.size(), 15u);
-  EXPECT_EQ(viewer->properties[0].number, 0.0);
-  EXPECT_TRUE(viewer->properties[0].unitIsNull);
-  for (int i : {8, 10, 12, 14}) EXPECT_EQ(viewer->properties[i].number, 0.0) << i;
-  EXPECT_EQ(viewer->properties[7].unit, "t/m3");
+  const lumora::PropertySet* set = productSet(2);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->properties.size(), 16u);
+  EXPECT_EQ(set->properties[0].value.number, 1.0);
+  EXPECT_EQ(set->properties[0].value.unit, "u");
+  EXPECT_EQ(set->properties[8].value.number, 0.02);
+  EXPECT_EQ(set->properties[14].value.number, 45.5);
+  EXPECT_EQ(set->properties[15].name, u"Supplier");
+
+  map.assign(5, row(3));  // not measured yet: quantity 0 without unit, totals 0
+  map.writeProperties(5);
+  set = productSet(5);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->properties.size(), 15u);
+  EXPECT_EQ(set->properties[0].value.number, 0.0);
+  EXPECT_FALSE(set->properties[0].value.hasUnit);
+  for (int i : {8, 10, 12, 14}) EXPECT_EQ(set->properties[i].value.number, 0.0) << i;
+  EXPECT_EQ(set->properties[7].value.unit, "t/m3");
+}
+
+TEST_F(MoravelMapTest, WritingAgainChangesValuesAndRemovesNothing) {
+  map.titles[0] = u"Supplier";
+  map.assign(9, row(2, {u"Acme"}));
+  map.writeProperties(9);
+  map.find(9)->quantity = 4;
+  map.find(9)->quantityKind = 1;
+  map.find(9)->userText1 = u"";
+  map.writeProperties(9);
+  const lumora::PropertySet* set = productSet(9);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->properties.size(), 16u);
+  EXPECT_EQ(set->properties[0].value.number, 4.0);
+  EXPECT_EQ(set->properties[0].value.unit, "m2");
+  EXPECT_DOUBLE_EQ(set->properties[8].value.number, 0.08);
+  EXPECT_EQ(set->properties[15].value.text, u"Acme");  // an emptied user text stays as written before
+  const auto& sets = sim().model().find(9)->propertySets;  // the element's own sets stay
+  EXPECT_TRUE(std::any_of(sets.begin(), sets.end(), [](const lumora::PropertySet& s) { return s.name == u"Pset_Own"; }));
 }
 
 }  // namespace

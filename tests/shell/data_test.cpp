@@ -29,7 +29,7 @@ std::string readFile(const fs::path& p) {
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Keys passed as literals to the translation calls of the system's code: getText("key"),
-// translate("key") and the viewer's get_text(id, "key").
+// translate(plugin, "key") and the viewer's get_text(id, "key").
 void scanKeys(const std::string& text, std::map<std::string, std::string>& keys, const std::string& file) {
   for (const std::string name : {"getText", "translate", "get_text"}) {
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
@@ -38,7 +38,7 @@ void scanKeys(const std::string& text, std::map<std::string, std::string>& keys,
       while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
       if (i >= text.size() || text[i] != '(') continue;
       ++i;
-      if (name == "get_text") {  // the key is the second argument
+      if (name != "getText") {  // the key is the second argument
         std::size_t comma = text.find_first_of(",()", i);
         if (comma == std::string::npos || text[comma] != ',') continue;
         i = comma + 1;
@@ -68,7 +68,7 @@ std::map<std::string, std::string> keysUsedInCode() {
 
 TEST(LanguageFile, KeyScanFindsLiteralKeysOfTheTranslationCalls) {
   std::map<std::string, std::string> keys;
-  scanKeys(R"(a = getText("one"); b = p->getText( "two" ); translate("three"); viewer::get_text(id, "four");
+  scanKeys(R"(a = getText("one"); b = p->getText( "two" ); translate(this, "three"); viewer::get_text(id, "four");
               getText(key); mygetText("no"); get_text(f(x), "no2"); get_textual("no3");)",
            keys, "f");
   std::set<std::string> found;

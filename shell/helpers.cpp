@@ -1,0 +1,67 @@
+#include "shell/helpers.h"
+
+#include <secext.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "shell/plugin_base.h"
+
+String translate(cpp::PluginBase* plugin, const char* key) {
+  if (!plugin) return String();
+  return plugin->getText(key);
+}
+
+String pluginTitlePrefix(cpp::PluginBase* plugin) {
+  if (!plugin) return String();
+  viewer::PluginInfo info{};
+  viewer::PluginInfo* answered = plugin->getPluginInfo(&info);
+  String name = answered && answered->name ? String(answered->name) : String();
+  return name.IsEmpty() ? String() : name + u" - ";
+}
+
+namespace {
+
+// The pattern with its first "%s" replaced by the argument; nothing else of it is interpreted.
+String substituteFirst(const String& pattern, const String& argument) {
+  std::u16string s = pattern.str();
+  auto at = s.find(u"%s");
+  if (at != std::u16string::npos) s.replace(at, 2, argument.str());
+  return String(s);
+}
+
+}  // namespace
+
+bool askYesNo(cpp::PluginBase* plugin, const char* key, const WCHAR* argument) {
+  String text = substituteFirst(translate(plugin, key ? key : ""), String(argument ? argument : u""));
+  String caption = pluginTitlePrefix(plugin) + translate(plugin, "text.Question");
+  HWND owner = plugin ? plugin->mainWindow : nullptr;
+  return MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool shellOpen(HWND owner, const WCHAR* path) {
+  HINSTANCE answer = ShellExecuteW(owner, u"open", path ? path : u"", nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(answer) > 32;
+}
+
+String userDisplayName() {
+  std::vector<WCHAR> buffer(1000, 0);
+  ULONG size = static_cast<ULONG>(buffer.size());
+  if (!GetUserNameExW(NameDisplay, buffer.data(), &size)) return String();
+  return String(std::u16string(buffer.data(), size));
+}
+
+String specialFolderPath(int kind) {
+  switch (kind) {
+    case 1: return shellFolderPath(CSIDL_APPDATA);
+    case 2: return shellFolderPath(CSIDL_COMMON_APPDATA);
+    default: return shellFolderPath(CSIDL_LOCAL_APPDATA);
+  }
+}
+
+String shellFolderPath(int folder) {
+  WCHAR buffer[MAX_PATH + 1] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, buffer))) return String();
+  return String(buffer);
+}

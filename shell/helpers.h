@@ -1,0 +1,27 @@
+// Small helpers shared by the plug-in object, the settings and the forms: translations, the
+// yes/no question, shell open, the user's name and the special folders.
+#pragma once
+#include <System.hpp>
+#include <windows.h>
+
+namespace cpp {
+class PluginBase;
+}
+
+// The viewer's translation of the key for the plug-in; empty when the viewer answers nothing.
+String translate(cpp::PluginBase* plugin, const char* key);
+// The plug-in's name followed by " - "; empty for a null plug-in or an empty name.
+String pluginTitlePrefix(cpp::PluginBase* plugin);
+// A Yes/No question box owned by the viewer's window: the translation of the key with the first
+// "%s" replaced by the argument (every other '%' is text), captioned with the title prefix and
+// the translation of "text.Question". True exactly when Yes was pressed.
+bool askYesNo(cpp::PluginBase* plugin, const char* key, const WCHAR* argument);
+// Asks the shell to "open" the path, shown normally; true when it succeeded.
+bool shellOpen(HWND owner, const WCHAR* path);
+// The user's display name; empty when Windows has none.
+String userDisplayName();
+// Kind 1: the roaming application-data folder, 2: the one common to all users, any other: the
+// local one.
+String specialFolderPath(int kind);
+// The current path of the special folder; empty on failure.
+String shellFolderPath(int folder);

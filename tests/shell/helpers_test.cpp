@@ -1,0 +1,147 @@
+// The small shared helpers against the simulated viewer: translations, the yes/no question, shell
+// open, the user's name and the special folders.
+#include <shlobj.h>
+#include <winuser.h>
+
+#include "shell/helpers.h"
+#include "shell/plugin_base.h"
+#include "support/simulated_viewer.h"
+
+namespace {
+
+class NamedPlugin : public cpp::PluginBase {
+ public:
+  explicit NamedPlugin(const char16_t* product) : PluginBase(winsim::fakeModule(u"Z:\\p\\carbonet.dll"), u"carbonet.dll"), product(product) {}
+  viewer::PluginInfo* getPluginInfo(viewer::PluginInfo* info) override {
+    info->name = product;
+    return info;
+  }
+  const char16_t* product;
+};
+
+class HelpersTest : public SimulatedViewerTest {
+ protected:
+  void SetUp() override {
+    SimulatedViewerTest::SetUp();
+    plugin.pluginId = 4;
+    plugin.mainWindow = sim().mainWindow();
+    texts(4, "text.Question=Question?\nq.one=Delete %s now?\nq.odd=%d%% of %s, then %s\n");
+  }
+  NamedPlugin plugin{u"Carbonet"};
+};
+
+TEST_F(HelpersTest, TranslateAsksTheViewerWithThePluginId) {
+  EXPECT_EQ(translate(&plugin, "q.one"), u"Delete %s now?");
+  EXPECT_EQ(translate(&plugin, "no.such.key"), u"no.such.key");  // the viewer answers the key itself
+  sim().clearCalls();
+  EXPECT_EQ(translate(&plugin, nullptr), u"");
+  EXPECT_EQ(translate(nullptr, "q.one"), u"");
+  EXPECT_TRUE(calledNames().empty());
+  translate(&plugin, "q.one");
+  ASSERT_EQ(sim().calls().size(), 1u);
+  EXPECT_EQ(sim().calls()[0].name, "get_text");
+  EXPECT_EQ(sim().calls()[0].pluginId, 4);
+}
+
+TEST_F(HelpersTest, TitlePrefix) {
+  EXPECT_EQ(pluginTitlePrefix(&plugin), u"Carbonet - ");
+  NamedPlugin unnamed(u"");
+  EXPECT_EQ(pluginTitlePrefix(&unnamed), u"");
+  NamedPlugin nullName(nullptr);
+  EXPECT_EQ(pluginTitlePrefix(&nullName), u"");
+  EXPECT_EQ(pluginTitlePrefix(nullptr), u"");
+}
+
+TEST_F(HelpersTest, AskYesNoShowsTheQuestionAndAnswersYesOnly) {
+  const struct {
+    const char* key;
+    const char16_t* argument;
+    int pressed;  // 0: nothing scripted
+    const char16_t* text;
+    bool yes;
+  } cases[] = {
+      {"q.one", u"wall 7", IDYES, u"Delete wall 7 now?", true},
+      {"q.one", u"wall 7", IDNO, u"Delete wall 7 now?", false},
+      {"q.one", u"wall 7", 0, u"Delete wall 7 now?", false},
+      {"q.one", nullptr, IDYES, u"Delete  now?", true},
+      // Only the first "%s" takes the argument; no other '%' of a translation is interpreted.
+      {"q.odd", u"50%s", IDYES, u"%d%% of 50%s, then %s", true},
+      {nullptr, u"x", IDYES, u"", true},
+  };
+  for (const auto& c : cases) {
+    winsim::reset();
+    if (c.pressed) winsim::pushAnswer("MessageBoxW", {c.pressed, {}});
+    EXPECT_EQ(askYesNo(&plugin, c.key, c.argument), c.yes) << c.key;
+    auto boxes = shown("MessageBoxW");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, u"Carbonet - Question?");
+    EXPECT_EQ(boxes[0].flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(boxes[0].owner, sim().mainWindow());
+  }
+}
+
+TEST_F(HelpersTest, AskYesNoWithoutAPluginNameHasTheQuestionCaptionAlone) {
+  NamedPlugin unnamed(u"");
+  unnamed.pluginId = 4;
+  askYesNo(&unnamed, "q.one", u"x");
+  ASSERT_EQ(shown("MessageBoxW").size(), 1u);
+  EXPECT_EQ(shown("MessageBoxW")[0].caption, u"Question?");
+}
+
+TEST_F(HelpersTest, ShellOpenAsksTheShellToOpenThePath) {
+  dir.put("report.xlsx", "x");
+  const struct {
+    std::u16string path;
+    bool nullPath;
+    int scripted;  // -1: nothing scripted
+    bool opened;
+  } cases[] = {
+      {dir.win("report.xlsx"), false, -1, true},
+      {dir.win("missing.xlsx"), false, -1, false},
+      {u"", true, -1, false},
+      {dir.win("report.xlsx"), false, 32, false},  // the shell's answers up to 32 are errors
+      {dir.win("report.xlsx"), false, 33, true},
+  };
+  HWND owner = sim().mainWindow();
+  for (const auto& c : cases) {
+    winsim::reset();
+    if (c.scripted >= 0) winsim::pushAnswer("ShellExecuteW", {c.scripted, {}});
+    EXPECT_EQ(shellOpen(owner, c.nullPath ? nullptr : c.path.c_str()), c.opened) << winsim::utf16ToUtf8(c.path);
+    auto log = shown("ShellExecuteW");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].caption, u"open");
+    EXPECT_EQ(log[0].text, c.path);
+    EXPECT_EQ(log[0].flags, 1);  // SW_SHOWNORMAL
+    EXPECT_EQ(log[0].owner, owner);
+  }
+}
+
+TEST_F(HelpersTest, UserDisplayName) {
+  winsim::setUserDisplayName(u"Jana Nov\u00e1kov\u00e1");
+  EXPECT_EQ(userDisplayName(), u"Jana Nov\u00e1kov\u00e1");
+  winsim::setUserDisplayName(std::u16string(999, u'n'));
+  EXPECT_EQ(userDisplayName().Length(), 999);
+  winsim::setUserDisplayName(std::u16string(1000, u'n'));  // no room for the terminating zero
+  EXPECT_EQ(userDisplayName(), u"");
+  winsim::setUserDisplayName(u"");
+  EXPECT_EQ(userDisplayName(), u"");
+  winsim::setUserDisplayName(std::nullopt);
+}
+
+TEST_F(HelpersTest, SpecialFolders) {
+  auto folder = [](int csidl) {
+    WCHAR buffer[MAX_PATH + 1] = {};
+    EXPECT_EQ(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer), S_OK);
+    return String(buffer);
+  };
+  const String local = folder(CSIDL_LOCAL_APPDATA);
+  EXPECT_EQ(specialFolderPath(1), folder(CSIDL_APPDATA));
+  EXPECT_EQ(specialFolderPath(2), folder(CSIDL_COMMON_APPDATA));
+  for (int kind : {0, 3, -1}) EXPECT_EQ(specialFolderPath(kind), local) << kind;
+  EXPECT_NE(folder(CSIDL_APPDATA), local);
+  EXPECT_EQ(shellFolderPath(CSIDL_LOCAL_APPDATA), local);
+  EXPECT_EQ(shellFolderPath(0x7777), u"");
+}
+
+}  // namespace
