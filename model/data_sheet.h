@@ -1,12 +1,10 @@
 // The reference data: the rows imported from the reference workbook, and "DataSheet.xml".
 #pragma once
-#include <memory>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include <Classes.hpp>
 #include <System.hpp>
+#include <XMLIntf.hpp>
 
 #include "model/units.h"
 
@@ -35,8 +33,8 @@ class DataSheet {
   // document that does not parse or lacks what the format needs, EConvertError for a number
   // that is not one; rows read before the fault stay.
   bool load(TStream* stream);
-  // A new document with the declaration and the root element "DataSheet".
-  static std::unique_ptr<pugi::xml_document> newDocument();
+  // A new, active document with the encoding "UTF-8" and the root element "DataSheet".
+  static _di_IXMLDocument newDocument();
 
   std::vector<DataRow> rows;
   // The workbook the rows came from; empty after an import from a stream or before any import.

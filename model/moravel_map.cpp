@@ -102,38 +102,38 @@ void MoravelMap::writeProperties(viewer::ObjectId id) {
     if (!userTexts[i]->IsEmpty()) text(titles[i], *userTexts[i]);
 }
 
-std::unique_ptr<pugi::xml_document> MoravelMap::newDocument() { return entry::newDocument("MoravelMap"); }
+_di_IXMLDocument MoravelMap::newDocument() { return entry::newDocument(u"MoravelMap"); }
 
 bool MoravelMap::save(TStream* stream) const {
-  auto doc = newDocument();
-  pugi::xml_node root = doc->document_element();
-  xml::setAttribute(root, "mapMoravelcount", UIntToStr(entries.size()));
+  _di_IXMLDocument doc = newDocument();
+  xml::Node root = doc->GetDocumentElement();
+  root->SetAttribute(u"mapMoravelcount", UIntToStr(entries.size()));
   for (const auto& [id, e] : entries) {
-    pugi::xml_node first = root.append_child("FirstParam");
-    xml::setAttribute(first, "OBJECT_ID", UIntToStr(id));
-    pugi::xml_node n = first.append_child("SecondParam");
-    xml::setAttribute(n, "ExcelFileName", e.sourceWorkbook);
-    xml::setAttribute(n, "quantity", entry::formatNumber(e.quantity));
-    xml::setAttribute(n, "unit", IntToStr(static_cast<int>(e.quantityKind)));
-    xml::setAttribute(n, "elementIFC", e.elementClass);
-    xml::setAttribute(n, "classMoravel", e.moravelClass);
-    xml::setAttribute(n, "KVTL", e.kvtl);
-    xml::setAttribute(n, "unicode", e.uniclass);
-    xml::setAttribute(n, "unitOfRef", unitOfRefText(e.unitOfRef));
-    xml::setAttribute(n, "CO2reference", entry::formatNumber(e.co2));
-    xml::setAttribute(n, "H2Oreference", entry::formatNumber(e.h2o));
-    xml::setAttribute(n, "energyReference", entry::formatNumber(e.energy));
-    xml::setAttribute(n, "budgetReference", entry::formatNumber(e.budget));
-    xml::setText(n.append_child("Description"), e.description);
-    xml::setText(n.append_child("userDefiniedColumn1"), titles[0]);
-    xml::setText(n.append_child("userDefiniedColumn2"), titles[1]);
-    xml::setText(n.append_child("userDefiniedColumn3"), titles[2]);
+    xml::Node first = root->AddChild(u"FirstParam");
+    first->SetAttribute(u"OBJECT_ID", UIntToStr(id));
+    xml::Node n = first->AddChild(u"SecondParam");
+    n->SetAttribute(u"ExcelFileName", e.sourceWorkbook);
+    n->SetAttribute(u"quantity", entry::formatNumber(e.quantity));
+    n->SetAttribute(u"unit", IntToStr(static_cast<int>(e.quantityKind)));
+    n->SetAttribute(u"elementIFC", e.elementClass);
+    n->SetAttribute(u"classMoravel", e.moravelClass);
+    n->SetAttribute(u"KVTL", e.kvtl);
+    n->SetAttribute(u"unicode", e.uniclass);
+    n->SetAttribute(u"unitOfRef", unitOfRefText(e.unitOfRef));
+    n->SetAttribute(u"CO2reference", entry::formatNumber(e.co2));
+    n->SetAttribute(u"H2Oreference", entry::formatNumber(e.h2o));
+    n->SetAttribute(u"energyReference", entry::formatNumber(e.energy));
+    n->SetAttribute(u"budgetReference", entry::formatNumber(e.budget));
+    n->AddChild(u"Description")->Text = e.description;
+    n->AddChild(u"userDefiniedColumn1")->Text = titles[0];
+    n->AddChild(u"userDefiniedColumn2")->Text = titles[1];
+    n->AddChild(u"userDefiniedColumn3")->Text = titles[2];
     // The entry's own user texts, which older files lack.
-    xml::setText(n.append_child("userText1"), e.userText1);
-    xml::setText(n.append_child("userText2"), e.userText2);
-    xml::setText(n.append_child("userText3"), e.userText3);
+    n->AddChild(u"userText1")->Text = e.userText1;
+    n->AddChild(u"userText2")->Text = e.userText2;
+    n->AddChild(u"userText3")->Text = e.userText3;
   }
-  entry::write(*doc, stream);
+  entry::write(doc, stream);
   return true;
 }
 
@@ -156,41 +156,37 @@ viewer::ObjectId parseId(const String& text) {
 }  // namespace
 
 bool MoravelMap::load(TStream* stream) {
-  pugi::xml_document doc;
-  entry::read(doc, stream, "Carbonetmap.xml");
-  pugi::xml_node root = doc.document_element();
-  int count = xml::hasAttribute(root, "mapMoravelcount") ? StrToInt(xml::attribute(root, "mapMoravelcount")) : 0;
-  pugi::xml_node child = root.first_child();
-  for (int i = 0; i < count; ++i) {
-    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+  _di_IXMLDocument doc = entry::read(stream, "Carbonetmap.xml");
+  xml::Node root = doc->GetDocumentElement();
+  int count = root->HasAttribute(u"mapMoravelcount") ? StrToInt(root->GetAttribute(u"mapMoravelcount")) : 0;
+  xml::Node child = xml::firstElement(root);
+  for (int i = 0; i < count; ++i, child = xml::nextElement(child)) {
     if (!child) throw EXmlError(u"Carbonetmap.xml holds fewer entries than it counts.");
-    viewer::ObjectId id = parseId(xml::attribute(child, "OBJECT_ID"));
+    viewer::ObjectId id = parseId(child->GetAttribute(u"OBJECT_ID"));
     MoravelDataTab& e = entries[id];
-    pugi::xml_node n = child.child("SecondParam");
+    xml::Node n = child->GetChildNodes()->FindNode(u"SecondParam");
     if (!n) throw EXmlError(u"An entry of Carbonetmap.xml has no SecondParam.");
-    entry::readText(n, "ExcelFileName", e.sourceWorkbook);
-    entry::readNumber(n, "quantity", e.quantity);
-    if (xml::hasAttribute(n, "unit")) e.quantityKind = static_cast<QuantityKind>(StrToInt(xml::attribute(n, "unit")) & 0xFF);
-    entry::readText(n, "elementIFC", e.elementClass);
-    entry::readText(n, "classMoravel", e.moravelClass);
-    entry::readText(n, "KVTL", e.kvtl);
-    entry::readText(n, "unicode", e.uniclass);
-    if (xml::hasAttribute(n, "unitOfRef")) e.unitOfRef = unitOfRefFromText(xml::attribute(n, "unitOfRef"));
-    entry::readNumber(n, "CO2reference", e.co2);
-    entry::readNumber(n, "H2Oreference", e.h2o);
-    entry::readNumber(n, "energyReference", e.energy);
-    entry::readNumber(n, "budgetReference", e.budget);
-    pugi::xml_node texts[4];
+    entry::readText(n, u"ExcelFileName", e.sourceWorkbook);
+    entry::readNumber(n, u"quantity", e.quantity);
+    if (n->HasAttribute(u"unit")) e.quantityKind = static_cast<QuantityKind>(StrToInt(n->GetAttribute(u"unit")) & 0xFF);
+    entry::readText(n, u"elementIFC", e.elementClass);
+    entry::readText(n, u"classMoravel", e.moravelClass);
+    entry::readText(n, u"KVTL", e.kvtl);
+    entry::readText(n, u"unicode", e.uniclass);
+    if (n->HasAttribute(u"unitOfRef")) e.unitOfRef = unitOfRefFromText(n->GetAttribute(u"unitOfRef"));
+    entry::readNumber(n, u"CO2reference", e.co2);
+    entry::readNumber(n, u"H2Oreference", e.h2o);
+    entry::readNumber(n, u"energyReference", e.energy);
+    entry::readNumber(n, u"budgetReference", e.budget);
+    xml::Node texts[4];
     int found = 0;
-    for (pugi::xml_node c = n.first_child(); c && found < 4; c = c.next_sibling())
-      if (c.type() == pugi::node_element) texts[found++] = c;
+    for (xml::Node c = xml::firstElement(n); c && found < 4; c = xml::nextElement(c)) texts[found++] = c;
     if (found < 4) throw EXmlError(u"An entry of Carbonetmap.xml lacks its description or titles.");
     e.description = xml::text(texts[0]);
     for (int t = 0; t < 3; ++t) titles[t] = xml::text(texts[t + 1]);
-    if (pugi::xml_node u = n.child("userText1")) e.userText1 = xml::text(u);
-    if (pugi::xml_node u = n.child("userText2")) e.userText2 = xml::text(u);
-    if (pugi::xml_node u = n.child("userText3")) e.userText3 = xml::text(u);
-    child = child.next_sibling();
+    String* userTexts[3] = {&e.userText1, &e.userText2, &e.userText3};
+    for (int t = 0; t < 3; ++t)
+      if (xml::Node u = n->GetChildNodes()->FindNode(u"userText" + IntToStr(t + 1))) *userTexts[t] = xml::text(u);
   }
   return true;
 }

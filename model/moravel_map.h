@@ -2,12 +2,10 @@
 // quantity; "Carbonetmap.xml"; the product's property set on the element in the viewer.
 #pragma once
 #include <map>
-#include <memory>
-
-#include <pugixml.hpp>
 
 #include <Classes.hpp>
 #include <System.hpp>
+#include <XMLIntf.hpp>
 
 #include "model/data_sheet.h"
 #include "model/units.h"
@@ -44,7 +42,8 @@ class MoravelMap {
   // Merges the document's entries into the map. Raises EXmlError for a malformed document and
   // EConvertError for a number that is not one; entries read before the fault stay.
   bool load(TStream* stream);
-  static std::unique_ptr<pugi::xml_document> newDocument();
+  // A new, active document with the encoding "UTF-8" and the root element "MoravelMap".
+  static _di_IXMLDocument newDocument();
 
   String titles[3];  // titles of the first three user-defined columns
   std::map<viewer::ObjectId, MoravelDataTab> entries;

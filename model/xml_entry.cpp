@@ -1,67 +1,56 @@
 #include "model/xml_entry.h"
 
-#include <string>
-#include <vector>
-
 #include <SysUtils.hpp>
-
-#include "shell/xml_object.h"
+#include <XMLDoc.hpp>
 
 namespace entry {
 
-std::unique_ptr<pugi::xml_document> newDocument(const char* rootName) {
-  auto doc = std::make_unique<pugi::xml_document>();
-  auto decl = doc->append_child(pugi::node_declaration);
-  decl.append_attribute("version") = "1.0";
-  decl.append_attribute("encoding") = "UTF-8";
-  doc->append_child(rootName);
+_di_IXMLDocument newDocument(const char16_t* rootName) {
+  _di_IXMLDocument doc = NewXMLDocument(u"1.0");
+  doc->Encoding = u"UTF-8";
+  doc->AddChild(rootName);
+  return doc;
+}
+
+void write(const _di_IXMLDocument& doc, TStream* stream) { doc->SaveToStream(stream); }
+
+_di_IXMLDocument read(TStream* stream, const char* what) {
+  if (!stream) throw EXmlError(String(u"No stream to read ") + String::fromUtf8(what) + u" from.");
+  stream->Seek(0, soBeginning);
+  _di_IXMLDocument doc = NewXMLDocument(u"1.0");
+  try {
+    doc->LoadFromStream(stream);
+  } catch (const EDOMParseError& e) {
+    throw EXmlError(String::fromUtf8(what) + u" cannot be read: " + e.Message());
+  }
   return doc;
 }
 
 namespace {
-struct StreamWriter : pugi::xml_writer {
-  explicit StreamWriter(TStream* s) : stream(s) {}
-  void write(const void* data, std::size_t size) override { stream->WriteBuffer(data, static_cast<int>(size)); }
-  TStream* stream;
-};
+const TFormatSettings& decimalPoint() {
+  static const TFormatSettings dot = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = u'.';
+    return f;
+  }();
+  return dot;
+}
 }  // namespace
 
-void write(const pugi::xml_document& doc, TStream* stream) {
-  StreamWriter w(stream);
-  doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  // format_no_declaration: the document carries its own declaration node, written by save.
-}
-
-void read(pugi::xml_document& doc, TStream* stream, const char* what) {
-  if (!stream) throw EXmlError(String(u"No stream to read ") + String(what) + u" from.");
-  std::vector<char> bytes;
-  stream->Seek(0, soBeginning);
-  char buf[65536];
-  for (int n; (n = stream->Read(buf, sizeof buf)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
-  auto r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
-  if (!r) throw EXmlError(String(what) + u" cannot be read: " + String(r.description()) + u".");
-}
-
-String formatNumber(double v) {
-  TFormatSettings dot;
-  dot.DecimalSeparator = u'.';
-  return FloatToStr(v, dot);
-}
+String formatNumber(double v) { return FloatToStr(v, decimalPoint()); }
 
 double parseNumber(const String& text) {
-  TFormatSettings dot;
-  dot.DecimalSeparator = u'.';
   double v;
-  if (TryStrToFloat(text, v, dot) || TryStrToFloat(text, v, FormatSettings)) return v;
+  if (TryStrToFloat(text, v, decimalPoint()) || TryStrToFloat(text, v, FormatSettings)) return v;
   throw EConvertError(u"'" + text + u"' is not a valid floating point value");
 }
 
-void readText(pugi::xml_node node, const char* name, String& field) {
-  if (xml::hasAttribute(node, name)) field = xml::attribute(node, name);
+void readText(const xml::Node& node, const char16_t* name, String& field) {
+  if (node->HasAttribute(name)) field = node->GetAttribute(name);
 }
 
-void readNumber(pugi::xml_node node, const char* name, double& field) {
-  if (xml::hasAttribute(node, name)) field = parseNumber(xml::attribute(node, name));
+void readNumber(const xml::Node& node, const char16_t* name, double& field) {
+  if (node->HasAttribute(name)) field = parseNumber(node->GetAttribute(name));
 }
 
 }  // namespace entry

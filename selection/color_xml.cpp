@@ -59,8 +59,7 @@ void Gradient::load(xml::Node node) {
   Gradient fresh(*this);
   if (xml::hasAttribute(node, "Type")) fresh.type = gradientTypeFromName(xml::attribute(node, "Type"));
   fresh.points.clear();
-  for (xml::Node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
+  for (xml::Node child = xml::firstElement(node); child; child = xml::nextElement(child)) {
     Point p;
     p.load(child);
     fresh.points.push_back(p);

@@ -72,8 +72,7 @@ void Multi::save(xml::Node node) const {
 void Multi::load(xml::Node node) {
   Predicate::load(node);
   clear();
-  for (xml::Node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
+  for (xml::Node child = xml::firstElement(node); child; child = xml::nextElement(child)) {
     int k = kindFromName(xml::nodeName(child));
     if (k == 0) continue;
     std::unique_ptr<Predicate> p(create(k));
@@ -127,7 +126,8 @@ void List::save(xml::Node node) const {
 void List::load(xml::Node node) {
   Predicate::load(node);
   ids.clear();
-  for (xml::Node child = node.child("Id"); child; child = child.next_sibling("Id")) ids.insert(toId(xml::text(child)));
+  for (xml::Node child = xml::firstChild(node, u"Id"); child; child = xml::nextElement(child, u"Id"))
+    ids.insert(toId(xml::text(child)));
 }
 
 void Selector::save(xml::Node node) const {

@@ -1,19 +1,19 @@
 #include "shell/xml_object.h"
 
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include <XMLDoc.hpp>
 
 namespace xml {
 
 namespace {
-std::string utf8(const String& s) { return s.toUtf8(); }
+String ascii(const char* s) { return String::fromUtf8(s); }
+bool isText(const Node& n) { return n->GetNodeType() == ntText || n->GetNodeType() == ntCData; }
 }  // namespace
 
 void readChild(Interface& member, Node node) {
   if (!node) return;
-  Node child = firstChild(node, member.tagName());
-  if (child) member.load(child);
+  if (Node child = firstChild(node, member.tagName())) member.load(child);
 }
 
 void writeChild(const Interface& member, Node node) {
@@ -23,45 +23,53 @@ void writeChild(const Interface& member, Node node) {
 
 void ChildNodes::add(const char* name, std::int64_t value) {
   if (!node_ || !name) return;
-  node_.append_child(name).text().set(std::to_string(value).c_str());
+  node_->AddChild(ascii(name))->Text = String::fromUtf8(std::to_string(value));
 }
 
-String nodeName(Node node) { return String::fromUtf8(node.name()); }
+String nodeName(const Node& node) { return node->GetNodeName(); }
 
-bool hasAttribute(Node node, const char* name) { return static_cast<bool>(node.attribute(name)); }
+bool hasAttribute(const Node& node, const char* name) { return node->HasAttribute(ascii(name)); }
 
-String attribute(Node node, const char* name) { return String::fromUtf8(node.attribute(name).value()); }
+String attribute(const Node& node, const char* name) { return node->GetAttribute(ascii(name)); }
 
-void setAttribute(Node node, const char* name, const String& value) {
-  pugi::xml_attribute a = node.attribute(name);
-  if (!a) a = node.append_attribute(name);
-  a.set_value(utf8(value).c_str());
+void setAttribute(const Node& node, const char* name, const String& value) { node->SetAttribute(ascii(name), value); }
+
+void setAttribute(const Node& node, const char* name, bool value) { setAttribute(node, name, String(value ? u"true" : u"false")); }
+
+String text(const Node& node) {
+  for (Node c = node->GetChildNodes()->First(); c; c = c->NextSibling())
+    if (isText(c)) return c->GetNodeValue();
+  return String();
 }
 
-void setAttribute(Node node, const char* name, bool value) { setAttribute(node, name, String(value ? u"true" : u"false")); }
+void setText(const Node& node, const String& value) { node->Text = value; }
 
-String text(Node node) { return String::fromUtf8(node.text().get()); }
-
-void setText(Node node, const String& value) {
-  if (!value.IsEmpty()) {
-    node.text().set(utf8(value).c_str());
-    return;
-  }
-  for (Node c = node.first_child(); c;) {
-    Node next = c.next_sibling();
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) node.remove_child(c);
-    c = next;
-  }
+bool isTextElement(const Node& node) {
+  Node first = node->GetChildNodes()->First();
+  return first && isText(first) && !first->NextSibling();
 }
 
-bool isTextElement(Node node) {
-  Node first = node.first_child();
-  return first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata);
+Node addChild(const Node& node, const String& name) { return node->AddChild(name); }
+
+Node firstChild(const Node& node, const String& name) { return node->GetChildNodes()->FindNode(name); }
+
+Node firstElement(const Node& node) {
+  Node c = node->GetChildNodes()->First();
+  while (c && c->GetNodeType() != ntElement) c = c->NextSibling();
+  return c;
 }
 
-Node addChild(Node node, const String& name) { return node.append_child(utf8(name).c_str()); }
+Node nextElement(const Node& element) {
+  Node c = element->NextSibling();
+  while (c && c->GetNodeType() != ntElement) c = c->NextSibling();
+  return c;
+}
 
-Node firstChild(Node node, const String& name) { return node.child(utf8(name).c_str()); }
+Node nextElement(const Node& element, const String& name) {
+  Node c = nextElement(element);
+  while (c && c->GetNodeName() != name) c = nextElement(c);
+  return c;
+}
 
 bool toBool(const String& text) {
   String t = text.Trim();
@@ -97,28 +105,22 @@ Object::Object() : created(Now()) { CreateGUID(guid); }
 }  // namespace library
 
 bool loadObjectXml(xml::Interface& object, TStream& stream) {
-  std::int64_t size = stream.Size - stream.Position;
-  std::vector<char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
-  if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<int>(bytes.size()));
-  pugi::xml_document doc;
-  pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size());
-  if (!r) throw EXmlError(String(u"XML parse error: ") + String::fromUtf8(r.description()));
-  object.load(doc.document_element());
+  TXMLDocument doc(static_cast<TComponent*>(nullptr));
+  doc.LoadFromStream(&stream);
+  object.load(doc.GetDocumentElement());
   return true;
 }
 
 bool saveObjectXml(const xml::Interface& object, TStream& stream) {
   try {
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    xml::Node root = doc.append_child(object.tagName().toUtf8().c_str());
-    object.save(root);
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    std::string s = out.str();
-    stream.WriteBuffer(s.data(), static_cast<int>(s.size()));
+    TXMLDocument doc(static_cast<TComponent*>(nullptr));
+    doc.SetOptions(doc.GetOptions() << doNodeAutoIndent);
+    doc.SetActive(true);
+    doc.SetEncoding(u"UTF-8");
+    object.save(doc.AddChild(object.tagName()));
+    TMemoryStream bytes;
+    doc.SaveToStream(&bytes);
+    stream.WriteBuffer(bytes.GetMemory(), static_cast<int>(bytes.GetSize()));
     return true;
   } catch (...) {
     return false;

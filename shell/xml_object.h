@@ -1,18 +1,18 @@
 // Objects stored as XML elements: the base with its four operations, the named base, the
 // helpers that read and write a member as a child element, and whole documents in streams.
+// Elements are the platform document's node interfaces.
 #pragma once
 #include <cstdint>
-
-#include <pugixml.hpp>
 
 #include <Classes.hpp>
 #include <SysUtils.hpp>
 #include <System.hpp>
+#include <XMLIntf.hpp>
 
 namespace xml {
 
-// An element of a document.
-typedef pugi::xml_node Node;
+// An element of a document; null for none.
+typedef _di_IXMLNode Node;
 
 class Interface {
  public:
@@ -31,7 +31,7 @@ void writeChild(const Interface& member, Node node);
 
 class ChildNodes {
  public:
-  explicit ChildNodes(Node node) : node_(node) {}
+  explicit ChildNodes(Node node) : node_(std::move(node)) {}
   // Appends a child element whose text is the value in decimal; nothing without a node or name.
   void add(const char* name, std::int64_t value);
 
@@ -40,17 +40,25 @@ class ChildNodes {
 };
 
 // Element access in the system's texts.
-String nodeName(Node node);
-bool hasAttribute(Node node, const char* name);
-String attribute(Node node, const char* name);
-void setAttribute(Node node, const char* name, const String& value);
-void setAttribute(Node node, const char* name, bool value);  // "true" or "false"
-String text(Node node);
-void setText(Node node, const String& value);
+String nodeName(const Node& node);
+bool hasAttribute(const Node& node, const char* name);
+String attribute(const Node& node, const char* name);
+void setAttribute(const Node& node, const char* name, const String& value);
+void setAttribute(const Node& node, const char* name, bool value);  // "true" or "false"
+// The element's first text (or CDATA) child; empty without one.
+String text(const Node& node);
+// Replaces the element's content by the text (nothing for an empty text).
+void setText(const Node& node, const String& value);
 // True when the element's only content is one text.
-bool isTextElement(Node node);
-Node addChild(Node node, const String& name);
-Node firstChild(Node node, const String& name);
+bool isTextElement(const Node& node);
+Node addChild(const Node& node, const String& name);
+// The first child element of that name, or null.
+Node firstChild(const Node& node, const String& name);
+// Child elements in document order, other kinds of node skipped: the first, and the one after
+// an element (of that name when one is given); null at the end.
+Node firstElement(const Node& node);
+Node nextElement(const Node& element);
+Node nextElement(const Node& element, const String& name);
 
 // Text to boolean: "true" or "false" in any letter case, or a number (0 false, else true);
 // anything else raises EConvertError.
@@ -78,13 +86,14 @@ class Object : public virtual xml::Interface {
 
 }  // namespace library
 
-// Parses the document in the stream and loads the object from its root element. A document that
-// cannot be parsed raises EXmlError.
+// Parses the document in the stream (from its position) and loads the object from its root
+// element. A document that cannot be parsed raises the document's EDOMParseError.
 bool loadObjectXml(xml::Interface& object, TStream& stream);
 // Writes a UTF-8 document whose root element is named by the object's tag and filled by it.
 // False, and nothing written, when anything fails.
 bool saveObjectXml(const xml::Interface& object, TStream& stream);
 
+// A stored document that parses but lacks what its format needs.
 class EXmlError : public Exception {
  public:
   using Exception::Exception;

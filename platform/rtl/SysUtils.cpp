@@ -100,7 +100,7 @@ UnicodeString FloatToStr(double v, const TFormatSettings& fs) {
   char buf[64];
   // Round to 15 significant digits.
   bool neg = v < 0;
-  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde[+-]x
+  *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr = 0;  // d.dddddddddddddde[+-]x
   std::string m(buf);
   auto epos = m.find('e');
   int exp = std::atoi(m.c_str() + epos + 1);

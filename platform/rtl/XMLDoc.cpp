@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "winsim.h"
@@ -27,6 +28,39 @@ using xmldoc_detail::State;
 namespace {
 
 std::string utf8(const UnicodeString& s) { return s.toUtf8(); }
+
+// The text as UTF-8 in a buffer of this thread that the next call with the same slot reuses: the
+// names and values the node calls hand to pugixml, without an allocation each.
+const char* scratch(const UnicodeString& text, int slot) {
+  thread_local std::string buffers[2];
+  std::string& out = buffers[slot];
+  out.clear();
+  const std::u16string& s = text.str();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t cp = s[i];
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return out.c_str();
+}
 UnicodeString wide(const char* s) { return UnicodeString::fromUtf8(s ? s : ""); }
 
 [[noreturn]] void docError(const UnicodeString& msg) { throw EXMLDocError(msg); }
@@ -70,9 +104,9 @@ class ChildList : public IXMLNodeList {
     return makeNode(st_, parent.append_child(utf8(Name).c_str()));
   }
   _di_IXMLNode FindNode(const UnicodeString& Name) const override {
-    std::string n = utf8(Name);
+    const char* n = scratch(Name, 0);
     for (pugi::xml_node c : parent_.children())
-      if (c.type() == pugi::node_element && n == c.name()) return makeNode(st_, c);
+      if (c.type() == pugi::node_element && std::strcmp(n, c.name()) == 0) return makeNode(st_, c);
     return nullptr;
   }
   _di_IXMLNode First() const override {
@@ -211,7 +245,7 @@ class Node : public IXMLNode {
       return;
     }
     while (n_.first_child()) n_.remove_child(n_.first_child());
-    if (!Value.IsEmpty()) n_.append_child(pugi::node_pcdata).set_value(utf8(Value).c_str());
+    if (!Value.IsEmpty()) n_.append_child(pugi::node_pcdata).set_value(scratch(Value, 1));
   }
   UnicodeString GetNodeValue() const override {
     if (a_) return wide(a_.value());
@@ -226,15 +260,15 @@ class Node : public IXMLNode {
     else if (!n_.set_value(utf8(Value).c_str()))
       docError(u"Invalid operation on a node of this type");
   }
-  UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(element().attribute(utf8(Name).c_str()).value()); }
+  UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(element().attribute(scratch(Name, 0)).value()); }
   void SetAttribute(const UnicodeString& Name, const UnicodeString& Value) override {
     pugi::xml_node e = element();
-    std::string n = utf8(Name);
-    pugi::xml_attribute a = e.attribute(n.c_str());
-    if (!a) a = e.append_attribute(n.c_str());
-    a.set_value(utf8(Value).c_str());
+    const char* n = scratch(Name, 0);
+    pugi::xml_attribute a = e.attribute(n);
+    if (!a) a = e.append_attribute(n);
+    a.set_value(scratch(Value, 1));
   }
-  bool HasAttribute(const UnicodeString& Name) const override { return !a_ && n_.attribute(utf8(Name).c_str()); }
+  bool HasAttribute(const UnicodeString& Name) const override { return !a_ && n_.attribute(scratch(Name, 0)); }
   _di_IXMLNodeList GetAttributeNodes() const override { return std::make_shared<AttrList>(st_, element()); }
   _di_IXMLNodeList GetChildNodes() const override {
     if (a_) docError(u"Invalid operation on a node of this type");
@@ -242,7 +276,7 @@ class Node : public IXMLNode {
   }
   _di_IXMLNode AddChild(const UnicodeString& TagName, int Index) override {
     pugi::xml_node e = element();
-    std::string n = utf8(TagName);
+    std::string n = scratch(TagName, 0);
     pugi::xml_node made;
     if (Index < 0) {
       made = e.append_child(n.c_str());
@@ -400,7 +434,10 @@ _di_IXMLNode TXMLDocument::AddChild(const UnicodeString& TagName) {
 }
 
 void TXMLDocument::loadBytes(const std::string& in) {
-  std::string bytes = in;
+  // The bytes as they came, unless the encoding asks for a conversion first.
+  std::string converted;
+  const std::string* text = &in;
+  const std::string& bytes = in;
   pugi::xml_encoding enc = pugi::encoding_auto;
   bool bom = bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) ||
                                    (static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) ||
@@ -408,7 +445,8 @@ void TXMLDocument::loadBytes(const std::string& in) {
   if (!bom) {
     std::string declared = declaredEncoding(bytes);
     if (declared == "windows-1250" || declared == "cp1250") {
-      bytes = winsim::utf16ToUtf8(winsim::ansiToUtf16(bytes));
+      converted = winsim::utf16ToUtf8(winsim::ansiToUtf16(bytes));
+      text = &converted;
       enc = pugi::encoding_utf8;
     } else if (declared == "iso-8859-1" || declared == "latin1") {
       enc = pugi::encoding_latin1;
@@ -417,13 +455,13 @@ void TXMLDocument::loadBytes(const std::string& in) {
   auto fresh = std::make_shared<State>();
   fresh->options = state_->options;
   fresh->indent = state_->indent;
-  pugi::xml_parse_result r = fresh->doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration, enc);
+  pugi::xml_parse_result r = fresh->doc.load_buffer(text->data(), text->size(), pugi::parse_default | pugi::parse_declaration, enc);
   if (!r || !fresh->doc.document_element()) {
     // Line and column of the error, counted in the bytes as parsed.
-    std::size_t off = r ? bytes.size() : static_cast<std::size_t>(r.offset);
+    std::size_t off = r ? text->size() : static_cast<std::size_t>(r.offset);
     int line = 1, col = 1;
-    for (std::size_t i = 0; i < off && i < bytes.size(); ++i) {
-      if (bytes[i] == '\n') {
+    for (std::size_t i = 0; i < off && i < text->size(); ++i) {
+      if ((*text)[i] == '\n') {
         ++line;
         col = 1;
       } else {
@@ -474,20 +512,52 @@ void TXMLDocument::LoadFromXML(const UnicodeString& XML) {
   }
 }
 
-std::string TXMLDocument::saveBytes() {
-  std::string enc = utf8(state_->encoding);
-  std::string lower = enc;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  std::string out = "<?xml version=\"" + utf8(state_->version.IsEmpty() ? UnicodeString(u"1.0") : state_->version) + "\"";
+namespace {
+
+std::string lowerText(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The declaration line the document is written with.
+std::string declarationOf(const State& st) {
+  std::string enc = utf8(st.encoding);
+  std::string out = "<?xml version=\"" + utf8(st.version.IsEmpty() ? UnicodeString(u"1.0") : st.version) + "\"";
   if (!enc.empty()) out += " encoding=\"" + enc + "\"";
-  if (!state_->standalone.IsEmpty()) out += " standalone=\"" + utf8(state_->standalone) + "\"";
-  out += "?>\r\n";
-  std::ostringstream body;
-  bool indent = state_->options.Contains(doNodeAutoIndent);
+  if (!st.standalone.IsEmpty()) out += " standalone=\"" + utf8(st.standalone) + "\"";
+  return out + "?>\r\n";
+}
+
+// The declaration and the content, as UTF-8, into the writer.
+void saveUtf8(const State& st, pugi::xml_writer& w) {
+  std::string decl = declarationOf(st);
+  w.write(decl.data(), decl.size());
+  bool indent = st.options.Contains(doNodeAutoIndent);
   unsigned flags = pugi::format_no_declaration | (indent ? pugi::format_indent : pugi::format_raw);
-  state_->doc.save(body, utf8(state_->indent).c_str(), flags, pugi::encoding_utf8);
-  out += body.str();
-  if (!indent) out += "\r\n";
+  st.doc.save(w, utf8(st.indent).c_str(), flags, pugi::encoding_utf8);
+  if (!indent) w.write("\r\n", 2);
+}
+
+struct AppendWriter : pugi::xml_writer {
+  explicit AppendWriter(std::string& s) : to(s) {}
+  void write(const void* data, std::size_t size) override { to.append(static_cast<const char*>(data), size); }
+  std::string& to;
+};
+
+// Writes through to a stream, in the writer's pieces.
+struct StreamWriter : pugi::xml_writer {
+  explicit StreamWriter(TStream* s) : to(s) {}
+  void write(const void* data, std::size_t size) override { to->WriteBuffer(data, static_cast<int>(size)); }
+  TStream* to;
+};
+
+}  // namespace
+
+std::string TXMLDocument::saveBytes() {
+  std::string out;
+  AppendWriter append(out);
+  saveUtf8(*state_, append);
+  std::string lower = lowerText(utf8(state_->encoding));
   if (lower == "utf-16") {
     std::u16string w = winsim::utf8ToUtf16(out);
     std::string b = "\xFF\xFE";
@@ -502,8 +572,14 @@ std::string TXMLDocument::saveBytes() {
 }
 
 void TXMLDocument::SaveToStream(TStream* Stream) {
-  std::string bytes = saveBytes();
-  Stream->WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  std::string lower = lowerText(utf8(state_->encoding));
+  if (lower == "utf-16" || lower == "windows-1250" || lower == "cp1250") {
+    std::string bytes = saveBytes();
+    Stream->WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    return;
+  }
+  StreamWriter to(Stream);  // UTF-8 goes to the stream as it is made
+  saveUtf8(*state_, to);
 }
 
 void TXMLDocument::SaveToFile(const UnicodeString& AFileName) {

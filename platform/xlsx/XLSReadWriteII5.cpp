@@ -55,17 +55,34 @@ int TXLSWorksheet::FirstCol() const { return firstCol_; }
 int TXLSWorksheet::LastCol() const { return lastCol_; }
 
 const TXLSWorksheet::Cell* TXLSWorksheet::find(int col, int row) const {
-  if (col < 0 || row < 0) return nullptr;
-  auto r = std::lower_bound(rows_.begin(), rows_.end(), static_cast<std::uint32_t>(row),
-                            [](const Row& a, std::uint32_t v) { return a.row < v; });
-  if (r == rows_.end() || r->row != static_cast<std::uint32_t>(row)) return nullptr;
-  std::uint32_t lo = r->first, hi = r->first + r->count;  // binary search of the row's cells
+  if (col < 0 || row < 0 || rows_.empty()) return nullptr;
+  const std::uint32_t wantRow = static_cast<std::uint32_t>(row), wantCol = static_cast<std::uint32_t>(col);
+  // The row found last, or the one after it, before a search of all rows.
+  std::size_t ri = lastRow_.load(std::memory_order_relaxed);
+  if (ri >= rows_.size() || rows_[ri].row != wantRow) {
+    if (ri + 1 < rows_.size() && rows_[ri + 1].row == wantRow) {
+      ++ri;
+    } else {
+      auto r = std::lower_bound(rows_.begin(), rows_.end(), wantRow, [](const Row& a, std::uint32_t v) { return a.row < v; });
+      if (r == rows_.end() || r->row != wantRow) return nullptr;
+      ri = static_cast<std::size_t>(r - rows_.begin());
+    }
+    lastRow_.store(ri, std::memory_order_relaxed);
+  }
+  const Row& r = rows_[ri];
+  if (r.count == 0) return nullptr;
+  // Cells of a row without gaps sit at their column's distance from the row's first cell.
+  const std::uint32_t firstCol = cells_[r.first].col();
+  if (wantCol < firstCol) return nullptr;
+  if (wantCol - firstCol < r.count && cells_[r.first + (wantCol - firstCol)].col() == wantCol)
+    return &cells_[r.first + (wantCol - firstCol)];
+  std::uint32_t lo = r.first, hi = r.first + r.count;  // binary search of the row's cells
   while (lo < hi) {
     std::uint32_t mid = lo + (hi - lo) / 2;
-    if (cells_[mid].col() < static_cast<std::uint32_t>(col)) lo = mid + 1;
+    if (cells_[mid].col() < wantCol) lo = mid + 1;
     else hi = mid;
   }
-  if (lo < r->first + r->count && cells_[lo].col() == static_cast<std::uint32_t>(col)) return &cells_[lo];
+  if (lo < r.first + r.count && cells_[lo].col() == wantCol) return &cells_[lo];
   return nullptr;
 }
 

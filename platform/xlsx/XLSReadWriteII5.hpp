@@ -6,6 +6,7 @@
 // error, cached formula results; cells without a value are not kept. Styles, number formats and
 // drawings are not read: a number reads as its value, a date as its serial number.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,8 @@ class TXLSWorksheet {
   std::vector<Row> rows_;  // ascending rows
   xlsx::CellStore cells_;  // per row ascending columns
   int firstCol_ = -1, lastCol_ = -1;
+  // The row found last: callers mostly walk a sheet row by row.
+  mutable std::atomic<std::size_t> lastRow_{0};
 };
 
 class TXLSReadWriteII5 {

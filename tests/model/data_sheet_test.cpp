@@ -51,8 +51,9 @@ TEST(DataSheetXml, WritesTheFormatAndReadsItBack) {
     ASSERT_TRUE(sheet.save(&s));
   }
   std::string xml = streamText(s);
-  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DataSheet ExcelPath=", 0), 0u) << xml;
-  EXPECT_EQ(xml.find('\n'), std::string::npos) << "no indentation";
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DataSheet ExcelPath=", 0), 0u) << xml;
+  const std::string body = xml.substr(xml.find("?>\r\n") + 4);  // the document writer ends lines with CR LF
+  EXPECT_EQ(body.find('\n'), body.size() - 1) << "no indentation";
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(xml.c_str()));
   pugi::xml_node root = doc.document_element();

@@ -9,6 +9,8 @@
 #include <winsim.h>
 
 #include "model/import.h"
+#include "model/info.h"
+#include "model/moravel_map.h"
 #include "shell/plugin_base.h"
 #include "support/simulated_viewer.h"
 #include "support/xlsx_package.h"
@@ -224,6 +226,69 @@ TEST_F(ImportTest, UnitTexts) {
   importFile(writeBook(books.file("units.xlsx"), {{"Config", config}, {"BIM", bim}}));
   ASSERT_EQ(sheet.rows.size(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(sheet.rows[i].unitOfRef, want[i]) << i;
+}
+
+TEST_F(ImportTest, AnImportedRowOnAnElementOfTheModel) {
+  // The whole road: a workbook chosen in the open dialog, one of its rows attributed to the
+  // ground slab of the sample model, and the product's property set as the viewer then holds it.
+  openSample();
+  importFile(std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/reference_openpyxl.xlsx");
+  ASSERT_EQ(sheet.rows.size(), 4u);
+  objects::modelInfo.pluginId = 3;
+  MoravelMap map;
+  map.referenceData = &sheet;
+  for (std::size_t i = 0; i < 3; ++i)  // as the attribution dialog sets them
+    map.titles[i] = 10 + i < sheet.columnTitles.size() ? sheet.columnTitles[10 + i] : String();
+  map.assign(10, sheet.rows[3]);  // IfcBeam, per metre
+  map.find(10)->quantity = 4;
+  map.find(10)->quantityKind = 2;
+  map.writeProperties(10);
+  const lumora::Object* slab = sim().model().find(10);
+  ASSERT_NE(slab, nullptr);
+  const lumora::PropertySet* set = nullptr;
+  for (const auto& s : slab->propertySets)
+    if (s.name == u"Carbonet") set = &s;
+  ASSERT_NE(set, nullptr);
+  const struct {
+    const char16_t* name;
+    const char16_t* text;  // null for a number
+    double number;
+    const char* unit;  // null: none
+  } want[] = {
+      {u"Quantity", nullptr, 4, "m"},
+      {u"Element IFC", u"IfcBeam", 0, nullptr},
+      {u"Class Carbonet", u"MC-5", 0, nullptr},
+      {u"KVTL", u"505", 0, nullptr},
+      {u"Unicode", u"Pr_20_5", 0, nullptr},
+      {u"Description", u"Beam \u017elu\u0165", 0, nullptr},
+      {u"Unit of ref.", u" ", 0, "m"},
+      {u"CO2 Reference", nullptr, 2.5, "t/m"},
+      {u"CO2 Total", nullptr, 10, "t"},
+      {u"H2O Reference", nullptr, 0.125, "m3/m"},
+      {u"H2O Total", nullptr, 0.5, "m3"},
+      {u"Energy Reference", nullptr, 0, "MJ/m"},
+      {u"Energy Total", nullptr, 0, "MJ"},
+      {u"Budget Reference", nullptr, 99.99, "EUR/m"},
+      {u"Budget Total", nullptr, 399.96, "EUR"},
+      {u"Supplier", u"Gamma", 0, nullptr},
+      {u"Note", u"n5", 0, nullptr},
+  };
+  ASSERT_EQ(set->properties.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    const auto& p = set->properties[i];
+    EXPECT_EQ(p.name, want[i].name) << i;
+    EXPECT_EQ(p.value.type, want[i].text ? lumora::Value::Text : lumora::Value::Real) << i;
+    if (want[i].text) {
+      EXPECT_EQ(p.value.text, want[i].text) << i;
+    } else {
+      EXPECT_DOUBLE_EQ(p.value.number, want[i].number) << i;
+    }
+    EXPECT_EQ(p.value.hasUnit, want[i].unit != nullptr) << i;
+    if (want[i].unit) {
+      EXPECT_EQ(p.value.unit, want[i].unit) << i;
+    }
+  }
+  EXPECT_EQ(map.find(10)->sourceWorkbook, sheet.ExcelPath);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(MoravelMapTest, SaveAndLoadKeepIdsTitlesAndUserTexts) {
   std::string xml = streamText(s);
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(xml.c_str())) << xml;
-  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><MoravelMap mapMoravelcount=\"2\">", 0), 0u) << xml;
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MoravelMap mapMoravelcount=\"2\">", 0), 0u) << xml;
   pugi::xml_node first = doc.document_element().first_child();
   EXPECT_STREQ(first.attribute("OBJECT_ID").value(), "3");
   EXPECT_STREQ(first.next_sibling().attribute("OBJECT_ID").value(), "18446744073709551615");

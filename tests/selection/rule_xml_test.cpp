@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <Classes.hpp>
+#include <XMLDoc.hpp>
 
 #include "selection/predicate.h"
 
@@ -17,20 +17,18 @@ using namespace predicate;
 // The element an object writes, without indentation.
 template <class T>
 std::string xmlOf(const T& object) {
-  pugi::xml_document doc;
-  xml::Node root = doc.append_child(object.tagName().toUtf8().c_str());
+  xml::Node root = NewXMLDocument()->AddChild(object.tagName());
   object.save(root);
-  std::ostringstream out;
-  root.print(out, "", pugi::format_raw);
-  return out.str();
+  return root->GetXML().toUtf8();
 }
+
+// The root element of a document text.
+xml::Node rootOf(const char* text) { return LoadXMLData(String::fromUtf8(text))->GetDocumentElement(); }
 
 // Loads the object from the root element of a document text.
 template <class T>
 void loadFrom(T& object, const char* text) {
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(text)) << text;
-  object.load(doc.document_element());
+  object.load(rootOf(text));
 }
 
 constexpr std::uint32_t kRed = 0xFF0000FFu;
@@ -180,8 +178,7 @@ TEST(GradientXml, RoundTripAndAbsentType) {
   g.points.push_back(Point(kRed, -2.25, u"a"));
   g.points.push_back(Point());
   g.points.push_back(Point(0x01020304u, 1e6, String()));
-  pugi::xml_document doc;
-  xml::Node root = doc.append_child("Gradient");
+  xml::Node root = NewXMLDocument()->AddChild(u"Gradient");
   g.save(root);
   Gradient back;
   back.load(root);
@@ -208,9 +205,7 @@ TEST(GradientXml, AMalformedValueLeavesTheGradientAsItWas) {
   for (const char* bad : {R"(<Gradient Type="Discreet"><Point Color="red"/></Gradient>)",
                           R"(<Gradient><Point Value="1"/><Point Color="4294967296"/></Gradient>)",
                           R"(<Gradient><Point Color="-1"/></Gradient>)"}) {
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(bad));
-    EXPECT_THROW(g.load(doc.document_element()), EConvertError) << bad;
+    EXPECT_THROW(g.load(rootOf(bad)), EConvertError) << bad;
     EXPECT_EQ(xmlOf(g), before) << bad;
     EXPECT_EQ(g.listColor(u"keep"), kRed);
   }
@@ -261,10 +256,8 @@ std::unique_ptr<Selector> sampleSelector() {
 TEST(RuleXml, SelectorRoundTrip) {
   auto s = sampleSelector();
   std::string written = xmlOf(*s);
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(written.c_str()));
   Selector back;
-  back.load(doc.document_element());
+  back.load(rootOf(written.c_str()));
   EXPECT_TRUE(back.guid == s->guid);
   EXPECT_EQ(back.name, s->name);
   EXPECT_EQ(back.mode, Visible);
@@ -310,9 +303,7 @@ TEST(RuleXml, AMalformedValueLeavesTheSelectorAsItWas) {
       R"(<Selector Active="yes"/>)",
   };
   for (const char* text : bad) {
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(text));
-    EXPECT_THROW(s->load(doc.document_element()), EConvertError) << text;
+    EXPECT_THROW(s->load(rootOf(text)), EConvertError) << text;
     EXPECT_EQ(xmlOf(*s), before) << text;
   }
 }
@@ -323,13 +314,12 @@ TEST(XmlObjects, DocumentsInStreams) {
   ASSERT_TRUE(saveObjectXml(*s, stream));
   std::string text(static_cast<const char*>(stream.GetMemory()), static_cast<std::size_t>(stream.GetSize()));
   EXPECT_EQ(text.rfind(R"(<?xml version="1.0" encoding="UTF-8"?>)", 0), 0u) << text;
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(text.c_str()));
+  _di_IXMLDocument doc = LoadXMLData(String::fromUtf8(text));
   int roots = 0;
-  for (xml::Node n = doc.first_child(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element) ++roots;
+  for (xml::Node n = doc->GetChildNodes()->First(); n; n = n->NextSibling())
+    if (n->GetNodeType() == ntElement) ++roots;
   EXPECT_EQ(roots, 1);
-  EXPECT_STREQ(doc.document_element().name(), "Selector");
+  EXPECT_EQ(doc->GetDocumentElement()->GetNodeName(), u"Selector");
 
   stream.Position = 0;
   Selector back;
@@ -341,22 +331,19 @@ TEST(XmlObjects, DocumentsInStreams) {
   broken.WriteBuffer(junk, sizeof junk - 1);
   broken.Position = 0;
   Selector untouched;
-  EXPECT_THROW(loadObjectXml(untouched, broken), EXmlError);
+  EXPECT_THROW(loadObjectXml(untouched, broken), EDOMParseError);
 }
 
 TEST(XmlObjects, ChildHelpers) {
-  pugi::xml_document doc;
-  xml::Node root = doc.append_child("R");
+  xml::Node root = NewXMLDocument()->AddChild(u"R");
   Color unset;
   xml::writeChild(unset, root);
-  EXPECT_FALSE(root.first_child());
+  EXPECT_FALSE(root->HasChildNodes());
   Color c;
   c.rgba = 1;
   loadFrom(c, R"(<X/>)");
-  pugi::xml_document two;
-  ASSERT_TRUE(two.load_string(R"(<R><Color Color="1"/><Color Color="2"/></R>)"));
   Color first;
-  xml::readChild(first, two.document_element());
+  xml::readChild(first, rootOf(R"(<R><Color Color="1"/><Color Color="2"/></R>)"));
   EXPECT_EQ(first.rgba, 1u);
   Color absent;
   absent.rgba = 3;
@@ -366,15 +353,13 @@ TEST(XmlObjects, ChildHelpers) {
   xml::ChildNodes(root).add("N", -1);
   xml::ChildNodes(root).add(nullptr, 5);
   xml::ChildNodes(xml::Node()).add("N", 5);
-  std::ostringstream out;
-  root.print(out, "", pugi::format_raw);
-  EXPECT_EQ(out.str().substr(0, 16), "<R><N>-1</N></R>");
+  EXPECT_EQ(root->GetXML().toUtf8().substr(0, 16), "<R><N>-1</N></R>");
 
   // A selector is one stored object, reached as a member like any other.
   Selector member;
   member.name = u"m";
   xml::writeChild(member, root);
-  EXPECT_TRUE(root.child("Selector"));
+  EXPECT_TRUE(xml::firstChild(root, u"Selector"));
   Selector a, b;
   EXPECT_FALSE(a.guid == b.guid);
   EXPECT_GT(static_cast<double>(a.created), 0);
