@@ -167,13 +167,16 @@ void gradientFill(HDC dc, const RECT& rect, TColor top, TColor bottom) {
     fillRectDC(dc, rect, a);
     return;
   }
-  double h = (rect.bottom - rect.top) / 14.0;
-  double dr = (red(b) - red(a)) / 14.0, dg = (green(b) - green(a)) / 14.0, db = (blue(b) - blue(a)) / 14.0;
+  // Band i runs from top + i * h to top + (i + 1) * h and has the colour top + i * d, with
+  // h = height / 14 and d = (bottom - top) / 14, both truncated. Worked out in integers so that
+  // every build gives the same rows (x87 arithmetic would make 14 * (60 / 14.0) fall below 60).
+  int height = rect.bottom - rect.top;
+  auto floorDiv14 = [](int v) { return v >= 0 ? v / 14 : -((-v + 13) / 14); };
   for (int i = 0; i < 15; ++i) {
-    int y0 = static_cast<int>(rect.top + i * h);
-    int y1 = std::min(static_cast<int>(rect.top + (i + 1) * h), static_cast<int>(rect.bottom));
-    TColor c = channels(static_cast<int>(red(a) + i * dr), static_cast<int>(green(a) + i * dg),
-                        static_cast<int>(blue(a) + i * db));
+    int y0 = rect.top + floorDiv14(i * height);
+    int y1 = std::min(rect.top + floorDiv14((i + 1) * height), static_cast<int>(rect.bottom));
+    TColor c = channels(red(a) + floorDiv14(i * (red(b) - red(a))), green(a) + floorDiv14(i * (green(b) - green(a))),
+                        blue(a) + floorDiv14(i * (blue(b) - blue(a))));
     if (y1 > y0) fillBox(dc, rect.left, y0, rect.right, y1, c);
   }
 }

@@ -129,6 +129,11 @@ TEST_F(Draw, GradientBands) {
   EXPECT_EQ(px(11, 3), 70u);
   EXPECT_EQ(px(11, 6), 130u) << "last row drawn";
   EXPECT_EQ(px(11, 7), kWhite) << "nothing below the bottom";
+  // 30 rows: 14 x (30 / 14) is the bottom, so the 15th band is empty in every build and the
+  // last row is band 13.
+  gradientFill(dc, RECT{30, 0, 34, 30}, 0x000000, 0x00008C);
+  EXPECT_EQ(px(31, 29), 130u);
+  EXPECT_EQ(px(31, 30), kWhite);
   gradientFill(dc, RECT{20, 0, 24, 5}, clBtnFace, clBtnFace);
   EXPECT_EQ(px(20, 4), 0xF0F0F0u) << "equal colours: one fill";
   // Glass: upper half top to end, lower half lower start to end.

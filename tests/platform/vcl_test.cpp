@@ -374,6 +374,58 @@ TEST_F(Vcl, NestedModalsAndPostedMessagesInsideTheLoop) {
   inner->Free();
 }
 
+TEST_F(Vcl, ModalButtonsAnswerOnlyWhenEnabledAndTheirRolesChangeAtRunTime) {
+  auto* f = Construct<TTwoPanelForm>(Application);
+  std::vector<std::string> steps;
+  vclsim::setModalHandler("TwoPanel", [&](TCustomForm*) {
+    f->ok->Enabled = false;
+    vclsim::pressKey(VK_RETURN);
+    steps.push_back("disabled default: " + std::to_string(f->ModalResult.get()));
+    vclsim::click(f->ok);
+    steps.push_back("disabled click: " + std::to_string(f->ModalResult.get()));
+    // The roles move to the other button, as a dialog switches them while it runs.
+    f->ok->Default = false;
+    f->cancel->Default = true;
+    f->cancel->Cancel = false;
+    vclsim::pressKey(VK_ESCAPE);
+    steps.push_back("no cancel button: " + std::to_string(f->ModalResult.get()));
+    f->cancel->ModalResult = mrNo;
+    f->edit1->SetFocus();
+    vclsim::pressKey(VK_RETURN);
+  });
+  EXPECT_EQ(f->ShowModal(), mrNo) << "Enter clicked the new default button";
+  EXPECT_EQ(steps, (std::vector<std::string>{"disabled default: 0", "disabled click: 0", "no cancel button: 0"}));
+}
+
+TEST_F(Vcl, DoubleClickSettingModalResultEndsTheLoop) {
+  auto* f = Construct<TTwoPanelForm>(Application);
+  auto* box = new TPaintBox(f);
+  box->Parent = f;
+  box->SetBounds(10, 205, 50, 50);
+  box->OnDblClick = [f](TObject*) { f->ModalResult = mrOk; };
+  vclsim::setModalHandler("TwoPanel", [&](TCustomForm*) {
+    vclsim::dblClick(box, 5, 5);
+    note("after double click");
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_FALSE(f->Visible);
+}
+
+TEST_F(Vcl, PostedKeysReachTheControlFocusedBeforeThePump) {
+  TTwoPanelForm* f = shown();
+  f->edit3->OnKeyDown = [](TObject*, WORD& k, TShiftState) { note("edit3 down " + std::to_string(k)); };
+  f->edit3->OnKeyUp = [](TObject*, WORD& k, TShiftState) { note("edit3 up " + std::to_string(k)); };
+  f->edit3->SetFocus();
+  g_log.clear();
+  // Posted to the window just focused: nothing happens until the queue is served.
+  PostMessageW(f->edit3->Handle, WM_KEYDOWN, 'Q', 0);
+  PostMessageW(f->edit3->Handle, WM_KEYUP, 'Q', static_cast<LPARAM>(0xC0000000u));
+  EXPECT_TRUE(g_log.empty());
+  Application->ProcessMessages();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"edit3 down 81", "edit3 up 81"}));
+  EXPECT_EQ(f->edit3->Text.get(), u"q") << "the pump translates the key into its character";
+}
+
 // --- mouse and the standard controls --------------------------------------------------------------
 
 TEST_F(Vcl, SpeedButtonClicksOnlyOnAReleaseInside) {
