@@ -1197,31 +1197,23 @@ void TWinControl::cnKeyDown(TMessage& m) {
   m.Result = 0;
 }
 
-bool TWinControl::DoKeyDown(TMessage& m) {
+// The form sees the key first when it previews keys; a key cleared to 0 is consumed.
+bool TWinControl::DoKeyEvent(TMessage& m, void (TWinControl::*handler)(WORD&, TShiftState)) {
   TCustomForm* f = GetParentForm(this);
   WORD key = static_cast<WORD>(m.WParam);
   TShiftState shift = KeyDataToShiftState(m.LParam);
   if (f && f != this && f->KeyPreview) {
-    f->KeyDown(key, shift);
+    (f->*handler)(key, shift);
     if (key == 0) return true;
   }
-  KeyDown(key, shift);
+  (this->*handler)(key, shift);
   m.WParam = key;
   return key == 0;
 }
 
-bool TWinControl::DoKeyUp(TMessage& m) {
-  TCustomForm* f = GetParentForm(this);
-  WORD key = static_cast<WORD>(m.WParam);
-  TShiftState shift = KeyDataToShiftState(m.LParam);
-  if (f && f != this && f->KeyPreview) {
-    f->KeyUp(key, shift);
-    if (key == 0) return true;
-  }
-  KeyUp(key, shift);
-  m.WParam = key;
-  return key == 0;
-}
+bool TWinControl::DoKeyDown(TMessage& m) { return DoKeyEvent(m, &TWinControl::KeyDown); }
+
+bool TWinControl::DoKeyUp(TMessage& m) { return DoKeyEvent(m, &TWinControl::KeyUp); }
 
 bool TWinControl::DoKeyPress(TMessage& m) {
   TCustomForm* f = GetParentForm(this);

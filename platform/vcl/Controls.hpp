@@ -494,6 +494,7 @@ class TWinControl : public TControl {
   virtual bool TakesFocusOnClick() const { return false; }
 
   void removeFocus(bool removing);
+  bool DoKeyEvent(TMessage& m, void (TWinControl::*handler)(WORD&, TShiftState));
   bool DoKeyDown(TMessage& m);
   bool DoKeyPress(TMessage& m);
   bool DoKeyUp(TMessage& m);
