@@ -216,7 +216,7 @@ TEST(TXMLDocument, ChildrenByIndexFollowEveryChangeOfTheTree) {
     EXPECT_EQ(held->IndexOf(held->Last()), static_cast<int>(s.root.size()) - 1) << s.what;
     EXPECT_EQ(held->IndexOf(root), -1) << s.what;
   }
-  EXPECT_THROW(held->Nodes[0], EXMLDocError);
+  EXPECT_THROW(held->Get(0), EXMLDocError);
 }
 
 // Nested loops over three levels by index, as readers of a document do.
