@@ -370,7 +370,9 @@ TEST_F(Vcl, NestedModalsAndPostedMessagesInsideTheLoop) {
   });
   vclsim::setModalHandler("Inner", [](TCustomForm* form) { vclsim::pressKey(VK_RETURN); (void)form; });
   EXPECT_EQ(outer->ShowModal(), mrYes);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"enter left", "enter edit1", "user 7", "enter left", "enter edit1", "inner 1"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"enter left", "enter edit1", "user 7", "paint", "erase", "drawn", "enter left",
+                                             "enter edit1", "inner 1"}))
+      << "the posted message, then the new panel's first paint, then the inner dialog";
   inner->Free();
 }
 
