@@ -15,24 +15,14 @@
 #include <gdisim.h>
 #include <vclsim.h>
 
+#include "vcl_fixture.h"
+
 namespace {
 
-std::vector<std::string> g_log;
-void note(const std::string& s) { g_log.push_back(s); }
+using vcltest::g_log;
+using vcltest::note;
 
-class VclInput : public ::testing::Test {
- protected:
-  void SetUp() override {
-    vclsim::reset();
-    winsim::reset();
-    gdisim::setFixedMetricFonts(true);
-    g_log.clear();
-  }
-  void TearDown() override {
-    vclsim::reset();
-    winsim::reset();
-  }
-};
+using VclInput = vcltest::Fixture;
 
 // A control that answers WM_GETDLGCODE from its window procedure, as the library's editors do.
 class TKeyTaker : public TCustomControl {

@@ -12,23 +12,15 @@
 #include <gdisim.h>
 #include <vclsim.h>
 
+#include "vcl_fixture.h"
+
 namespace {
 
-std::vector<std::string> g_log;
-void note(const std::string& s) { g_log.push_back(s); }
+using vcltest::g_log;
+using vcltest::note;
 
-class VclMessages : public ::testing::Test {
+class VclMessages : public vcltest::Fixture {
  protected:
-  void SetUp() override {
-    vclsim::reset();
-    winsim::reset();
-    gdisim::setFixedMetricFonts(true);
-    g_log.clear();
-  }
-  void TearDown() override {
-    vclsim::reset();
-    winsim::reset();
-  }
   // A shown borderless form (its client area is the whole surface) at the screen's origin.
   TForm* shownForm(int w = 200, int h = 150) {
     auto* f = Construct<TForm>(Application);
