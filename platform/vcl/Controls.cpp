@@ -168,8 +168,14 @@ TPoint TControl::ClientToParent(const TPoint& p, TWinControl* AParent) const {
 
 void TControl::SetAlign(TAlign v) {
   if (align_ == v) return;
+  TAlign old = align_;
   align_ = v;
   if (v != alNone) anchorParentW_ = -1;
+  // Turning between a side (left, right) and an edge (top, bottom) turns the control too.
+  auto side = [](TAlign a) { return a == alLeft || a == alRight; };
+  auto edge = [](TAlign a) { return a == alTop || a == alBottom; };
+  if (!ComponentState.get().Contains(csLoading) && ((side(old) && edge(v)) || (edge(old) && side(v))))
+    SetBounds(left_, top_, height_, width_);
   requestAlign();
 }
 
