@@ -410,6 +410,78 @@ TEST_F(VclMessages, TabOrderTakesTheFirstControlThatCanTakeTheFocus) {
   }
 }
 
+// --- windows ---------------------------------------------------------------------------------------
+
+// A control whose window style comes from a member, as an edit's alignment or a list's owner
+// drawing does.
+class TStyled : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  DWORD extra = 0;
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    TCustomControl::CreateParams(p);
+    p.Style |= extra;
+    p.ExStyle |= WS_EX_CLIENTEDGE;
+  }
+};
+
+TEST_F(VclMessages, RecreatingAWindowAppliesItsParametersAgainAndKeepsChildrenAndFocus) {
+  TForm* f = shownForm();
+  auto* styled = new TStyled(f);
+  styled->Parent = f;
+  styled->SetBounds(5, 5, 100, 60);
+  TProbe* child = probeOn(styled, "child", 10, 10, 30, 20);
+  styled->SetFocus();
+  HWND before = styled->Handle, childBefore = child->Handle;
+  EXPECT_EQ(GetWindowLongPtrW(before, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_NE(GetWindowLongPtrW(before, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+  styled->extra = WS_VSCROLL;
+  g_log.clear();
+  styled->RecreateWnd();
+  EXPECT_NE(styled->Handle.get(), before);
+  EXPECT_FALSE(IsWindow(before));
+  EXPECT_EQ(TWinControl::FindControl(styled->Handle), styled);
+  EXPECT_NE(GetWindowLongPtrW(styled->Handle, GWL_STYLE) & WS_VSCROLL, 0) << "the new parameters";
+  EXPECT_NE(child->Handle.get(), childBefore) << "the children get new windows too";
+  EXPECT_EQ(GetParent(child->Handle), styled->Handle.get());
+  EXPECT_TRUE(styled->Focused()) << "the focus comes back to the control that had it";
+  EXPECT_EQ(f->ActiveControl.get(), styled);
+  RECT r;
+  GetWindowRect(child->Handle, &r);
+  POINT o{0, 0};
+  ClientToScreen(f->Handle, &o);
+  EXPECT_EQ(TRect(r), TRect(o.x + 15, o.y + 15, o.x + 45, o.y + 35)) << "at the same place";
+}
+
+TEST_F(VclMessages, TimersFireOncePerIntervalAndNeverAfterTheyAreFreed) {
+  TForm* f = shownForm();
+  auto* t = new TTimer(f);
+  auto* other = new TTimer(f);
+  int ticks = 0, otherTicks = 0;
+  t->Interval = 60;
+  t->OnTimer = [&](TObject*) { ++ticks; };
+  other->Interval = 100;
+  other->OnTimer = [&](TObject*) { ++otherTicks; };
+  struct Step {
+    int advance;
+    int ticks, otherTicks;
+  } steps[] = {{59, 0, 0}, {1, 1, 0}, {40, 1, 1}, {20, 2, 1}, {500, 3, 2}};
+  for (const Step& s : steps) {
+    vclsim::advance(static_cast<std::uint64_t>(s.advance));
+    EXPECT_EQ(ticks, s.ticks) << "after " << winsim::clockMs();
+    EXPECT_EQ(otherTicks, s.otherTicks) << "after " << winsim::clockMs();
+  }
+  t->Interval = 10;
+  vclsim::advance(10);
+  EXPECT_EQ(ticks, 4) << "a new interval counts from when it was set";
+  t->Free();
+  vclsim::advance(1000);
+  EXPECT_EQ(ticks, 4);
+  EXPECT_EQ(otherTicks, 3);
+}
+
 // --- modal loops -----------------------------------------------------------------------------------
 
 class TDialog : public TForm {
