@@ -243,9 +243,7 @@ TEST_F(ControlsStreaming, PropertiesByNameAlongTheChainInDeclaredOrder) {
       {split, u"BevelType", tkEnumeration},  {caption, u"Colors", tkClass},     {caption, u"CaptionFont", tkClass},
   };
   for (const Lookup& l : lookups) {
-    PPropInfo p = GetPropInfo(l.object, l.name);
-    ASSERT_NE(p, nullptr) << UnicodeString(l.name).toUtf8();
-    EXPECT_EQ(p->PropType->Kind, l.kind) << UnicodeString(l.name).toUtf8();
+    EXPECT_EQ(cs::kindOf(l.object, l.name), l.kind) << UnicodeString(l.name).toUtf8();
   }
   EXPECT_EQ(ClassInfoOf(panel)->Name, u"MX_Panel");
   EXPECT_TRUE(ClassInfoOf(panel)->InheritsFrom(ClassInfoOf<TPanel>()));

@@ -190,9 +190,7 @@ TEST_F(Streaming, PropertiesByNameAlongTheChain) {
       {f, u"Caption", tkUString},            {f, u"Name", tkUString},       {radio1, u"TabStop", tkEnumeration},
   };
   for (const Case& c : cases) {
-    PPropInfo p = GetPropInfo(c.object, c.name);
-    ASSERT_NE(p, nullptr) << UnicodeString(c.name).toUtf8();
-    EXPECT_EQ(p->PropType->Kind, c.kind) << UnicodeString(c.name).toUtf8();
+    EXPECT_EQ(cs::kindOf(c.object, c.name), c.kind) << UnicodeString(c.name).toUtf8();
   }
   EXPECT_EQ(GetPropInfo(panel, u"Down"), nullptr);
   EXPECT_THROW(GetOrdProp(panel, u"NoSuchProperty"), EPropertyError);

@@ -37,6 +37,13 @@ inline bool holds(TMemoryStream* s, const std::string& propName) {
   return bytes.find(key) != std::string::npos;
 }
 
+// The kind of the published property of that name along the object's class chain, or
+// tkUnknown when it has none.
+inline TTypeKind kindOf(TObject* o, const char16_t* name) {
+  PPropInfo p = GetPropInfo(o, name);
+  return p ? p->PropType->Kind : tkUnknown;
+}
+
 // "Name=value" for every published property: sub-objects as "Font.Name=...", component
 // references as "=@Name".
 inline void properties(TObject* o, const std::string& prefix, std::vector<std::string>& out, int depth = 0) {
