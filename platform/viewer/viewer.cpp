@@ -567,13 +567,7 @@ std::u16string Viewer::text(int pluginId, const std::string& key) const {
 // --- dialogs and progress ---
 
 int Viewer::messageBox(int, const std::u16string& caption, const std::u16string& text, int type) {
-  int fallback;
-  switch (type & MB_TYPEMASK) {
-    case MB_OK: fallback = IDOK; break;
-    case MB_YESNO: fallback = IDNO; break;
-    case MB_ABORTRETRYIGNORE: fallback = IDABORT; break;
-    default: fallback = IDCANCEL; break;
-  }
+  int fallback = winsim::unscriptedMessageBoxAnswer(static_cast<unsigned>(type));
   auto a = winsim::takeAnswer("lumora.message_box");
   winsim::Shown s;
   s.kind = "lumora.message_box";

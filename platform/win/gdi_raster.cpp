@@ -11,7 +11,6 @@
 namespace gdi {
 
 namespace {
-constexpr RECT kHuge{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
 bool emptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 RECT intersect(const RECT& a, const RECT& b) {
   return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};

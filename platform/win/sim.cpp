@@ -126,18 +126,21 @@ void reset() {
   shown().clear();
 }
 
+int unscriptedMessageBoxAnswer(unsigned type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDCANCEL;
+  }
+}
+
 }  // namespace winsim
 
 extern "C" {
 
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  int fallback;
-  switch (type & MB_TYPEMASK) {
-    case MB_OK: fallback = IDOK; break;
-    case MB_YESNO: fallback = IDNO; break;
-    case MB_ABORTRETRYIGNORE: fallback = IDABORT; break;
-    default: fallback = IDCANCEL; break;
-  }
+  int fallback = winsim::unscriptedMessageBoxAnswer(type);
   auto a = winsim::takeAnswer("MessageBoxW");
   winsim::Shown s;
   s.kind = "MessageBoxW";

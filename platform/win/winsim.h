@@ -60,6 +60,9 @@ struct Answer {
 void pushAnswer(const std::string& kind, Answer answer);
 std::optional<Answer> takeAnswer(const std::string& kind);
 std::size_t pendingAnswers(const std::string& kind);
+// What a message box of the type (MB_OK, MB_YESNO ...) answers when no answer is scripted: the
+// button that gives up (OK, No, Abort, Cancel).
+int unscriptedMessageBoxAnswer(unsigned type);
 
 // What a dialog showed and what it answered, in order.
 struct Shown {

@@ -8,79 +8,12 @@
 #include <string>
 
 #include "common/base/mx_config.h"
+#include "config_component.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-enum TShade { shRed, shGreen, shBlue };
-typedef Set<TShade, shRed, shBlue> TShades;
-const TTypeInfo* const kShade = RegisterEnumType<TShade>(u"TShade", {u"shRed", u"shGreen", u"shBlue"});
-
-class TPart : public TCollectionItem {
- public:
-  explicit TPart(TCollection* c) : TCollectionItem(c) {}
-  AnsiString label;
-  int size = 0;
-};
-const TPublished<TPart, TCollectionItem> kPart(u"TPart", {
-    Published(u"label", &TPart::label),
-    Published(u"size", &TPart::size).NoDefaultValue(),
-});
-
-// One published property of each kind the settings store.
-class TOptions : public MX_config {
- public:
-  explicit TOptions(const std::u16string& path) : MX_config(path.c_str()), parts(new TCollection(ItemClass<TPart>())) {}
-  ~TOptions() override {
-    delete parts;
-    delete list;
-  }
-  TStrings* GetList() const { return list; }
-  TCollection* GetParts() const { return parts; }
-  void afterLoad() override { ++afterLoads; }
-  void DefineProperties(TFiler* filer) override {
-    MX_config::DefineProperties(filer);
-    filer->DefineProperty(
-        u"marks",
-        [this](TReader* r) {
-          r->ReadListBegin();
-          while (!r->EndOfList()) r->ReadString();
-          r->ReadListEnd();
-          marksRead = true;
-        },
-        [](TWriter* w) {
-          w->WriteListBegin();
-          w->WriteListEnd();
-        },
-        writeMarks);
-  }
-
-  bool flag = true;
-  int count = 8;
-  TShade shade = shBlue;
-  TShades shades;
-  double ratio = 0;
-  String text;
-  AnsiString ansi;
-  TStrings* list = new TStringList;
-  TCollection* parts;
-  bool writeMarks = false;
-  bool marksRead = false;
-  int afterLoads = 0;
-};
-const TPublished<TOptions, MX_config> kOptions(u"TOptions", {
-    Published(u"flag", &TOptions::flag).Default(true),
-    Published(u"count", &TOptions::count).Default(8),
-    Published(u"shade", &TOptions::shade).Default(shBlue),
-    Published(u"shades", &TOptions::shades).Default(TShades()),
-    Published(u"ratio", &TOptions::ratio),
-    Published(u"text", &TOptions::text),
-    Published(u"ansi", &TOptions::ansi),
-    Published(u"list", &TOptions::GetList),
-    Published(u"parts", &TOptions::GetParts),
-});
 
 // The kind number of a float: the platform's float in the 32-bit build, a double otherwise.
 const std::string kFloatType = sizeof(void*) == 4 ? "5" : "21";

@@ -1,26 +1,24 @@
-// The model cache against the simulated viewer: the viewer's functions bound by name as the
-// plug-in binds them, a plug-in id of the test's own, the call log to count viewer calls.
+// The model cache against the simulated viewer: a plug-in id of the test's own, a fresh cache
+// for each model, the call log to count viewer calls.
 #pragma once
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "model/info.h"
-#include "platform/viewer/viewer_fixture.h"
-#include "shell/viewer_functions.h"
+#include "support/simulated_viewer.h"
 
-class ModelTest : public ViewerTest {
+class ModelTest : public SimulatedViewerTest {
  protected:
   static constexpr int kPluginId = 7;
 
   void SetUp() override {
-    ViewerTest::SetUp();
-    bind_host_functions();
+    SimulatedViewerTest::SetUp();
     objects::modelInfo.setPluginId(kPluginId);
   }
   void TearDown() override {
     objects::modelInfo.reset();
-    ViewerTest::TearDown();
+    SimulatedViewerTest::TearDown();
   }
 
   void openSample() { load(std::string(CARBONET_SOURCE_DIR) + "/samples/house.model.json"); }

@@ -9,6 +9,7 @@
 
 #include "model/info.h"
 #include "selection/predicate.h"
+#include "selection/rule_builders.h"
 #include "selection/shared_iterator.h"
 #include "shell/viewer_functions.h"
 
@@ -141,6 +142,9 @@ DLLEXPORT bool WINAPI get_classification_data(int, const void* handle, viewer::C
 namespace {
 
 using namespace predicate;
+using rules::classified;
+using rules::property;
+using rules::rule;
 using Ids = std::vector<ObjectId>;
 
 class FakeViewerRules : public ::testing::Test {
@@ -158,20 +162,6 @@ class FakeViewerRules : public ::testing::Test {
   }
 };
 
-template <class T>
-std::unique_ptr<T> rule(Operation op, const char16_t* value) {
-  auto p = std::make_unique<T>();
-  p->setOperation(op);
-  p->setValue(value);
-  return p;
-}
-
-std::unique_ptr<SimpleProperty> property(const char16_t* name, Operation op, const char16_t* value) {
-  auto p = rule<SimpleProperty>(op, value);
-  p->name = name;
-  return p;
-}
-
 std::unique_ptr<predicate::Property> inSet(const char16_t* name, Operation setOp, const char16_t* set) {
   auto p = std::make_unique<predicate::Property>();
   p->namePart.setValue(name);
@@ -180,12 +170,7 @@ std::unique_ptr<predicate::Property> inSet(const char16_t* name, Operation setOp
   return p;
 }
 
-std::unique_ptr<predicate::Classification> reference(const char16_t* value) {
-  auto p = std::make_unique<predicate::Classification>();
-  p->namePart.active = false;
-  p->referencePart.setValue(value);
-  return p;
-}
+std::unique_ptr<predicate::Classification> reference(const char16_t* value) { return classified(nullptr, value); }
 
 TEST_F(FakeViewerRules, RecordsAndReferencesTheSimulatedViewerNeverGives) {
   struct Case {

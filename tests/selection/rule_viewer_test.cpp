@@ -9,11 +9,15 @@
 
 #include "model/model_fixture.h"
 #include "selection/predicate.h"
+#include "selection/rule_builders.h"
 #include "selection/shared_iterator.h"
 
 namespace {
 
 using namespace predicate;
+using rules::classified;
+using rules::property;
+using rules::rule;
 using Ids = std::vector<viewer::ObjectId>;
 
 // Two classifications (one with an edition); a reference under a reference under Uniclass.
@@ -79,28 +83,6 @@ class ViewerRules : public ModelTest {
   }
 };
 
-template <class T>
-std::unique_ptr<T> rule(Operation op, const char16_t* value) {
-  auto p = std::make_unique<T>();
-  p->setOperation(op);
-  p->setValue(value);
-  return p;
-}
-
-std::unique_ptr<SimpleProperty> property(const char16_t* name, Operation op, const char16_t* value) {
-  auto p = rule<SimpleProperty>(op, value);
-  p->name = name;
-  return p;
-}
-
-std::unique_ptr<predicate::Classification> classified(const char16_t* name, const char16_t* reference) {
-  auto p = std::make_unique<predicate::Classification>();
-  p->namePart.active = name != nullptr;
-  if (name) p->namePart.setValue(name);
-  p->referencePart.active = reference != nullptr;
-  if (reference) p->referencePart.setValue(reference);
-  return p;
-}
 
 TEST_F(ViewerRules, EveryKindAgainstTheModel) {
   struct Case {

@@ -40,6 +40,11 @@ class SimulatedViewerTest : public ::testing::Test {
     ASSERT_TRUE(sim().loadTexts(pluginId, std::string(CARBONET_SOURCE_DIR) + "/data/carbonet_data/lang.en"));
   }
   void openSample() { sim().openModel(std::string(CARBONET_SOURCE_DIR) + "/samples/house.model.json"); }
+  // Opens a model of the given objects (the inside of the "objects" array).
+  void openObjects(const std::string& objects, const std::string& extra = "") {
+    dir.put("m.model.json", "{\"format\": \"lumora-model\", \"name\": \"M\", " + extra + "\"objects\": [" + objects + "]}");
+    sim().openModel(dir.host("m.model.json"));
+  }
 
   // What the dialogs of one kind showed, in order.
   static std::vector<winsim::Shown> shown(const std::string& kind) {
