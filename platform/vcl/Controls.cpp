@@ -130,7 +130,8 @@ void TControl::SetBounds(int l, int t, int w, int h) {
   if (parent_ && !parent_->aligning_) updateAnchorRules();
   if (parent_ && visible_) parent_->InvalidateRect(BoundsRect());
   requestAlign();
-  if (resized) Resize();
+  // A window control resizes on its WM_SIZE.
+  if (resized && !IsWindowed()) Resize();
 }
 
 TRect TControl::GetClientRect() const { return TRect(0, 0, width_, height_); }
@@ -167,8 +168,14 @@ TPoint TControl::ClientToParent(const TPoint& p, TWinControl* AParent) const {
 
 void TControl::SetAlign(TAlign v) {
   if (align_ == v) return;
+  TAlign old = align_;
   align_ = v;
   if (v != alNone) anchorParentW_ = -1;
+  // Turning between a side (left, right) and an edge (top, bottom) turns the control too.
+  auto side = [](TAlign a) { return a == alLeft || a == alRight; };
+  auto edge = [](TAlign a) { return a == alTop || a == alBottom; };
+  if (!ComponentState.get().Contains(csLoading) && ((side(old) && edge(v)) || (edge(old) && side(v))))
+    SetBounds(left_, top_, height_, width_);
   requestAlign();
 }
 
@@ -503,15 +510,25 @@ void TControl::Dispatch(TMessage& m) {
 
 void TControl::DefaultHandler(TMessage&) {}
 
-void TControl::Invalidate() {
-  if (parent_ && visible_) parent_->InvalidateRect(BoundsRect());
-}
+void TControl::Invalidate() { InvalidateRect(GetClientRect()); }
 
+// The rectangle goes to the window the control is drawn in: its own, or the nearest parent's for
+// a graphic control; the background is erased unless the control or that window is opaque.
 void TControl::InvalidateRect(const TRect& r) {
-  if (!parent_ || !visible_) return;
+  bool erase = !controlStyle_.Contains(csOpaque);
   TRect b = r;
-  b.Offset(left_, top_);
-  parent_->InvalidateRect(b);
+  for (TControl* c = this; c; c = c->parent_) {
+    if (!c->visible_) return;
+    if (c->IsWindowed()) {
+      auto* w = static_cast<TWinControl*>(c);
+      if (c != this && c->controlStyle_.Contains(csOpaque)) erase = false;
+      if (!w->handle_) return;
+      RECT rr{b.Left, b.Top, b.Right, b.Bottom};
+      ::InvalidateRect(w->handle_, &rr, erase ? TRUE : FALSE);
+      return;
+    }
+    b.Offset(c->left_, c->top_);
+  }
 }
 
 void TControl::Update() {

@@ -56,10 +56,8 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
     Canvas->Draw(X, Y, img);
     return;
   }
-  TBitmap grey;
-  grey.SetSize(width_, height_);
-  grey.Canvas->Draw(0, 0, img);
-  vclDrawGreyed(Canvas, X, Y, &grey, images_[static_cast<std::size_t>(Index)].mask);
+  // From the image itself: a transparent copy would lose the mask colour it is matched by.
+  vclDrawGreyed(Canvas, X, Y, img, images_[static_cast<std::size_t>(Index)].mask);
 }
 
 bool TCustomImageList::GetBitmap(int Index, TBitmap* Image) {

@@ -234,6 +234,12 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  // With DT_TABSTOP the second byte is the tab width in characters, not flags.
+  int tabChars = 8;
+  if (format & DT_TABSTOP) {
+    tabChars = static_cast<int>((format >> 8) & 0xFF);
+    format &= ~0xFF00u;
+  }
   if (format & (DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS | DT_MODIFYSTRING | DT_PREFIXONLY)) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
@@ -243,8 +249,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
   TextMetrics tm = metrics(lf);
   Layout lay{&lf, 0};
   if (format & DT_EXPANDTABS) {
-    int chars = (format & DT_TABSTOP) ? static_cast<int>((format >> 8) & 0xFF) : 8;
-    lay.tabWidth = (chars ? chars : 8) * tm.aveWidth;
+    lay.tabWidth = (tabChars ? tabChars : 8) * tm.aveWidth;
   }
   bool prefix = !(format & DT_NOPREFIX);
   std::vector<Line> lines;

@@ -26,6 +26,7 @@ struct Window {
   std::uint64_t order = 0;  // creation order: WM_PAINT goes to older windows first
   UINT showCmd = SW_SHOWNORMAL;
   RECT normal{0, 0, 0, 0};  // the placement kept while maximized or minimized
+  SCROLLINFO bars[2]{};     // SB_HORZ, SB_VERT: range, page and position
 };
 
 struct Timer {
@@ -49,6 +50,7 @@ struct State {
   HWND capture = nullptr;
   BYTE keys[256] = {};
   POINT cursor{0, 0};
+  HWND leaveTracked = nullptr;  // TrackMouseEvent(TME_LEAVE): gets WM_MOUSELEAVE when the mouse leaves it
   bool quit = false;
   int quitCode = 0;
 };
@@ -168,7 +170,7 @@ void resetQueue() {
   s.queue.clear();
   s.timers.clear();
   s.clock = 0;
-  s.focus = s.active = s.capture = nullptr;
+  s.focus = s.active = s.capture = s.leaveTracked = nullptr;
   std::memset(s.keys, 0, sizeof s.keys);
   s.quit = false;
   for (auto& e : s.windows) e.second.hasUpdate = e.second.erase = false;
@@ -298,6 +300,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   if (s.focus == hwnd) s.focus = nullptr;
   if (s.active == hwnd) s.active = nullptr;
   if (s.capture == hwnd) s.capture = nullptr;
+  if (s.leaveTracked == hwnd) s.leaveTracked = nullptr;
   return TRUE;
 }
 
@@ -582,6 +585,106 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
+namespace {
+SCROLLINFO* bar(HWND hwnd, int which) {
+  Window* w = check(hwnd);
+  if (!w) return nullptr;
+  if (which != SB_HORZ && which != SB_VERT) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  return &w->bars[which];
+}
+
+// The position stays within the range less the page, as the scroll bar keeps it.
+void clampPos(SCROLLINFO& b) {
+  int top = b.nMax - std::max(static_cast<int>(b.nPage) - 1, 0);
+  b.nPos = std::max(b.nMin, std::min(b.nPos, std::max(top, b.nMin)));
+  b.nTrackPos = b.nPos;
+}
+}  // namespace
+
+int WINAPI SetScrollInfo(HWND hwnd, int which, LPCSCROLLINFO info, BOOL) {
+  SCROLLINFO* b = bar(hwnd, which);
+  if (!b || !info) return 0;
+  if (info->fMask & SIF_RANGE) {
+    b->nMin = info->nMin;
+    b->nMax = std::max(info->nMin, info->nMax);
+  }
+  if (info->fMask & SIF_PAGE) b->nPage = info->nPage;
+  UINT span = static_cast<UINT>(b->nMax - b->nMin) + 1;
+  if (b->nPage > span) b->nPage = span;
+  if (info->fMask & SIF_POS) b->nPos = info->nPos;
+  clampPos(*b);
+  return b->nPos;
+}
+
+BOOL WINAPI GetScrollInfo(HWND hwnd, int which, LPSCROLLINFO info) {
+  SCROLLINFO* b = bar(hwnd, which);
+  if (!b || !info) return FALSE;
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = b->nMin;
+    info->nMax = b->nMax;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = b->nPage;
+  if (info->fMask & SIF_POS) info->nPos = b->nPos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = b->nTrackPos;
+  return TRUE;
+}
+
+int WINAPI SetScrollPos(HWND hwnd, int which, int pos, BOOL) {
+  SCROLLINFO* b = bar(hwnd, which);
+  if (!b) return 0;
+  int old = b->nPos;
+  b->nPos = pos;
+  clampPos(*b);
+  return old;
+}
+
+int WINAPI GetScrollPos(HWND hwnd, int which) {
+  SCROLLINFO* b = bar(hwnd, which);
+  return b ? b->nPos : 0;
+}
+
+BOOL WINAPI SetScrollRange(HWND hwnd, int which, int lo, int hi, BOOL redraw) {
+  SCROLLINFO i{sizeof(SCROLLINFO), SIF_RANGE, lo, hi, 0, 0, 0};
+  if (!bar(hwnd, which)) return FALSE;
+  SetScrollInfo(hwnd, which, &i, redraw);
+  return TRUE;
+}
+
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
+  if (!tme || tme->cbSize != sizeof(TRACKMOUSEEVENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  State& s = st();
+  if (tme->dwFlags & TME_QUERY) {
+    tme->dwFlags = s.leaveTracked ? TME_LEAVE : 0;
+    tme->hwndTrack = s.leaveTracked;
+    return TRUE;
+  }
+  if (tme->dwFlags & ~(TME_LEAVE | TME_CANCEL)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!check(tme->hwndTrack)) return FALSE;
+  if (tme->dwFlags & TME_CANCEL) {
+    if (s.leaveTracked == tme->hwndTrack) s.leaveTracked = nullptr;
+    return TRUE;
+  }
+  RECT r;
+  GetWindowRect(tme->hwndTrack, &r);
+  POINT c = s.cursor;
+  // Asked while the mouse is elsewhere: the leave comes at once.
+  if (!(c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom)) {
+    PostMessageW(tme->hwndTrack, WM_MOUSELEAVE, 0, 0);
+    return TRUE;
+  }
+  s.leaveTracked = tme->hwndTrack;
+  return TRUE;
+}
+
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   State& s = st();
   if (hwnd && !check(hwnd)) return 0;
@@ -772,7 +875,24 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
 }
 
 BOOL WINAPI SetCursorPos(int x, int y) {
-  st().cursor = POINT{x, y};
+  State& s = st();
+  s.cursor = POINT{x, y};
+  // Leaving the tracked window, or going into one of its child windows, ends the tracking.
+  if (HWND t = s.leaveTracked) {
+    RECT r;
+    bool inside = GetWindowRect(t, &r) && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    for (const auto& e : s.windows) {
+      if (!inside) break;
+      if (e.second.parent != t || !(e.second.style & WS_VISIBLE)) continue;
+      RECT c;
+      GetWindowRect(reinterpret_cast<HWND>(e.first), &c);
+      if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) inside = false;
+    }
+    if (!inside) {
+      s.leaveTracked = nullptr;
+      PostMessageW(t, WM_MOUSELEAVE, 0, 0);
+    }
+  }
   return TRUE;
 }
 

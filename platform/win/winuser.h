@@ -63,6 +63,24 @@ typedef struct tagMSG {
   POINT pt;
 } MSG, *PMSG, *LPMSG;
 
+typedef struct tagSCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+
+typedef struct tagTRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
@@ -274,6 +292,18 @@ typedef struct tagMSG {
 
 #define SB_HORZ 0
 #define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+#define TME_HOVER 0x00000001
+#define TME_LEAVE 0x00000002
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
 #define SB_LINEUP 0
 #define SB_LINELEFT 0
 #define SB_LINEDOWN 1
@@ -423,7 +453,19 @@ int WINAPI ToUnicode(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer
 int WINAPI ToAscii(UINT vk, UINT scanCode, const BYTE* keyState, WORD* chars, UINT flags);
 
 BOOL WINAPI GetCursorPos(LPPOINT point);
+// Moving the cursor out of the window that tracks the mouse's leaving (or into one of its child
+// windows) posts WM_MOUSELEAVE to it and ends the tracking.
 BOOL WINAPI SetCursorPos(int x, int y);
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT tme);
+
+// The horizontal and vertical scroll bars of a window (SB_HORZ, SB_VERT; SB_CTL is not
+// supported): range, page and position, the position kept within nMin .. nMax - (nPage - 1).
+// NOTE: the bars take no room in the client area and their style bits are the caller's.
+int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+int WINAPI SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int WINAPI GetScrollPos(HWND hwnd, int bar);
+BOOL WINAPI SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 // Records the beep in the shown-dialog log (kind "MessageBeep").
 BOOL WINAPI MessageBeep(UINT type);
 DWORD WINAPI GetMessagePos();

@@ -471,6 +471,47 @@ TEST_F(DrawTextFixed, EndEllipsisPrefixUnderlineAndClip) {
   EXPECT_EQ(px(14, 28), kWhite) << "nor under the last";
 }
 
+TEST_F(DrawTextFixed, TabsNoClipAndCentredWrappedLines) {
+  // Where the ink of each line starts, in the band of rows of that line; cell 5 wide, 10 high.
+  auto inkStart = [&](int y0) {
+    for (int x = 0; x < 60; ++x)
+      for (int y = y0; y < y0 + 10; ++y)
+        if (px(x, y) == kRed) return x;
+    return -1;
+  };
+  auto inkEnd = [&](int y0) {
+    for (int x = 59; x >= 0; --x)
+      for (int y = y0; y < y0 + 10; ++y)
+        if (px(x, y) == kRed) return x + 1;
+    return -1;
+  };
+  struct Case {
+    const char16_t* text;
+    UINT fmt;
+    int width;
+    int line0Start, line0End, line1Start;
+    const char* what;
+  } cases[] = {
+      {u"a\tb", DT_SINGLELINE | DT_EXPANDTABS, 60, 0, 44, -1, "a tab stop every 8 average characters"},
+      {u"a\tb", DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (2 << 8), 60, 0, 14, -1, "every 2 characters"},
+      {u"a\tb", DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (4 << 8), 60, 0, 24, -1,
+       "the tab width byte is not read as flags (4 would be DT_CALCRECT)"},
+      {u"abcdef", DT_SINGLELINE, 12, 0, 12, -1, "clipped at the rectangle"},
+      {u"abcdef", DT_SINGLELINE | DT_NOCLIP, 12, 0, 29, -1, "drawn past the rectangle"},
+      {u"aa bb cc", DT_WORDBREAK | DT_CENTER, 30, 2, 26, 10, "each wrapped line centred on its own"},
+      {u"aa bb cc", DT_WORDBREAK | DT_RIGHT, 30, 5, 29, 20, "each wrapped line right-aligned"},
+  };
+  for (const Case& c : cases) {
+    RECT all{0, 0, 60, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT r{0, 0, c.width, 40};
+    DrawTextW(dc, c.text, -1, &r, c.fmt);
+    EXPECT_EQ(inkStart(0), c.line0Start) << c.what;
+    EXPECT_EQ(inkEnd(0), c.line0End) << c.what;
+    EXPECT_EQ(inkStart(10), c.line1Start) << c.what;
+  }
+}
+
 TEST_F(Gdi, FocusRectIsItsOwnInverse) {
   RECT r{2, 2, 10, 8};
   DrawFocusRect(dc, &r);

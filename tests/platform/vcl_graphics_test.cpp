@@ -101,6 +101,35 @@ TEST_F(Graphics, PenModesStylesAndBrushHatches) {
   EXPECT_EQ(px(1, 9), clWhite) << "a hatched canvas brush leaves its gaps";
 }
 
+TEST_F(Graphics, BitmapBrushesRepeatAndInsideFramePensStayInside) {
+  // Stripes two pixels wide, as a striped panel paints them.
+  TBitmap stripes;
+  stripes.PixelFormat = pf24bit;
+  stripes.SetSize(4, 1);
+  for (int x = 0; x < 4; ++x) stripes.Canvas->Pixels[x][0] = x < 2 ? clRed : clBlue;
+  TCanvas* c = bmp->Canvas;
+  c->Brush->Bitmap = &stripes;
+  c->FillRect(TRect(0, 0, 10, 3));
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(px(x, 2), (x % 4) < 2 ? clRed : clBlue) << "x " << x;
+  EXPECT_EQ(px(10, 2), clWhite);
+  c->Brush->Bitmap = nullptr;
+  c->Brush->Color = clYellow;
+  c->FillRect(TRect(0, 4, 2, 5));
+  EXPECT_EQ(px(0, 4), clYellow) << "without the bitmap the brush is its colour again";
+
+  c->Pen->Style = psInsideFrame;
+  c->Pen->Width = 3;
+  c->Pen->Color = clGreen;
+  c->Brush->Color = clAqua;
+  c->Rectangle(5, 6, 15, 16);
+  struct Case {
+    int x, y;
+    TColor colour;
+  } cases[] = {{5, 6, clGreen}, {7, 8, clGreen}, {8, 9, clAqua}, {11, 12, clAqua}, {12, 13, clGreen},
+               {14, 15, clGreen}, {15, 10, clWhite}, {10, 16, clWhite}, {4, 10, clWhite}};
+  for (const Case& k : cases) EXPECT_EQ(px(k.x, k.y), k.colour) << k.x << "," << k.y;
+}
+
 TEST_F(Graphics, TextOutMovesThePenAndTextRectClips) {
   TCanvas* c = bmp->Canvas;
   c->Font->Height = -8;  // advance 4

@@ -14,10 +14,12 @@
 #include <gdisim.h>
 #include <vclsim.h>
 
+#include "vcl_fixture.h"
+
 namespace {
 
-std::vector<std::string> g_log;
-void note(const std::string& s) { g_log.push_back(s); }
+using vcltest::g_log;
+using vcltest::note;
 
 // A form built in code: two panels, each with edits, and a default and a cancel button.
 class TTwoPanelForm : public TForm {
@@ -55,18 +57,8 @@ class TTwoPanelForm : public TForm {
   TButton *ok, *cancel;
 };
 
-class Vcl : public ::testing::Test {
+class Vcl : public vcltest::Fixture {
  protected:
-  void SetUp() override {
-    vclsim::reset();
-    winsim::reset();
-    gdisim::setFixedMetricFonts(true);
-    g_log.clear();
-  }
-  void TearDown() override {
-    vclsim::reset();
-    winsim::reset();
-  }
   TTwoPanelForm* shown() {
     auto* f = Construct<TTwoPanelForm>(Application);
     f->Show();
@@ -370,7 +362,9 @@ TEST_F(Vcl, NestedModalsAndPostedMessagesInsideTheLoop) {
   });
   vclsim::setModalHandler("Inner", [](TCustomForm* form) { vclsim::pressKey(VK_RETURN); (void)form; });
   EXPECT_EQ(outer->ShowModal(), mrYes);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"enter left", "enter edit1", "user 7", "enter left", "enter edit1", "inner 1"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"enter left", "enter edit1", "user 7", "paint", "erase", "drawn", "enter left",
+                                             "enter edit1", "inner 1"}))
+      << "the posted message, then the new panel's first paint, then the inner dialog";
   inner->Free();
 }
 

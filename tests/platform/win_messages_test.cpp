@@ -147,6 +147,93 @@ TEST_F(WinMessages, KeysToCharacters) {
   EXPECT_EQ(MapVirtualKeyW(0x1E, 1), static_cast<UINT>('A'));
 }
 
+TEST_F(WinMessages, ScrollPositionsStayWithinTheRangeLessThePage) {
+  HWND w = winsim::createWindow(logProc, nullptr, WS_VISIBLE, 0, 0);
+  struct Case {
+    UINT mask;
+    int min, max;
+    UINT page;
+    int pos;
+    int expectPos;
+    UINT expectPage;
+    const char* what;
+  } cases[] = {
+      {SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 50, 50, 10, "inside"},
+      {SIF_POS, 0, 0, 0, 95, 90, 10, "past the last page"},
+      {SIF_PAGE, 0, 0, 30, 0, 70, 30, "a bigger page moves the position back"},
+      {SIF_POS, 0, 0, 0, -5, 0, 30, "before the start"},
+      {SIF_RANGE, 10, 20, 0, 0, 10, 11, "a range smaller than the page shrinks the page"},
+      {SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 0, 99, 99, 0, "no page: the last value"},
+  };
+  for (const Case& c : cases) {
+    SCROLLINFO in{sizeof(SCROLLINFO), c.mask, c.min, c.max, c.page, c.pos, 0};
+    EXPECT_EQ(SetScrollInfo(w, SB_VERT, &in, TRUE), c.expectPos) << c.what;
+    SCROLLINFO out{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &out)) << c.what;
+    EXPECT_EQ(out.nPos, c.expectPos) << c.what;
+    EXPECT_EQ(out.nPage, c.expectPage) << c.what;
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), c.expectPos) << c.what;
+  }
+  EXPECT_EQ(GetScrollPos(w, SB_HORZ), 0) << "each bar keeps its own";
+  EXPECT_EQ(SetScrollPos(w, SB_VERT, 40, TRUE), 99) << "answers the old position";
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 40);
+  SCROLLINFO ctl{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 1, 0};
+  EXPECT_EQ(SetScrollInfo(w, SB_CTL, &ctl, TRUE), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_TRUE(g_log.empty()) << "no messages";
+}
+
+TEST_F(WinMessages, MouseLeaveComesOnceWhenTheCursorLeavesTheTrackedWindow) {
+  HWND top = winsim::createWindow(logProc, nullptr, WS_VISIBLE, 0, 0);
+  MoveWindow(top, 0, 0, 100, 100, FALSE);
+  HWND child = winsim::createWindow(logProc, top, WS_VISIBLE | WS_CHILD, 0, 0);
+  MoveWindow(child, 50, 50, 20, 20, FALSE);
+  const std::string leave = std::to_string(WM_MOUSELEAVE) + ":0";
+  auto track = [](HWND h) {
+    TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), TME_LEAVE, h, 0};
+    return TrackMouseEvent(&t);
+  };
+  struct Step {
+    HWND tracked;  // tracked before the move (null: keep)
+    int x, y;
+    bool leaves;
+    const char* what;
+  } steps[] = {
+      {top, 10, 10, false, "inside"},
+      {nullptr, 99, 99, false, "still inside"},
+      {nullptr, 100, 50, true, "out of the right edge"},
+      {nullptr, 150, 50, false, "tracking ended with the leave"},
+      {nullptr, 10, 10, false, "back inside, not tracked"},
+      {top, 55, 55, true, "into a child window"},
+      {child, 60, 60, false, "the child tracks"},
+      {nullptr, 40, 40, true, "the child is left for its parent"},
+  };
+  for (const Step& s : steps) {
+    if (s.tracked) {
+      ASSERT_TRUE(track(s.tracked)) << s.what;
+    }
+    g_log.clear();
+    SetCursorPos(s.x, s.y);
+    pump();
+    EXPECT_EQ(g_log, s.leaves ? std::vector<std::string>{leave} : std::vector<std::string>{}) << s.what;
+  }
+  SetCursorPos(10, 10);
+  ASSERT_TRUE(track(top));
+  TRACKMOUSEEVENT q{sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  EXPECT_EQ(q.hwndTrack, top);
+  TRACKMOUSEEVENT cancel{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_CANCEL, top, 0};
+  ASSERT_TRUE(TrackMouseEvent(&cancel));
+  g_log.clear();
+  SetCursorPos(500, 500);
+  pump();
+  EXPECT_TRUE(g_log.empty()) << "cancelled";
+  g_log.clear();
+  ASSERT_TRUE(track(top));
+  pump();
+  EXPECT_EQ(g_log, std::vector<std::string>{leave}) << "asked while the mouse is elsewhere";
+}
+
 TEST_F(WinMessages, FocusCaptureAndGeometry) {
   HWND top = winsim::createWindow(logProc, nullptr, WS_VISIBLE, 0, 0);
   MoveWindow(top, 100, 200, 300, 300, FALSE);

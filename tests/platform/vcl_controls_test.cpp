@@ -1,0 +1,223 @@
+// The control-library stand-in's standard pieces as the forms use them: hint windows, labels that
+// size themselves, splitters on every side, where forms are placed, and image lists.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <ExtCtrls.hpp>
+#include <Forms.hpp>
+#include <ImgList.hpp>
+#include <StdCtrls.hpp>
+
+#include "vcl_fixture.h"
+
+namespace {
+
+using vcltest::g_log;
+using vcltest::note;
+using VclControls = vcltest::Fixture;
+
+class TPlainHint : public THintWindow {
+ public:
+  using THintWindow::THintWindow;
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    THintWindow::CreateParams(p);
+    p.Style &= ~static_cast<DWORD>(WS_BORDER);
+  }
+};
+
+TEST_F(VclControls, HintWindowsShowAtTheirScreenRectangleWithoutTakingTheFocus) {
+  auto* f = Construct<TForm>(Application);
+  f->SetBounds(0, 0, 300, 200);
+  auto* edit = new TEdit(f);
+  edit->Parent = f;
+  f->Show();
+  edit->SetFocus();
+  auto* hint = new TPlainHint(f);
+  EXPECT_EQ(hint->CalcHintRect(1000, u"tip"), TRect(0, 0, 3 * 6 + 6, 11 + 4)) << "the text and its margins";
+  hint->ActivateHint(TRect(400, 300, 440, 320), u"tip");
+  EXPECT_TRUE(hint->Visible);
+  EXPECT_TRUE(IsWindowVisible(hint->Handle));
+  RECT r;
+  GetWindowRect(hint->Handle, &r);
+  EXPECT_EQ(TRect(r), TRect(400, 300, 440, 320)) << "screen coordinates";
+  EXPECT_EQ(GetFocus(), edit->Handle.get()) << "the focus stays";
+  EXPECT_EQ(GetActiveWindow(), f->Handle.get()) << "the form stays active";
+  LONG_PTR style = GetWindowLongPtrW(hint->Handle, GWL_STYLE);
+  EXPECT_EQ(style & WS_BORDER, 0) << "the subclass's window style";
+  EXPECT_NE(GetWindowLongPtrW(hint->Handle, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  TBitmap b;
+  vclsim::paintToBitmap(hint, &b);
+  EXPECT_EQ(b.Canvas->Pixels[39][19], ColorToRGB(clInfoBk));
+  hint->ReleaseHandle();
+  EXPECT_FALSE(hint->Visible);
+  EXPECT_FALSE(hint->HandleAllocated());
+}
+
+TEST_F(VclControls, LabelsSizeThemselvesToTheirText) {
+  // Fixed-metric Tahoma 8: 6 pixels a character, 11 a line.
+  auto* f = Construct<TForm>(Application);
+  struct Case {
+    const char16_t* text;
+    bool wordWrap;
+    bool autoSize;
+    int width, height;  // after setting the text on a label 30 wide
+    const char* what;
+  } cases[] = {
+      {u"abc", false, true, 18, 11, "one line"},
+      {u"a\nbbbbbb", false, true, 36, 22, "the widest of two lines"},
+      {u"&Save", false, true, 24, 11, "the accelerator mark takes no room"},
+      {u"aa bb cc dd", true, true, 30, 22, "wrapped at the width, which stays"},
+      {u"abcdefgh", true, true, 30, 11, "a long word stays on its line"},
+      {u"abc", false, false, 30, 17, "no auto size: nothing changes"},
+  };
+  for (const Case& c : cases) {
+    auto* l = new TLabel(f);
+    l->Parent = f;
+    l->AutoSize = false;
+    l->SetBounds(0, 0, 30, 17);
+    l->WordWrap = c.wordWrap;
+    l->AutoSize = c.autoSize;
+    l->Caption = c.text;
+    EXPECT_EQ(l->Width.get(), c.width) << c.what;
+    EXPECT_EQ(l->Height.get(), c.height) << c.what;
+  }
+  auto* l = new TLabel(f);
+  l->Parent = f;
+  l->Caption = u"abc";
+  l->Font->Height = -20;
+  EXPECT_EQ(l->Width.get(), 30) << "a font change sizes it again";
+  EXPECT_EQ(l->Height.get(), 20);
+}
+
+TEST_F(VclControls, SplittersResizeTheNeighbourOnTheirSide) {
+  {
+    // A new splitter is a bar on the left; aligned to an edge it turns into a bar across.
+    auto* f = Construct<TForm>(Application);
+    auto* s = new TSplitter(f);
+    EXPECT_EQ(TPoint(s->Width, s->Height), TPoint(3, 100));
+    s->Align = alTop;
+    EXPECT_EQ(TPoint(s->Width, s->Height), TPoint(100, 3));
+    s->Align = alBottom;
+    EXPECT_EQ(TPoint(s->Width, s->Height), TPoint(100, 3)) << "from one edge to the other it stays";
+    s->Align = alRight;
+    EXPECT_EQ(TPoint(s->Width, s->Height), TPoint(3, 100));
+  }
+  struct Case {
+    TAlign align;
+    TRect neighbour, splitter;
+    int dx, dy;
+    TResizeStyle style;
+    int sizeWhileDragging, sizeAfter;
+    const char* what;
+  } cases[] = {
+      {alLeft, TRect(0, 0, 100, 200), TRect(100, 0, 103, 200), 20, 0, rsPattern, 100, 120, "left"},
+      {alRight, TRect(200, 0, 300, 200), TRect(197, 0, 200, 200), -20, 0, rsPattern, 100, 120, "right"},
+      {alTop, TRect(0, 0, 300, 80), TRect(0, 80, 300, 83), 0, 20, rsPattern, 80, 100, "top"},
+      {alBottom, TRect(0, 120, 300, 200), TRect(0, 117, 300, 120), 0, -30, rsPattern, 80, 110, "bottom"},
+      {alLeft, TRect(0, 0, 100, 200), TRect(100, 0, 103, 200), 20, 0, rsUpdate, 120, 120, "left, live"},
+      {alLeft, TRect(0, 0, 100, 200), TRect(100, 0, 103, 200), -90, 0, rsPattern, 100, 30, "down to MinSize"},
+      {alTop, TRect(0, 0, 300, 80), TRect(0, 80, 300, 83), 0, 500, rsPattern, 80, 200 - 3 - 30,
+       "the rest keeps MinSize"},
+  };
+  for (const Case& c : cases) {
+    vclsim::reset();
+    auto* f = Construct<TForm>(Application);
+    f->BorderStyle = bsNone;
+    f->SetBounds(0, 0, 300, 200);
+    f->Show();
+    auto* side = new TPanel(f);
+    side->Parent = f;
+    side->BoundsRect = c.neighbour;
+    side->Align = c.align;
+    auto* split = new TSplitter(f);
+    split->Parent = f;
+    split->Align = c.align;
+    split->BoundsRect = c.splitter;
+    split->ResizeStyle = c.style;
+    int moved = 0;
+    split->OnMoved = [&](TObject*) { ++moved; };
+    auto* rest = new TPanel(f);
+    rest->Parent = f;
+    rest->Align = alClient;
+    ASSERT_EQ(split->FindControl(), side) << c.what;
+    bool horizontal = c.align == alLeft || c.align == alRight;
+    auto size = [&] { return horizontal ? side->Width.get() : side->Height.get(); };
+    // In the form's coordinates: a live splitter moves under the mouse while it is dragged.
+    TPoint start(split->Left + 1, split->Top + 1);
+    vclsim::mouseDown(f, start.X, start.Y);
+    vclsim::mouseMove(f, start.X + c.dx, start.Y + c.dy, TShiftState{ssLeft});
+    EXPECT_EQ(size(), c.sizeWhileDragging) << c.what;
+    vclsim::mouseUp(f, start.X + c.dx, start.Y + c.dy);
+    EXPECT_EQ(size(), c.sizeAfter) << c.what;
+    EXPECT_GE(moved, 1) << c.what;
+    TRect free = rest->BoundsRect;
+    EXPECT_EQ(free.Width() * free.Height() + (horizontal ? 200 * (c.sizeAfter + 3) : 300 * (c.sizeAfter + 3)),
+              300 * 200)
+        << "the rest fills what is left: " << c.what;
+  }
+}
+
+TEST_F(VclControls, FormsArePlacedByTheirPosition) {
+  const int sw = Screen->Width, sh = Screen->Height;
+  auto* owner = Construct<TForm>(Application);
+  owner->SetBounds(100, 100, 400, 300);
+  auto* main = Construct<TForm>(Application);
+  main->SetBounds(0, 0, 600, 400);
+  Application->SetMainForm(main);
+  struct Case {
+    TPosition position;
+    bool ownerShown;
+    TPoint at;
+    const char* what;
+  } cases[] = {
+      {poDesigned, true, TPoint(10, 20), "as designed"},
+      {poScreenCenter, true, TPoint((sw - 200) / 2, (sh - 100) / 2), "the screen's centre"},
+      {poOwnerFormCenter, true, TPoint(100 + 100, 100 + 100), "the owner's centre"},
+      {poOwnerFormCenter, false, TPoint((sw - 200) / 2, (sh - 100) / 2), "a hidden owner: the screen's centre"},
+      {poMainFormCenter, true, TPoint(200, 150), "the main form's centre"},
+  };
+  main->Show();
+  for (const Case& c : cases) {
+    owner->Visible = c.ownerShown;
+    auto* f = Construct<TForm>(owner);
+    f->Position = c.position;
+    f->SetBounds(10, 20, 200, 100);
+    f->Show();
+    EXPECT_EQ(TPoint(f->Left, f->Top), c.at) << c.what;
+    f->Free();
+  }
+}
+
+TEST_F(VclControls, ImageListsDrawEnabledOrGreyedAndLeaveTheMask) {
+  TImageList list(nullptr);
+  list.Width = 2;
+  list.Height = 1;
+  TBitmap image;
+  image.PixelFormat = pf24bit;
+  image.SetSize(2, 1);
+  image.Canvas->Pixels[0][0] = clRed;
+  image.Canvas->Pixels[1][0] = clFuchsia;
+  EXPECT_EQ(list.AddMasked(&image, clFuchsia), 0);
+  TBitmap target;
+  target.PixelFormat = pf24bit;
+  target.SetSize(10, 3);
+  target.Canvas->Brush->Color = clBlue;
+  target.Canvas->FillRect(TRect(0, 0, 10, 3));
+  list.Draw(target.Canvas, 0, 0, 0, true);
+  list.Draw(target.Canvas, 0, 1, 0, false);
+  list.Draw(target.Canvas, 0, 2, 5, true);
+  EXPECT_EQ(target.Canvas->Pixels[0][0], clRed);
+  EXPECT_EQ(target.Canvas->Pixels[1][0], clBlue) << "the mask colour is transparent";
+  TColor grey = target.Canvas->Pixels[0][1];
+  EXPECT_EQ(GetRValue(grey), GetGValue(grey));
+  EXPECT_EQ(GetGValue(grey), GetBValue(grey)) << "greyed";
+  EXPECT_NE(grey, clRed);
+  EXPECT_EQ(target.Canvas->Pixels[1][1], clBlue) << "greyed keeps the mask";
+  EXPECT_EQ(target.Canvas->Pixels[0][2], clBlue) << "an index outside the list draws nothing";
+}
+
+}  // namespace
