@@ -456,6 +456,8 @@ class TWinControl : public TControl {
   void Broadcast(TMessage& Message);
   // Streaming: the child controls that Root owns, in z-order.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  // After reading: the alignment held back while the children were read.
+  void Loaded() override;
 
   // painting
   // Paints the control and its children into the device context with the control's top-left

@@ -21,6 +21,11 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
     if (c->GetOwner() == Root) Proc(c);
 }
 
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  if (alignPending_) Realign();
+}
+
 void TCustomForm::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   TWinControl::GetChildren(Proc, Root);
   if (Root != this) return;

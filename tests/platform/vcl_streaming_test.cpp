@@ -82,6 +82,11 @@ class Streaming : public ::testing::Test {
     label->Caption = u"Zażółć";
     label->WordWrap = true;
 
+    // Turned from the default left side to the top: its width and height swap, and alignment
+    // while reading must not undo that.
+    auto* bar = make<TSplitter>(f, f, u"TopSplit");
+    bar->Align = alTop;
+
     auto* body = make<TPanel>(f, f, u"Body");
     body->Align = alClient;
     body->Color = clWindow;
