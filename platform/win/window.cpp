@@ -427,6 +427,13 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT fla
   w->rect = r;
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+  // A changed frame is measured and painted again.
+  if (flags & SWP_FRAMECHANGED) {
+    NCCALCSIZE_PARAMS calc{};
+    GetWindowRect(hwnd, &calc.rgrc[0]);
+    SendMessageW(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&calc));
+    if (!(flags & SWP_NOREDRAW) && visibleChain(hwnd)) SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+  }
   return TRUE;
 }
 
@@ -635,6 +642,31 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
   Window* w = check(hwnd);
   if (!w) return FALSE;
   if (w->hasUpdate && visibleChain(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+  if (!check(hwnd)) return FALSE;
+  if (region || (flags & ~(RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_VALIDATE | RDW_NOERASE | RDW_NOFRAME |
+                           RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN | RDW_NOCHILDREN))) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  std::vector<HWND> windows{hwnd};
+  if (flags & RDW_ALLCHILDREN)
+    for (std::size_t i = 0; i < windows.size(); ++i)
+      for (const auto& e : st().windows)
+        if (e.second.parent == windows[i]) windows.push_back(reinterpret_cast<HWND>(e.first));
+  for (HWND h : windows) {
+    const RECT* r = h == hwnd ? rect : nullptr;
+    if (flags & RDW_INVALIDATE) InvalidateRect(h, r, (flags & RDW_ERASE) ? TRUE : FALSE);
+    if (flags & RDW_VALIDATE) ValidateRect(h, r);
+  }
+  for (HWND h : windows) {
+    if (!IsWindow(h) || !visibleChain(h)) continue;
+    if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE)) SendMessageW(h, WM_NCPAINT, 1, 0);
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(h);
+  }
   return TRUE;
 }
 

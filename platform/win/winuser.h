@@ -74,6 +74,11 @@ typedef struct tagSCROLLINFO {
 } SCROLLINFO, *LPSCROLLINFO;
 typedef const SCROLLINFO* LPCSCROLLINFO;
 
+typedef struct tagNCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  struct tagWINDOWPOS* lppos;
+} NCCALCSIZE_PARAMS, *LPNCCALCSIZE_PARAMS;
+
 typedef struct tagTRACKMOUSEEVENT {
   DWORD cbSize;
   DWORD dwFlags;
@@ -265,6 +270,18 @@ typedef struct tagTRACKMOUSEEVENT {
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 
+#define RDW_INVALIDATE 0x0001
+#define RDW_INTERNALPAINT 0x0002
+#define RDW_ERASE 0x0004
+#define RDW_VALIDATE 0x0008
+#define RDW_NOINTERNALPAINT 0x0010
+#define RDW_NOERASE 0x0020
+#define RDW_NOCHILDREN 0x0040
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_FRAME 0x0400
+#define RDW_NOFRAME 0x0800
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
@@ -385,6 +402,7 @@ LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value);
 // The rectangle is the window's place in its parent's client area (the screen for a top-level
 // window); the client area starts at the window's client offset (winsim::setClientOffset).
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// SWP_FRAMECHANGED sends WM_NCCALCSIZE and, unless SWP_NOREDRAW or hidden, WM_NCPAINT.
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect);  // in screen coordinates
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect);
@@ -423,6 +441,12 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
 BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 // Sends WM_PAINT at once when the window has an update rectangle.
 BOOL WINAPI UpdateWindow(HWND hwnd);
+// RDW_INVALIDATE (with RDW_ERASE) and RDW_VALIDATE work on the rectangle (or the client area);
+// RDW_FRAME with RDW_INVALIDATE sends WM_NCPAINT at once; RDW_UPDATENOW / RDW_ERASENOW paint
+// at once; RDW_ALLCHILDREN takes the child windows along (their whole client area).
+// NOTE: differs from Windows: no regions (ERROR_NOT_SUPPORTED), and the frame is painted at once
+// rather than with the next paint.
+BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
 
 // Device contexts of a window, drawing on the surface that stands for the screen under its
 // top-level window (see winsim::setSurfaceProvider): GetDC covers the client area, GetWindowDC

@@ -144,6 +144,60 @@ TEST_F(VclInput, AKeyClearedInKeyDownIsNotHandledByTheControl) {
   EXPECT_EQ(d.next->Text.get(), u"ac");
 }
 
+TEST_F(VclInput, EnterAndEscapeNeitherInsertNorBeepInAnEditWithoutDialogButtons) {
+  auto* f = Construct<TForm>(Application);
+  auto* edit = new TEdit(f);
+  edit->Parent = f;
+  f->Show();
+  edit->SetFocus();
+  edit->Text = u"ab";
+  edit->SelStart = 2;
+  std::vector<WORD> seen;
+  edit->OnKeyDown = [&](TObject*, WORD& k, TShiftState) { seen.push_back(k); };
+  std::size_t shown = winsim::shownLog().size();
+  for (WORD k : {VK_RETURN, VK_ESCAPE}) vclsim::pressKey(k);
+  EXPECT_EQ(seen, (std::vector<WORD>{VK_RETURN, VK_ESCAPE})) << "the edit's handler sees both";
+  EXPECT_EQ(edit->Text.get(), u"ab");
+  EXPECT_EQ(winsim::shownLog().size(), shown) << "no beep";
+}
+
+TEST_F(VclInput, AFormThatPreviewsKeysSeesThemBeforeItsControls) {
+  auto* f = Construct<TForm>(Application);
+  auto* edit = new TEdit(f);
+  edit->Parent = f;
+  f->Show();
+  edit->SetFocus();
+  f->OnKeyDown = [](TObject*, WORD& k, TShiftState) {
+    note("form " + std::to_string(k));
+    if (k == 'X') k = 0;
+  };
+  f->OnKeyPress = [](TObject*, char16_t& k) {
+    if (k == u'y') k = 0;
+  };
+  edit->OnKeyDown = [](TObject*, WORD& k, TShiftState) { note("edit " + std::to_string(k)); };
+  struct Case {
+    bool preview;
+    WORD key;
+    std::vector<std::string> log;
+    const char16_t* text;
+  } cases[] = {
+      {false, 'A', {"edit 65"}, u"a"},
+      {true, 'A', {"form 65", "edit 65"}, u"a"},
+      {true, 'X', {"form 88"}, u"x"},
+      {true, 'Y', {"form 89", "edit 89"}, u""},
+  };
+  for (const Case& c : cases) {
+    g_log.clear();
+    edit->Text = u"";
+    f->KeyPreview = c.preview;
+    vclsim::pressKey(c.key);
+    EXPECT_EQ(g_log, c.log) << c.preview << " " << c.key;
+    EXPECT_EQ(edit->Text.get(), UnicodeString(c.text)) << "a cleared key down still gives its character; a cleared "
+                                                          "character is not typed: "
+                                                       << c.key;
+  }
+}
+
 // --- shortcuts -------------------------------------------------------------------------------------
 
 TEST_F(VclInput, ShortcutsWithModifiersReachTheWindowsActionsFromInsideAFrame) {

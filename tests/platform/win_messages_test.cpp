@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,13 @@ LRESULT CALLBACK logProc(HWND, UINT msg, WPARAM wp, LPARAM) {
   g_log.push_back(std::to_string(msg) + ":" + std::to_string(wp));
   if (msg == WM_PAINT) return 0;  // does not validate: the window keeps its update rectangle
   return 7;
+}
+
+// Logs as logProc and validates on WM_PAINT, as a window that paints does.
+LRESULT CALLBACK validatingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = logProc(h, msg, wp, lp);
+  if (msg == WM_PAINT) ValidateRect(h, nullptr);
+  return r;
 }
 
 class WinMessages : public ::testing::Test {
@@ -145,6 +154,45 @@ TEST_F(WinMessages, KeysToCharacters) {
   }
   EXPECT_EQ(MapVirtualKeyW('A', 0), 0x1Eu);
   EXPECT_EQ(MapVirtualKeyW(0x1E, 1), static_cast<UINT>('A'));
+}
+
+TEST_F(WinMessages, FrameRepaintsComeAsNonClientPaintsApartFromTheClientPaint) {
+  HWND w = winsim::createWindow(validatingProc, nullptr, WS_VISIBLE, 0, 0);
+  MoveWindow(w, 0, 0, 100, 50, FALSE);
+  HWND child = winsim::createWindow(validatingProc, w, WS_VISIBLE | WS_CHILD, 0, 0);
+  MoveWindow(child, 0, 0, 10, 10, FALSE);
+  const std::string nc = std::to_string(WM_NCPAINT) + ":1", calc = std::to_string(WM_NCCALCSIZE) + ":1",
+                    paint = std::to_string(WM_PAINT) + ":0";
+  struct Case {
+    std::function<void()> act;
+    std::vector<std::string> log;  // at once, "|", then from the pump
+    const char* what;
+  } cases[] = {
+      {[&] { SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED); }, {calc, nc}, "a changed frame"},
+      {[&] { SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_NOREDRAW); },
+       {calc}, "measured, not painted"},
+      {[&] { RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME); }, {nc, "|", paint},
+       "the frame at once, the client area with the pump"},
+      {[&] { RedrawWindow(w, nullptr, nullptr, RDW_FRAME); }, {}, "the frame alone needs invalidating"},
+      {[&] { RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }, {paint}, "painted at once"},
+      {[&] { RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN); }, {"|", paint, paint}, "the child window too"},
+  };
+  for (const Case& c : cases) {
+    pump();
+    ValidateRect(w, nullptr);
+    ValidateRect(child, nullptr);
+    g_log.clear();
+    c.act();
+    g_log.push_back("|");
+    MSG m;
+    for (int guard = 0; guard < 10 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++guard) DispatchMessageW(&m);
+    std::vector<std::string> expect = c.log;
+    if (std::find(expect.begin(), expect.end(), "|") == expect.end()) expect.push_back("|");
+    EXPECT_EQ(g_log, expect) << c.what;
+  }
+  HRGN rgn = CreateRectRgn(0, 0, 1, 1);
+  EXPECT_EQ(RedrawWindow(w, nullptr, rgn, RDW_INVALIDATE), FALSE) << "no regions";
+  DeleteObject(rgn);
 }
 
 TEST_F(WinMessages, ScrollPositionsStayWithinTheRangeLessThePage) {
