@@ -1,7 +1,6 @@
 #include "reference_workbook.h"
 
 #include <minizip/unzip.h>
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
@@ -64,12 +63,6 @@ long long sheetXmlSize(const std::string& hostPath) {
   }
   unzClose(uf);
   return size;
-}
-
-long long peakResidentBytes() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<long long>(ru.ru_maxrss) * 1024;
 }
 
 }  // namespace bench

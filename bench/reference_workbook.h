@@ -1,6 +1,8 @@
 // A generated reference workbook: a "Config" sheet and a "BIM" sheet of n data rows with the
 // columns a real one has (texts, units, four values, three user texts).
 #pragma once
+#include <sys/resource.h>
+
 #include <string>
 
 namespace bench {
@@ -12,6 +14,10 @@ bool writeReferenceWorkbook(const std::string& hostPath, int rows);
 long long sheetXmlSize(const std::string& hostPath);
 
 // Peak resident memory of this process so far, in bytes.
-long long peakResidentBytes();
+inline long long peakResidentBytes() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<long long>(ru.ru_maxrss) * 1024;
+}
 
 }  // namespace bench

@@ -1,27 +1,20 @@
-// xlsx_rows make FILE ROWS: writes a generated reference workbook.
 // xlsx_rows read FILE: reads the workbook, visits every cell of the BIM sheet (a number as a
 // number, anything else as text) and prints rows, cells, seconds and memory, for the
-// side-by-side comparison script.
+// side-by-side comparison script. It links the xlsx component alone, as the plug-in's import
+// uses it; the workbook is made by xlsx_make.
 #include <XLSReadWriteII5.hpp>
 #include <winsim.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "reference_workbook.h"
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "make") == 0) {
-    if (!bench::writeReferenceWorkbook(argv[2], std::atoi(argv[3]))) return 1;
-    std::printf("sheet_xml_bytes %lld\n", bench::sheetXmlSize(argv[2]));
-    return 0;
-  }
   if (argc != 3 || std::strcmp(argv[1], "read") != 0) {
-    std::fprintf(stderr, "usage: xlsx_rows make FILE ROWS | xlsx_rows read FILE\n");
+    std::fprintf(stderr, "usage: xlsx_rows read FILE\n");
     return 2;
   }
   long long before = bench::peakResidentBytes();
@@ -48,7 +41,10 @@ int main(int argc, char** argv) {
     }
   if (sum == -1) std::printf("\n");
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  double cpu = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);  // user and system time of the whole process, from exec
+  double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+               static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   std::printf("rows %lld cells %lld chars %lld seconds %.3f peak_rss_bytes %lld start_rss_bytes %lld read_seconds %.3f "
               "cpu_seconds %.3f\n",
               rows, cells, chars, secs, bench::peakResidentBytes(), before, readSecs, cpu);

@@ -4,6 +4,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <Controls.hpp>
+#include <Graphics.hpp>
+
 #include <vector>
 
 #include "shell/plugin_base.h"
@@ -50,6 +53,32 @@ String userDisplayName() {
   ULONG size = static_cast<ULONG>(buffer.size());
   if (!GetUserNameExW(NameDisplay, buffer.data(), &size)) return String();
   return String(std::u16string(buffer.data(), size));
+}
+
+void fitControlToText(TWinControl* control) {
+  if (!control) return;
+  try {
+    HWND window = control->Handle;
+    HDC dc = GetDC(window);
+    if (!dc) return;
+    TSize text;
+    {
+      struct Release {
+        HWND window;
+        HDC dc;
+        ~Release() { ReleaseDC(window, dc); }
+      } release{window, dc};
+      TCanvas canvas;
+      canvas.Handle = dc;
+      canvas.Font = control->Font;
+      text = canvas.TextExtent(control->Text);
+      canvas.Handle = nullptr;
+    }
+    control->Width = text.cx + control->Height + 30;
+    control->Height = text.cy + 2;
+  } catch (const Exception&) {
+    // The control keeps its size.
+  }
 }
 
 String specialFolderPath(int kind) {

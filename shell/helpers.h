@@ -1,5 +1,6 @@
 // Small helpers shared by the plug-in object, the settings and the forms: translations, the
-// yes/no question, shell open, the user's name and the special folders.
+// yes/no question, shell open, the user's name, sizing a control to its text and the special
+// folders.
 #pragma once
 #include <System.hpp>
 #include <windows.h>
@@ -7,6 +8,7 @@
 namespace cpp {
 class PluginBase;
 }
+class TWinControl;
 
 // The viewer's translation of the key for the plug-in; empty when the viewer answers nothing.
 String translate(cpp::PluginBase* plugin, const char* key);
@@ -20,6 +22,10 @@ bool askYesNo(cpp::PluginBase* plugin, const char* key, const WCHAR* argument);
 bool shellOpen(HWND owner, const WCHAR* path);
 // The user's display name; empty when Windows has none.
 String userDisplayName();
+// Measures the control's text in its font on its own device context and sizes it: width = text
+// width + the control's current height + 30, height = text height + 2. Nothing for a null
+// control or when the window has no device context.
+void fitControlToText(TWinControl* control);
 // Kind 1: the roaming application-data folder, 2: the one common to all users, any other: the
 // local one.
 String specialFolderPath(int kind);

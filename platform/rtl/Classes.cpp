@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 #include <typeinfo>
 
+#include "bigmem.h"
 #include "winsim.h"
 
 // --- TObject -------------------------------------------------------------------------------
@@ -800,11 +803,60 @@ void TCustomMemoryStream::SaveToFile(const UnicodeString& FileName) {
   SaveToStream(&fs);
 }
 
+namespace rtl_detail {
+
+StreamBuffer::~StreamBuffer() { release(); }
+
+void StreamBuffer::reserve(std::size_t n, std::size_t keep) {
+  if (n <= capacity_) return;
+  std::size_t want = std::max(n, capacity_ < std::numeric_limits<std::size_t>::max() / 2 ? capacity_ * 2 : n);
+  if (want >= 2 * kBigBlock) {
+    void* grown = bigAllocate(want);
+    if (!grown) throw std::bad_alloc();
+    if (keep) std::memcpy(grown, p_, std::min(keep, capacity_));
+    release();
+    p_ = static_cast<Byte*>(grown);
+    capacity_ = (want + kBigBlock - 1) / kBigBlock * kBigBlock;
+    big_ = true;
+    return;
+  }
+  void* grown = std::realloc(p_, want);
+  if (!grown) throw std::bad_alloc();
+  p_ = static_cast<Byte*>(grown);
+  capacity_ = want;
+}
+
+void StreamBuffer::assign(const Byte* bytes, std::size_t n) {
+  StreamBuffer fresh;
+  fresh.reserve(n, 0);
+  if (n) std::memcpy(fresh.p_, bytes, n);
+  swap(fresh);
+}
+
+void StreamBuffer::swap(StreamBuffer& other) noexcept {
+  std::swap(p_, other.p_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(big_, other.big_);
+}
+
+void StreamBuffer::release() {
+  if (big_) bigFree(p_);
+  else std::free(p_);
+  p_ = nullptr;
+  capacity_ = 0;
+  big_ = false;
+}
+
+}  // namespace rtl_detail
+
 int TMemoryStream::Write(const void* Buffer, int Count) {
   if (Count <= 0 || position_ < 0) return 0;
   std::int64_t end = position_ + Count;
   if (end > GetSize()) {
-    if (end > static_cast<std::int64_t>(data_.size())) data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(end, static_cast<std::int64_t>(data_.size()) * 3 / 2)));
+    std::int64_t old = GetSize();
+    data_.reserve(static_cast<std::size_t>(end), static_cast<std::size_t>(old));
+    // A gap left by seeking beyond the end reads as zeros.
+    if (position_ > old) std::memset(data_.data() + old, 0, static_cast<std::size_t>(position_ - old));
     SetPointer(data_.data(), end);
   }
   std::memcpy(data_.data() + position_, Buffer, static_cast<std::size_t>(Count));
@@ -815,15 +867,14 @@ int TMemoryStream::Write(const void* Buffer, int Count) {
 void TMemoryStream::SetSize(std::int64_t NewSize) {
   if (NewSize < 0) NewSize = 0;
   std::int64_t old = GetSize();
-  data_.resize(static_cast<std::size_t>(NewSize));
-  if (NewSize > old) std::fill(data_.begin() + old, data_.end(), Byte(0));
+  data_.reserve(static_cast<std::size_t>(NewSize), static_cast<std::size_t>(old));
+  if (NewSize > old) std::memset(data_.data() + old, 0, static_cast<std::size_t>(NewSize - old));
   SetPointer(NewSize ? data_.data() : nullptr, NewSize);
   if (position_ > NewSize) position_ = NewSize;
 }
 
 void TMemoryStream::Clear() {
-  data_.clear();
-  data_.shrink_to_fit();
+  data_.release();
   SetPointer(nullptr, 0);
   position_ = 0;
 }
@@ -831,7 +882,8 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream* Stream) {
   Stream->SetPosition(0);
   std::int64_t n = Stream->GetSize();
-  std::vector<Byte> bytes(static_cast<std::size_t>(n));
+  rtl_detail::StreamBuffer bytes;
+  bytes.reserve(static_cast<std::size_t>(n), 0);
   if (n) Stream->ReadBuffer(bytes.data(), static_cast<int>(n));
   data_.swap(bytes);
   SetPointer(n ? data_.data() : nullptr, n);
@@ -844,14 +896,20 @@ void TMemoryStream::LoadFromFile(const UnicodeString& FileName) {
 }
 
 TBytesStream::TBytesStream(const TBytes& ABytes) {
-  data_ = ABytes;
-  SetPointer(data_.empty() ? nullptr : data_.data(), static_cast<std::int64_t>(data_.size()));
+  data_.assign(ABytes.data(), ABytes.size());
+  SetPointer(ABytes.empty() ? nullptr : data_.data(), static_cast<std::int64_t>(ABytes.size()));
+}
+
+TBytes TBytesStream::GetBytes() const {
+  auto* self = const_cast<TBytesStream*>(this);
+  const Byte* b = data_.data();
+  return b ? TBytes(b, b + self->GetSize()) : TBytes();
 }
 
 TStringStream::TStringStream(const UnicodeString& AString) {
   std::string utf8 = AString.toUtf8();
-  data_.assign(utf8.begin(), utf8.end());
-  SetPointer(data_.empty() ? nullptr : data_.data(), static_cast<std::int64_t>(data_.size()));
+  data_.assign(reinterpret_cast<const Byte*>(utf8.data()), utf8.size());
+  SetPointer(utf8.empty() ? nullptr : data_.data(), static_cast<std::int64_t>(utf8.size()));
 }
 
 UnicodeString TStringStream::GetDataString() const {

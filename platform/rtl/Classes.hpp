@@ -427,6 +427,31 @@ class TCustomMemoryStream : public TStream {
   std::int64_t size_ = 0;
 };
 
+namespace rtl_detail {
+// The room of a memory stream: grows by doubling without zero-filling the new bytes; a large room
+// is taken in blocks that may be backed by huge pages.
+class StreamBuffer {
+ public:
+  StreamBuffer() = default;
+  StreamBuffer(const StreamBuffer&) = delete;
+  StreamBuffer& operator=(const StreamBuffer&) = delete;
+  ~StreamBuffer();
+  Byte* data() const { return p_; }
+  std::size_t capacity() const { return capacity_; }
+  // Room for at least n bytes, the first `keep` bytes kept; std::bad_alloc when there is no
+  // memory.
+  void reserve(std::size_t n, std::size_t keep);
+  void assign(const Byte* bytes, std::size_t n);
+  void swap(StreamBuffer& other) noexcept;
+  void release();
+
+ private:
+  Byte* p_ = nullptr;
+  std::size_t capacity_ = 0;
+  bool big_ = false;
+};
+}  // namespace rtl_detail
+
 class TMemoryStream : public TCustomMemoryStream {
  public:
   TMemoryStream() = default;
@@ -439,15 +464,16 @@ class TMemoryStream : public TCustomMemoryStream {
   void LoadFromFile(const UnicodeString& FileName);
 
  protected:
-  std::vector<Byte> data_;
+  rtl_detail::StreamBuffer data_;
 };
 
-// A memory stream over a byte array; Bytes is the content (its length may exceed Size).
+// A memory stream over a byte array; Bytes is the content.
+// NOTE: differs from the platform: Bytes has the length Size, not that of the stream's room.
 class TBytesStream : public TMemoryStream {
  public:
   TBytesStream() = default;
   explicit TBytesStream(const TBytes& ABytes);
-  TBytes GetBytes() const { return data_; }
+  TBytes GetBytes() const;
   Property<&TBytesStream::GetBytes> Bytes{this};
 };
 

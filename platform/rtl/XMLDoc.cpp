@@ -4,9 +4,16 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
+#include "bigmem.h"
 #include "winsim.h"
 
 namespace xmldoc_detail {
@@ -19,7 +26,44 @@ struct State {
   UnicodeString encoding;
   UnicodeString standalone;
   UnicodeString indent = u"  ";
+  // Names and values on their way to pugixml as UTF-8, reused from call to call.
+  std::string scratch[2];
+
+  // The children of a parent (the declaration left out), by position. The lists of the last few
+  // parents asked for are kept, so that a loop over Nodes[i] (nested loops too) stays linear; any
+  // change of the tree drops them all.
+  const std::vector<pugi::xml_node>& childrenOf(pugi::xml_node parent);
+  void changed() { ++generation; }
+
+ private:
+  struct ChildIndex {
+    pugi::xml_node parent;
+    std::uint64_t generation = 0;
+    std::uint64_t used = 0;
+    std::vector<pugi::xml_node> nodes;
+  };
+  std::uint64_t generation = 1;
+  std::uint64_t uses = 0;
+  ChildIndex indexes[4];
 };
+
+const std::vector<pugi::xml_node>& State::childrenOf(pugi::xml_node parent) {
+  ChildIndex* slot = &indexes[0];
+  for (ChildIndex& i : indexes) {
+    if (i.parent == parent && i.generation == generation) {
+      i.used = ++uses;
+      return i.nodes;
+    }
+    if (i.used < slot->used) slot = &i;
+  }
+  slot->parent = parent;
+  slot->generation = generation;
+  slot->used = ++uses;
+  slot->nodes.clear();
+  for (pugi::xml_node c : parent.children())
+    if (c.type() != pugi::node_declaration) slot->nodes.push_back(c);
+  return slot->nodes;
+}
 
 }  // namespace xmldoc_detail
 
@@ -27,13 +71,16 @@ using xmldoc_detail::State;
 
 namespace {
 
+// Trees and parse buffers of pugixml in memory that fills at few page faults.
+[[maybe_unused]] const bool kXmlMemorySet =
+    (pugi::set_memory_management_functions(&rtl_detail::xmlAllocate, &rtl_detail::xmlFree), true);
+
 std::string utf8(const UnicodeString& s) { return s.toUtf8(); }
 
-// The text as UTF-8 in a buffer of this thread that the next call with the same slot reuses: the
-// names and values the node calls hand to pugixml, without an allocation each.
-const char* scratch(const UnicodeString& text, int slot) {
-  thread_local std::string buffers[2];
-  std::string& out = buffers[slot];
+// The text as UTF-8 in a buffer of the document that the next call with the same slot reuses:
+// the names and values the node calls hand to pugixml, without an allocation each.
+const char* scratch(State& st, const UnicodeString& text, int slot) {
+  std::string& out = st.scratch[slot];
   out.clear();
   const std::u16string& s = text.str();
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -61,7 +108,17 @@ const char* scratch(const UnicodeString& text, int slot) {
   }
   return out.c_str();
 }
-UnicodeString wide(const char* s) { return UnicodeString::fromUtf8(s ? s : ""); }
+// pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder.
+UnicodeString wide(const char* s) {
+  if (!s || !*s) return UnicodeString();
+  std::size_t n = 0;
+  unsigned char high = 0;
+  for (; s[n]; ++n) high |= static_cast<unsigned char>(s[n]);
+  if (high & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
+  std::u16string out(n, u'\0');
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(s[i]);
+  return UnicodeString(std::move(out));
+}
 
 [[noreturn]] void docError(const UnicodeString& msg) { throw EXMLDocError(msg); }
 
@@ -83,51 +140,51 @@ TNodeType typeOf(pugi::xml_node n) {
   }
 }
 
+bool isNode(const _di_IXMLNode& node, const std::shared_ptr<State>& st, pugi::xml_node raw);
+
 // The children of an element or of the document (the declaration left out).
 class ChildList : public IXMLNodeList {
  public:
   ChildList(std::shared_ptr<State> st, pugi::xml_node parent) : st_(std::move(st)), parent_(parent) {}
 
   int GetCount() const override { return static_cast<int>(children().size()); }
-  _di_IXMLNode Get(int Index) const override {
-    auto c = children();
-    if (Index < 0 || Index >= static_cast<int>(c.size()))
-      docError(Format(u"List index out of bounds (%d)", {static_cast<long long>(Index)}));
-    return makeNode(st_, c[static_cast<std::size_t>(Index)]);
-  }
+  _di_IXMLNode Get(int Index) const override { return makeNode(st_, nodeAt(Index)); }
   _di_IXMLNode GetByName(const UnicodeString& Name) const override {
     if (auto n = FindNode(Name)) return n;
     if (!st_->options.Contains(doNodeAutoCreate)) docError(Format(u"Node \"%s\" not found", {Name}));
     pugi::xml_node parent = parent_;
     if (parent.type() == pugi::node_document && st_->doc.document_element())
       docError(u"Only one top level element is allowed in an XML document");
+    st_->changed();
     return makeNode(st_, parent.append_child(utf8(Name).c_str()));
   }
   _di_IXMLNode FindNode(const UnicodeString& Name) const override {
-    const char* n = scratch(Name, 0);
+    const char* n = scratch(*st_, Name, 0);
     for (pugi::xml_node c : parent_.children())
       if (c.type() == pugi::node_element && std::strcmp(n, c.name()) == 0) return makeNode(st_, c);
     return nullptr;
   }
   _di_IXMLNode First() const override {
-    auto c = children();
-    return c.empty() ? nullptr : makeNode(st_, c.front());
+    pugi::xml_node c = parent_.first_child();
+    while (c && c.type() == pugi::node_declaration) c = c.next_sibling();
+    return makeNode(st_, c);
   }
   _di_IXMLNode Last() const override {
-    auto c = children();
-    return c.empty() ? nullptr : makeNode(st_, c.back());
+    pugi::xml_node c = parent_.last_child();
+    while (c && c.type() == pugi::node_declaration) c = c.previous_sibling();
+    return makeNode(st_, c);
   }
   int IndexOf(const _di_IXMLNode& Node) const override {
-    auto c = children();
+    const auto& c = children();
     for (std::size_t i = 0; i < c.size(); ++i)
-      if (Node && Node->IsSame(makeNode(st_, c[i]))) return static_cast<int>(i);
+      if (isNode(Node, st_, c[i])) return static_cast<int>(i);
     return -1;
   }
   int IndexOf(const UnicodeString& Name) const override {
-    std::string n = utf8(Name);
-    auto c = children();
+    const char* n = scratch(*st_, Name, 0);
+    const auto& c = children();
     for (std::size_t i = 0; i < c.size(); ++i)
-      if (c[i].type() == pugi::node_element && n == c[i].name()) return static_cast<int>(i);
+      if (c[i].type() == pugi::node_element && std::strcmp(n, c[i].name()) == 0) return static_cast<int>(i);
     return -1;
   }
   int Add(const _di_IXMLNode& Node) override {
@@ -135,7 +192,11 @@ class ChildList : public IXMLNodeList {
     return GetCount() - 1;
   }
   void Insert(int Index, const _di_IXMLNode& Node) override;
-  void Delete(int Index) override { parent_.remove_child(nodeAt(Index)); }
+  void Delete(int Index) override {
+    pugi::xml_node c = nodeAt(Index);
+    st_->changed();
+    parent_.remove_child(c);
+  }
   void Delete(const UnicodeString& Name) override {
     int i = IndexOf(Name);
     if (i >= 0) Delete(i);
@@ -146,18 +207,18 @@ class ChildList : public IXMLNodeList {
     return i;
   }
   void Clear() override {
-    for (pugi::xml_node c : children()) parent_.remove_child(c);
+    st_->changed();
+    for (pugi::xml_node c = parent_.first_child(); c;) {
+      pugi::xml_node next = c.next_sibling();
+      if (c.type() != pugi::node_declaration) parent_.remove_child(c);
+      c = next;
+    }
   }
 
  private:
-  std::vector<pugi::xml_node> children() const {
-    std::vector<pugi::xml_node> v;
-    for (pugi::xml_node c : parent_.children())
-      if (c.type() != pugi::node_declaration) v.push_back(c);
-    return v;
-  }
+  const std::vector<pugi::xml_node>& children() const { return st_->childrenOf(parent_); }
   pugi::xml_node nodeAt(int Index) const {
-    auto c = children();
+    const auto& c = children();
     if (Index < 0 || Index >= static_cast<int>(c.size()))
       docError(Format(u"List index out of bounds (%d)", {static_cast<long long>(Index)}));
     return c[static_cast<std::size_t>(Index)];
@@ -244,8 +305,9 @@ class Node : public IXMLNode {
       SetNodeValue(Value);
       return;
     }
+    st_->changed();
     while (n_.first_child()) n_.remove_child(n_.first_child());
-    if (!Value.IsEmpty()) n_.append_child(pugi::node_pcdata).set_value(scratch(Value, 1));
+    if (!Value.IsEmpty()) n_.append_child(pugi::node_pcdata).set_value(scratch(*st_, Value, 1));
   }
   UnicodeString GetNodeValue() const override {
     if (a_) return wide(a_.value());
@@ -260,15 +322,15 @@ class Node : public IXMLNode {
     else if (!n_.set_value(utf8(Value).c_str()))
       docError(u"Invalid operation on a node of this type");
   }
-  UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(element().attribute(scratch(Name, 0)).value()); }
+  UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(element().attribute(scratch(*st_, Name, 0)).value()); }
   void SetAttribute(const UnicodeString& Name, const UnicodeString& Value) override {
     pugi::xml_node e = element();
-    const char* n = scratch(Name, 0);
+    const char* n = scratch(*st_, Name, 0);
     pugi::xml_attribute a = e.attribute(n);
     if (!a) a = e.append_attribute(n);
-    a.set_value(scratch(Value, 1));
+    a.set_value(scratch(*st_, Value, 1));
   }
-  bool HasAttribute(const UnicodeString& Name) const override { return !a_ && n_.attribute(scratch(Name, 0)); }
+  bool HasAttribute(const UnicodeString& Name) const override { return !a_ && n_.attribute(scratch(*st_, Name, 0)); }
   _di_IXMLNodeList GetAttributeNodes() const override { return std::make_shared<AttrList>(st_, element()); }
   _di_IXMLNodeList GetChildNodes() const override {
     if (a_) docError(u"Invalid operation on a node of this type");
@@ -276,7 +338,8 @@ class Node : public IXMLNode {
   }
   _di_IXMLNode AddChild(const UnicodeString& TagName, int Index) override {
     pugi::xml_node e = element();
-    std::string n = scratch(TagName, 0);
+    std::string n = scratch(*st_, TagName, 0);
+    st_->changed();
     pugi::xml_node made;
     if (Index < 0) {
       made = e.append_child(n.c_str());
@@ -319,7 +382,10 @@ class Node : public IXMLNode {
     pugi::xml_node e = element();
     std::string n = utf8(Name);
     pugi::xml_node c = e.child(n.c_str());
-    if (!c) c = e.append_child(n.c_str());
+    if (!c) {
+      st_->changed();
+      c = e.append_child(n.c_str());
+    }
     makeNode(st_, c)->SetText(Value);
   }
   UnicodeString GetXML() const override {
@@ -347,6 +413,11 @@ class Node : public IXMLNode {
   pugi::xml_attribute a_;
 };
 
+bool isNode(const _di_IXMLNode& node, const std::shared_ptr<State>& st, pugi::xml_node raw) {
+  auto* n = dynamic_cast<const Node*>(node.get());
+  return n && n->state() == st && n->raw() == raw && n->GetNodeType() != ntAttribute;
+}
+
 _di_IXMLNode makeNode(const std::shared_ptr<State>& st, pugi::xml_node n) {
   return n ? std::make_shared<Node>(st, n) : nullptr;
 }
@@ -357,20 +428,19 @@ _di_IXMLNode makeAttr(const std::shared_ptr<State>& st, pugi::xml_node owner, pu
 void ChildList::Insert(int Index, const _di_IXMLNode& NodeIn) {
   auto* n = dynamic_cast<Node*>(NodeIn.get());
   if (!n || n->state() != st_) docError(u"The node belongs to another document");
-  auto c = children();
-  pugi::xml_node moved;
-  if (Index < 0 || Index >= static_cast<int>(c.size()))
-    moved = parent_.append_move(n->raw());
-  else
-    moved = parent_.insert_move_before(n->raw(), c[static_cast<std::size_t>(Index)]);
+  const auto& c = children();
+  pugi::xml_node before = Index < 0 || Index >= static_cast<int>(c.size()) ? pugi::xml_node() : c[static_cast<std::size_t>(Index)];
+  st_->changed();
+  pugi::xml_node moved = before ? parent_.insert_move_before(n->raw(), before) : parent_.append_move(n->raw());
   if (!moved) docError(u"The node cannot be placed there");
 }
 
 // The encoding that the declaration names, lower case; "" without one.
-std::string declaredEncoding(const std::string& bytes) {
+std::string declaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 5) != "<?xml") return {};
   std::size_t end = bytes.find("?>");
-  if (bytes.compare(0, 5, "<?xml") != 0 || end == std::string::npos) return {};
-  std::string decl = bytes.substr(0, end);
+  if (end == std::string::npos) return {};
+  std::string decl(bytes.substr(0, end));
   std::size_t p = decl.find("encoding");
   if (p == std::string::npos) return {};
   p = decl.find_first_of("\"'", p);
@@ -421,6 +491,7 @@ _di_IXMLNode TXMLDocument::GetDocumentElement() const { return makeNode(state_, 
 
 void TXMLDocument::SetDocumentElement(const _di_IXMLNode& Value) {
   active_ = true;
+  state_->changed();
   if (pugi::xml_node old = state_->doc.document_element()) state_->doc.remove_child(old);
   if (Value) GetChildNodes()->Add(Value);
 }
@@ -430,23 +501,82 @@ _di_IXMLNodeList TXMLDocument::GetChildNodes() const { return std::make_shared<C
 _di_IXMLNode TXMLDocument::AddChild(const UnicodeString& TagName) {
   active_ = true;
   if (state_->doc.document_element()) docError(u"Only one top level element is allowed in an XML document");
+  state_->changed();
   return makeNode(state_, state_->doc.append_child(utf8(TagName).c_str()));
 }
 
+namespace xmldoc_detail {
+
+// Bytes in a buffer of pugixml's allocator, freed unless handed over to a document.
+class ParseBuffer {
+ public:
+  explicit ParseBuffer(std::size_t n) : p_(static_cast<char*>(pugi::get_memory_allocation_function()(n ? n : 1))), n_(n) {
+    if (!p_) throw std::bad_alloc();
+  }
+  ParseBuffer(const ParseBuffer&) = delete;
+  ParseBuffer& operator=(const ParseBuffer&) = delete;
+  ~ParseBuffer() {
+    if (p_) pugi::get_memory_deallocation_function()(p_);
+  }
+  char* data() const { return p_; }
+  std::size_t size() const { return n_; }
+  std::string_view view() const { return std::string_view(p_, n_); }
+  char* release() { return std::exchange(p_, nullptr); }
+
+ private:
+  char* p_;
+  std::size_t n_;
+};
+
+}  // namespace xmldoc_detail
+
+using xmldoc_detail::ParseBuffer;
+
+namespace {
+
+bool hasByteOrderMark(std::string_view b) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+  return (b.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) ||
+         b.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
+bool isCp1250(const std::string& encoding) { return encoding == "windows-1250" || encoding == "cp1250"; }
+
+// Line and column of a byte offset, counted from 1.
+std::pair<int, int> lineAndColumn(std::string_view text, std::size_t offset) {
+  int line = 1, col = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return {line, col};
+}
+
+}  // namespace
+
 void TXMLDocument::loadBytes(const std::string& in) {
-  // The bytes as they came, unless the encoding asks for a conversion first.
-  std::string converted;
-  const std::string* text = &in;
-  const std::string& bytes = in;
+  auto buffer = std::make_unique<ParseBuffer>(in.size());
+  if (!in.empty()) std::memcpy(buffer->data(), in.data(), in.size());
+  loadParsed(std::move(buffer), [&] { return in; });
+}
+
+// pugixml parses the bytes where they are (names and texts of the tree point into them), unless
+// the encoding asks for a conversion first. On a parse error the bytes as they came are asked for
+// again, to tell the line of the error.
+void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::function<std::string()>& again) {
   pugi::xml_encoding enc = pugi::encoding_auto;
-  bool bom = bytes.size() >= 2 && ((static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) ||
-                                   (static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) ||
-                                   bytes.compare(0, 3, "\xEF\xBB\xBF") == 0);
-  if (!bom) {
-    std::string declared = declaredEncoding(bytes);
-    if (declared == "windows-1250" || declared == "cp1250") {
-      converted = winsim::utf16ToUtf8(winsim::ansiToUtf16(bytes));
-      text = &converted;
+  bool cp1250 = false;
+  if (!hasByteOrderMark(buffer->view())) {
+    std::string declared = declaredEncoding(buffer->view());
+    if (isCp1250(declared)) {
+      cp1250 = true;
+      std::string converted = winsim::utf16ToUtf8(winsim::ansiToUtf16(std::string(buffer->view())));
+      buffer = std::make_unique<ParseBuffer>(converted.size());
+      if (!converted.empty()) std::memcpy(buffer->data(), converted.data(), converted.size());
       enc = pugi::encoding_utf8;
     } else if (declared == "iso-8859-1" || declared == "latin1") {
       enc = pugi::encoding_latin1;
@@ -455,19 +585,13 @@ void TXMLDocument::loadBytes(const std::string& in) {
   auto fresh = std::make_shared<State>();
   fresh->options = state_->options;
   fresh->indent = state_->indent;
-  pugi::xml_parse_result r = fresh->doc.load_buffer(text->data(), text->size(), pugi::parse_default | pugi::parse_declaration, enc);
+  const std::size_t size = buffer->size();
+  pugi::xml_parse_result r =
+      fresh->doc.load_buffer_inplace_own(buffer->release(), size, pugi::parse_default | pugi::parse_declaration, enc);
   if (!r || !fresh->doc.document_element()) {
-    // Line and column of the error, counted in the bytes as parsed.
-    std::size_t off = r ? text->size() : static_cast<std::size_t>(r.offset);
-    int line = 1, col = 1;
-    for (std::size_t i = 0; i < off && i < text->size(); ++i) {
-      if ((*text)[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
+    std::string text = again();
+    if (cp1250) text = winsim::utf16ToUtf8(winsim::ansiToUtf16(text));
+    auto [line, col] = lineAndColumn(text, r ? text.size() : static_cast<std::size_t>(r.offset));
     UnicodeString reason = r ? UnicodeString(u"No document element") : wide(r.description());
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
@@ -493,10 +617,16 @@ void TXMLDocument::LoadFromFile(const UnicodeString& AFileName) {
 }
 
 void TXMLDocument::LoadFromStream(TStream* Stream) {
-  std::int64_t n = Stream->GetSize() - Stream->GetPosition();
-  std::string bytes(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (!bytes.empty()) Stream->ReadBuffer(bytes.data(), static_cast<int>(bytes.size()));
-  loadBytes(bytes);
+  const std::int64_t start = Stream->GetPosition();
+  const std::int64_t n = std::max<std::int64_t>(0, Stream->GetSize() - start);
+  auto buffer = std::make_unique<ParseBuffer>(static_cast<std::size_t>(n));
+  if (n) Stream->ReadBuffer(buffer->data(), static_cast<int>(n));
+  loadParsed(std::move(buffer), [&] {
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    Stream->SetPosition(start);
+    if (n) Stream->ReadBuffer(bytes.data(), static_cast<int>(n));
+    return bytes;
+  });
 }
 
 void TXMLDocument::LoadFromXML(const UnicodeString& XML) {

@@ -5,8 +5,12 @@
 #include "Classes.hpp"
 #include "XMLIntf.hpp"
 
+#include <functional>
+#include <string>
+
 namespace xmldoc_detail {
 struct State;
+class ParseBuffer;
 }
 
 class TXMLDocument : public TComponent, public IXMLDocument {
@@ -48,6 +52,7 @@ class TXMLDocument : public TComponent, public IXMLDocument {
 
  private:
   void loadBytes(const std::string& bytes);
+  void loadParsed(std::unique_ptr<xmldoc_detail::ParseBuffer> buffer, const std::function<std::string()>& again);
   std::string saveBytes();
   std::shared_ptr<xmldoc_detail::State> state_;
   bool active_ = false;

@@ -11,7 +11,15 @@ TScreen* Screen = new TScreen(nullptr);
 
 namespace {
 const UnicodeString kCannotFocus = u"Cannot focus a disabled or invisible window";
+
+// GetDC of a window in a form draws on the form's surface.
+HBITMAP formSurface(HWND top) {
+  auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(top));
+  if (!form || !form->surfaceDC()) return nullptr;
+  return form->GetSurface()->Handle;
 }
+[[maybe_unused]] const bool kSurfaceProviderSet = (winsim::setSurfaceProvider(&formSurface), true);
+}  // namespace
 
 // --- TCustomForm -----------------------------------------------------------------------------
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {

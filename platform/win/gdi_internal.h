@@ -103,7 +103,14 @@ struct DC {
   Bitmap* areaBitmap = nullptr;
   RECT areaRect{0, 0, 0, 0};  // in the bitmap
   std::shared_ptr<Object> holdArea;
+  HWND window = nullptr;  // the window of a DC made by GetDC/GetWindowDC
 };
+
+// A DC over the area of a window's surface, handed out by GetDC/GetWindowDC for the window and
+// freed by ReleaseDC.
+HDC newWindowDC(std::shared_ptr<Bitmap> surface, const RECT& area, HWND window);
+// Frees a DC made by newWindowDC for that window; false for any other DC.
+bool releaseWindowDC(HWND window, HDC hdc);
 
 // Checked handle look-ups: nullptr (and SetLastError(ERROR_INVALID_HANDLE)) for a handle that is
 // not a live object of the kind.

@@ -309,6 +309,29 @@ HDC registerDC(std::unique_ptr<DC> d) {
 }
 }  // namespace
 
+namespace gdi {
+
+HDC newWindowDC(std::shared_ptr<Bitmap> surface, const RECT& area, HWND window) {
+  if (!surface) return nullptr;
+  stock();
+  auto d = newDC();
+  d->area = true;
+  d->areaBitmap = surface.get();
+  d->areaRect = area;
+  d->holdArea = std::move(surface);
+  d->window = window;
+  return registerDC(std::move(d));
+}
+
+bool releaseWindowDC(HWND window, HDC hdc) {
+  auto it = reg().dcs.find(hdc);
+  if (!hdc || it == reg().dcs.end() || !it->second->window || it->second->window != window) return false;
+  reg().dcs.erase(it);
+  return true;
+}
+
+}  // namespace gdi
+
 namespace gdisim {
 
 HDC createAreaDC(HBITMAP surface, const RECT& area) {
@@ -321,6 +344,8 @@ HDC createAreaDC(HBITMAP surface, const RECT& area) {
   d->holdArea = shared(b);
   return registerDC(std::move(d));
 }
+
+std::size_t liveDCs() { return reg().dcs.size(); }
 
 HBITMAP selectedBitmap(HDC hdc) {
   DC* d = gdi::dc(hdc);
@@ -372,6 +397,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 BOOL WINAPI DeleteDC(HDC hdc) {
   DC* d = gdi::dc(hdc);
   if (!d) return FALSE;
+  if (d->window) return fail(ERROR_INVALID_HANDLE);  // a window's DC goes back with ReleaseDC
   if (d->s.bitmap && d->s.bitmap->owner == d) d->s.bitmap->owner = nullptr;
   for (auto& st : d->saved)
     if (st.bitmap && st.bitmap->owner == d) st.bitmap->owner = nullptr;
@@ -484,7 +510,8 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
 }
 
 DWORD WINAPI GetObjectType(HGDIOBJ h) {
-  if (reg().dcs.count(h)) return OBJ_MEMDC;
+  auto dcIt = reg().dcs.find(h);
+  if (dcIt != reg().dcs.end()) return dcIt->second->window ? OBJ_DC : OBJ_MEMDC;
   Object* o = object(h);
   if (!o) return 0;
   switch (o->kind) {

@@ -45,7 +45,8 @@ COLORREF pixel(HBITMAP bitmap, int x, int y);
 int alpha(HBITMAP bitmap, int x, int y);
 // The bitmap selected into a memory DC (never NULL for a live memory DC).
 HBITMAP selectedBitmap(HDC hdc);
-// Live GDI objects other than stock objects (for leak checks in tests).
+// Live GDI objects other than stock objects, and live device contexts (for leak checks in tests).
 std::size_t liveObjects();
+std::size_t liveDCs();
 
 }  // namespace gdisim

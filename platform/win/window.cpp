@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "gdi_internal.h"
 #include "winbase.h"
 #include "winsim.h"
 #include "winuser.h"
@@ -27,6 +28,7 @@ struct Window {
   UINT showCmd = SW_SHOWNORMAL;
   RECT normal{0, 0, 0, 0};  // the placement kept while maximized or minimized
   SCROLLINFO bars[2]{};     // SB_HORZ, SB_VERT: range, page and position
+  std::shared_ptr<gdi::Bitmap> surface;  // a top-level window's own surface (no provider)
 };
 
 struct Timer {
@@ -53,6 +55,7 @@ struct State {
   HWND leaveTracked = nullptr;  // TrackMouseEvent(TME_LEAVE): gets WM_MOUSELEAVE when the mouse leaves it
   bool quit = false;
   int quitCode = 0;
+  winsim::SurfaceProvider surfaces = nullptr;
 };
 
 State& st() {
@@ -116,6 +119,46 @@ bool isSelfOrChild(HWND h, HWND of) {
   return false;
 }
 
+HWND topLevelOf(HWND h) {
+  for (Window* w = find(h); w && w->parent; w = find(w->parent)) h = w->parent;
+  return h;
+}
+
+// The surface under the top-level window: the provider's, else the window's own.
+std::shared_ptr<gdi::Bitmap> surfaceOf(HWND top) {
+  if (st().surfaces)
+    if (HBITMAP b = st().surfaces(top))
+      if (auto ref = gdi::bitmapRef(gdi::bitmapOf(b))) return ref;
+  Window* w = find(top);
+  RECT c = clientRect(*w);
+  int cw = std::max<LONG>(1, width(c)), ch = std::max<LONG>(1, height(c));
+  if (!w->surface || w->surface->width != cw || w->surface->height != ch) w->surface = gdi::makeBitmap(cw, ch, 32, 4);
+  return w->surface;
+}
+
+// A DC over the rectangle (screen coordinates) of the surface under the window.
+HDC windowDC(HWND hwnd, bool whole) {
+  if (!hwnd) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  if (!check(hwnd)) return nullptr;
+  HWND top = topLevelOf(hwnd);
+  POINT origin{0, 0};
+  ClientToScreen(top, &origin);
+  RECT r;
+  if (whole) {
+    GetWindowRect(hwnd, &r);
+  } else {
+    POINT p{0, 0};
+    ClientToScreen(hwnd, &p);
+    RECT c = clientRect(*find(hwnd));
+    r = RECT{p.x, p.y, p.x + width(c), p.y + height(c)};
+  }
+  RECT area{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+  return gdi::newWindowDC(surfaceOf(top), area, hwnd);
+}
+
 }  // namespace
 
 namespace winsim {
@@ -158,7 +201,13 @@ void setKeyDown(int vk, bool down) {
   }
 }
 
-void resetWindows() { st() = State(); }
+void resetWindows() {
+  SurfaceProvider keep = st().surfaces;
+  st() = State();
+  st().surfaces = keep;
+}
+
+void setSurfaceProvider(SurfaceProvider provider) { st().surfaces = provider; }
 
 bool updateNeedsErase(HWND hwnd) {
   Window* w = find(hwnd);
@@ -570,6 +619,10 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
   }
   return TRUE;
 }
+
+HDC WINAPI GetDC(HWND hwnd) { return windowDC(hwnd, false); }
+HDC WINAPI GetWindowDC(HWND hwnd) { return windowDC(hwnd, true); }
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc) { return gdi::releaseWindowDC(hwnd, hdc) ? 1 : 0; }
 
 BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
   Window* w = check(hwnd);

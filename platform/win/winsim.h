@@ -94,6 +94,12 @@ std::uint64_t clockMs();
 void advanceClock(std::uint64_t ms);
 // Sets a key's state as the keyboard would (bit 7 down; Caps Lock toggles).
 void setKeyDown(int vk, bool down);
+// The surface (a 32-bit bitmap the size of the client area) that stands for the screen under a
+// top-level window, for GetDC and GetWindowDC. The control library answers its form's surface;
+// a top-level window the provider answers NULL for (or all of them, without a provider) gets a
+// surface of its own, kept with the window and remade when the client size changed.
+using SurfaceProvider = HBITMAP (*)(HWND topLevel);
+void setSurfaceProvider(SurfaceProvider provider);
 // Whether the window's update rectangle asks for its background to be erased first.
 bool updateNeedsErase(HWND hwnd);
 // Drops the posted messages, timers and key state, clears focus, capture and the active window,

@@ -424,6 +424,18 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 // Sends WM_PAINT at once when the window has an update rectangle.
 BOOL WINAPI UpdateWindow(HWND hwnd);
 
+// Device contexts of a window, drawing on the surface that stands for the screen under its
+// top-level window (see winsim::setSurfaceProvider): GetDC covers the client area, GetWindowDC
+// the whole window rectangle (frame included); both clip to the surface. NULL with
+// ERROR_INVALID_WINDOW_HANDLE for a handle that is no window.
+// NOTE: differs from Windows: GetDC(NULL) (the whole screen) is not supported: NULL with
+// ERROR_NOT_SUPPORTED.
+HDC WINAPI GetDC(HWND hwnd);
+HDC WINAPI GetWindowDC(HWND hwnd);
+// 1 when the DC came from GetDC/GetWindowDC of this window and is freed now; 0 for any other DC
+// (released before, of another window, or a memory DC).
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
+
 // Timers: a new id for a null window; the same (window, id) replaces the earlier timer. 0 with
 // ERROR_INVALID_WINDOW_HANDLE for a handle that is no window.
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "xlsx_memory.h"
 #include "xlsx_package.h"
 #include "xlsx_sheet.h"
 #include "xlsx_strings.h"
@@ -30,13 +31,26 @@ Cell Cell::make(std::uint32_t col, int type, bool formula) {
   return c;
 }
 
+CellStore::CellStore() = default;
+CellStore::~CellStore() = default;
+
 void CellStore::push_back(const Cell& c) {
-  if ((size_ >> kShift) >= blocks_.size()) blocks_.push_back(std::unique_ptr<Cell[]>(new Cell[kMask + 1]));
+  if ((size_ >> kShift) >= blocks_.size()) {
+    if (!first_) {
+      first_.reset(new Cell[kMask + 1]);
+      blocks_.push_back(first_.get());
+    } else {
+      if (!arena_) arena_ = std::make_unique<ChunkArena>();
+      blocks_.push_back(static_cast<Cell*>(arena_->take(sizeof(Cell) * (kMask + 1))));
+    }
+  }
   (*this)[size_++] = c;
 }
 
 void CellStore::clear() {
   blocks_.clear();
+  first_.reset();
+  arena_.reset();
   size_ = 0;
 }
 

@@ -38,8 +38,14 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 12);
 
+class ChunkArena;
+
 class CellStore {
  public:
+  CellStore();
+  ~CellStore();
+  CellStore(const CellStore&) = delete;
+  CellStore& operator=(const CellStore&) = delete;
   std::size_t size() const { return size_; }
   Cell& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
   const Cell& operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
@@ -49,7 +55,10 @@ class CellStore {
 
  private:
   static constexpr std::size_t kShift = 13, kMask = (std::size_t(1) << kShift) - 1;
-  std::vector<std::unique_ptr<Cell[]>> blocks_;
+  // The first block is allocated alone (most sheets are small); the others come from the arena.
+  std::unique_ptr<Cell[]> first_;
+  std::unique_ptr<ChunkArena> arena_;
+  std::vector<Cell*> blocks_;
   std::size_t size_ = 0;
 };
 

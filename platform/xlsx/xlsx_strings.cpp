@@ -4,11 +4,15 @@
 #include <cstring>
 #include <limits>
 
+#include "xlsx_memory.h"
 #include "xlsx_text.h"
 #include "xlsx_xml.h"
 #include "xlsx_zip.h"
 
 namespace xlsx {
+
+StringPool::StringPool() = default;
+StringPool::~StringPool() = default;
 
 std::uint32_t StringPool::add(std::string_view xmlText) {
   scratch_.clear();
@@ -23,10 +27,16 @@ std::uint32_t StringPool::add(std::string_view xmlText) {
   } else {
     if (used_ + n + 5 > kBlockSize) {
       if (blocks_.size() >= kLarge) throw PackageError{"the workbook holds too much text"};
-      blocks_.push_back(std::unique_ptr<char[]>(new char[kBlockSize]));
+      if (blocks_.empty() && !manyTexts_) {
+        first_.reset(new char[kBlockSize]);
+        blocks_.push_back(first_.get());
+      } else {
+        if (!arena_) arena_ = std::make_unique<ChunkArena>();
+        blocks_.push_back(static_cast<char*>(arena_->take(kBlockSize)));
+      }
       used_ = 0;
     }
-    char* p = blocks_.back().get() + used_;
+    char* p = blocks_.back() + used_;
     handle = (static_cast<std::uint32_t>(blocks_.size() - 1) << kBlockBits) | used_;
     std::uint32_t len = static_cast<std::uint32_t>(n);
     int k = 0;
@@ -48,7 +58,7 @@ std::u16string StringPool::text(std::uint32_t i) const {
     appendUtf8(out, large_[offset]);
     return out;
   }
-  const char* p = blocks_[block].get() + offset;
+  const char* p = blocks_[block] + offset;
   std::uint32_t len = 0;
   int shift = 0, k = 0;
   for (;;) {

@@ -4,6 +4,7 @@
 #include <gdisim.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winsim.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -606,3 +607,75 @@ TEST(GdiFonts, RealFontsFallBackToDejaVuAndDrawInk) {
 }
 
 }  // namespace
+
+// Device contexts of windows: they draw on the surface under the top-level window, at the
+// window's place and clipped to it, and go back with ReleaseDC only.
+class WindowDC : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsim::resetWindows();
+    top = winsim::createWindow(DefWindowProcW, nullptr, WS_VISIBLE, 0, 0);
+    MoveWindow(top, 50, 40, 100, 80, FALSE);
+    winsim::setClientOffset(top, RECT{4, 20, 4, 4});  // client area 92 x 56
+    child = winsim::createWindow(DefWindowProcW, top, WS_VISIBLE | WS_CHILD, 0, 0);
+    MoveWindow(child, 10, 5, 30, 20, FALSE);
+    winsim::setClientOffset(child, RECT{2, 2, 2, 2});  // a border: client area 26 x 16 at (12, 7)
+  }
+  void TearDown() override { winsim::resetWindows(); }
+  HWND top = nullptr, child = nullptr;
+};
+
+TEST_F(WindowDC, ClientAndWindowDCsDrawOnTheTopLevelSurfaceAtTheWindowsPlace) {
+  const std::size_t before = gdisim::liveDCs();
+  HDC client = GetDC(child), window = GetWindowDC(child), whole = GetDC(top);
+  ASSERT_TRUE(client && window && whole);
+  EXPECT_EQ(gdisim::liveDCs(), before + 3);
+  EXPECT_EQ(GetObjectType(client), static_cast<DWORD>(OBJ_DC));
+
+  RECT everything{-100, -100, 200, 200};
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  FillRect(client, &everything, blue);
+  struct Case {
+    int x, y;
+    bool blue;
+  } cases[] = {{12, 7, true}, {37, 22, true}, {11, 7, false}, {12, 6, false}, {38, 22, false}, {37, 23, false}};
+  for (const Case& c : cases) EXPECT_EQ(GetPixel(whole, c.x, c.y) == kBlue, c.blue) << c.x << "," << c.y;
+  EXPECT_EQ(GetPixel(window, 2, 2), kBlue) << "the window DC starts at the window's corner, border included";
+  EXPECT_NE(GetPixel(window, 1, 1), kBlue);
+  EXPECT_EQ(GetPixel(whole, 92, 0), CLR_INVALID) << "nothing beyond the top-level client area";
+
+  for (HDC dc : {client, window}) EXPECT_EQ(ReleaseDC(child, dc), 1);
+  EXPECT_EQ(ReleaseDC(top, whole), 1);
+  EXPECT_EQ(gdisim::liveDCs(), before);
+  DeleteObject(blue);
+}
+
+TEST_F(WindowDC, ReleaseDCRefusesForeignAndReleasedDCs) {
+  HDC dc = GetDC(child);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_FALSE(DeleteDC(dc)) << "a window's DC goes back with ReleaseDC";
+  EXPECT_EQ(ReleaseDC(top, dc), 0) << "another window's";
+  EXPECT_EQ(ReleaseDC(child, dc), 1);
+  EXPECT_EQ(ReleaseDC(child, dc), 0) << "released before";
+  HDC memory = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(ReleaseDC(child, memory), 0) << "a memory DC";
+  EXPECT_TRUE(DeleteDC(memory));
+
+  SetLastError(0);
+  EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x4)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetDC(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(WindowDC, TheSurfaceFollowsTheClientSizeAndOutlivesTheWindowsDC) {
+  HDC dc = GetDC(top);
+  EXPECT_EQ(GetPixel(dc, 120, 10), CLR_INVALID);
+  MoveWindow(top, 50, 40, 200, 80, FALSE);
+  HDC wider = GetDC(top);
+  EXPECT_NE(GetPixel(wider, 120, 10), CLR_INVALID);
+  DestroyWindow(top);
+  EXPECT_EQ(SetPixel(dc, 1, 1, kRed), kRed) << "a DC still held keeps its surface alive";
+  EXPECT_EQ(ReleaseDC(top, dc), 1) << "and still goes back after the window is gone";
+  EXPECT_EQ(ReleaseDC(top, wider), 1);
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,44 @@ TEST(TMemoryStream, WriteReadSeekAndSize) {
   m.Clear();
   EXPECT_EQ(m.Size, 0);
   EXPECT_EQ(m.Memory(), nullptr);
+}
+
+// Growing from a few bytes to megabytes keeps what was written; bytes between the end and a
+// write or size beyond it read as zeros, also where the stream held bytes before it shrank.
+TEST(TMemoryStream, GrowsShrinksAndGrowsAgainKeepingContentAndZeroGaps) {
+  TMemoryStream m;
+  std::string expected;
+  auto check = [&](const char* step) {
+    ASSERT_EQ(m.Size, static_cast<std::int64_t>(expected.size())) << step;
+    EXPECT_TRUE(expected.empty() || std::memcmp(m.Memory(), expected.data(), expected.size()) == 0) << step;
+  };
+  auto writeAt = [&](std::size_t at, const std::string& s) {
+    m.Position = static_cast<std::int64_t>(at);
+    m.WriteBuffer(s.data(), static_cast<int>(s.size()));
+    if (expected.size() < at + s.size()) expected.resize(at + s.size(), '\0');
+    expected.replace(at, s.size(), s);
+  };
+  std::string piece(4096, ' ');
+  for (std::size_t i = 0; i < 2300; ++i) {  // about 9 MiB, in pieces that differ
+    for (std::size_t k = 0; k < piece.size(); ++k) piece[k] = static_cast<char>('a' + (i + k) % 26);
+    writeAt(expected.size(), piece);
+  }
+  check("grown to megabytes");
+  m.Size = 100;
+  expected.resize(100);
+  check("shrunk");
+  writeAt(5u << 20, "after a gap");
+  check("written beyond the end: the gap reads as zeros");
+  m.Size = static_cast<std::int64_t>(expected.size() + 3000000);
+  expected.resize(expected.size() + 3000000, '\0');
+  check("sized up");
+  writeAt(7, "inside");
+  check("written inside");
+  m.Clear();
+  expected.clear();
+  check("cleared");
+  writeAt(0, "again");
+  check("written after clearing");
 }
 
 TEST_F(StreamFiles, MemoryStreamFileRoundTripAndCopyFrom) {

@@ -2,10 +2,14 @@
 
 #include <XMLDoc.hpp>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "bigmem.h"
 #include "winsim.h"
 
 namespace {
@@ -155,6 +159,163 @@ TEST(TXMLDocument, ComponentDocumentActiveAndFileName) {
   EXPECT_EQ(d->DocumentElement(), nullptr);
   EXPECT_EQ(u8(kept->NodeName), "a");
   EXPECT_EQ(u8(kept->XML), "<a><b/></a>");
+}
+
+}  // namespace
+
+namespace {
+
+// The names of the list's nodes, each got by index.
+std::vector<std::string> namesByIndex(const _di_IXMLNodeList& list) {
+  std::vector<std::string> v;
+  for (int i = 0; i < list->Count; ++i) v.push_back(u8(list->Nodes[i]->NodeName));
+  return v;
+}
+
+// Each step changes the tree through one of the ways the document offers, then the children of
+// the root (got by index from a list taken before the change, and from a fresh one) must be the
+// expected names; the children of a second element are read in between, as a nested loop does.
+TEST(TXMLDocument, ChildrenByIndexFollowEveryChangeOfTheTree) {
+  _di_IXMLDocument doc = NewXMLDocument();
+  _di_IXMLNode root = doc->AddChild(u"root");
+  for (const char16_t* n : {u"a", u"b", u"c"}) root->AddChild(n);
+  _di_IXMLNode other = root->ChildNodes->Nodes[1];
+  other->AddChild(u"x");
+  _di_IXMLNodeList held = root->ChildNodes;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> root;
+    std::vector<std::string> other;
+  } steps[] = {
+      {"nothing", [] {}, {"a", "b", "c"}, {"x"}},
+      {"append", [&] { root->AddChild(u"d"); }, {"a", "b", "c", "d"}, {"x"}},
+      {"insert at 1", [&] { root->AddChild(u"e", 1); }, {"a", "e", "b", "c", "d"}, {"x"}},
+      {"delete 0", [&] { root->ChildNodes->Delete(0); }, {"e", "b", "c", "d"}, {"x"}},
+      {"delete by name", [&] { root->ChildNodes->Delete(u"c"); }, {"e", "b", "d"}, {"x"}},
+      {"move to the end", [&] { root->ChildNodes->Add(root->ChildNodes->Nodes[0]); }, {"b", "d", "e"}, {"x"}},
+      {"move into another element", [&] { other->ChildNodes->Insert(0, root->ChildNodes->Nodes[2]); }, {"b", "d"}, {"e", "x"}},
+      {"remove", [&] { other->ChildNodes->Remove(other->ChildNodes->Nodes[1]); }, {"b", "d"}, {"e"}},
+      {"text replaces children", [&] { other->Text = u"t"; }, {"b", "d"}, {"#text"}},
+      {"auto-created child", [&] { root->ChildNodes->GetByName(u"f"); }, {"b", "d", "f"}, {"#text"}},
+      {"child value", [&] { root->ChildValues[u"g"] = u"1"; }, {"b", "d", "f", "g"}, {"#text"}},
+      {"clear", [&] { root->ChildNodes->Clear(); }, {}, {}},
+  };
+  std::vector<std::string> otherBefore{"x"};
+  for (const Step& s : steps) {
+    EXPECT_EQ(namesByIndex(other->ChildNodes), otherBefore) << s.what << ": before the change";
+    otherBefore = s.other;
+    s.change();
+    if (s.root.empty()) {
+      EXPECT_EQ(held->Count, 0) << s.what;
+      continue;
+    }
+    EXPECT_EQ(namesByIndex(other->ChildNodes), s.other) << s.what;
+    EXPECT_EQ(namesByIndex(held), s.root) << s.what << ": a list taken before the change";
+    EXPECT_EQ(namesByIndex(root->ChildNodes), s.root) << s.what;
+    EXPECT_EQ(held->IndexOf(held->Last()), static_cast<int>(s.root.size()) - 1) << s.what;
+    EXPECT_EQ(held->IndexOf(root), -1) << s.what;
+  }
+  EXPECT_THROW(held->Get(0), EXMLDocError);
+}
+
+// Nested loops over three levels by index, as readers of a document do.
+TEST(TXMLDocument, NestedLoopsByIndexSeeEveryNode) {
+  _di_IXMLDocument doc = NewXMLDocument();
+  _di_IXMLNode root = doc->AddChild(u"root");
+  for (int i = 0; i < 50; ++i) {
+    _di_IXMLNode a = root->AddChild(u"a");
+    for (int j = 0; j < 5; ++j) a->AddChild(u"b")->AddChild(u"c")->Text = IntToStr(i * 5 + j);
+  }
+  long long sum = 0;
+  int seen = 0;
+  for (int i = 0; i < root->ChildNodes->Count; ++i) {
+    _di_IXMLNode a = root->ChildNodes->Nodes[i];
+    for (int j = 0; j < a->ChildNodes->Count; ++j) {
+      _di_IXMLNode b = a->ChildNodes->Nodes[j];
+      sum += StrToInt(b->ChildNodes->Nodes[0]->Text);
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, 250);
+  EXPECT_EQ(sum, 249 * 250 / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// pugixml's memory: pieces of every size (small ones from malloc, pages in slots of shared
+// blocks, large ones in blocks of their own) keep their bytes whatever else is taken or given
+// back in between.
+TEST(XmlMemory, PiecesKeepTheirBytesWhileOthersComeAndGo) {
+  struct Piece {
+    unsigned char* p;
+    std::size_t n;
+    unsigned char mark;
+  };
+  std::vector<Piece> live;
+  unsigned char next = 1;
+  auto take = [&](std::size_t n) {
+    auto* p = static_cast<unsigned char*>(rtl_detail::xmlAllocate(n));
+    ASSERT_NE(p, nullptr) << n;
+    std::memset(p, next, n);
+    live.push_back({p, n, next});
+    next = static_cast<unsigned char>(next % 250 + 1);
+  };
+  auto intact = [&](const char* step) {
+    for (const Piece& x : live)
+      for (std::size_t i : {std::size_t(0), x.n / 2, x.n - 1}) ASSERT_EQ(x.p[i], x.mark) << step << ", piece of " << x.n;
+  };
+  const std::size_t sizes[] = {10, 16383, 16384, 32816, 33024, 33025, 600000, 1048576, 3000000};
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t n : sizes) take(n);
+  for (int i = 0; i < 150; ++i) take(32816);  // more pages than one block holds
+  intact("all taken");
+  for (std::size_t i = 0; i < live.size(); i += 2) rtl_detail::xmlFree(live[i].p);
+  std::vector<Piece> kept;
+  for (std::size_t i = 1; i < live.size(); i += 2) kept.push_back(live[i]);
+  live = kept;
+  intact("every other one given back");
+  for (int i = 0; i < 100; ++i) take(32816);
+  intact("pages taken again");
+  while (!live.empty()) {
+    rtl_detail::xmlFree(live.back().p);
+    live.pop_back();
+    if (live.size() % 37 == 0) intact("giving back");
+  }
+  rtl_detail::xmlFree(nullptr);
+}
+
+// A document of many pages read from a stream at an offset, dropped and read again.
+TEST(TXMLDocument, LargeDocumentsFromAStreamAtItsPosition) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>";
+  for (int i = 0; i < 20000; ++i) xml += "<e i=\"" + std::to_string(i) + "\">t" + std::to_string(i) + "</e>";
+  xml += "</root>";
+  TMemoryStream m;
+  m.WriteBuffer("junk", 4);
+  m.WriteBuffer(xml.data(), static_cast<int>(xml.size()));
+  for (int round = 0; round < 2; ++round) {
+    m.Position = 4;
+    _di_IXMLDocument doc = NewXMLDocument();
+    doc->LoadFromStream(&m);
+    _di_IXMLNode root = doc->DocumentElement;
+    ASSERT_EQ(root->ChildNodes->Count, 20000);
+    EXPECT_EQ(u8(root->ChildNodes->Nodes[12345]->Attributes[u"i"]), "12345");
+    EXPECT_EQ(u8(root->ChildNodes->Last()->Text), "t19999");
+  }
+  // A broken stream tells the line of the fault in the bytes as they came.
+  const std::string broken = "<a>\r\n<b x=\"1\">\r\n</c>";
+  TMemoryStream bad;
+  bad.WriteBuffer("xx", 2);
+  bad.WriteBuffer(broken.data(), static_cast<int>(broken.size()));
+  bad.Position = 2;
+  try {
+    NewXMLDocument()->LoadFromStream(&bad);
+    FAIL();
+  } catch (const EDOMParseError& e) {
+    EXPECT_NE(u8(e.Message()).find("Line: 3"), std::string::npos) << u8(e.Message());
+  }
 }
 
 }  // namespace

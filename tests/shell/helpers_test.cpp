@@ -1,7 +1,13 @@
 // The small shared helpers against the simulated viewer: translations, the yes/no question, shell
-// open, the user's name and the special folders.
+// open, the user's name, sizing a control to its text and the special folders.
+#include <Forms.hpp>
+#include <StdCtrls.hpp>
+#include <gdisim.h>
 #include <shlobj.h>
+#include <vclsim.h>
 #include <winuser.h>
+
+#include <memory>
 
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
@@ -142,6 +148,59 @@ TEST_F(HelpersTest, SpecialFolders) {
   EXPECT_NE(folder(CSIDL_APPDATA), local);
   EXPECT_EQ(shellFolderPath(CSIDL_LOCAL_APPDATA), local);
   EXPECT_EQ(shellFolderPath(0x7777), u"");
+}
+
+// Fixed-metric fonts: a font of height h measures h per line and (h + 1) / 2 per character, one
+// more when bold.
+class FitControlToText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gdisim::setFixedMetricFonts(true);
+    form = std::make_unique<TForm>(nullptr);
+    box = new TCheckBox(form.get());
+    box->Parent = form.get();
+    form->surfaceDC();  // the form's surface exists from here on
+  }
+  void TearDown() override {
+    form.reset();
+    vclsim::reset();
+    gdisim::setFixedMetricFonts(false);
+  }
+  std::unique_ptr<TForm> form;
+  TCheckBox* box = nullptr;
+};
+
+TEST_F(FitControlToText, WidthIsTextWidthPlusHeightPlus30AndHeightTextHeightPlus2) {
+  struct Case {
+    const char16_t* text;
+    int fontHeight;
+    bool bold;
+    int height;  // before
+    int width, heightAfter;
+  } cases[] = {
+      {u"Twelve chars", -16, false, 20, 12 * 8 + 20 + 30, 18},  // 96 x 16
+      {u"Eleven char", -16, true, 20, 11 * 9 + 20 + 30, 18},    // 99 x 16
+      {u"abc", -13, false, 40, 3 * 7 + 40 + 30, 15},
+      {u"", -10, false, 17, 0 + 17 + 30, 12},
+  };
+  const std::size_t dcs = gdisim::liveDCs(), objects = gdisim::liveObjects();
+  for (const Case& c : cases) {
+    box->SetBounds(5, 5, 300, c.height);
+    box->Caption = c.text;
+    box->Font->Height = c.fontHeight;
+    box->Font->Style = c.bold ? TFontStyles{fsBold} : TFontStyles();
+    fitControlToText(box);
+    EXPECT_EQ(box->Width, c.width) << winsim::utf16ToUtf8(c.text);
+    EXPECT_EQ(box->Height, c.heightAfter) << winsim::utf16ToUtf8(c.text);
+    EXPECT_EQ(gdisim::liveDCs(), dcs) << "the device context is released";
+    EXPECT_EQ(gdisim::liveObjects(), objects) << "the canvas's font goes with it";
+  }
+}
+
+TEST_F(FitControlToText, ANullControlIsLeftAlone) {
+  const std::size_t dcs = gdisim::liveDCs();
+  fitControlToText(nullptr);
+  EXPECT_EQ(gdisim::liveDCs(), dcs);
 }
 
 }  // namespace
