@@ -631,6 +631,26 @@ HDC WINAPI GetDC(HWND hwnd) { return windowDC(hwnd, false); }
 HDC WINAPI GetWindowDC(HWND hwnd) { return windowDC(hwnd, true); }
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc) { return gdi::releaseWindowDC(hwnd, hdc) ? 1 : 0; }
 
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  Window* w = check(hwnd);
+  if (!w || !ps) return nullptr;
+  HDC dc = GetDC(hwnd);
+  if (!dc) return nullptr;
+  *ps = PAINTSTRUCT{};
+  ps->hdc = dc;
+  ps->rcPaint = w->hasUpdate ? w->update : RECT{0, 0, 0, 0};
+  bool erase = w->hasUpdate && w->erase;
+  w->hasUpdate = w->erase = false;
+  IntersectClipRect(dc, ps->rcPaint.left, ps->rcPaint.top, ps->rcPaint.right, ps->rcPaint.bottom);
+  ps->fErase = erase && SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
+  return dc;
+}
+
+BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps) return FALSE;
+  return ReleaseDC(hwnd, ps->hdc) == 1;
+}
+
 BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
   Window* w = check(hwnd);
   if (!w) return FALSE;

@@ -74,6 +74,15 @@ typedef struct tagSCROLLINFO {
 } SCROLLINFO, *LPSCROLLINFO;
 typedef const SCROLLINFO* LPCSCROLLINFO;
 
+typedef struct tagPAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+} PAINTSTRUCT, *LPPAINTSTRUCT;
+
 typedef struct tagNCCALCSIZE_PARAMS {
   RECT rgrc[3];
   struct tagWINDOWPOS* lppos;
@@ -459,6 +468,11 @@ HDC WINAPI GetWindowDC(HWND hwnd);
 // 1 when the DC came from GetDC/GetWindowDC of this window and is freed now; 0 for any other DC
 // (released before, of another window, or a memory DC).
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
+// The window's DC clipped to its update rectangle (in rcPaint), which is validated; a pending
+// erase is sent as WM_ERASEBKGND with that DC first (fErase: the window left it undone).
+// EndPaint releases the DC.
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
+BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 
 // Timers: a new id for a null window; the same (window, id) replaces the earlier timer. 0 with
 // ERROR_INVALID_WINDOW_HANDLE for a handle that is no window.

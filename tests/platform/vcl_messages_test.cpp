@@ -231,6 +231,66 @@ TEST_F(VclMessages, InvalidatedControlsArePaintedAgainWhereverTheyLie) {
   EXPECT_EQ(surfacePixel(f, 15, 15), ColorToRGB(clBtnFace)) << "hidden: the form's background is back";
 }
 
+// A control that paints its window itself between BeginPaint and EndPaint: it copies only the
+// update rectangle, as a control drawing from an off-screen bitmap does.
+class TSelfPainter : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  TColor colour = clRed;
+  PAINTSTRUCT last{};
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_ERASEBKGND) {
+      note("erase" + std::string(m.WParam == reinterpret_cast<WPARAM>(last.hdc) ? "" : " (another DC)"));
+      m.Result = 0;  // leaves the erasing to the paint
+      return;
+    }
+    if (m.Msg == WM_PAINT && !m.WParam) {
+      last = PAINTSTRUCT{};
+      HDC dc = BeginPaint(Handle, &last);
+      note("paint" + std::string(last.fErase ? " erase" : ""));
+      HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(colour)));
+      RECT all{0, 0, Width, Height};
+      FillRect(dc, &all, b);  // clipped to the update rectangle
+      DeleteObject(b);
+      EndPaint(Handle, &last);
+      return;
+    }
+    TWinControl::WndProc(m);
+  }
+};
+
+TEST_F(VclMessages, AControlCanPaintItsWindowBetweenBeginAndEndPaint) {
+  TForm* f = shownForm();
+  auto* c = new TSelfPainter(f);
+  c->Parent = f;
+  c->SetBounds(20, 20, 60, 40);
+  vclsim::processMessages();
+  ASSERT_EQ(surfacePixel(f, 50, 40), clRed);
+  std::size_t dcs = gdisim::liveDCs();
+  c->colour = clBlue;
+  RECT part{10, 5, 30, 15};
+  ::InvalidateRect(c->Handle, &part, TRUE);
+  g_log.clear();
+  vclsim::processMessages();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"erase", "paint erase"}))
+      << "the pending erase goes out from inside BeginPaint with its DC, and is left to the paint";
+  EXPECT_EQ(TRect(c->last.rcPaint), TRect(10, 5, 30, 15));
+  struct Case {
+    int x, y;  // in the control
+    TColor colour;
+  } cases[] = {{10, 5, clBlue}, {29, 14, clBlue}, {9, 5, clRed}, {30, 14, clRed}, {10, 15, clRed}};
+  for (const Case& k : cases) EXPECT_EQ(surfacePixel(f, 20 + k.x, 20 + k.y), k.colour) << k.x << "," << k.y;
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(c->Handle, &u, FALSE)) << "BeginPaint validated it";
+  EXPECT_EQ(gdisim::liveDCs(), dcs) << "EndPaint gave the DC back";
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(c->Handle, &ps);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(TRect(ps.rcPaint), TRect(0, 0, 0, 0)) << "nothing to update";
+  EXPECT_TRUE(EndPaint(c->Handle, &ps));
+  EXPECT_FALSE(EndPaint(c->Handle, &ps)) << "only once";
+}
+
 TEST_F(VclMessages, EraseComesBeforePaintAndCanBeSwallowed) {
   // The probe paints nothing itself (an empty face rectangle): what shows is the erase.
   struct Case {
