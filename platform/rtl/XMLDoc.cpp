@@ -81,8 +81,15 @@ std::string utf8(const UnicodeString& s) { return s.toUtf8(); }
 // the names and values the node calls hand to pugixml, without an allocation each.
 const char* scratch(State& st, const UnicodeString& text, int slot) {
   std::string& out = st.scratch[slot];
-  out.clear();
   const std::u16string& s = text.str();
+  char16_t high = 0;
+  for (char16_t c : s) high |= c;
+  if (high < 0x80) {  // plain ASCII, as names and numbers are
+    out.resize(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) out[i] = static_cast<char>(s[i]);
+    return out.c_str();
+  }
+  out.clear();
   for (std::size_t i = 0; i < s.size(); ++i) {
     char32_t cp = s[i];
     if (cp < 0x80) {

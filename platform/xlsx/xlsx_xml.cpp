@@ -153,14 +153,29 @@ class Scanner {
   }
 
   void chars() {
-    std::size_t lt = find("<", 0);
-    if (lt == std::string_view::npos) lt = end_ - pos_;
+    // Short texts (a cell's value) end within a few bytes: look for the '<' and any '&' at once.
+    std::size_t lt = std::string_view::npos;
+    bool amp = false;
+    const char* b = buf_.get() + pos_;
+    const std::size_t have = end_ - pos_, near = have < 32 ? have : 32;
+    for (std::size_t i = 0; i < near; ++i) {
+      if (b[i] == '<') {
+        lt = i;
+        break;
+      }
+      amp |= b[i] == '&';
+    }
+    if (lt == std::string_view::npos) {
+      lt = find("<", 0);
+      if (lt == std::string_view::npos) lt = end_ - pos_;
+      amp = true;  // decode looks for itself
+    }
     std::string_view raw(buf_.get() + pos_, lt);
     if (depth_ == 0) {
       for (char c : raw)
         if (!isBlank(c)) fail("has text outside the root element");
     } else if (!raw.empty()) {
-      h_.text(decode(raw, text_));
+      h_.text(amp ? decode(raw, text_) : raw);
     }
     pos_ += lt;
   }
@@ -275,6 +290,7 @@ class Scanner {
   }
 
   std::size_t name(std::string_view t, std::size_t i) {
+    if (i < t.size() && t[i] == '<') fail("has '<' inside a tag");
     if (i >= t.size() || !isNameStart(static_cast<unsigned char>(t[i]))) fail("has a bad name");
     while (i < t.size() && isNameChar(static_cast<unsigned char>(t[i]))) ++i;
     return i;
@@ -286,8 +302,9 @@ class Scanner {
   }
 
   // False when the tag was cut at a '>' inside an attribute value.
+  // A '<' can stand nowhere in a tag: names, blanks and '=' are checked as they are read, and
+  // the scan of each value looks for it.
   bool parseStartTag(std::string_view t) {
-    if (std::memchr(t.data() + 1, '<', t.size() - 1)) fail("has '<' inside a tag");
     std::size_t i = name(t, 1);
     std::string_view qname = t.substr(1, i - 1);
     attrs_.clear();
@@ -301,22 +318,33 @@ class Scanner {
         selfClosing = true;
         break;
       }
+      if (t[i] == '<') fail("has '<' inside a tag");
       if (i == b) fail("has attributes without blanks between them");
       std::size_t ns = i;
       i = name(t, i);
       std::string_view an = t.substr(ns, i - ns);
       while (isBlank(t[i])) ++i;
+      if (t[i] == '<') fail("has '<' inside a tag");
       if (t[i] != '=') fail("has an attribute without a value");
       ++i;
       while (isBlank(t[i])) ++i;
       char q = t[i];
+      if (q == '<') fail("has '<' inside a tag");
       if (q != '"' && q != '\'') fail("has an attribute value without quotes");
-      std::size_t close = t.find(q, i + 1);
-      if (close == std::string_view::npos) return false;
+      std::size_t close = i + 1;
+      bool amp = false;
+      for (; close < t.size() && t[close] != q; ++close) {
+        if (t[close] == '<') fail("has '<' inside a tag");
+        amp |= t[close] == '&';
+      }
+      if (close == t.size()) return false;
       std::string_view raw = t.substr(i + 1, close - i - 1);
-      if (nValues >= values_.size()) values_.emplace_back();
-      std::string_view v = decode(raw, values_[nValues]);
-      if (v.data() == values_[nValues].data()) ++nValues;
+      std::string_view v = raw;
+      if (amp) {
+        if (nValues >= values_.size()) values_.emplace_back();
+        v = decode(raw, values_[nValues]);
+        if (v.data() == values_[nValues].data()) ++nValues;
+      }
       attrs_.push_back({localName(an), v});
       i = close + 1;
     }

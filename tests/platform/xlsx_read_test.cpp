@@ -183,6 +183,19 @@ TEST_F(XlsxRead, CommentsCdataAndLargeSheets) {
   }
 }
 
+// The used range a sheet names is only a hint: too small, too large or broken, the rows read
+// are the rows the sheet holds.
+TEST_F(XlsxRead, TheUsedRangeIsOnlyAHint) {
+  std::string rows;
+  for (int r = 1; r <= 40; ++r) rows += "<row r='" + std::to_string(r) + "'><c r='C" + std::to_string(r) + "'><v>" + std::to_string(r) + "</v></c></row>";
+  for (const char* range : {"A1:C3", "A1:XFD1048576", "C5", "nonsense", ""}) {
+    readSheet(std::string("<dimension ref='") + range + "'/><sheetData>" + rows + "</sheetData>");
+    ASSERT_EQ(sheet()->LastRow(), 39) << range;
+    EXPECT_DOUBLE_EQ(sheet()->AsFloat(2, 39), 40) << range;
+    EXPECT_DOUBLE_EQ(sheet()->AsFloat(2, 0), 1) << range;
+  }
+}
+
 TEST_F(XlsxRead, EmptySheetHasNoRows) {
   readSheet("<sheetData/>");
   EXPECT_EQ(sheet()->LastRow(), -1);
