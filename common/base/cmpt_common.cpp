@@ -5,6 +5,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include <TypInfo.hpp>
+
 namespace {
 
 const TColor kDefaults[MX_Colors::ColorCount] = {
@@ -362,3 +364,33 @@ void w1250_2_utf8(const char* src, char* dst) {
   }
   *dst = 0;
 }
+
+// The colours as published properties, in the table's order and with its defaults (a form
+// writes only the colours that differ).
+namespace {
+template <int I>
+TPropDecl publishedColor() {
+  for (const MX_Colors::Published& p : MX_Colors::published)
+    if (p.index == I) return Published(p.name, &MX_Colors::get<I>, &MX_Colors::set<I>).Default(p.defaultValue);
+  throw EPropertyError(u"MX_Colors: no published colour for an index");
+}
+
+const TPublished<MX_Colors, TPersistent> kColors(u"MX_Colors", {
+    publishedColor<MX_Colors::BorderHiIndex>(),
+    publishedColor<MX_Colors::BorderLoIndex>(),
+    publishedColor<MX_Colors::GradientHiIndex>(),
+    publishedColor<MX_Colors::GradientLoIndex>(),
+    publishedColor<MX_Colors::SelGradientHiIndex>(),
+    publishedColor<MX_Colors::SelGradientMidIndex>(),
+    publishedColor<MX_Colors::SelGradientLoIndex>(),
+    publishedColor<MX_Colors::FocusGradientHiIndex>(),
+    publishedColor<MX_Colors::FocusGradientMidIndex>(),
+    publishedColor<MX_Colors::FocusGradientLoIndex>(),
+    publishedColor<MX_Colors::FocusedBorderIndex>(),
+    publishedColor<MX_Colors::ErrorColorIndex>(),
+    publishedColor<MX_Colors::LineColorIndex>(),
+    publishedColor<MX_Colors::HeaderBorderLoIndex>(),
+    publishedColor<MX_Colors::HeaderBorderHiIndex>(),
+    publishedColor<MX_Colors::BackgroundIndex>(),
+});
+}  // namespace

@@ -1,5 +1,7 @@
 #include "common/controls/buttons.h"
 
+#include <TypInfo.hpp>
+
 #include "common/controls/form_bases.h"
 
 MX_ButtonPainter MX_custom_button::m_draw_normal;
@@ -335,3 +337,48 @@ void MX_Button::WndProc(TMessage& m) {
       TPanel::WndProc(m);
   }
 }
+
+// --- published properties --------------------------------------------------------------------
+namespace {
+const bool kButtonEnums = [] {
+  RegisterEnumType<MX_BUTTON_POS>(u"MX_BUTTON_POS", {u"BP_NONE", u"BP_LEFT", u"BP_CENTER", u"BP_RIGHT"});
+  RegisterEnumType<BUTTON_TYPE>(u"BUTTON_TYPE", {u"bt_BUTTON", u"bt_RADIO_BUTTON"});
+  RegisterEnumType<ALIGN_TYPE>(u"ALIGN_TYPE", {u"at_TOP", u"at_CENTER", u"at_BOTTOM"});
+  return true;
+}();
+
+const TPublished<MX_custom_button, TSpeedButton> kCustomButton(u"MX_custom_button", {
+    Published(u"ImageList", &MX_custom_button::GetImageList, &MX_custom_button::SetImageList),
+    Published(u"ImageIndex", &MX_custom_button::GetImageIndex, &MX_custom_button::SetImageIndex).Default(-1),
+    Published(u"MenuItem", &MX_custom_button::GetMenuItem, &MX_custom_button::SetMenuItem),
+    Published(u"Separator", &MX_custom_button::GetSeparator, &MX_custom_button::SetSeparator).Default(false),
+    Published(u"ShowCaption", &MX_custom_button::GetShowCaption, &MX_custom_button::SetShowCaption).Default(true),
+    Published(u"Align", &TControl::GetAlign, &TControl::SetAlign).Default(alNone),
+    Published(u"AutoSize", &TControl::GetAutoSize, &TControl::SetAutoSize).Default(false),
+    Published(u"DropDownWidth", &MX_custom_button::GetDropDownWidth, &MX_custom_button::SetDropDownWidth).Default(10),
+    Published(u"Position", &MX_custom_button::GetPosition, &MX_custom_button::SetPosition).Default(BP_NONE),
+    Published(u"Vertical", &MX_custom_button::GetVertical, &MX_custom_button::SetVertical).Default(false),
+    Published(u"DownWhenDisabled", &MX_custom_button::GetDownWhenDisabled, &MX_custom_button::SetDownWhenDisabled)
+        .Default(true),
+    Published(u"WholeBtnDropDown", &MX_custom_button::GetWholeBtnDropDown, &MX_custom_button::SetWholeBtnDropDown)
+        .Default(false),
+    Published(u"Selected", &MX_custom_button::GetSelected, &MX_custom_button::SetSelected).Default(false),
+});
+
+// ImageAlign's stored default is at_TOP while a new button starts at at_CENTER: a button set to
+// at_TOP is left out of a form and reads back centred. Forms written so far rely on it.
+// The caption font is the button's own and always stored.
+const TPublished<MX_Button, TPanel> kButton(u"MX_Button", {
+    Published(u"ImageIndex", &MX_Button::GetImageIndex, &MX_Button::SetImageIndex).Default(-1),
+    Published(u"ImageCheckIndex", &MX_Button::GetImageCheckIndex, &MX_Button::SetImageCheckIndex).Default(-1),
+    Published(u"IconIndex", &MX_Button::GetIconIndex, &MX_Button::SetIconIndex).Default(-1),
+    Published(u"Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(true),
+    Published(u"ImageList", &MX_Button::GetImageList, &MX_Button::SetImageList),
+    Published(u"IconList", &MX_Button::GetIconList, &MX_Button::SetIconList),
+    Published(u"Checked", &MX_Button::GetChecked, &MX_Button::SetChecked).Default(false),
+    Published(u"Type", &MX_Button::GetType, &MX_Button::SetType).Default(bt_BUTTON),
+    Published(u"ImageAlign", &MX_Button::GetImageAlign, &MX_Button::SetImageAlign).Default(at_TOP),
+    Published(u"Colors", &MX_Button::GetColors, &MX_Button::SetColors),
+    Published(u"Font", &TControl::GetFont, &TControl::SetFont),
+});
+}  // namespace

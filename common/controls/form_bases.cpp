@@ -1,5 +1,7 @@
 #include "common/controls/form_bases.h"
 
+#include <TypInfo.hpp>
+
 #include "common/controls/insert_mode.h"
 #include "common/controls/panels.h"
 
@@ -90,3 +92,8 @@ void trySetActiveControl(TControl* control, TWinControl* target) {
   } catch (const EInvalidOperation&) {
   }
 }
+
+namespace {
+const TPublished<TMXForm, TForm> kMXForm(u"TMXForm", {});
+const TPublished<TSizeForm, TMXForm> kSizeForm(u"TSizeForm", {});
+}  // namespace

@@ -1,5 +1,7 @@
 #include "common/controls/panels.h"
 
+#include <TypInfo.hpp>
+
 #include "common/controls/form_bases.h"
 
 namespace {
@@ -37,8 +39,19 @@ void MX_Panel::paintParent() {
   POINT prev{0, 0};
   GetViewportOrgEx(dc, &prev);
   SetViewportOrgEx(dc, prev.x - left_, prev.y - top_, nullptr);
+  // The parent's face with its graphic controls, which lie below every window.
   parent_->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   parent_->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  // Then the sibling windows below this panel that it covers, bottom first.
+  TRect mine = BoundsRect;
+  for (int i = 0; i < parent_->ControlCount; ++i) {
+    TControl* c = parent_->Controls[i];
+    if (c == this) break;
+    if (!c->IsWindowed() || !c->Visible) continue;
+    TRect r = c->BoundsRect, both;
+    if (!IntersectRect(both.rect(), r.rect(), mine.rect())) continue;
+    static_cast<TWinControl*>(c)->PaintTo(dc, r.Left, r.Top);
+  }
   SetViewportOrgEx(dc, prev.x, prev.y, nullptr);
   RestoreDC(dc, saved);
 }
@@ -321,3 +334,37 @@ void MX_splitter::Paint() {
   }
   if (OnPaint) OnPaint(this);
 }
+
+// --- published properties --------------------------------------------------------------------
+namespace {
+const TTypeInfo* const kBevelType =
+    RegisterEnumType<TBevelType>(u"TBevelType", {u"bvtLowered", u"bvtRaised", u"bvtStripes", u"bvtDots"});
+
+const TPublished<MX_Panel, TPanel> kPanel(u"MX_Panel", {
+    Published(u"ColorBorderLo", &MX_Panel::GetColorBorderLo, &MX_Panel::SetColorBorderLo).Default(clBtnShadow),
+    Published(u"ColorBorderHi", &MX_Panel::GetColorBorderHi, &MX_Panel::SetColorBorderHi).Default(clBtnHighlight),
+    Published(u"Transparent", &MX_Panel::GetTransparent, &MX_Panel::SetTransparent).Default(false),
+    Published(u"ColorGradientLo", &MX_Panel::GetColorGradientLo, &MX_Panel::SetColorGradientLo).Default(0),
+    Published(u"ColorGradientHi", &MX_Panel::GetColorGradientHi, &MX_Panel::SetColorGradientHi).Default(0),
+});
+
+const TPublished<MX_CaptionPanel, TPanel> kCaptionPanel(u"MX_CaptionPanel", {
+    Published(u"CaptionHeight", &MX_CaptionPanel::GetCaptionHeight, &MX_CaptionPanel::SetCaptionHeight).Default(22),
+    Published(u"CaptionColor", &MX_CaptionPanel::GetCaptionColor, &MX_CaptionPanel::SetCaptionColor)
+        .Default(clActiveCaption),
+    Published(u"CaptionFont", &MX_CaptionPanel::GetCaptionFont, &MX_CaptionPanel::SetCaptionFont),
+    Published(u"Expanded", &MX_CaptionPanel::GetExpanded, &MX_CaptionPanel::SetExpanded).Default(true),
+    Published(u"Images", &MX_CaptionPanel::GetImages, &MX_CaptionPanel::SetImages),
+    Published(u"CollapsedImage", &MX_CaptionPanel::GetCollapsedImage, &MX_CaptionPanel::SetCollapsedImage).Default(-1),
+    Published(u"ExpandedImage", &MX_CaptionPanel::GetExpandedImage, &MX_CaptionPanel::SetExpandedImage).Default(-1),
+    Published(u"QuickRepaint", &MX_CaptionPanel::GetQuickRepaint, &MX_CaptionPanel::SetQuickRepaint).Default(true),
+    Published(u"Colors", &MX_CaptionPanel::GetColors, &MX_CaptionPanel::SetColors),
+});
+
+const TPublished<MX_splitter, TSplitter> kSplitter(u"MX_splitter", {
+    Published(u"ColorBorderLo", &MX_splitter::GetColorBorderLo, &MX_splitter::SetColorBorderLo).Default(clBtnShadow),
+    Published(u"ColorBorderHi", &MX_splitter::GetColorBorderHi, &MX_splitter::SetColorBorderHi).Default(clBtnHighlight),
+    Published(u"BevelType", &MX_splitter::GetBevelType, &MX_splitter::SetBevelType).Default(bvtLowered),
+    Published(u"DotCount", &MX_splitter::GetDotCount, &MX_splitter::SetDotCount).Default(5),
+});
+}  // namespace

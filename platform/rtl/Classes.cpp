@@ -201,6 +201,8 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
 
+void TComponent::SetParentComponent(TComponent*) {}
+
 // --- TStrings ------------------------------------------------------------------------------
 
 namespace {

@@ -180,6 +180,9 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // The components that the streaming writer writes as children; none by default.
   virtual void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root);
+  // Places a component the streaming reader reads as a child of Value (a control in its
+  // parent, a menu item in its menu); nothing by default.
+  virtual void SetParentComponent(TComponent* Value);
 
  protected:
   void ValidateRename(TComponent* AComponent, const UnicodeString& CurName, const UnicodeString& NewName) const;

@@ -953,7 +953,7 @@ void TReader::readComponentData(TComponent* Instance) {
   ReadListEnd();
 }
 
-TComponent* TReader::readChild(TComponent*) {
+TComponent* TReader::readChild(TComponent* Parent) {
   TFilerFlags flags;
   int pos;
   ReadPrefix(flags, pos);
@@ -974,6 +974,7 @@ TComponent* TReader::readChild(TComponent*) {
   c->SetLoading(true);
   c->SetReading(true);
   loaded_.push_back(c);
+  c->SetParentComponent(Parent);
   readComponentData(c);
   return c;
 }

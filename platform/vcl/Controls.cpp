@@ -901,7 +901,8 @@ void TWinControl::EnableAlign() {
 }
 
 void TWinControl::Realign() {
-  if (alignDisabled_ > 0) {
+  // While a stream is read into the control, its children are aligned once it is loaded.
+  if (alignDisabled_ > 0 || ComponentState.get().Contains(csReading)) {
     alignPending_ = true;
     return;
   }

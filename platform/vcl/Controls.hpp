@@ -309,6 +309,8 @@ class TControl : public TComponent {
   virtual bool CanAutoSize(int& NewWidth, int& NewHeight);
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Streaming: a control read as a child of a windowed control goes into it.
+  void SetParentComponent(TComponent* Value) override;
   // Whether the control is a window (TWinControl) rather than drawn on its parent.
   virtual bool IsWindowed() const { return false; }
   // The form the control is on, or null.
@@ -452,6 +454,10 @@ class TWinControl : public TControl {
   void RemoveControl(TControl* AControl);
   // Sends the message to every child's window procedure until one answers non-zero.
   void Broadcast(TMessage& Message);
+  // Streaming: the child controls that Root owns, in z-order.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  // After reading: the alignment held back while the children were read.
+  void Loaded() override;
 
   // painting
   // Paints the control and its children into the device context with the control's top-left

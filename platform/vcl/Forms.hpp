@@ -32,6 +32,9 @@ class TCustomForm : public TWinControl {
   ~TCustomForm() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // Streaming: the child controls, then (for the root) the owned components that are neither
+  // controls nor menu items (image lists, menus).
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
 
   TWinControl* GetActiveControl() const { return activeControl_; }
   // EInvalidOperation "Cannot focus a disabled or invisible window" for a control of another

@@ -106,6 +106,9 @@ class TMenuItem : public TComponent {
   TMenu* GetParentMenu() const;
   void actionChanged();
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Streaming: the sub-items, each read back into its menu or parent item.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  void SetParentComponent(TComponent* Value) override;
 
  private:
   friend class TMenu;
@@ -137,6 +140,8 @@ class TMenu : public TComponent {
   // The enabled, visible item with the key's shortcut is clicked; true when one was.
   bool IsShortCut(TMessage& Message);
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Streaming: the menu's items.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
 
  private:
   TMenuItem* items_;

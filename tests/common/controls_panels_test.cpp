@@ -75,6 +75,47 @@ TEST_F(Panels, TransparentPanelShowsItsParentOnlyWithoutBevels) {
   EXPECT_EQ(pixel(p, 50, 30), rgb(clRed)) << "the parent's background shows through";
 }
 
+// Through a transparent panel the parent's face shows, with the parent's graphic controls and
+// the sibling windows below the panel (and their children) at their own places; a sibling above
+// the panel is not part of it.
+TEST_F(Panels, TransparentPanelShowsTheParentsChildrenBelowIt) {
+  TForm* f = host();
+  f->Color = clRed;
+  auto* below = place<TPanel>(f, 60, 0, 100, 40);
+  below->BevelOuter = bvNone;
+  below->Color = clLime;
+  auto* inner = place<TPanel>(below, 10, 10, 10, 10);
+  inner->BevelOuter = bvNone;
+  inner->Color = clBlack;
+  auto* box = place<TPaintBox>(f, 0, 50, 40, 40);
+  box->OnPaint = [box](TObject*) {
+    box->Canvas->Brush->Color = clYellow;
+    box->Canvas->FillRect(box->ClientRect);
+  };
+  auto* p = place<MX_Panel>(f, 10, 10, 100, 60);
+  p->BevelOuter = bvNone;
+  p->Color = clBlue;
+  p->Transparent = true;
+  auto* above = place<TPanel>(f, 100, 60, 50, 50);
+  above->BevelOuter = bvNone;
+  above->Color = clNavy;
+  struct Case {
+    int x, y;
+    TColor expected;
+    const char* what;
+  } cases[] = {
+      {5, 5, clRed, "the parent's face"},
+      {55, 25, clLime, "a sibling window below the panel"},
+      {65, 5, clBlack, "that sibling's own child"},
+      {15, 50, clYellow, "a graphic control of the parent"},
+      {95, 55, clRed, "a sibling above the panel is not painted into it"},
+  };
+  paint(p);
+  for (const Case& c : cases) EXPECT_EQ(picture.Canvas->Pixels[c.x][c.y], rgb(c.expected)) << c.what;
+  p->BevelOuter = bvLowered;
+  EXPECT_EQ(pixel(p, 55, 25), rgb(clBlue)) << "a bevelled transparent panel paints its own face";
+}
+
 TEST_F(Panels, PanelNeverErases) {
   TForm* f = host();
   auto* p = place<MX_Panel>(f, 10, 10, 100, 60);
