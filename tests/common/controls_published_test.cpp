@@ -19,10 +19,7 @@ class ControlsStreaming : public ControlsTest {
  protected:
   template <class T>
   T* add(TComponent* owner, TWinControl* parent, const char16_t* name) {
-    T* c = new T(owner);
-    c->Name = name;
-    if constexpr (std::is_base_of_v<TControl, T>) c->Parent = parent;
-    return c;
+    return component_stream::add<T>(owner, parent, name);
   }
 
   // A dialog holding a bar of buttons, a splitter, a caption panel with two large buttons, an

@@ -34,10 +34,7 @@ class Streaming : public ::testing::Test {
 
   template <class T>
   T* make(TForm* form, TWinControl* parent, const char16_t* name) {
-    T* c = new T(form);
-    c->Name = name;
-    if constexpr (std::is_base_of_v<TControl, T>) c->Parent = parent;
-    return c;
+    return component_stream::add<T>(form, parent, name);
   }
 
   // A form as a designer would leave it: nested containers, the standard controls with values

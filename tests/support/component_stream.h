@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <Classes.hpp>
@@ -12,6 +13,15 @@
 #include <TypInfo.hpp>
 
 namespace component_stream {
+
+// A component named and owned, placed in parent when it is a control.
+template <class T>
+T* add(TComponent* owner, TWinControl* parent, const char16_t* name) {
+  T* c = new T(owner);
+  c->Name = name;
+  if constexpr (std::is_base_of_v<TControl, T>) c->Parent = parent;
+  return c;
+}
 
 // The root and everything it holds, in the binary component format.
 inline std::unique_ptr<TMemoryStream> write(TComponent* root) {
