@@ -1,0 +1,1148 @@
+#include "Grids.hpp"
+
+#include <algorithm>
+
+#include <Forms.hpp>
+#include <winsim.h>
+
+namespace {
+const char16_t* kIndexError = u"Grid index out of range";
+}  // namespace
+
+int TGridAxisDrawInfo::GetExtent(int index) const {
+  if (!Extents || index < 0 || index >= static_cast<int>(Extents->size())) return DefaultExtent;
+  return (*Extents)[index];
+}
+
+// --- TInplaceEdit ----------------------------------------------------------------------------
+TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
+  visible_ = false;
+  tabStop_ = false;
+  borderStyle_ = bsNone;
+  grid_ = dynamic_cast<TCustomGrid*>(AOwner);
+}
+
+void TInplaceEdit::Move(const TRect& r) {
+  SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  Show();
+  if (grid_ && grid_->Focused() && CanFocus()) SetFocus();
+}
+
+void TInplaceEdit::UpdateContents() {
+  if (!grid_) return;
+  SetText(grid_->GetEditText(grid_->Col, grid_->Row));
+  SelectAll();
+}
+
+// Up, Down, Page keys and Escape go back to the grid, which moves the cell or ends editing.
+void TInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
+  if (grid_) {
+    switch (Key) {
+      case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT: case VK_ESCAPE:
+        grid_->KeyDown(Key, Shift);
+        Key = 0;
+        return;
+      case VK_TAB:
+        if (grid_->GetOptions().Contains(goTabs)) {
+          grid_->KeyDown(Key, Shift);
+          Key = 0;
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  TCustomEdit::KeyDown(Key, Shift);
+}
+
+void TInplaceEdit::KeyPress(char16_t& Key) {
+  if (grid_ && Key == 13) {
+    grid_->KeyPress(Key);
+    Key = 0;
+    return;
+  }
+  TCustomEdit::KeyPress(Key);
+}
+
+// --- TCustomGrid: counts and sizes -----------------------------------------------------------
+TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
+  width_ = 320;
+  height_ = 120;
+  color_ = clWindow;
+  tabStop_ = true;
+  controlStyle_ = TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks, csClickEvents};
+  colWidths_.assign(5, defaultColWidth_);
+  rowHeights_.assign(5, defaultRowHeight_);
+}
+
+TCustomGrid::~TCustomGrid() = default;
+
+void TCustomGrid::checkCol(int c) const {
+  if (c < 0 || c >= GetColCount()) throw EInvalidGridOperation(kIndexError);
+}
+void TCustomGrid::checkRow(int r) const {
+  if (r < 0 || r >= GetRowCount()) throw EInvalidGridOperation(kIndexError);
+}
+
+void TCustomGrid::SetColCount(int v) {
+  if (v < 1) v = 1;
+  int old = GetColCount();
+  if (v == old) return;
+  int oldRows = GetRowCount();
+  colWidths_.resize(v, defaultColWidth_);
+  if (fixedCols_ >= v) fixedCols_ = v - 1;
+  if (current_.X >= v) current_.X = anchor_.X = v - 1;
+  if (current_.X < fixedCols_) current_.X = anchor_.X = std::min(fixedCols_, v - 1);
+  topLeft_.X = std::clamp(topLeft_.X, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
+  SizeChanged(old, oldRows);
+  UpdateScrollBars();
+  UpdateEdit();
+  Invalidate();
+}
+
+void TCustomGrid::SetRowCount(int v) {
+  if (v < 1) v = 1;
+  int old = GetRowCount();
+  if (v == old) return;
+  int oldCols = GetColCount();
+  rowHeights_.resize(v, defaultRowHeight_);
+  if (fixedRows_ >= v) fixedRows_ = v - 1;
+  if (current_.Y >= v) current_.Y = anchor_.Y = v - 1;
+  if (current_.Y < fixedRows_) current_.Y = anchor_.Y = std::min(fixedRows_, v - 1);
+  topLeft_.Y = std::clamp(topLeft_.Y, fixedRows_, std::max(fixedRows_, MaxTopRow()));
+  SizeChanged(oldCols, old);
+  UpdateScrollBars();
+  UpdateEdit();
+  Invalidate();
+}
+
+// The platform refuses fixed counts that leave no scrolling column or row.
+void TCustomGrid::SetFixedCols(int v) {
+  if (v < 0 || v >= GetColCount()) throw EInvalidGridOperation(u"Fixed column count must be less than column count");
+  fixedCols_ = v;
+  if (current_.X < v) current_.X = anchor_.X = v;
+  topLeft_.X = std::clamp(topLeft_.X, v, std::max(v, MaxLeftCol()));
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomGrid::SetFixedRows(int v) {
+  if (v < 0 || v >= GetRowCount()) throw EInvalidGridOperation(u"Fixed row count must be less than row count");
+  fixedRows_ = v;
+  if (current_.Y < v) current_.Y = anchor_.Y = v;
+  topLeft_.Y = std::clamp(topLeft_.Y, v, std::max(v, MaxTopRow()));
+  UpdateScrollBars();
+  Invalidate();
+}
+
+// A new default size replaces every column's (row's) own size, as the platform does.
+void TCustomGrid::SetDefaultColWidth(int v) {
+  defaultColWidth_ = v;
+  std::fill(colWidths_.begin(), colWidths_.end(), v);
+  ColWidthsChanged();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomGrid::SetDefaultRowHeight(int v) {
+  defaultRowHeight_ = v;
+  std::fill(rowHeights_.begin(), rowHeights_.end(), v);
+  RowHeightsChanged();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomGrid::SetGridLineWidth(int v) {
+  if (v < 0) v = 0;
+  if (v == gridLineWidth_) return;
+  gridLineWidth_ = v;
+  ColWidthsChanged();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+int TCustomGrid::GetColWidth(int i) const {
+  checkCol(i);
+  return colWidths_[i];
+}
+
+void TCustomGrid::SetColWidth(int i, int w) {
+  checkCol(i);
+  if (w < -1) w = -1;
+  if (colWidths_[i] == w) return;
+  colWidths_[i] = w;
+  ColWidthsChanged();
+  UpdateScrollBars();
+  UpdateEdit();
+  Invalidate();
+}
+
+int TCustomGrid::GetRowHeight(int i) const {
+  checkRow(i);
+  return rowHeights_[i];
+}
+
+void TCustomGrid::SetRowHeight(int i, int h) {
+  checkRow(i);
+  if (h < -1) h = -1;
+  if (rowHeights_[i] == h) return;
+  rowHeights_[i] = h;
+  RowHeightsChanged();
+  UpdateScrollBars();
+  UpdateEdit();
+  Invalidate();
+}
+
+int TCustomGrid::GetGridWidth() const {
+  TGridDrawInfo d;
+  CalcDrawInfo(d);
+  return std::min(d.Horz.GridBoundary, d.Horz.GridExtent);
+}
+int TCustomGrid::GetGridHeight() const {
+  TGridDrawInfo d;
+  CalcDrawInfo(d);
+  return std::min(d.Vert.GridBoundary, d.Vert.GridExtent);
+}
+
+// --- geometry --------------------------------------------------------------------------------
+static void calcAxis(TGridAxisDrawInfo& a, const std::vector<int>& ext, int fixed, int first, int extent, int lw,
+                     int defaultExtent) {
+  a.Extents = &ext;
+  a.DefaultExtent = defaultExtent;
+  a.EffectiveLineWidth = lw;
+  a.FixedCellCount = fixed;
+  a.FirstGridCell = first;
+  a.GridCellCount = static_cast<int>(ext.size());
+  a.GridExtent = extent;
+  int pos = 0;
+  for (int i = 0; i < fixed; ++i)
+    if (ext[i] >= 0) pos += ext[i] + lw;
+  a.FixedBoundary = pos;
+  a.GridBoundary = pos;
+  a.FullVisBoundary = pos;
+  a.LastFullVisibleCell = first;
+  bool any = false;
+  for (int i = first; i < a.GridCellCount; ++i) {
+    int e = ext[i];
+    if (e < 0) continue;
+    if (pos >= extent) break;
+    int end = pos + e + lw;
+    if (pos + e <= extent) {
+      a.LastFullVisibleCell = i;
+      a.FullVisBoundary = end;
+      any = true;
+    }
+    a.GridBoundary = end;
+    pos = end;
+  }
+  if (!any) a.FullVisBoundary = a.FixedBoundary;
+}
+
+void TCustomGrid::CalcDrawInfo(TGridDrawInfo& info) const {
+  TRect c = GetClientRect();
+  calcAxis(info.Horz, colWidths_, fixedCols_, topLeft_.X, c.Width(), options_.Contains(goVertLine) ? gridLineWidth_ : 0,
+           defaultColWidth_);
+  calcAxis(info.Vert, rowHeights_, fixedRows_, topLeft_.Y, c.Height(),
+           options_.Contains(goHorzLine) ? gridLineWidth_ : 0, defaultRowHeight_);
+}
+
+// Start of cell i on the axis, or INT_MIN when it is scrolled away or hidden.
+static int cellStart(const TGridAxisDrawInfo& a, int i) {
+  const auto& ext = *a.Extents;
+  if (ext[i] < 0) return INT_MIN;
+  int pos = 0;
+  if (i < a.FixedCellCount) {
+    for (int k = 0; k < i; ++k)
+      if (ext[k] >= 0) pos += ext[k] + a.EffectiveLineWidth;
+    return pos;
+  }
+  if (i < a.FirstGridCell) return INT_MIN;
+  pos = a.FixedBoundary;
+  for (int k = a.FirstGridCell; k < i; ++k) {
+    if (ext[k] >= 0) pos += ext[k] + a.EffectiveLineWidth;
+    if (pos >= a.GridExtent) return INT_MIN;
+  }
+  return pos < a.GridExtent ? pos : INT_MIN;
+}
+
+TRect TCustomGrid::CellRect(int ACol, int ARow) const { return BoxRect(ACol, ARow, ACol, ARow); }
+
+TRect TCustomGrid::BoxRect(int ALeft, int ATop, int ARight, int ABottom) const {
+  if (ALeft > ARight) std::swap(ALeft, ARight);
+  if (ATop > ABottom) std::swap(ATop, ABottom);
+  ALeft = std::max(ALeft, 0);
+  ATop = std::max(ATop, 0);
+  ARight = std::min(ARight, GetColCount() - 1);
+  ABottom = std::min(ABottom, GetRowCount() - 1);
+  if (ALeft > ARight || ATop > ABottom) return TRect(0, 0, 0, 0);
+  TGridDrawInfo d;
+  CalcDrawInfo(d);
+  auto span = [](const TGridAxisDrawInfo& a, int from, int to, int& start, int& end) {
+    start = INT_MIN;
+    end = INT_MIN;
+    for (int i = from; i <= to; ++i) {
+      int s = cellStart(a, i);
+      if (s == INT_MIN) continue;
+      if (start == INT_MIN) start = s;
+      end = s + (*a.Extents)[i];
+    }
+    return start != INT_MIN;
+  };
+  int l, r, t, b;
+  if (!span(d.Horz, ALeft, ARight, l, r) || !span(d.Vert, ATop, ABottom, t, b)) return TRect(0, 0, 0, 0);
+  return TRect(l, t, r, b);
+}
+
+static int axisHit(const TGridAxisDrawInfo& a, int pos) {
+  if (pos < 0 || pos >= a.GridExtent) return -1;
+  const auto& ext = *a.Extents;
+  int p = 0;
+  int from = 0, to = a.FixedCellCount;
+  if (pos >= a.FixedBoundary) {
+    p = a.FixedBoundary;
+    from = a.FirstGridCell;
+    to = a.GridCellCount;
+  }
+  for (int i = from; i < to; ++i) {
+    if (ext[i] < 0) continue;
+    int end = p + ext[i] + a.EffectiveLineWidth;
+    if (pos < end) return i;
+    p = end;
+    if (p >= a.GridExtent) break;
+  }
+  return -1;
+}
+
+TGridCoord TCustomGrid::MouseCoord(int X, int Y) const {
+  TGridDrawInfo d;
+  CalcDrawInfo(d);
+  TGridCoord c{axisHit(d.Horz, X), axisHit(d.Vert, Y)};
+  if (c.X < 0 || c.Y < 0) c = TGridCoord{-1, -1};
+  return c;
+}
+
+void TCustomGrid::MouseToCell(int X, int Y, int& ACol, int& ARow) const {
+  TGridCoord c = MouseCoord(X, Y);
+  ACol = c.X;
+  ARow = c.Y;
+}
+
+int TCustomGrid::GetVisibleRowCount() const {
+  TGridDrawInfo d;
+  CalcDrawInfo(d);
+  return std::max(0, d.Vert.LastFullVisibleCell - topLeft_.Y + 1);
+}
+
+int TCustomGrid::GetVisibleColCount() const {
+  TGridDrawInfo d;
+  CalcDrawInfo(d);
+  return std::max(0, d.Horz.LastFullVisibleCell - topLeft_.X + 1);
+}
+
+// The last page: walking back from the end, the first cell whose start still lets the rest fit.
+static int maxFirst(const std::vector<int>& ext, int fixed, int extent, int lw) {
+  int n = static_cast<int>(ext.size());
+  int used = 0;
+  for (int i = 0; i < fixed; ++i)
+    if (ext[i] >= 0) used += ext[i] + lw;
+  int room = extent - used;
+  int result = n - 1;
+  int sum = 0;
+  for (int i = n - 1; i >= fixed; --i) {
+    if (ext[i] < 0) {
+      result = i;
+      continue;
+    }
+    sum += ext[i] + lw;
+    if (sum - lw > room) break;
+    result = i;
+  }
+  return std::max(result, fixed);
+}
+
+int TCustomGrid::MaxTopRow() const {
+  return maxFirst(rowHeights_, fixedRows_, GetClientRect().Height(), options_.Contains(goHorzLine) ? gridLineWidth_ : 0);
+}
+int TCustomGrid::MaxLeftCol() const {
+  return maxFirst(colWidths_, fixedCols_, GetClientRect().Width(), options_.Contains(goVertLine) ? gridLineWidth_ : 0);
+}
+
+// --- client area and scroll bars -------------------------------------------------------------
+TRect TCustomGrid::GetClientRect() const {
+  const int inset = 0;
+  int w = width_ - 2 * inset - (vertBar_ ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  int h = height_ - 2 * inset - (horzBar_ ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+  return TRect(0, 0, std::max(0, w), std::max(0, h));
+}
+
+// A bar shows when its style asks for it and the cells beyond the fixed ones do not fit (or the
+// view is scrolled). The vertical bar's room can make the horizontal one necessary and back.
+void TCustomGrid::UpdateScrollBars() {
+  if (updatingBars_) return;
+  updatingBars_ = true;
+  bool oldV = vertBar_, oldH = horzBar_;
+  const int inset = 0;
+  int lwV = options_.Contains(goHorzLine) ? gridLineWidth_ : 0;
+  int lwH = options_.Contains(goVertLine) ? gridLineWidth_ : 0;
+  auto exceeds = [](const std::vector<int>& ext, int lw, int room) {
+    long long sum = 0;
+    for (int e : ext) {
+      if (e < 0) continue;
+      sum += e + lw;
+      if (sum - lw > room) return true;
+    }
+    return false;
+  };
+  bool wantV = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+  bool wantH = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+  bool v = false, h = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    int cw = width_ - 2 * inset - (v ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    int ch = height_ - 2 * inset - (h ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    v = wantV && (topLeft_.Y > fixedRows_ || exceeds(rowHeights_, lwV, ch));
+    h = wantH && (topLeft_.X > fixedCols_ || exceeds(colWidths_, lwH, cw));
+  }
+  vertBar_ = v;
+  horzBar_ = h;
+  if (handle_) {
+    winsim::setClientOffset(handle_, RECT{0, 0, v ? GetSystemMetrics(SM_CXVSCROLL) : 0,
+                                          h ? GetSystemMetrics(SM_CYHSCROLL) : 0});
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    si.nMin = 0;
+    si.nMax = std::max(0, GetRowCount() - fixedRows_ - 1);
+    si.nPage = static_cast<UINT>(std::max(1, GetVisibleRowCount()));
+    si.nPos = topLeft_.Y - fixedRows_;
+    SetScrollInfo(handle_, SB_VERT, &si, FALSE);
+    si.nMax = std::max(0, GetColCount() - fixedCols_ - 1);
+    si.nPage = static_cast<UINT>(std::max(1, GetVisibleColCount()));
+    si.nPos = topLeft_.X - fixedCols_;
+    SetScrollInfo(handle_, SB_HORZ, &si, FALSE);
+  }
+  updatingBars_ = false;
+  if (oldV != v || oldH != h) {
+    // The client area changed: the view is clamped again and the window told its new size.
+    topLeft_.Y = std::clamp(topLeft_.Y, fixedRows_, std::max(fixedRows_, MaxTopRow()));
+    topLeft_.X = std::clamp(topLeft_.X, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
+    if (handle_) {
+      TRect c = GetClientRect();
+      Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.Width(), c.Height()));
+      Invalidate();
+    }
+  }
+}
+
+void TCustomGrid::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  UpdateScrollBars();
+}
+
+void TCustomGrid::SetBorderStyle(TBorderStyle v) {
+  if (borderStyle_ == v) return;
+  borderStyle_ = v;
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomGrid::SetScrollBars(TScrollStyle v) {
+  if (scrollBars_ == v) return;
+  scrollBars_ = v;
+  UpdateScrollBars();
+}
+
+void TCustomGrid::CreateWnd() {
+  TCustomControl::CreateWnd();
+  UpdateScrollBars();
+  winsim::setClientOffset(handle_, RECT{0, 0, vertBar_ ? GetSystemMetrics(SM_CXVSCROLL) : 0,
+                                        horzBar_ ? GetSystemMetrics(SM_CYHSCROLL) : 0});
+}
+
+// --- position --------------------------------------------------------------------------------
+void TCustomGrid::SetCol(int v) {
+  checkCol(v);
+  if (v == current_.X) return;
+  FocusCell(v, current_.Y, true);
+}
+
+void TCustomGrid::SetRow(int v) {
+  checkRow(v);
+  if (v == current_.Y) return;
+  FocusCell(current_.X, v, true);
+}
+
+void TCustomGrid::SetTopRow(int v) {
+  checkRow(v);
+  MoveTopLeft(topLeft_.X, v);
+}
+
+void TCustomGrid::SetLeftCol(int v) {
+  checkCol(v);
+  MoveTopLeft(v, topLeft_.Y);
+}
+
+void TCustomGrid::MoveTopLeft(int ALeft, int ATop) {
+  ALeft = std::clamp(ALeft, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
+  ATop = std::clamp(ATop, fixedRows_, std::max(fixedRows_, MaxTopRow()));
+  if (ALeft == topLeft_.X && ATop == topLeft_.Y) return;
+  topLeft_ = TGridCoord{ALeft, ATop};
+  TopLeftChanged();
+  UpdateScrollBars();
+  UpdateEdit();
+  Invalidate();
+}
+
+TGridRect TCustomGrid::GetSelection() const {
+  TGridRect r{std::min(anchor_.X, current_.X), std::min(anchor_.Y, current_.Y), std::max(anchor_.X, current_.X),
+              std::max(anchor_.Y, current_.Y)};
+  if (options_.Contains(goRowSelect)) {
+    r.Left = fixedCols_;
+    r.Right = GetColCount() - 1;
+  }
+  return r;
+}
+
+void TCustomGrid::SetSelection(TGridRect r) {
+  checkCol(r.Left);
+  checkCol(r.Right);
+  checkRow(r.Top);
+  checkRow(r.Bottom);
+  anchor_ = TGridCoord{r.Right, r.Bottom};
+  current_ = TGridCoord{r.Left, r.Top};
+  ClampInView(current_);
+  Invalidate();
+}
+
+void TCustomGrid::SetOptions(TGridOptions v) {
+  if (v == options_) return;
+  if (v.Contains(goRowSelect)) v >> goAlwaysShowEditor;
+  options_ = v;
+  if (!options_.Contains(goEditing) && editorMode_) HideEditor();
+  if (options_.Contains(goRowSelect)) anchor_ = current_;
+  UpdateScrollBars();
+  Invalidate();
+}
+
+bool TCustomGrid::FocusCell(int ACol, int ARow, bool MoveAnchor) {
+  if (ACol == current_.X && ARow == current_.Y) {
+    if (MoveAnchor) this->MoveAnchor(ACol, ARow);
+    return true;
+  }
+  if (!SelectCell(ACol, ARow)) return false;
+  MoveCurrent(ACol, ARow, MoveAnchor, true);
+  return true;
+}
+
+// Moves without asking SelectCell (the caller did).
+void TCustomGrid::MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show) {
+  checkCol(ACol);
+  checkRow(ARow);
+  TGridRect oldSel = GetSelection();
+  if (editorMode_) HideEditor();
+  current_ = TGridCoord{ACol, ARow};
+  if (MoveAnchor || !options_.Contains(goRangeSelect)) anchor_ = current_;
+  if (options_.Contains(goRowSelect)) anchor_.X = current_.X;
+  if (Show) ClampInView(current_);
+  TGridRect sel = GetSelection();
+  InvalidateRect(BoxRect(oldSel.Left, oldSel.Top, oldSel.Right, oldSel.Bottom));
+  InvalidateRect(BoxRect(sel.Left, sel.Top, sel.Right, sel.Bottom));
+  if (options_.Contains(goAlwaysShowEditor) && options_.Contains(goEditing)) ShowEditor();
+}
+
+void TCustomGrid::MoveAnchor(int ACol, int ARow) {
+  anchor_ = TGridCoord{ACol, ARow};
+  Invalidate();
+}
+
+void TCustomGrid::ClampInView(const TGridCoord& coord) {
+  if (!handle_ && width_ <= 0) return;
+  TGridDrawInfo d;
+  CalcDrawInfo(d);
+  int left = topLeft_.X, top = topLeft_.Y;
+  if (coord.X >= fixedCols_) {
+    if (coord.X < left) left = coord.X;
+    else if (coord.X > d.Horz.LastFullVisibleCell) {
+      // the fewest columns scrolled away that bring the cell fully in view
+      int room = d.Horz.GridExtent - d.Horz.FixedBoundary;
+      int lw = d.Horz.EffectiveLineWidth;
+      int sum = 0;
+      left = coord.X;
+      for (int i = coord.X; i >= fixedCols_; --i) {
+        if (colWidths_[i] < 0) { left = i; continue; }
+        sum += colWidths_[i] + lw;
+        if (sum - lw > room) break;
+        left = i;
+      }
+    }
+  }
+  if (coord.Y >= fixedRows_) {
+    if (coord.Y < top) top = coord.Y;
+    else if (coord.Y > d.Vert.LastFullVisibleCell || (coord.Y == d.Vert.LastFullVisibleCell && false)) {
+      int room = d.Vert.GridExtent - d.Vert.FixedBoundary;
+      int lw = d.Vert.EffectiveLineWidth;
+      int sum = 0;
+      top = coord.Y;
+      for (int i = coord.Y; i >= fixedRows_; --i) {
+        if (rowHeights_[i] < 0) { top = i; continue; }
+        sum += rowHeights_[i] + lw;
+        if (sum - lw > room) break;
+        top = i;
+      }
+    }
+  }
+  MoveTopLeft(left, top);
+}
+
+// --- editing ---------------------------------------------------------------------------------
+bool TCustomGrid::CanEditShow() {
+  return options_.Contains(goEditing) && !options_.Contains(goRowSelect) && editorMode_ && !GetComponentState().Contains(csDesigning) &&
+         current_.X >= fixedCols_ && current_.Y >= fixedRows_;
+}
+
+TInplaceEdit* TCustomGrid::CreateEditor() { return new TInplaceEdit(this); }
+
+UnicodeString TCustomGrid::GetEditText(int, int) { return UnicodeString(); }
+void TCustomGrid::SetEditText(int, int, const UnicodeString&) {}
+
+void TCustomGrid::SetEditorMode(bool v) {
+  if (v == editorMode_) return;
+  if (v) ShowEditor();
+  else HideEditor();
+}
+
+void TCustomGrid::ShowEditor() {
+  editorMode_ = true;
+  UpdateEdit();
+}
+
+void TCustomGrid::HideEditor() {
+  bool wasShown = inplaceEdit_ && inplaceEdit_->Visible;
+  editorMode_ = false;
+  if (!inplaceEdit_) return;
+  if (wasShown) SetEditText(current_.X, current_.Y, inplaceEdit_->Text);
+  bool hadFocus = inplaceEdit_->Focused();
+  inplaceEdit_->Hide();
+  if (hadFocus && CanFocus()) SetFocus();
+}
+
+// Places the editor over the current cell when editing may show, else hides it.
+void TCustomGrid::UpdateEdit() {
+  if (!editorMode_) return;
+  if (!CanEditShow()) {
+    if (inplaceEdit_ && inplaceEdit_->Visible) inplaceEdit_->Hide();
+    return;
+  }
+  if (!inplaceEdit_) {
+    inplaceEdit_ = CreateEditor();
+    inplaceEdit_->grid_ = this;
+    inplaceEdit_->Parent = this;
+  }
+  TRect r = CellRect(current_.X, current_.Y);
+  if (r.IsEmpty()) {
+    inplaceEdit_->Hide();
+    return;
+  }
+  if (!inplaceEdit_->Visible) inplaceEdit_->UpdateContents();
+  inplaceEdit_->Move(r);
+}
+
+void TCustomGrid::MoveColumn(int FromIndex, int ToIndex) {
+  checkCol(FromIndex);
+  checkCol(ToIndex);
+  if (FromIndex == ToIndex) return;
+  int w = colWidths_[FromIndex];
+  colWidths_.erase(colWidths_.begin() + FromIndex);
+  colWidths_.insert(colWidths_.begin() + ToIndex, w);
+  ColumnMoved(FromIndex, ToIndex);
+  Invalidate();
+}
+
+void TCustomGrid::MoveRow(int FromIndex, int ToIndex) {
+  checkRow(FromIndex);
+  checkRow(ToIndex);
+  if (FromIndex == ToIndex) return;
+  int h = rowHeights_[FromIndex];
+  rowHeights_.erase(rowHeights_.begin() + FromIndex);
+  rowHeights_.insert(rowHeights_.begin() + ToIndex, h);
+  RowMoved(FromIndex, ToIndex);
+  Invalidate();
+}
+
+// --- notifications ---------------------------------------------------------------------------
+bool TCustomGrid::SelectCell(int, int) { return true; }
+void TCustomGrid::SizeChanged(int, int) {}
+void TCustomGrid::ColWidthsChanged() { UpdateEdit(); }
+void TCustomGrid::RowHeightsChanged() { UpdateEdit(); }
+void TCustomGrid::TopLeftChanged() {
+  if (OnTopLeftChanged) OnTopLeftChanged(this);
+}
+void TCustomGrid::ColumnMoved(int, int) {}
+void TCustomGrid::RowMoved(int, int) {}
+
+void TCustomGrid::InvalidateCell(int ACol, int ARow) {
+  if (!handle_) return;
+  InvalidateRect(BoxRect(ACol, ARow, ACol, ARow));
+}
+void TCustomGrid::InvalidateRow(int ARow) {
+  if (!handle_) return;
+  InvalidateRect(BoxRect(0, ARow, GetColCount() - 1, ARow));
+}
+void TCustomGrid::InvalidateCol(int ACol) {
+  if (!handle_) return;
+  InvalidateRect(BoxRect(ACol, 0, ACol, GetRowCount() - 1));
+}
+
+// --- painting --------------------------------------------------------------------------------
+void TCustomGrid::DrawCell(int, int, const TRect&, TGridDrawState) {}
+
+// Fixed cells in clBtnFace, the others in Color, the selection in clHighlight; lines in
+// clBtnShadow (fixed) and clSilver; then DrawCell for every visible cell.
+void TCustomGrid::Paint() {
+  TCanvas* c = Canvas;
+  TGridDrawInfo d;
+  CalcDrawInfo(d);
+  TGridRect sel = GetSelection();
+  bool focused = Focused();
+  auto drawRange = [&](int c0, int c1, int r0, int r1, int x0, int y0, bool fixed) {
+    int y = y0;
+    for (int r = r0; r < r1 && y < d.Vert.GridExtent; ++r) {
+      if (rowHeights_[r] < 0) continue;
+      int x = x0;
+      for (int col = c0; col < c1 && x < d.Horz.GridExtent; ++col) {
+        if (colWidths_[col] < 0) continue;
+        TRect cell(x, y, x + colWidths_[col], y + rowHeights_[r]);
+        TGridDrawState st;
+        if (fixed || col < fixedCols_ || r < fixedRows_) st << gdFixed;
+        else {
+          if (focused && col == current_.X && r == current_.Y) st << gdFocused;
+          if (sel.Contains(col, r)) st << gdSelected;
+        }
+        if (defaultDrawing_) {
+          c->Brush->Style = bsSolid;
+          c->Brush->Color = st.Contains(gdFixed) ? clBtnFace
+                            : st.Contains(gdSelected) && !(st.Contains(gdFocused) && !options_.Contains(goDrawFocusSelected))
+                                ? clHighlight
+                                : color_;
+          c->FillRect(cell);
+          int lw = gridLineWidth_;
+          if (lw > 0) {
+            c->Brush->Color = st.Contains(gdFixed) ? clBtnShadow : clSilver;
+            if (options_.Contains(goVertLine)) c->FillRect(TRect(cell.Right, cell.Top, cell.Right + lw, cell.Bottom + lw));
+            if (options_.Contains(goHorzLine)) c->FillRect(TRect(cell.Left, cell.Bottom, cell.Right + lw, cell.Bottom + lw));
+          }
+        }
+        DrawCell(col, r, cell, st);
+        if (defaultDrawing_ && st.Contains(gdFocused) && !editorMode_) c->DrawFocusRect(cell);
+        x = cell.Right + d.Horz.EffectiveLineWidth;
+      }
+      y += rowHeights_[r] + d.Vert.EffectiveLineWidth;
+    }
+  };
+  drawRange(0, fixedCols_, 0, fixedRows_, 0, 0, true);
+  drawRange(topLeft_.X, GetColCount(), 0, fixedRows_, d.Horz.FixedBoundary, 0, true);
+  drawRange(0, fixedCols_, topLeft_.Y, GetRowCount(), 0, d.Vert.FixedBoundary, true);
+  drawRange(topLeft_.X, GetColCount(), topLeft_.Y, GetRowCount(), d.Horz.FixedBoundary, d.Vert.FixedBoundary, false);
+  c->Brush->Style = bsSolid;
+  c->Brush->Color = color_;
+  TRect client = GetClientRect();
+  int gw = std::min(d.Horz.GridBoundary, client.Right), gh = std::min(d.Vert.GridBoundary, client.Bottom);
+  if (gw < client.Right) c->FillRect(TRect(gw, 0, client.Right, client.Bottom));
+  if (gh < client.Bottom) c->FillRect(TRect(0, gh, gw, client.Bottom));
+}
+
+// --- input -----------------------------------------------------------------------------------
+LRESULT TCustomGrid::DialogCode() const {
+  LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+  if (options_.Contains(goTabs)) code |= DLGC_WANTTAB;
+  return code;
+}
+
+// The platform's sizing zone: within 3 pixels of a line, columns in the fixed rows, rows in the
+// fixed columns.
+void TCustomGrid::CalcSizingState(int X, int Y, TGridState& State, int& Index, int& SizingPos, int& SizingOfs,
+                                  const TGridDrawInfo& FixedInfo) {
+  State = gsNormal;
+  Index = -1;
+  auto axis = [](const TGridAxisDrawInfo& a, int pos, int& index, int& sizingPos, int& sizingOfs) {
+    const auto& ext = *a.Extents;
+    int p = 0;
+    auto test = [&](int i) {
+      if (ext[i] < 0) return false;
+      int line = p + ext[i];
+      p = line + a.EffectiveLineWidth;
+      if (pos >= line - 3 && pos <= line + 3) {
+        index = i;
+        sizingPos = line;
+        sizingOfs = line - pos;
+        return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < a.FixedCellCount; ++i)
+      if (test(i)) return true;
+    for (int i = a.FirstGridCell; i < a.GridCellCount && p < a.GridExtent; ++i)
+      if (test(i)) return true;
+    return false;
+  };
+  if (options_.Contains(goColSizing) && Y < FixedInfo.Vert.FixedBoundary && X > FixedInfo.Horz.FixedBoundary - 4) {
+    if (axis(FixedInfo.Horz, X, Index, SizingPos, SizingOfs) && Index >= fixedCols_) {
+      State = gsColSizing;
+      return;
+    }
+    Index = -1;
+  }
+  if (options_.Contains(goRowSizing) && X < FixedInfo.Horz.FixedBoundary && Y > FixedInfo.Vert.FixedBoundary - 4) {
+    if (axis(FixedInfo.Vert, Y, Index, SizingPos, SizingOfs) && Index >= fixedRows_) {
+      State = gsRowSizing;
+      return;
+    }
+    Index = -1;
+  }
+}
+
+void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (!Focused() && CanFocus()) {
+    SetFocus();
+    if (!Focused()) return;
+  }
+  if (Button == mbLeft && !Shift.Contains(ssDouble)) {
+    TGridDrawInfo d;
+    CalcDrawInfo(d);
+    TGridState st;
+    CalcSizingState(X, Y, st, sizingIndex_, sizingPos_, sizingOfs_, d);
+    if (st != gsNormal) {
+      gridState_ = st;
+      if (editorMode_) HideEditor();
+    } else {
+      TGridCoord cell = MouseCoord(X, Y);
+      if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
+        if (Shift.Contains(ssShift) && options_.Contains(goRangeSelect)) {
+          if (SelectCell(cell.X, cell.Y)) MoveCurrent(cell.X, cell.Y, false, true);
+        } else {
+          FocusCell(cell.X, cell.Y, true);
+        }
+        if (options_.Contains(goRangeSelect)) gridState_ = gsSelecting;
+      }
+    }
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomGrid::sizingMove(int X, int Y) {
+  int pos = gridState_ == gsColSizing ? X : Y;
+  int start = sizingPos_ - (gridState_ == gsColSizing ? colWidths_[sizingIndex_] : rowHeights_[sizingIndex_]);
+  int size = std::max(0, pos + sizingOfs_ - start);
+  if (gridState_ == gsColSizing) SetColWidth(sizingIndex_, size);
+  else SetRowHeight(sizingIndex_, size);
+  sizingPos_ = start + size;
+}
+
+void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
+  if (gridState_ == gsColSizing || gridState_ == gsRowSizing) {
+    sizingMove(X, Y);
+  } else if (gridState_ == gsSelecting && Shift.Contains(ssLeft)) {
+    TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X >= fixedCols_ && cell.Y >= fixedRows_ && !(cell == current_) && SelectCell(cell.X, cell.Y))
+      MoveCurrent(cell.X, cell.Y, false, true);
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (gridState_ == gsColSizing || gridState_ == gsRowSizing) sizingMove(X, Y);
+  gridState_ = gsNormal;
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+bool TCustomGrid::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
+  if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  int target = current_.Y + (WheelDelta < 0 ? 1 : -1);
+  if (target >= fixedRows_ && target < GetRowCount()) FocusCell(current_.X, target, true);
+  return true;
+}
+
+// Arrows, Home, End, Page Up and Down (with Ctrl: to the grid's corners), Tab with goTabs; each
+// target goes through SelectCell, and a refused target keeps the current cell. Shift extends the
+// selection with goRangeSelect. Moves stop at the edges; hidden rows and columns are not skipped
+// (SelectCell decides).
+void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key == 0) return;
+  bool ctrl = Shift.Contains(ssCtrl);
+  bool rowSelect = options_.Contains(goRowSelect);
+  TGridCoord target = current_;
+  int page = std::max(1, GetVisibleRowCount());
+  int lastCol = GetColCount() - 1, lastRow = GetRowCount() - 1;
+  bool handled = true;
+  switch (Key) {
+    case VK_UP: target.Y = std::max(fixedRows_, target.Y - 1); break;
+    case VK_DOWN: target.Y = std::min(lastRow, target.Y + 1); break;
+    case VK_LEFT:
+      if (rowSelect || ctrl) {
+        MoveTopLeft(topLeft_.X - 1, topLeft_.Y);
+        Key = 0;
+        return;
+      }
+      target.X = std::max(fixedCols_, target.X - 1);
+      break;
+    case VK_RIGHT:
+      if (rowSelect || ctrl) {
+        MoveTopLeft(topLeft_.X + 1, topLeft_.Y);
+        Key = 0;
+        return;
+      }
+      target.X = std::min(lastCol, target.X + 1);
+      break;
+    case VK_PRIOR: {
+      target.Y = std::max(fixedRows_, target.Y - page);
+      if (!ctrl) MoveTopLeft(topLeft_.X, std::max(fixedRows_, topLeft_.Y - page));
+      break;
+    }
+    case VK_NEXT: {
+      target.Y = std::min(lastRow, target.Y + page);
+      if (!ctrl) MoveTopLeft(topLeft_.X, topLeft_.Y + page);
+      break;
+    }
+    case VK_HOME:
+      if (ctrl || rowSelect) target.Y = fixedRows_;
+      if (!rowSelect) target.X = fixedCols_;
+      break;
+    case VK_END:
+      if (ctrl || rowSelect) target.Y = lastRow;
+      if (!rowSelect) target.X = lastCol;
+      break;
+    case VK_TAB:
+      if (!options_.Contains(goTabs) || ctrl) {
+        handled = false;
+        break;
+      }
+      if (Shift.Contains(ssShift)) {
+        if (target.X > fixedCols_) --target.X;
+        else if (target.Y > fixedRows_) { target.X = lastCol; --target.Y; }
+      } else {
+        if (target.X < lastCol) ++target.X;
+        else if (target.Y < lastRow) { target.X = fixedCols_; ++target.Y; }
+      }
+      break;
+    case VK_F2:
+      if (options_.Contains(goEditing)) EditorMode = true;
+      Key = 0;
+      return;
+    case VK_ESCAPE:
+      if (editorMode_) {
+        if (inplaceEdit_) inplaceEdit_->UpdateContents();
+        editorMode_ = false;
+        if (inplaceEdit_) inplaceEdit_->Hide();
+        if (CanFocus()) SetFocus();
+        Key = 0;
+        return;
+      }
+      handled = false;
+      break;
+    default:
+      handled = false;
+  }
+  if (!handled) return;
+  Key = 0;
+  if (target == current_) return;
+  bool extend = Shift.Contains(ssShift) && options_.Contains(goRangeSelect) && Key != VK_TAB;
+  if (!SelectCell(target.X, target.Y)) return;
+  MoveCurrent(target.X, target.Y, !extend, true);
+}
+
+// Enter toggles the editor with goEditing.
+void TCustomGrid::KeyPress(char16_t& Key) {
+  TCustomControl::KeyPress(Key);
+  if (Key == 13 && options_.Contains(goEditing) && !options_.Contains(goAlwaysShowEditor)) {
+    if (editorMode_) HideEditor();
+    else ShowEditor();
+    Key = 0;
+  }
+}
+
+void TCustomGrid::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      bool vert = m.Msg == WM_VSCROLL;
+      int first = vert ? topLeft_.Y : topLeft_.X;
+      int fixed = vert ? fixedRows_ : fixedCols_;
+      int page = std::max(1, vert ? GetVisibleRowCount() : GetVisibleColCount());
+      int code = LOWORD(m.WParam);
+      int target = first;
+      switch (code) {
+        case SB_LINEUP: target = first - 1; break;
+        case SB_LINEDOWN: target = first + 1; break;
+        case SB_PAGEUP: target = first - page; break;
+        case SB_PAGEDOWN: target = first + page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+          if (code == SB_THUMBTRACK && !options_.Contains(goThumbTracking)) break;
+          target = fixed + static_cast<short>(HIWORD(m.WParam));
+          break;
+        case SB_TOP: target = fixed; break;
+        case SB_BOTTOM: target = vert ? GetRowCount() - 1 : GetColCount() - 1; break;
+        default: break;
+      }
+      if (vert) MoveTopLeft(topLeft_.X, target);
+      else MoveTopLeft(target, topLeft_.Y);
+      m.Result = 0;
+      return;
+    }
+    case WM_NCPAINT: {
+      // the scroll bars: a light track and a darker thumb
+      if (!handle_ || (!vertBar_ && !horzBar_)) return;
+      HDC dc = GetWindowDC(handle_);
+      if (!dc) return;
+      const int inset = 0;
+      int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+      TCanvas c;
+      c.Handle = dc;
+      c.Brush->Style = bsSolid;
+      if (vertBar_) {
+        c.Brush->Color = clBtnFace;
+        TRect bar(width_ - inset - sbw, inset, width_ - inset, height_ - inset - (horzBar_ ? sbh : 0));
+        c.FillRect(bar);
+        int n = std::max(1, GetRowCount() - fixedRows_);
+        int thumbTop = bar.Top + bar.Height() * (topLeft_.Y - fixedRows_) / n;
+        int thumbH = std::max(8, bar.Height() * std::max(1, GetVisibleRowCount()) / n);
+        c.Brush->Color = clBtnShadow;
+        c.FillRect(TRect(bar.Left + 2, thumbTop, bar.Right - 2, std::min(bar.Bottom, thumbTop + thumbH)));
+      }
+      if (horzBar_) {
+        c.Brush->Color = clBtnFace;
+        TRect bar(inset, height_ - inset - sbh, width_ - inset - (vertBar_ ? sbw : 0), height_ - inset);
+        c.FillRect(bar);
+        int n = std::max(1, GetColCount() - fixedCols_);
+        int thumbLeft = bar.Left + bar.Width() * (topLeft_.X - fixedCols_) / n;
+        int thumbW = std::max(8, bar.Width() * std::max(1, GetVisibleColCount()) / n);
+        c.Brush->Color = clBtnShadow;
+        c.FillRect(TRect(thumbLeft, bar.Top + 2, std::min(bar.Right, thumbLeft + thumbW), bar.Bottom - 2));
+      }
+      c.Handle = nullptr;
+      ReleaseDC(handle_, dc);
+      return;
+    }
+    case WM_SIZE:
+      UpdateScrollBars();
+      topLeft_.Y = std::clamp(topLeft_.Y, fixedRows_, std::max(fixedRows_, MaxTopRow()));
+      topLeft_.X = std::clamp(topLeft_.X, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
+      TCustomControl::Dispatch(m);
+      return;
+    case WM_CHAR: {
+      // typed characters open the editor with goEditing (the character goes into it)
+      char16_t ch = static_cast<char16_t>(m.WParam);
+      if (options_.Contains(goEditing) && !editorMode_ && (ch == 8 || ch >= 32)) {
+        TCustomControl::Dispatch(m);
+        if (m.Result) return;
+        ShowEditor();
+        if (inplaceEdit_ && inplaceEdit_->Visible) {
+          inplaceEdit_->Text = UnicodeString();
+          if (ch >= 32) inplaceEdit_->Perform(WM_CHAR, ch, m.LParam);
+        }
+        return;
+      }
+      TCustomControl::Dispatch(m);
+      return;
+    }
+    default:
+      TCustomControl::Dispatch(m);
+  }
+}
+
+void TCustomGrid::WndProc(TMessage& Message) { TCustomControl::WndProc(Message); }
+
+// --- TDrawGrid -------------------------------------------------------------------------------
+bool TDrawGrid::SelectCell(int ACol, int ARow) {
+  bool ok = true;
+  if (OnSelectCell) OnSelectCell(this, ACol, ARow, ok);
+  return ok;
+}
+
+void TDrawGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
+  if (OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
+}
+
+UnicodeString TDrawGrid::GetEditText(int ACol, int ARow) {
+  UnicodeString s;
+  if (OnGetEditText) OnGetEditText(this, ACol, ARow, s);
+  return s;
+}
+
+void TDrawGrid::SetEditText(int ACol, int ARow, const UnicodeString& Value) {
+  if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
+}
+
+void TDrawGrid::ColumnMoved(int FromIndex, int ToIndex) {
+  if (OnColumnMoved) OnColumnMoved(this, FromIndex, ToIndex);
+}
+
+void TDrawGrid::RowMoved(int FromIndex, int ToIndex) {
+  if (OnRowMoved) OnRowMoved(this, FromIndex, ToIndex);
+}
+
+// --- TStringGrid -----------------------------------------------------------------------------
+UnicodeString TStringGrid::GetCell(int ACol, int ARow) const {
+  checkCol(ACol);
+  checkRow(ARow);
+  auto it = cells_.find({ACol, ARow});
+  return it == cells_.end() ? UnicodeString() : it->second;
+}
+
+void TStringGrid::SetCell(int ACol, int ARow, const UnicodeString& v) {
+  checkCol(ACol);
+  checkRow(ARow);
+  if (v.IsEmpty()) cells_.erase({ACol, ARow});
+  else cells_[{ACol, ARow}] = v;
+  InvalidateCell(ACol, ARow);
+}
+
+void TStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
+  if (defaultDrawing_) {
+    auto it = cells_.find({ACol, ARow});
+    if (it != cells_.end()) {
+      TCanvas* c = Canvas;
+      c->Font->Assign(font_);
+      if (AState.Contains(gdSelected) && !AState.Contains(gdFixed) && !AState.Contains(gdFocused)) c->Font->Color = clHighlightText;
+      c->Brush->Style = bsClear;
+      c->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, it->second);
+      c->Brush->Style = bsSolid;
+    }
+  }
+  TDrawGrid::DrawCell(ACol, ARow, ARect, AState);
+}
+
+UnicodeString TStringGrid::GetEditText(int ACol, int ARow) {
+  UnicodeString s = GetCell(ACol, ARow);
+  if (OnGetEditText) OnGetEditText(this, ACol, ARow, s);
+  return s;
+}
+
+void TStringGrid::SetEditText(int ACol, int ARow, const UnicodeString& Value) {
+  SetCell(ACol, ARow, Value);
+  TDrawGrid::SetEditText(ACol, ARow, Value);
+}
+
+static void moveLine(std::map<std::pair<int, int>, UnicodeString>& cells, int from, int to, bool column) {
+  std::map<std::pair<int, int>, UnicodeString> out;
+  for (auto& [k, v] : cells) {
+    int idx = column ? k.first : k.second;
+    int n = idx;
+    if (idx == from) n = to;
+    else if (from < to && idx > from && idx <= to) n = idx - 1;
+    else if (from > to && idx >= to && idx < from) n = idx + 1;
+    out[column ? std::make_pair(n, k.second) : std::make_pair(k.first, n)] = v;
+  }
+  cells.swap(out);
+}
+
+void TStringGrid::ColumnMoved(int FromIndex, int ToIndex) {
+  moveLine(cells_, FromIndex, ToIndex, true);
+  TDrawGrid::ColumnMoved(FromIndex, ToIndex);
+}
+
+void TStringGrid::RowMoved(int FromIndex, int ToIndex) {
+  moveLine(cells_, FromIndex, ToIndex, false);
+  TDrawGrid::RowMoved(FromIndex, ToIndex);
+}

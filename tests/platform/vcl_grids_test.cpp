@@ -1,0 +1,322 @@
+// The grid base: geometry with hidden rows and columns, clamping of the view, SelectCell before
+// every move, keyboard and mouse navigation, sizing, the editor and the notifications.
+#include <Forms.hpp>
+#include <Grids.hpp>
+
+#include "platform/vcl_fixture.h"
+
+namespace {
+
+using vcltest::g_log;
+using vcltest::note;
+
+class Grid : public TDrawGrid {
+ public:
+  explicit Grid(TComponent* o) : TDrawGrid(o) {}
+  using TCustomGrid::CalcSizingState;
+  bool refuseAll = false;
+  std::vector<TGridCoord> asked;
+
+ protected:
+  bool SelectCell(int c, int r) override {
+    asked.push_back({c, r});
+    return !refuseAll && TDrawGrid::SelectCell(c, r);
+  }
+  void SizeChanged(int oc, int orow) override { note("size " + std::to_string(oc) + "x" + std::to_string(orow)); }
+  void ColWidthsChanged() override {
+    note("colwidths");
+    TDrawGrid::ColWidthsChanged();
+  }
+  void RowHeightsChanged() override {
+    note("rowheights");
+    TDrawGrid::RowHeightsChanged();
+  }
+  void TopLeftChanged() override {
+    note("topleft " + std::to_string(TopRow) + "," + std::to_string(LeftCol));
+    TDrawGrid::TopLeftChanged();
+  }
+};
+
+class VclGrid : public vcltest::Fixture {
+ protected:
+  TForm* form = nullptr;
+  Grid* g = nullptr;
+  // A 5 x 20 grid of 50 x 20 cells with lines of 1, in a client area of 300 x 200 without bars.
+  void SetUp() override {
+    vcltest::Fixture::SetUp();
+    form = Construct<TForm>(Application);
+    form->BorderStyle = bsNone;
+    form->SetBounds(0, 0, 400, 300);
+    g = new Grid(form);
+    g->Parent = form;
+    g->BorderStyle = bsNone;
+    g->ScrollBars = ssNone;
+    g->DefaultColWidth = 50;
+    g->DefaultRowHeight = 20;
+    g->ColCount = 5;
+    g->RowCount = 20;
+    g->SetBounds(0, 0, 300, 200);
+    form->Show();
+    vclsim::processMessages();
+    g->SetFocus();
+    g_log.clear();
+  }
+};
+
+TEST_F(VclGrid, CellRectsFollowSizesLinesAndScrolling) {
+  g->ColWidths[2] = 30;
+  g->RowHeights[3] = -1;  // hidden
+  struct Case {
+    int col, row;
+    TRect expected;
+  } cases[] = {
+      {0, 0, TRect(0, 0, 50, 20)},
+      {1, 1, TRect(51, 21, 101, 41)},
+      {2, 2, TRect(102, 42, 132, 62)},
+      {3, 3, TRect(0, 0, 0, 0)},  // hidden row: no rectangle
+      {3, 4, TRect(133, 63, 183, 83)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(g->CellRect(c.col, c.row), c.expected) << c.col << "," << c.row;
+  g->TopRow = 5;
+  EXPECT_EQ(g->CellRect(1, 5), TRect(51, 21, 101, 41)) << "the top row follows the fixed row";
+  EXPECT_EQ(g->CellRect(1, 0), TRect(51, 0, 101, 20)) << "fixed rows stay";
+  EXPECT_EQ(g->CellRect(1, 2), TRect(0, 0, 0, 0)) << "scrolled away";
+}
+
+TEST_F(VclGrid, MouseToCellSkipsHiddenCellsAndAnswersMinusOneOutside) {
+  g->ColWidths[1] = -1;
+  struct Case {
+    int x, y, col, row;
+  } cases[] = {
+      {10, 10, 0, 0}, {49, 19, 0, 0}, {50, 20, 0, 0},  // the line belongs to the cell before it
+      {51, 21, 2, 1},                                  // column 1 is hidden: column 2 starts at 51
+      {299, 199, -1, -1}, {-1, 5, -1, -1},            // beyond the last column; outside
+  };
+  for (const auto& c : cases) {
+    TGridCoord got = g->MouseCoord(c.x, c.y);
+    EXPECT_EQ(got.X, c.col) << c.x << "," << c.y;
+    EXPECT_EQ(got.Y, c.row) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(VclGrid, TopRowIsClampedToTheFixedRowsAndTheLastFullPage) {
+  // 200 pixels hold one fixed row and eight data rows of 21 (9 x 21 = 189; a tenth would end at 209)
+  EXPECT_EQ(g->VisibleRowCount, 8);
+  struct Case {
+    int set, expected;
+  } cases[] = {{0, 1}, {5, 5}, {19, 12}, {12, 12}};
+  for (const auto& c : cases) {
+    g->TopRow = c.set;
+    EXPECT_EQ(g->TopRow, c.expected) << c.set;
+  }
+  EXPECT_THROW(g->TopRow = 20, EInvalidGridOperation);
+  EXPECT_THROW(g->TopRow = -1, EInvalidGridOperation);
+}
+
+TEST_F(VclGrid, OutOfRangeIndexesAreRefusedWithAClearError) {
+  try {
+    g->ColWidths[5] = 10;
+    FAIL();
+  } catch (const EInvalidGridOperation& e) {
+    EXPECT_EQ(e.Message(), u"Grid index out of range");
+  }
+  EXPECT_THROW(g->GetRowHeight(-1), EInvalidGridOperation);
+  EXPECT_THROW(g->Row = 20, EInvalidGridOperation);
+  EXPECT_THROW(g->Col = -1, EInvalidGridOperation);
+  EXPECT_THROW(g->FixedRows = 20, EInvalidGridOperation);
+  EXPECT_EQ(g->Row, 1);
+  EXPECT_EQ(g->CellRect(7, 40), TRect(0, 0, 0, 0)) << "a rectangle of no cell is empty";
+}
+
+TEST_F(VclGrid, EveryMoveAsksSelectCellAndARefusalKeepsTheCell) {
+  g->Row = 4;
+  ASSERT_EQ(g->asked.size(), 1u);
+  EXPECT_EQ(g->asked[0], (TGridCoord{1, 4}));
+  g->refuseAll = true;
+  g->Col = 3;
+  vclsim::pressKey(VK_DOWN);
+  EXPECT_EQ(g->Col, 1);
+  EXPECT_EQ(g->Row, 4);
+  EXPECT_EQ(g->asked.size(), 3u);
+  EXPECT_EQ(g->asked[2], (TGridCoord{1, 5}));
+}
+
+TEST_F(VclGrid, HiddenTargetsAreOfferedToSelectCellAndNotSkipped) {
+  g->RowHeights[2] = -1;
+  vclsim::pressKey(VK_DOWN);
+  EXPECT_EQ(g->asked.back(), (TGridCoord{1, 2}));
+}
+
+TEST_F(VclGrid, KeysMoveTheCurrentCell) {
+  struct Case {
+    const char* name;
+    int startCol, startRow;
+    WORD key;
+    TShiftState shift;
+    int col, row;
+  } cases[] = {
+      {"down", 1, 1, VK_DOWN, {}, 1, 2},
+      {"up at the first data row stays", 1, 1, VK_UP, {}, 1, 1},
+      {"down at the last row stays", 2, 19, VK_DOWN, {}, 2, 19},
+      {"left at the first scrolling column stays", 1, 5, VK_LEFT, {}, 1, 5},
+      {"right at the last column stays", 4, 5, VK_RIGHT, {}, 4, 5},
+      {"right", 2, 5, VK_RIGHT, {}, 3, 5},
+      {"home: first scrolling column", 3, 5, VK_HOME, {}, 1, 5},
+      {"end: last column", 2, 5, VK_END, {}, 4, 5},
+      {"ctrl+home: first data cell", 3, 9, VK_HOME, {ssCtrl}, 1, 1},
+      {"ctrl+end: last cell", 2, 3, VK_END, {ssCtrl}, 4, 19},
+      {"page down: a page of rows", 1, 1, VK_NEXT, {}, 1, 9},
+      {"page down near the end stops at the last row", 1, 15, VK_NEXT, {}, 1, 19},
+      {"page up", 1, 12, VK_PRIOR, {}, 1, 4},
+      {"page up near the start stops at the first data row", 1, 3, VK_PRIOR, {}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    g->Col = c.startCol;
+    g->Row = c.startRow;
+    vclsim::pressKey(c.key, c.shift);
+    EXPECT_EQ(g->Col, c.col) << c.name;
+    EXPECT_EQ(g->Row, c.row) << c.name;
+  }
+}
+
+TEST_F(VclGrid, ShiftExtendsTheSelectionOnlyWithRangeSelect) {
+  g->Col = 1;
+  g->Row = 2;
+  vclsim::pressKey(VK_DOWN, TShiftState{ssShift});
+  vclsim::pressKey(VK_RIGHT, TShiftState{ssShift});
+  EXPECT_EQ(g->Selection, (TGridRect{1, 2, 2, 3}));
+  vclsim::pressKey(VK_DOWN);
+  EXPECT_EQ(g->Selection, (TGridRect{2, 4, 2, 4}));
+  g->Options = g->Options() >> goRangeSelect;
+  vclsim::pressKey(VK_DOWN, TShiftState{ssShift});
+  EXPECT_EQ(g->Selection, (TGridRect{2, 5, 2, 5}));
+}
+
+TEST_F(VclGrid, RowSelectSelectsTheWholeRowAndLeftRightScroll) {
+  g->ColCount = 10;  // 10 columns of 51 do not fit into 300
+  g->Options = g->Options() << goRowSelect;
+  g->Row = 3;
+  EXPECT_EQ(g->Selection, (TGridRect{1, 3, 9, 3}));
+  vclsim::pressKey(VK_RIGHT);
+  EXPECT_EQ(g->LeftCol, 2);
+  EXPECT_EQ(g->Col, 1);
+}
+
+TEST_F(VclGrid, MovingBelowTheViewScrollsItOneRowAtATime) {
+  g->Row = 8;
+  EXPECT_EQ(g->TopRow, 1);
+  vclsim::pressKey(VK_DOWN);
+  EXPECT_EQ(g->TopRow, 2);
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log.back(), "topleft 2,1");
+  g->Row = 1;
+  EXPECT_EQ(g->TopRow, 1);
+}
+
+TEST_F(VclGrid, AClickMovesToTheCellAndFixedCellsAreNotSelected) {
+  vclsim::click(g, 160, 70);  // column 3, row 3
+  EXPECT_EQ(g->Col, 3);
+  EXPECT_EQ(g->Row, 3);
+  vclsim::click(g, 10, 100);  // fixed column
+  EXPECT_EQ(g->Col, 3);
+  vclsim::click(g, 60, 30, mbLeft, TShiftState{ssShift});
+  EXPECT_EQ(g->Selection, (TGridRect{1, 1, 3, 3}));
+}
+
+TEST_F(VclGrid, DraggingAColumnBorderInTheFixedRowsSizesTheColumn) {
+  g->Options = g->Options() << goColSizing;
+  TGridDrawInfo d;
+  g->CalcDrawInfo(d);
+  TGridState st;
+  int index, pos, ofs;
+  g->CalcSizingState(101, 10, st, index, pos, ofs, d);
+  EXPECT_EQ(st, gsColSizing);
+  EXPECT_EQ(index, 1);
+  g->CalcSizingState(101, 50, st, index, pos, ofs, d);
+  EXPECT_EQ(st, gsNormal) << "only in the fixed rows";
+  g->CalcSizingState(50, 10, st, index, pos, ofs, d);
+  EXPECT_EQ(st, gsNormal) << "fixed columns are not sized";
+  vclsim::mouseDown(g, 101, 10);
+  vclsim::mouseMove(g, 121, 10, TShiftState{ssLeft});
+  vclsim::mouseUp(g, 121, 10);
+  EXPECT_EQ(g->ColWidths[1], 70);
+  EXPECT_EQ(g->Col, 1) << "sizing moves no cell";
+  EXPECT_NE(std::find(g_log.begin(), g_log.end(), "colwidths"), g_log.end());
+}
+
+TEST_F(VclGrid, ChangeNotificationsComeInThePlatformsOrder) {
+  g->RowCount = 25;
+  g->ColWidths[1] = 20;
+  g->RowHeights[1] = 30;
+  g->TopRow = 4;
+  std::vector<std::string> expected{"size 5x20", "colwidths", "rowheights", "topleft 4,1"};
+  EXPECT_EQ(g_log, expected);
+}
+
+TEST_F(VclGrid, ScrollBarsTakeRoomFromTheClientArea) {
+  g->ScrollBars = ssBoth;
+  // 20 rows of 21 do not fit into 200: a vertical bar; 5 columns of 51 = 255 still fit into 283
+  EXPECT_TRUE(g->VertScrollBarVisible());
+  EXPECT_FALSE(g->HorzScrollBarVisible());
+  EXPECT_EQ(g->ClientWidth, 300 - 17);
+  EXPECT_EQ(g->ClientHeight, 200);
+  g->ColCount = 6;  // 306 > 283: the horizontal bar too
+  EXPECT_TRUE(g->HorzScrollBarVisible());
+  EXPECT_EQ(g->ClientHeight, 200 - 17);
+  g->RowCount = 3;
+  g->ColCount = 2;
+  EXPECT_FALSE(g->VertScrollBarVisible());
+  EXPECT_FALSE(g->HorzScrollBarVisible());
+  EXPECT_EQ(g->ClientWidth, 300);
+}
+
+TEST_F(VclGrid, TheVerticalScrollBarMovesTheTopRow) {
+  g->ScrollBars = ssVertical;
+  struct Case {
+    WPARAM code;
+    int expected;
+  } cases[] = {{SB_LINEDOWN, 2}, {SB_LINEDOWN, 3}, {SB_LINEUP, 2}, {SB_PAGEDOWN, 10}, {SB_BOTTOM, 12}, {SB_TOP, 1},
+               {MAKEWPARAM(SB_THUMBPOSITION, 6), 7}};
+  for (const auto& c : cases) {
+    g->Perform(WM_VSCROLL, c.code, 0);
+    EXPECT_EQ(g->TopRow, c.expected) << c.code;
+  }
+}
+
+TEST_F(VclGrid, EnterOpensTheEditorWithGoEditingAndItWritesBack) {
+  auto* sg = new TStringGrid(form);
+  sg->Parent = form;
+  sg->SetBounds(0, 210, 300, 80);
+  sg->Options = sg->Options() << goEditing;
+  sg->SetCell(1, 1, u"abc");
+  sg->SetFocus();
+  vclsim::pressKey(VK_RETURN);
+  ASSERT_TRUE(sg->EditorMode);
+  ASSERT_NE(sg->InplaceEditor(), nullptr);
+  EXPECT_TRUE(sg->InplaceEditor()->Visible);
+  EXPECT_EQ(sg->InplaceEditor()->Text, u"abc");
+  EXPECT_EQ(sg->InplaceEditor()->BoundsRect, sg->CellRect(1, 1));
+  vclsim::typeText(u"x");
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_FALSE(sg->EditorMode);
+  EXPECT_EQ(sg->GetCell(1, 1), u"x");
+  EXPECT_TRUE(sg->Focused());
+}
+
+TEST_F(VclGrid, WithoutGoEditingEnterOpensNothing) {
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_FALSE(g->EditorMode);
+  EXPECT_EQ(g->InplaceEditor(), nullptr);
+}
+
+TEST_F(VclGrid, PaintingFillsFixedCellsAndTheSelection) {
+  g->Row = 2;
+  TBitmap b;
+  vclsim::paintToBitmap(form, &b);
+  TCanvas* c = b.Canvas;
+  EXPECT_EQ(c->GetPixel(10, 10), ColorToRGB(clBtnFace)) << "fixed cell";
+  EXPECT_EQ(c->GetPixel(120, 110), ColorToRGB(clWindow)) << "plain cell";
+  EXPECT_EQ(c->GetPixel(50, 10), ColorToRGB(clBtnShadow)) << "line of a fixed cell";
+}
+
+}  // namespace
