@@ -150,7 +150,8 @@ TXLSWorksheet* TXLSReadWriteII5::TSheets::operator[](int index) const {
   return list_[static_cast<std::size_t>(index)].get();
 }
 
-TXLSReadWriteII5::TXLSReadWriteII5() = default;
+// A new workbook holds one empty sheet, as the component's do.
+TXLSReadWriteII5::TXLSReadWriteII5() { Sheets.Add(); }
 TXLSReadWriteII5::~TXLSReadWriteII5() = default;
 
 void TXLSReadWriteII5::Clear() {

@@ -20,6 +20,11 @@ namespace xlsx {
 class StringPool;
 class SheetReader;
 class PackageReader;
+struct SheetWrites;
+struct WriteAccess;
+struct SheetWritesDeleter {
+  void operator()(SheetWrites* w) const;  // xlsx_write.cpp
+};
 
 // How a sheet keeps its cells: rows in ascending order, each a run of cells in ascending
 // columns, in blocks that never move (12 bytes a cell, no doubling of a large array).
@@ -71,6 +76,8 @@ struct RowSpan {
 
 enum TXLSCellType { xctNone, xctBlank, xctBoolean, xctError, xctString, xctFloat };
 
+#include "xlsx_style.h"
+
 // Raised when a workbook cannot be opened or read; the message tells the file and the fault.
 class EXLSReadWriteError : public Exception {
  public:
@@ -102,13 +109,62 @@ class TXLSWorksheet {
   // A boolean as it is, a number as not 0; false otherwise.
   bool AsBoolean(int col, int row) const;
 
+  // Writing: xlsx_write.cpp; what is written is kept beside the cells read and goes to the
+  // package at Write.
+  void SetName(const UnicodeString& name);  // EXLSReadWriteError for a name a workbook cannot hold
+  void SetAsString(int col, int row, const UnicodeString& value);  // at most 32767 characters
+  void SetAsFloat(int col, int row, double value);
+  void SetAsBoolean(int col, int row, bool value);
+  // A blank cell that keeps its format; with keep false the cell is removed.
+  void SetAsBlank(int col, int row, bool keep);
+  void SetAsDateTime(int col, int row, TDateTime value);  // shown as yyyy-mm-dd hh:mm:ss
+  // A cell's format; formatting a cell that holds nothing makes it blank.
+  TXLSCellStyle CellStyle(int col, int row) const;
+  void SetCellStyle(int col, int row, const TXLSCellStyle& style);
+  void SetCellHorizAlignment(int col, int row, TXLSHorizAlignment align);
+  void SetCellVertAlignment(int col, int row, TXLSVertAlignment align);
+  void SetCellWrapText(int col, int row, bool wrap);
+  void SetCellFillColor(int col, int row, std::uint32_t rgb);
+  void SetCellColorsAndFontStyle(int col, int row, std::uint32_t fillRgb, std::uint32_t fontRgb, TXLSFontStyles style);
+  void SetCellBorders(int col, int row, const TXLSBorder& left, const TXLSBorder& top, const TXLSBorder& right,
+                      const TXLSBorder& bottom);
+  // Cells merged into the first one; EXLSReadWriteError for a single cell, a reversed range or
+  // one that overlaps an earlier merge.
+  void MergeCells(int col1, int row1, int col2, int row2);
+  // One more outline level on each row of the range; nothing when row2 < row1;
+  // EXLSReadWriteError when a row would pass level 7 (the rows keep their levels then).
+  void GroupRows(int row1, int row2, bool collapsed);
+  int RowOutlineLevel(int row) const;
+  // A link on the cell to the target, shown as the text (the cell gets the text). The target is
+  // kept as given; the file carries it percent-encoded where a URI needs it.
+  // EXLSReadWriteError past kMaxHyperlinks on a sheet or for a target too long for the file.
+  static constexpr int kMaxHyperlinks = 65530;
+  void MakeHyperlink(int col, int row, const UnicodeString& target, const UnicodeString& text);
+  int HyperlinkCount() const;
+  // Widths and heights in pixels; a row without a height set is kDefaultRowPixels high.
+  static constexpr int kDefaultRowPixels = 20;
+  void SetColumnPixelWidth(int col, int pixels);
+  int ColumnPixelWidth(int col) const;  // 0 when none is set
+  void SetRowPixelHeight(int row, int pixels);
+  int RowPixelHeight(int row) const;
+  // Workspace option: outline summary rows below their detail rows (the default) or above.
+  bool RowSumsBelow() const;
+  void SetRowSumsBelow(bool below);
+  // A PNG picture from the whole of the stream, its top left corner at the cell, offset in
+  // pixels, scaled. EXLSReadWriteError when the stream holds no PNG picture.
+  void InsertImage(const UnicodeString& name, TStream* stream, int col, int row, double xOffset, double yOffset,
+                   double scale);
+  int ImageCount() const;
+
  private:
   friend class xlsx::PackageReader;
   friend class xlsx::SheetReader;
   using Cell = xlsx::Cell;
   using Row = xlsx::RowSpan;
+  friend struct xlsx::WriteAccess;
   TXLSWorksheet(UnicodeString name, std::shared_ptr<const xlsx::StringPool> strings);
   const Cell* find(int col, int row) const;
+  std::unique_ptr<xlsx::SheetWrites, xlsx::SheetWritesDeleter> writes_;
 
   UnicodeString name_;
   std::shared_ptr<const xlsx::StringPool> strings_;
@@ -138,16 +194,30 @@ class TXLSReadWriteII5 {
   // Removes every sheet.
   void Clear();
 
+  // Writing (xlsx_write.cpp). Only xlsx packages are made.
+  TXLSVersion Version = xvExcel2007;
+  // Writes the workbook to Filename: into a new file beside it, renamed over the target once
+  // complete, so a failed write leaves the target as it was and no partial file.
+  // EXLSReadWriteError when the workbook cannot be written (nothing left behind).
+  void Write();
+  // The same package into the stream, from its position.
+  void SaveToStream(TStream* Stream);
+
   // The worksheets in workbook order.
   class TSheets {
    public:
     int Count() const { return static_cast<int>(list_.size()); }
     // null outside 0..Count()-1
     TXLSWorksheet* operator[](int index) const;
+    // A new empty sheet at the end, named "Sheet<n>" with the first n not in use.
+    TXLSWorksheet* Add();
+    // Removes the sheet; EXLSReadWriteError outside 0..Count()-1.
+    void Delete(int index);
 
    private:
     friend class TXLSReadWriteII5;
     friend class xlsx::PackageReader;
+    friend struct xlsx::WriteAccess;
     std::vector<std::unique_ptr<TXLSWorksheet>> list_;
   } Sheets;
 

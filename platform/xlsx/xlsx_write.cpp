@@ -1,0 +1,672 @@
+// The writing side of the xlsx component: the calls that fill a sheet, and the package made
+// from the whole workbook (the cells read and the cells written) with libxlsxwriter.
+#include "xlsx_write.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <winsim.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "XLSReadWriteII5.hpp"
+#include "xlsx_strings.h"
+
+namespace xlsx {
+
+namespace {
+
+constexpr int kMaxRows = 1048576, kMaxCols = 16384, kMaxTextLength = 32767, kMaxLinkLength = 2079;
+constexpr int kMaxOutlineLevel = 7;
+
+[[noreturn]] void fail(const UnicodeString& message) { throw EXLSReadWriteError(message); }
+
+void checkCell(int col, int row) {
+  if (col < 0 || col >= kMaxCols || row < 0 || row >= kMaxRows)
+    fail(u"The cell (" + IntToStr(col) + u", " + IntToStr(row) + u") lies outside a worksheet.");
+}
+
+}  // namespace
+
+std::size_t StyleHash::operator()(const TXLSCellStyle& s) const noexcept {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(s.horiz | (s.vert << 4) | (s.wrap << 8) | (s.bold << 9) | (s.dateTime << 10));
+  mix(s.fill);
+  mix(s.font);
+  for (const auto& b : s.borders) mix((std::uint64_t(b.style) << 32) | b.color);
+  return static_cast<std::size_t>(h);
+}
+
+WCell& SheetWrites::cell(int col, int row) {
+  checkCell(col, row);
+  if (static_cast<std::size_t>(row) >= rows.size()) rows.resize(static_cast<std::size_t>(row) + 1);
+  auto& cells = rows[static_cast<std::size_t>(row)].cells;
+  const auto c = static_cast<std::uint16_t>(col);
+  if (cells.empty() || cells.back().col < c) {
+    cells.emplace_back();
+    cells.back().col = c;
+    return cells.back();
+  }
+  auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const WCell& a, std::uint16_t v) { return a.col < v; });
+  if (it != cells.end() && it->col == c) return *it;
+  it = cells.insert(it, WCell());
+  it->col = c;
+  return *it;
+}
+
+const WCell* SheetWrites::find(int col, int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size() || col < 0) return nullptr;
+  const auto& cells = rows[static_cast<std::size_t>(row)].cells;
+  auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const WCell& a, int v) { return a.col < v; });
+  return it != cells.end() && it->col == col ? &*it : nullptr;
+}
+
+std::uint32_t SheetWrites::addText(const std::string& utf8) {
+  textBytes += utf8;
+  textEnds.push_back(static_cast<std::uint32_t>(textBytes.size()));
+  return static_cast<std::uint32_t>(textEnds.size() - 1);
+}
+
+std::string_view SheetWrites::text(std::uint32_t i) const {
+  const std::uint32_t begin = i == 0 ? 0 : textEnds[i - 1];
+  return std::string_view(textBytes).substr(begin, textEnds[i] - begin);
+}
+
+std::uint32_t SheetWrites::styleId(const TXLSCellStyle& s) {
+  auto it = styleIndex.find(s);
+  if (it != styleIndex.end()) return it->second;
+  styles.push_back(s);
+  const auto id = static_cast<std::uint32_t>(styles.size() - 1);
+  styleIndex.emplace(s, id);
+  return id;
+}
+
+std::string encodeLinkTarget(const std::u16string& target) {
+  static const char* const kHex = "0123456789ABCDEF";
+  const std::string utf8 = UnicodeString(target).toUtf8();
+  std::string out;
+  out.reserve(utf8.size());
+  for (unsigned char c : utf8) {
+    if (c < 0x20 || c == 0x7F || std::strchr(" \"#%<>[]^`{|}", c)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+class FormatCache;
+
+void SheetWritesDeleter::operator()(SheetWrites* w) const { delete w; }
+
+struct WriteAccess {
+  static SheetWrites& writes(TXLSWorksheet& s) {
+    if (!s.writes_) s.writes_.reset(new SheetWrites());
+    return *s.writes_;
+  }
+  static const SheetWrites* writes(const TXLSWorksheet& s) { return s.writes_.get(); }
+  static TXLSWorksheet* newSheet(const UnicodeString& name) {
+    return new TXLSWorksheet(name, std::make_shared<const StringPool>());
+  }
+  static void writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath);
+  static void writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSWorksheet& sheet);
+};
+
+}  // namespace xlsx
+
+using xlsx::WCell;
+using xlsx::WriteAccess;
+
+// --- filling a sheet ---
+
+namespace {
+
+bool validSheetName(const UnicodeString& name) {
+  if (name.IsEmpty() || name.Length() > 31) return false;
+  if (name[1] == u'\'' || name[name.Length()] == u'\'') return false;
+  for (char16_t c : name.str())
+    if (c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' || c == u'\\') return false;
+  return true;
+}
+
+}  // namespace
+
+void TXLSWorksheet::SetName(const UnicodeString& name) {
+  if (!validSheetName(name))
+    throw EXLSReadWriteError(u"\"" + name + u"\" cannot name a worksheet: it needs 1 to 31 characters, none of "
+                             u"[ ] : * ? / \\, and no apostrophe at either end.");
+  name_ = name;
+}
+
+void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& value) {
+  if (value.Length() > xlsx::kMaxTextLength)
+    throw EXLSReadWriteError(u"A cell holds at most 32767 characters; the text for (" + IntToStr(col) + u", " +
+                             IntToStr(row) + u") has " + IntToStr(value.Length()) + u".");
+  auto& w = WriteAccess::writes(*this);
+  WCell& c = w.cell(col, row);
+  c.type = WCell::Text;
+  c.text = w.addText(value.toUtf8());
+}
+
+void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
+  WCell& c = WriteAccess::writes(*this).cell(col, row);
+  c.type = WCell::Number;
+  c.number = value;
+}
+
+void TXLSWorksheet::SetAsBoolean(int col, int row, bool value) {
+  WCell& c = WriteAccess::writes(*this).cell(col, row);
+  c.type = WCell::Boolean;
+  c.number = 0;
+  c.boolean = value;
+}
+
+void TXLSWorksheet::SetAsBlank(int col, int row, bool keep) {
+  auto& w = WriteAccess::writes(*this);
+  if (keep) {
+    w.cell(col, row).type = WCell::Blank;
+    return;
+  }
+  if (row >= 0 && static_cast<std::size_t>(row) < w.rows.size()) {
+    auto& cells = w.rows[static_cast<std::size_t>(row)].cells;
+    cells.erase(std::remove_if(cells.begin(), cells.end(), [col](const WCell& c) { return c.col == col; }), cells.end());
+  }
+}
+
+void TXLSWorksheet::SetAsDateTime(int col, int row, TDateTime value) {
+  auto& w = WriteAccess::writes(*this);
+  WCell& c = w.cell(col, row);
+  c.type = WCell::Number;
+  c.number = value.Val;
+  TXLSCellStyle s = w.styles[c.style];
+  s.dateTime = true;
+  c.style = w.styleId(s);
+}
+
+TXLSCellStyle TXLSWorksheet::CellStyle(int col, int row) const {
+  const auto* w = WriteAccess::writes(*this);
+  const WCell* c = w ? w->find(col, row) : nullptr;
+  return c ? w->styles[c->style] : TXLSCellStyle();
+}
+
+void TXLSWorksheet::SetCellStyle(int col, int row, const TXLSCellStyle& style) {
+  auto& w = WriteAccess::writes(*this);
+  WCell& c = w.cell(col, row);
+  c.style = w.styleId(style);
+}
+
+namespace {
+template <class F>
+void changeStyle(TXLSWorksheet& sheet, int col, int row, F change) {
+  TXLSCellStyle s = sheet.CellStyle(col, row);
+  change(s);
+  sheet.SetCellStyle(col, row, s);
+}
+}  // namespace
+
+void TXLSWorksheet::SetCellHorizAlignment(int col, int row, TXLSHorizAlignment align) {
+  changeStyle(*this, col, row, [align](TXLSCellStyle& s) { s.horiz = align; });
+}
+void TXLSWorksheet::SetCellVertAlignment(int col, int row, TXLSVertAlignment align) {
+  changeStyle(*this, col, row, [align](TXLSCellStyle& s) { s.vert = align; });
+}
+void TXLSWorksheet::SetCellWrapText(int col, int row, bool wrap) {
+  changeStyle(*this, col, row, [wrap](TXLSCellStyle& s) { s.wrap = wrap; });
+}
+void TXLSWorksheet::SetCellFillColor(int col, int row, std::uint32_t rgb) {
+  changeStyle(*this, col, row, [rgb](TXLSCellStyle& s) { s.fill = rgb & 0xFFFFFFu; });
+}
+void TXLSWorksheet::SetCellColorsAndFontStyle(int col, int row, std::uint32_t fillRgb, std::uint32_t fontRgb,
+                                              TXLSFontStyles style) {
+  changeStyle(*this, col, row, [=](TXLSCellStyle& s) {
+    s.fill = fillRgb & 0xFFFFFFu;
+    s.font = fontRgb & 0xFFFFFFu;
+    s.bold = (style & xfsBold) != 0;
+  });
+}
+void TXLSWorksheet::SetCellBorders(int col, int row, const TXLSBorder& left, const TXLSBorder& top,
+                                   const TXLSBorder& right, const TXLSBorder& bottom) {
+  changeStyle(*this, col, row, [&](TXLSCellStyle& s) {
+    const TXLSBorder* sides[4] = {&left, &top, &right, &bottom};
+    for (int i = 0; i < 4; ++i) s.borders[i] = {sides[i]->style, sides[i]->color & 0xFFFFFFu};
+  });
+}
+
+void TXLSWorksheet::MergeCells(int col1, int row1, int col2, int row2) {
+  xlsx::checkCell(col1, row1);
+  xlsx::checkCell(col2, row2);
+  if (col2 < col1 || row2 < row1 || (col1 == col2 && row1 == row2))
+    throw EXLSReadWriteError(u"Cells (" + IntToStr(col1) + u", " + IntToStr(row1) + u") to (" + IntToStr(col2) +
+                             u", " + IntToStr(row2) + u") are not a range of two or more cells to merge.");
+  auto& w = WriteAccess::writes(*this);
+  for (const auto& m : w.merges)
+    if (col1 <= m.col2 && m.col1 <= col2 && row1 <= m.row2 && m.row1 <= row2)
+      throw EXLSReadWriteError(u"The merged range at (" + IntToStr(col1) + u", " + IntToStr(row1) +
+                               u") overlaps one merged before.");
+  w.merges.push_back({col1, row1, col2, row2});
+}
+
+void TXLSWorksheet::GroupRows(int row1, int row2, bool /*collapsed*/) {
+  if (row2 < row1) return;
+  xlsx::checkCell(0, row1);
+  xlsx::checkCell(0, row2);
+  auto& w = WriteAccess::writes(*this);
+  for (int r = row1; r <= row2; ++r)
+    if (static_cast<std::size_t>(r) < w.rows.size() && w.rows[static_cast<std::size_t>(r)].level >= xlsx::kMaxOutlineLevel)
+      throw EXLSReadWriteError(u"Row " + IntToStr(r + 1) + u" cannot be grouped: a worksheet has at most " +
+                               IntToStr(xlsx::kMaxOutlineLevel) + u" outline levels.");
+  if (static_cast<std::size_t>(row2) >= w.rows.size()) w.rows.resize(static_cast<std::size_t>(row2) + 1);
+  for (int r = row1; r <= row2; ++r) ++w.rows[static_cast<std::size_t>(r)].level;
+}
+
+int TXLSWorksheet::RowOutlineLevel(int row) const {
+  const auto* w = WriteAccess::writes(*this);
+  if (!w || row < 0 || static_cast<std::size_t>(row) >= w->rows.size()) return 0;
+  return w->rows[static_cast<std::size_t>(row)].level;
+}
+
+void TXLSWorksheet::MakeHyperlink(int col, int row, const UnicodeString& target, const UnicodeString& text) {
+  xlsx::checkCell(col, row);
+  auto& w = WriteAccess::writes(*this);
+  const std::uint64_t key = (static_cast<std::uint64_t>(row) << 16) | static_cast<std::uint64_t>(col);
+  auto existing = w.linkIndex.find(key);
+  if (existing == w.linkIndex.end() && static_cast<int>(w.links.size()) >= kMaxHyperlinks)
+    throw EXLSReadWriteError(u"A worksheet holds at most " + IntToStr(kMaxHyperlinks) + u" links.");
+  std::string encoded = xlsx::encodeLinkTarget(target.str());
+  if (encoded.empty() || static_cast<int>(encoded.size()) > xlsx::kMaxLinkLength)
+    throw EXLSReadWriteError(u"A link target must have 1 to " + IntToStr(xlsx::kMaxLinkLength) +
+                             u" characters in the file: \"" + target + u"\".");
+  SetAsString(col, row, text);
+  xlsx::WLink link{static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(col), std::move(encoded), text.toUtf8()};
+  if (existing != w.linkIndex.end()) {
+    w.links[existing->second] = std::move(link);
+  } else {
+    w.linkIndex.emplace(key, w.links.size());
+    w.links.push_back(std::move(link));
+  }
+}
+
+int TXLSWorksheet::HyperlinkCount() const {
+  const auto* w = WriteAccess::writes(*this);
+  return w ? static_cast<int>(w->links.size()) : 0;
+}
+
+void TXLSWorksheet::SetColumnPixelWidth(int col, int pixels) {
+  xlsx::checkCell(col, 0);
+  WriteAccess::writes(*this).columnPixels[col] = std::max(0, pixels);
+}
+
+int TXLSWorksheet::ColumnPixelWidth(int col) const {
+  const auto* w = WriteAccess::writes(*this);
+  if (!w) return 0;
+  auto it = w->columnPixels.find(col);
+  return it == w->columnPixels.end() ? 0 : it->second;
+}
+
+void TXLSWorksheet::SetRowPixelHeight(int row, int pixels) {
+  xlsx::checkCell(0, row);
+  auto& w = WriteAccess::writes(*this);
+  if (static_cast<std::size_t>(row) >= w.rows.size()) w.rows.resize(static_cast<std::size_t>(row) + 1);
+  w.rows[static_cast<std::size_t>(row)].heightPixels = std::max(0, pixels);
+}
+
+int TXLSWorksheet::RowPixelHeight(int row) const {
+  const auto* w = WriteAccess::writes(*this);
+  if (!w || row < 0 || static_cast<std::size_t>(row) >= w->rows.size()) return kDefaultRowPixels;
+  const int h = w->rows[static_cast<std::size_t>(row)].heightPixels;
+  return h < 0 ? kDefaultRowPixels : h;
+}
+
+bool TXLSWorksheet::RowSumsBelow() const {
+  const auto* w = WriteAccess::writes(*this);
+  return !w || w->rowSumsBelow;
+}
+
+void TXLSWorksheet::SetRowSumsBelow(bool below) { WriteAccess::writes(*this).rowSumsBelow = below; }
+
+void TXLSWorksheet::InsertImage(const UnicodeString& name, TStream* stream, int col, int row, double xOffset,
+                                double yOffset, double scale) {
+  xlsx::checkCell(col, row);
+  if (!stream) throw EXLSReadWriteError(u"No stream for the picture \"" + name + u"\".");
+  std::vector<std::uint8_t> bytes;
+  stream->Seek(0, soBeginning);
+  std::uint8_t buf[65536];
+  for (int n; (n = stream->Read(buf, sizeof buf)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 24 || std::memcmp(bytes.data(), kPng, 8) != 0)
+    throw EXLSReadWriteError(u"The picture \"" + name + u"\" is not a PNG picture.");
+  if (!(scale > 0)) throw EXLSReadWriteError(u"The picture \"" + name + u"\" needs a scale above 0.");
+  WriteAccess::writes(*this).images.push_back({name.toUtf8(), std::move(bytes), col, row, xOffset, yOffset, scale});
+}
+
+int TXLSWorksheet::ImageCount() const {
+  const auto* w = WriteAccess::writes(*this);
+  return w ? static_cast<int>(w->images.size()) : 0;
+}
+
+// --- sheets ---
+
+TXLSWorksheet* TXLSReadWriteII5::TSheets::Add() {
+  for (int n = 1;; ++n) {
+    UnicodeString name = u"Sheet" + IntToStr(n);
+    bool used = false;
+    for (const auto& s : list_) used = used || SameText(s->Name(), name);
+    if (!used) {
+      list_.emplace_back(WriteAccess::newSheet(name));
+      return list_.back().get();
+    }
+  }
+}
+
+void TXLSReadWriteII5::TSheets::Delete(int index) {
+  if (index < 0 || index >= Count())
+    throw EXLSReadWriteError(u"There is no worksheet " + IntToStr(index) + u" to delete.");
+  list_.erase(list_.begin() + index);
+}
+
+// --- the package ---
+
+namespace xlsx {
+
+namespace {
+
+lxw_color_t lxwColor(std::uint32_t rgb) { return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb & 0xFFFFFFu; }
+
+std::uint8_t lxwBorder(TXLSBorderStyle s) {
+  switch (s) {
+    case cbsThin: return LXW_BORDER_THIN;
+    case cbsMedium: return LXW_BORDER_MEDIUM;
+    default: return LXW_BORDER_NONE;
+  }
+}
+
+}  // namespace
+
+// The libxlsxwriter formats of one package, one per distinct cell format.
+class FormatCache {
+ public:
+  explicit FormatCache(lxw_workbook* wb) : wb_(wb) {}
+  lxw_format* get(const TXLSCellStyle& s) {
+    auto it = formats_.find(s);
+    if (it != formats_.end()) return it->second;
+    lxw_format* f = workbook_add_format(wb_);
+    if (!f) throw std::bad_alloc();
+    if (s.horiz == chaLeft) format_set_align(f, LXW_ALIGN_LEFT);
+    if (s.horiz == chaCenter) format_set_align(f, LXW_ALIGN_CENTER);
+    if (s.horiz == chaRight) format_set_align(f, LXW_ALIGN_RIGHT);
+    if (s.vert == cvaCenter) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (s.vert == cvaTop) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+    if (s.wrap) format_set_text_wrap(f);
+    if (s.bold) format_set_bold(f);
+    if (s.dateTime) format_set_num_format(f, "yyyy-mm-dd hh:mm:ss");
+    if (s.fill != TXLSCellStyle::kNoColor) {
+      format_set_pattern(f, LXW_PATTERN_SOLID);
+      format_set_bg_color(f, lxwColor(s.fill));
+    }
+    if (s.font != TXLSCellStyle::kNoColor) format_set_font_color(f, lxwColor(s.font));
+    void (*const setStyle[4])(lxw_format*, uint8_t) = {format_set_left, format_set_top, format_set_right,
+                                                        format_set_bottom};
+    void (*const setColor[4])(lxw_format*, lxw_color_t) = {format_set_left_color, format_set_top_color,
+                                                            format_set_right_color, format_set_bottom_color};
+    for (int i = 0; i < 4; ++i) {
+      if (s.borders[i].style == cbsNone) continue;
+      setStyle[i](f, lxwBorder(s.borders[i].style));
+      setColor[i](f, lxwColor(s.borders[i].color));
+    }
+    formats_.emplace(s, f);
+    return f;
+  }
+
+ private:
+  lxw_workbook* wb_;
+  std::unordered_map<TXLSCellStyle, lxw_format*, StyleHash> formats_;
+};
+
+namespace {
+
+struct PackageFailure {
+  UnicodeString message;
+};
+
+void check(lxw_error e, const char* what) {
+  if (e != LXW_NO_ERROR)
+    throw PackageFailure{UnicodeString::fromUtf8(std::string(what) + ": " + lxw_strerror(e))};
+}
+
+// A file name beside the target that no other write uses.
+std::string tempNameBeside(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+}  // namespace
+
+
+namespace {
+
+// One cell to write: from the cells read, or written over them.
+struct OutCell {
+  int col;
+  const WCell* written;        // null: a cell read
+  const xlsx::Cell* read;
+};
+
+// Rows can be streamed to the file only while no merge spans rows.
+bool hasMultiRowMerge(const SheetWrites& w) {
+  for (const auto& m : w.merges)
+    if (m.row2 > m.row1) return true;
+  return false;
+}
+
+}  // namespace
+
+void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSWorksheet& sheet) {
+  static const SheetWrites kNothing;
+  const SheetWrites& w = sheet.writes_ ? *sheet.writes_ : kNothing;
+  lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.Name().toUtf8().c_str());
+  if (!ws) throw PackageFailure{u"the worksheet \"" + sheet.Name() + u"\" cannot be added (its name is in use or not valid)"};
+  lxw_format* plain = formats.get(TXLSCellStyle());
+
+  worksheet_outline_settings(ws, LXW_TRUE, w.rowSumsBelow ? LXW_TRUE : LXW_FALSE, LXW_TRUE, LXW_FALSE);
+  for (const auto& [col, px] : w.columnPixels)
+    check(worksheet_set_column_pixels(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
+                                      static_cast<std::uint32_t>(px), nullptr),
+          "column width");
+  for (const auto& im : w.images) {
+    lxw_image_options o{};
+    o.x_offset = static_cast<std::int32_t>(im.xOffset);
+    o.y_offset = static_cast<std::int32_t>(im.yOffset);
+    o.x_scale = im.scale;
+    o.y_scale = im.scale;
+    o.description = const_cast<char*>(im.name.c_str());
+    check(worksheet_insert_image_buffer_opt(ws, static_cast<lxw_row_t>(im.row), static_cast<lxw_col_t>(im.col),
+                                            im.png.data(), im.png.size(), &o),
+          "picture");
+  }
+
+  std::vector<const WLink*> links;
+  links.reserve(w.links.size());
+  for (const auto& l : w.links) links.push_back(&l);
+  std::sort(links.begin(), links.end(), [](const WLink* a, const WLink* b) {
+    return a->row != b->row ? a->row < b->row : a->col < b->col;
+  });
+  std::vector<const WMerge*> merges;
+  for (const auto& m : w.merges) merges.push_back(&m);
+  std::sort(merges.begin(), merges.end(), [](const WMerge* a, const WMerge* b) { return a->row1 < b->row1; });
+
+  const auto& readRows = sheet.rows_;
+  std::size_t ri = 0, li = 0, mi = 0;
+  const std::size_t lastWritten = w.rows.size();
+  std::vector<OutCell> out;
+  std::string scratch;
+  for (std::uint32_t r = 0;; ++r) {
+    // The next row that holds anything: read, written, merged or linked.
+    while (ri < readRows.size() && readRows[ri].row < r) ++ri;
+    std::uint32_t next = UINT32_MAX;
+    if (ri < readRows.size()) next = readRows[ri].row;
+    for (std::size_t k = r; k < lastWritten && k < next; ++k) {
+      const WRow& row = w.rows[k];
+      if (!row.cells.empty() || row.level || row.heightPixels >= 0) {
+        next = static_cast<std::uint32_t>(k);
+        break;
+      }
+    }
+    if (mi < merges.size()) next = std::min(next, static_cast<std::uint32_t>(merges[mi]->row1));
+    if (next == UINT32_MAX) break;
+    r = next;
+    const WRow* row = r < lastWritten ? &w.rows[r] : nullptr;
+    if (row && (row->level || row->heightPixels >= 0)) {
+      lxw_row_col_options o{};
+      o.level = row->level;
+      const std::uint32_t px = row->heightPixels >= 0 ? static_cast<std::uint32_t>(row->heightPixels)
+                                                      : static_cast<std::uint32_t>(TXLSWorksheet::kDefaultRowPixels);
+      check(worksheet_set_row_pixels_opt(ws, r, px, nullptr, &o), "row");
+    }
+    for (; mi < merges.size() && static_cast<std::uint32_t>(merges[mi]->row1) == r; ++mi) {
+      const WMerge& m = *merges[mi];
+      const WCell* first = w.find(m.col1, m.row1);
+      check(worksheet_merge_range(ws, r, static_cast<lxw_col_t>(m.col1), static_cast<lxw_row_t>(m.row2),
+                                  static_cast<lxw_col_t>(m.col2), "", first ? formats.get(w.styles[first->style]) : plain),
+            "merged cells");
+    }
+    // The row's cells in ascending columns, written cells over read ones.
+    out.clear();
+    const xlsx::RowSpan* rs = ri < readRows.size() && readRows[ri].row == r ? &readRows[ri] : nullptr;
+    std::size_t a = 0, b = 0;
+    const std::size_t na = rs ? rs->count : 0, nb = row ? row->cells.size() : 0;
+    while (a < na || b < nb) {
+      const xlsx::Cell* rc = a < na ? &sheet.cells_[rs->first + a] : nullptr;
+      const WCell* wc = b < nb ? &row->cells[b] : nullptr;
+      if (rc && (!wc || rc->col() < wc->col)) {
+        out.push_back({static_cast<int>(rc->col()), nullptr, rc});
+        ++a;
+      } else {
+        if (rc && rc->col() == wc->col) ++a;
+        out.push_back({wc->col, wc, nullptr});
+        ++b;
+      }
+    }
+    for (const OutCell& c : out) {
+      const auto col = static_cast<lxw_col_t>(c.col);
+      while (li < links.size() && (links[li]->row < r || (links[li]->row == r && links[li]->col < c.col))) ++li;
+      const WLink* link = li < links.size() && links[li]->row == r && links[li]->col == c.col ? links[li] : nullptr;
+      if (c.written) {
+        const WCell& wc = *c.written;
+        lxw_format* f = wc.style ? formats.get(w.styles[wc.style]) : nullptr;
+        if (link) {
+          scratch.assign(wc.type == WCell::Text ? w.text(wc.text) : std::string_view(link->text));
+          check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), f, scratch.c_str(), nullptr), "link");
+          continue;
+        }
+        switch (wc.type) {
+          case WCell::Text:
+            scratch.assign(w.text(wc.text));
+            check(worksheet_write_string(ws, r, col, scratch.c_str(), f), "text cell");
+            break;
+          case WCell::Number: check(worksheet_write_number(ws, r, col, wc.number, f), "number cell"); break;
+          case WCell::Boolean: check(worksheet_write_boolean(ws, r, col, wc.boolean, f), "boolean cell"); break;
+          case WCell::Blank: check(worksheet_write_blank(ws, r, col, f ? f : plain), "blank cell"); break;
+        }
+      } else {
+        const xlsx::Cell& rc = *c.read;
+        switch (rc.type()) {
+          case xctString:
+          case xctError:
+            scratch = UnicodeString(sheet.strings_->text(rc.text())).toUtf8();
+            if (link) check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), nullptr, scratch.c_str(), nullptr), "link");
+            else check(worksheet_write_string(ws, r, col, scratch.c_str(), nullptr), "text cell");
+            break;
+          case xctFloat: check(worksheet_write_number(ws, r, col, rc.number(), nullptr), "number cell"); break;
+          case xctBoolean: check(worksheet_write_boolean(ws, r, col, rc.boolean(), nullptr), "boolean cell"); break;
+          default: break;
+        }
+      }
+    }
+    // Links on cells that hold nothing get their link text.
+    for (; li < links.size() && links[li]->row == r; ++li) {
+      if (std::any_of(out.begin(), out.end(), [&](const OutCell& c) { return c.col == links[li]->col; })) continue;
+      check(worksheet_write_url_opt(ws, r, links[li]->col, links[li]->target.c_str(), nullptr, links[li]->text.c_str(), nullptr),
+            "link");
+    }
+  }
+}
+
+void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath) {
+  bool streaming = true;  // rows go to the file as they are written; not with a merge over rows
+  for (const auto& s : xls.Sheets.list_)
+    if (s->writes_ && hasMultiRowMerge(*s->writes_)) streaming = false;
+  lxw_workbook_options options{};
+  options.constant_memory = streaming ? LXW_TRUE : LXW_FALSE;
+  lxw_workbook* wb = workbook_new_opt(hostPath.c_str(), &options);
+  if (!wb) throw std::bad_alloc();
+  try {
+    if (xls.Sheets.list_.empty()) throw PackageFailure{u"a workbook needs at least one worksheet"};
+    FormatCache formats(wb);
+    for (const auto& s : xls.Sheets.list_) writeSheet(wb, formats, *s);
+  } catch (...) {
+    workbook_close(wb);
+    std::remove(hostPath.c_str());
+    throw;
+  }
+  const lxw_error e = workbook_close(wb);
+  if (e != LXW_NO_ERROR) {
+    std::remove(hostPath.c_str());
+    throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e))};
+  }
+}
+
+}  // namespace xlsx
+
+void TXLSReadWriteII5::Write() {
+  if (Filename.IsEmpty()) throw EXLSReadWriteError(u"No workbook file name is set.");
+  const std::string target = winsim::toHostPath(Filename.str());
+  const std::string temp = xlsx::tempNameBeside(target);
+  try {
+    WriteAccess::writePackage(*this, temp);
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+      std::remove(temp.c_str());
+      throw xlsx::PackageFailure{UnicodeString::fromUtf8(std::string("the file cannot be replaced: ") + std::strerror(errno))};
+    }
+  } catch (const xlsx::PackageFailure& f) {
+    throw EXLSReadWriteError(u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".");
+  } catch (const std::bad_alloc&) {
+    std::remove(temp.c_str());
+    throw EXLSReadWriteError(u"Cannot write the workbook \"" + Filename + u"\": out of memory.");
+  }
+}
+
+void TXLSReadWriteII5::SaveToStream(TStream* Stream) {
+  if (!Stream) throw EXLSReadWriteError(u"Cannot write the workbook: no stream.");
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/xlsx-stream-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = ::mkstemp(buf.data());
+  if (fd < 0) throw EXLSReadWriteError(u"Cannot write the workbook to the stream: no temporary file.");
+  ::close(fd);
+  const std::string temp(buf.data());
+  try {
+    WriteAccess::writePackage(*this, temp);
+    std::FILE* f = std::fopen(temp.c_str(), "rb");
+    if (!f) throw xlsx::PackageFailure{u"the package cannot be read back"};
+    std::uint8_t chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) Stream->WriteBuffer(chunk, static_cast<int>(n));
+    std::fclose(f);
+    std::remove(temp.c_str());
+  } catch (const xlsx::PackageFailure& f) {
+    std::remove(temp.c_str());
+    throw EXLSReadWriteError(u"Cannot write the workbook to the stream: " + f.message + u".");
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+}

@@ -1,0 +1,304 @@
+// Writing workbooks: what the writing calls keep, the package they make (read back by the
+// component and looked at part by part), the errors, and the copy of a workbook read before.
+#include <gtest/gtest.h>
+#include <unzip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <XLSReadWriteII5.hpp>
+#include <winsim.h>
+
+#include "support/xlsx_package.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+UnicodeString winPath(const std::string& host) { return UnicodeString(winsim::toWindowsPath(host)); }
+
+// One part of a zip package, or "" when it has none.
+std::string zipPart(const std::string& file, const std::string& name) {
+  unzFile z = unzOpen64(file.c_str());
+  if (!z) return "";
+  std::string out;
+  if (unzLocateFile(z, name.c_str(), 1) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+    char buf[16384];
+    for (int n; (n = unzReadCurrentFile(z, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    unzCloseCurrentFile(z);
+  }
+  unzClose(z);
+  return out;
+}
+
+// A 1x1 PNG picture.
+const unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                              0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+                              0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+                              0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D,
+                              0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+class XlsxWrite : public ::testing::Test {
+ protected:
+  TXLSWorksheet* sheet() { return xls.Sheets[0]; }
+  // Writes the workbook to a file and reads it back into `back`.
+  void writeAndRead() {
+    path = dir.file("out.xlsx");
+    xls.Filename = winPath(path);
+    xls.Write();
+    back.Filename = xls.Filename;
+    back.Read();
+  }
+  std::string part(const std::string& name) { return zipPart(path, name); }
+
+  TempDir dir;
+  TXLSReadWriteII5 xls;
+  TXLSReadWriteII5 back;
+  std::string path;
+};
+
+TEST_F(XlsxWrite, NewWorkbookHasOneSheetAndSheetsAreAddedAndDeleted) {
+  ASSERT_EQ(xls.Count(), 1);
+  EXPECT_EQ(sheet()->Name(), u"Sheet1");
+  TXLSWorksheet* s2 = xls.Sheets.Add();
+  EXPECT_EQ(s2->Name(), u"Sheet2");
+  xls.Sheets.Delete(0);
+  ASSERT_EQ(xls.Count(), 1);
+  EXPECT_EQ(xls.Sheets.Add()->Name(), u"Sheet1");  // the first free number
+  EXPECT_THROW(xls.Sheets.Delete(5), EXLSReadWriteError);
+  EXPECT_EQ(xls.Count(), 2);
+}
+
+TEST_F(XlsxWrite, CellsKeepTheirValuesAndTypes) {
+  TXLSWorksheet* s = sheet();
+  s->SetName(u"Data ž");
+  s->SetAsString(0, 0, u"Żółw <&> \"x\"");
+  s->SetAsFloat(1, 0, -2.5e-7);
+  s->SetAsBoolean(2, 0, true);
+  s->SetAsBoolean(3, 0, false);
+  s->SetAsBlank(4, 0, true);
+  s->SetAsDateTime(5, 0, TDateTime(45000.5));
+  s->SetAsFloat(0, 3, 1);
+  s->SetAsString(0, 3, u"replaced");  // the last write wins
+  s->SetAsString(16383, 2, u"last column");
+  writeAndRead();
+
+  TXLSWorksheet* r = back.Sheets[0];
+  EXPECT_EQ(r->Name(), u"Data ž");
+  EXPECT_EQ(r->CellType(0, 0), xctString);
+  EXPECT_EQ(r->AsString(0, 0), u"Żółw <&> \"x\"");
+  EXPECT_EQ(r->CellType(1, 0), xctFloat);
+  EXPECT_EQ(r->AsFloat(1, 0), -2.5e-7);
+  EXPECT_EQ(r->CellType(2, 0), xctBoolean);
+  EXPECT_TRUE(r->AsBoolean(2, 0));
+  EXPECT_FALSE(r->AsBoolean(3, 0));
+  EXPECT_EQ(r->CellType(3, 0), xctBoolean);
+  EXPECT_EQ(r->AsFloat(5, 0), 45000.5);
+  EXPECT_EQ(r->AsString(0, 3), u"replaced");
+  EXPECT_EQ(r->AsString(16383, 2), u"last column");
+  // The blank is kept; the date-time cell has its number format.
+  EXPECT_NE(part("xl/worksheets/sheet1.xml").find("<c r=\"E1\""), std::string::npos);
+  EXPECT_NE(part("xl/styles.xml").find("formatCode=\"yyyy-mm-dd hh:mm:ss\""), std::string::npos);
+}
+
+TEST_F(XlsxWrite, FormatsAreSharedAndBlackIsBlack) {
+  TXLSWorksheet* s = sheet();
+  for (int r = 0; r < 50; ++r) {
+    s->SetAsFloat(0, r, r);
+    s->SetCellColorsAndFontStyle(0, r, 0x000000, 0x000000, xfsBold);
+    s->SetCellBorders(0, r, {cbsThin, 0x9C9C9C}, {cbsMedium, 0}, {cbsThin, 0x9C9C9C}, {cbsNone, 0x123456});
+    s->SetCellHorizAlignment(0, r, chaRight);
+  }
+  s->SetAsString(1, 0, u"wrapped");
+  s->SetCellVertAlignment(1, 0, cvaCenter);
+  s->SetCellWrapText(1, 0, true);
+  s->SetCellFillColor(1, 0, 0xE6E6E6);
+  TXLSCellStyle st = s->CellStyle(0, 7);
+  EXPECT_EQ(st.fill, 0u);
+  EXPECT_TRUE(st.bold);
+  EXPECT_EQ(st.borders[1], (TXLSBorder{cbsMedium, 0}));
+  writeAndRead();
+
+  const std::string styles = part("xl/styles.xml");
+  // The fifty cells of column A share one format.
+  const std::string xml = part("xl/worksheets/sheet1.xml");
+  auto styleOf = [&xml](const std::string& ref) {
+    std::size_t p = xml.find("<c r=\"" + ref + "\" s=\"");
+    return p == std::string::npos ? std::string() : xml.substr(p + ref.size() + 10, 3);
+  };
+  EXPECT_FALSE(styleOf("A1").empty()) << xml;
+  EXPECT_EQ(styleOf("A1"), styleOf("A50"));
+  EXPECT_NE(styleOf("A1"), styleOf("B1"));
+  // Black fill and font are black, not the automatic colour.
+  EXPECT_NE(styles.find("<fgColor rgb=\"FF000000\"/>"), std::string::npos) << styles;
+  EXPECT_NE(styles.find("<color rgb=\"FF000000\"/>"), std::string::npos) << styles;
+  EXPECT_NE(styles.find("<top style=\"medium\"><color rgb=\"FF000000\"/></top>"), std::string::npos) << styles;
+  EXPECT_NE(styles.find("<left style=\"thin\"><color rgb=\"FF9C9C9C\"/></left>"), std::string::npos) << styles;
+  EXPECT_NE(styles.find("<fgColor rgb=\"FFE6E6E6\"/>"), std::string::npos) << styles;
+  EXPECT_NE(styles.find("wrapText=\"1\""), std::string::npos) << styles;
+  EXPECT_NE(styles.find("horizontal=\"right\""), std::string::npos) << styles;
+  EXPECT_EQ(back.Sheets[0]->AsFloat(0, 49), 49.0);
+}
+
+TEST_F(XlsxWrite, OutlineLevelsAccumulateUpToSeven) {
+  TXLSWorksheet* s = sheet();
+  s->GroupRows(5, 2, false);  // an empty range does nothing
+  EXPECT_EQ(s->RowOutlineLevel(3), 0);
+  for (int i = 0; i < 7; ++i) s->GroupRows(1, 3 + i, false);
+  EXPECT_EQ(s->RowOutlineLevel(1), 7);
+  EXPECT_EQ(s->RowOutlineLevel(4), 6);
+  EXPECT_EQ(s->RowOutlineLevel(0), 0);
+  EXPECT_THROW(s->GroupRows(2, 4, false), EXLSReadWriteError);
+  EXPECT_EQ(s->RowOutlineLevel(4), 6);  // the refused call changed nothing
+  s->GroupRows(4, 4, false);
+  EXPECT_EQ(s->RowOutlineLevel(4), 7);
+  s->SetRowSumsBelow(false);
+  s->SetRowPixelHeight(8, 40);
+  EXPECT_EQ(s->RowPixelHeight(8), 40);
+  EXPECT_EQ(s->RowPixelHeight(0), TXLSWorksheet::kDefaultRowPixels);
+  s->SetColumnPixelWidth(2, 120);
+  writeAndRead();
+
+  const std::string xml = part("xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<row r=\"2\" outlineLevel=\"7\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<row r=\"10\" outlineLevel=\"1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<row r=\"9\" ht=\"30\" customHeight=\"1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<outlinePr summaryBelow=\"0\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<col min=\"3\" max=\"3\" width=\"17.14"), std::string::npos) << xml;
+}
+
+TEST_F(XlsxWrite, MergesAndTheirErrors) {
+  TXLSWorksheet* s = sheet();
+  s->MergeCells(1, 0, 4, 0);
+  s->SetAsDateTime(1, 0, TDateTime(45000.25));  // written after the merge, it keeps its value
+  s->MergeCells(0, 2, 1, 3);                     // over two rows
+  s->SetAsString(0, 2, u"tall");
+  s->SetAsString(2, 3, u"beside");
+  EXPECT_THROW(s->MergeCells(2, 0, 2, 0), EXLSReadWriteError);  // a single cell
+  EXPECT_THROW(s->MergeCells(3, 0, 5, 1), EXLSReadWriteError);  // overlaps
+  EXPECT_THROW(s->MergeCells(4, 0, 3, 0), EXLSReadWriteError);  // reversed
+  writeAndRead();
+  const std::string xml = part("xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<mergeCell ref=\"B1:E1\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<mergeCell ref=\"A3:B4\"/>"), std::string::npos) << xml;
+  EXPECT_EQ(back.Sheets[0]->AsFloat(1, 0), 45000.25);
+  EXPECT_EQ(back.Sheets[0]->AsString(0, 2), u"tall");
+  EXPECT_EQ(back.Sheets[0]->AsString(2, 3), u"beside");
+}
+
+TEST_F(XlsxWrite, LinkTargetsReadBackAsGiven) {
+  TXLSWorksheet* s = sheet();
+  s->MakeHyperlink(0, 0, u"lumora://Z:\\My models\\house#2 100%.ifc?42", u"42");
+  s->MakeHyperlink(0, 1, u"lumora://Z:\\a%20b.ifc?7", u"7");
+  EXPECT_EQ(s->HyperlinkCount(), 2);
+  EXPECT_THROW(s->MakeHyperlink(0, 2, u"", u"x"), EXLSReadWriteError);
+  EXPECT_THROW(s->MakeHyperlink(0, 2, UnicodeString(u'a', 2100), u"x"), EXLSReadWriteError);
+  writeAndRead();
+  EXPECT_EQ(back.Sheets[0]->AsString(0, 0), u"42");
+  const std::string rels = part("xl/worksheets/_rels/sheet1.xml.rels");
+  EXPECT_NE(rels.find("Target=\"lumora://Z:\\My%20models\\house%232%20100%25.ifc?42\""), std::string::npos) << rels;
+  EXPECT_NE(rels.find("Target=\"lumora://Z:\\a%2520b.ifc?7\""), std::string::npos) << rels;
+  EXPECT_EQ(part("xl/worksheets/sheet1.xml").find("location="), std::string::npos);
+}
+
+TEST_F(XlsxWrite, LinksStopAtTheSheetsLimit) {
+  TXLSWorksheet* s = sheet();
+  for (int r = 0; r < TXLSWorksheet::kMaxHyperlinks; ++r) s->MakeHyperlink(0, r, u"lumora://m?1", u"1");
+  EXPECT_THROW(s->MakeHyperlink(0, TXLSWorksheet::kMaxHyperlinks, u"lumora://m?1", u"1"), EXLSReadWriteError);
+  s->MakeHyperlink(0, 5, u"lumora://m?2", u"2");  // a link replaced does not count twice
+  EXPECT_EQ(s->HyperlinkCount(), TXLSWorksheet::kMaxHyperlinks);
+}
+
+TEST_F(XlsxWrite, PicturesFromAStream) {
+  TMemoryStream png;
+  png.WriteBuffer(kPng, sizeof kPng);
+  sheet()->InsertImage(u"Image.png", &png, 0, 0, 0.0, 0.0, 0.5);
+  TMemoryStream notPng;
+  notPng.WriteBuffer("GIF89a....................", 26);
+  EXPECT_THROW(sheet()->InsertImage(u"x.gif", &notPng, 0, 0, 0, 0, 1), EXLSReadWriteError);
+  EXPECT_EQ(sheet()->ImageCount(), 1);
+  sheet()->SetAsString(0, 3, u"below");
+  writeAndRead();
+  EXPECT_EQ(part("xl/media/image1.png").size(), sizeof kPng);
+  EXPECT_NE(part("xl/drawings/drawing1.xml").find("descr=\"Image.png\""), std::string::npos);
+}
+
+TEST_F(XlsxWrite, SheetNamesAWorkbookCannotHoldAreRefused) {
+  for (const char16_t* bad : {u"", u"a[1]", u"a:b", u"x*", u"why?", u"a/b", u"a\\b", u"'quoted'",
+                              u"thirty-two characters long name!"}) {
+    EXPECT_THROW(sheet()->SetName(bad), EXLSReadWriteError) << UnicodeString(bad).toUtf8();
+  }
+  EXPECT_EQ(sheet()->Name(), u"Sheet1");
+  sheet()->SetName(u"thirty-one characters long name");
+  EXPECT_EQ(sheet()->Name(), u"thirty-one characters long name");
+  EXPECT_THROW(sheet()->SetAsString(0, 0, UnicodeString(u'x', 32768)), EXLSReadWriteError);
+  EXPECT_THROW(sheet()->SetAsFloat(16384, 0, 1), EXLSReadWriteError);
+  EXPECT_THROW(sheet()->SetAsFloat(0, 1048576, 1), EXLSReadWriteError);
+}
+
+TEST_F(XlsxWrite, AFailedWriteLeavesNoFileAndKeepsTheTarget) {
+  sheet()->SetAsString(0, 0, u"new");
+  // A folder that does not exist.
+  xls.Filename = winPath(dir.file("missing/out.xlsx"));
+  EXPECT_THROW(xls.Write(), EXLSReadWriteError);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+  // Two sheets of one name make the package fail: the old file stays as it was, nothing beside it.
+  const std::string target = dir.file("kept.xlsx");
+  { std::FILE* f = std::fopen(target.c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
+  xls.Sheets.Add()->SetName(u"SHEET1");
+  xls.Filename = winPath(target);
+  EXPECT_THROW(xls.Write(), EXLSReadWriteError);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(testing_support::readFileBytes(target).size(), 3u);
+  // Without a name.
+  TXLSReadWriteII5 unnamed;
+  EXPECT_THROW(unnamed.Write(), EXLSReadWriteError);
+}
+
+TEST_F(XlsxWrite, AStreamGetsThePackage) {
+  sheet()->SetAsString(2, 1, u"in a stream");
+  TMemoryStream stream;
+  xls.SaveToStream(&stream);
+  EXPECT_GT(stream.GetSize(), 100);
+  back.LoadFromStream(&stream);
+  EXPECT_EQ(back.Sheets[0]->AsString(2, 1), u"in a stream");
+  EXPECT_THROW(xls.SaveToStream(nullptr), EXLSReadWriteError);
+}
+
+// Every reference workbook read, saved to a stream and read again holds the same sheets, names,
+// values and types.
+class XlsxCopy : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XlsxCopy, ReadSavedAndReadAgainGivesTheSameCells) {
+  TXLSReadWriteII5 first;
+  first.Filename = winPath(std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/" + GetParam());
+  first.Read();
+  TMemoryStream stream;
+  first.SaveToStream(&stream);
+  TXLSReadWriteII5 second;
+  second.LoadFromStream(&stream);
+  ASSERT_EQ(second.Count(), first.Count());
+  int cells = 0;
+  for (int i = 0; i < first.Count(); ++i) {
+    TXLSWorksheet* a = first.Sheets[i];
+    TXLSWorksheet* b = second.Sheets[i];
+    EXPECT_EQ(b->Name(), a->Name());
+    EXPECT_EQ(b->LastRow(), a->LastRow());
+    for (int r = 0; r <= a->LastRow(); ++r)
+      for (int c = 0; c <= a->LastCol(); ++c) {
+        ASSERT_EQ(b->CellType(c, r), a->CellType(c, r)) << a->Name().toUtf8() << " " << c << "," << r;
+        EXPECT_EQ(b->AsString(c, r), a->AsString(c, r));
+        EXPECT_EQ(b->AsFloat(c, r), a->AsFloat(c, r));
+        cells += a->CellType(c, r) != xctNone;
+      }
+  }
+  EXPECT_GT(cells, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(References, XlsxCopy,
+                         ::testing::Values("reference_openpyxl.xlsx", "reference_libreoffice.xlsx"));
+
+}  // namespace
