@@ -1,4 +1,5 @@
 // Input, modal handlers, pictures and reset of the control-library stand-in.
+#include <Clipbrd.hpp>
 #include "vclsim.h"
 
 #include <algorithm>
@@ -306,6 +307,7 @@ bool writePng(TWinControl* control, const std::string& hostPath) {
 
 void reset() {
   clearModalHandlers();
+  Clipboard()->Clear();
   for (int guard = 0; guard < 1000 && Screen->CustomFormCount > 0; ++guard) {
     TCustomForm* f = Screen->CustomForms[Screen->CustomFormCount - 1];
     TComponent* owner = f->Owner;

@@ -124,6 +124,7 @@ void reset() {
   std::lock_guard<std::mutex> g(lock());
   answers().clear();
   shown().clear();
+  clearWinEvents();
 }
 
 int unscriptedMessageBoxAnswer(unsigned type) {

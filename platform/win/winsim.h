@@ -108,7 +108,19 @@ void resetQueue();
 // Drops every window, posted message, timer, focus, capture and key state, and sets the clock to 0.
 void resetWindows();
 
-// Empties the answer queues and the log; the profile stays.
+// --- accessibility (oleacc.h) ---
+// What NotifyWinEvent was told, in order.
+struct WinEvent {
+  DWORD event = 0;
+  HWND hwnd = nullptr;
+  LONG objectId = 0;
+  LONG childId = 0;
+  bool operator==(const WinEvent&) const = default;
+};
+const std::vector<WinEvent>& winEvents();
+void clearWinEvents();
+
+// Empties the answer queues, the log and the window events; the profile stays.
 void reset();
 
 }  // namespace winsim

@@ -1,0 +1,6 @@
+#include "Clipbrd.hpp"
+
+TClipboard* Clipboard() {
+  static TClipboard c;
+  return &c;
+}

@@ -1,0 +1,535 @@
+// The standard grid: the cell data cycle, colours and fonts, sizes, row checks, selection by
+// mouse, keys and wheel, accessibility events, links, and its painting.
+#include <Clipbrd.hpp>
+#include <oleacc.h>
+
+#include "common/controls/std_grid.h"
+#include "grid_fixture.h"
+
+namespace {
+
+class StdGrid : public GridTest {
+ protected:
+  MX_standard_grid* g = nullptr;
+  int dataCalls = 0;
+  std::vector<std::pair<int, int>> ranges;
+  // 4 columns of 60 x 20, 1 fixed row and column, 12 rows; cells read "c,r".
+  void SetUp() override {
+    GridTest::SetUp();
+    g = place<MX_standard_grid>(300, 200);
+    g->ScrollBars = ssNone;
+    g->DefaultColWidth = 60;
+    g->DefaultRowHeight = 20;
+    g->setAutoRowHeight(false);
+    g->ColCount = 4;
+    g->RowCount = 12;
+    g->OnCellData = [this](TObject*, GridCellData& c) {
+      ++dataCalls;
+      c.text = UnicodeString(std::to_string(c.col) + "," + std::to_string(c.row));
+    };
+    g->OnCheckChanged = [this](TObject*, MX::TRange r) { ranges.push_back({r.first, r.last}); };
+    g->UpdateView();
+    g->SetFocus();
+    vclsim::processMessages();
+    winsim::clearWinEvents();
+  }
+  std::vector<int> checkedRows() {
+    std::vector<int> out;
+    for (int r = 0; r < g->RowCount; ++r)
+      if (g->getChecks(r)) out.push_back(r);
+    return out;
+  }
+  TPoint cellPoint(int col, int row) {
+    TRect r = g->CellRect(col, row);
+    return TPoint(r.Left + 5, r.Top + 5);
+  }
+};
+
+TEST(GridCellColors, FlagsResolveToTheStyleRowsInTheirOrder) {
+  GridCellData c;
+  const TEXT_ELEM* t = defaultTextElems;
+  struct Case {
+    const char* name;
+    int flags;
+    GRID_CELL_TYPE kind;
+    TColor textOverride, bgOverride;
+    TColor text, background;
+  } cases[] = {
+      {"plain", 0, 0, kColorNotSet, kColorNotSet, t[9].textColor, t[9].backgroundColor},
+      {"read-only data cell takes both colours of row 8", gcfReadOnly, 0, kColorNotSet, kColorNotSet, t[8].textColor,
+       t[8].backgroundColor},
+      {"read-only header: row 1 wins", gcfReadOnly | gcfFixed, 1, kColorNotSet, kColorNotSet, t[1].textColor,
+       t[1].backgroundColor},
+      {"selected", gcfSelected, 0, kColorNotSet, kColorNotSet, t[4].textColor, t[4].backgroundColor},
+      {"focused wins over selected", gcfSelected | gcfFocused, 0, kColorNotSet, kColorNotSet, t[3].textColor,
+       t[3].backgroundColor},
+      {"a mail link is blue even when selected", gcfSelected | gcfMailLink, 0, kColorNotSet, kColorNotSet,
+       static_cast<TColor>(0xFF0000), t[4].backgroundColor},
+      {"an override wins over the link colour", gcfLink, 0, clRed, clYellow, clRed, clYellow},
+      {"message row kind", 0, 8, kColorNotSet, kColorNotSet, t[2].textColor, t[2].backgroundColor},
+  };
+  for (const auto& k : cases) {
+    c.init(nullptr, 1, 1, TRect(0, 0, 10, 10), TGridDrawState());
+    c.flags = k.flags;
+    c.cellType = k.kind;
+    c.textColor = k.textOverride;
+    c.backgroundColor = k.bgOverride;
+    c.resolveColors();
+    EXPECT_EQ(c.textElem.textColor, k.text) << k.name;
+    EXPECT_EQ(c.textElem.backgroundColor, k.background) << k.name;
+  }
+}
+
+TEST(GridCellColors, InitTakesItsFlagsFromTheDrawState) {
+  GridCellData c;
+  struct Case {
+    TGridDrawState state;
+    int row;
+    int flags;
+    int kind;
+  } cases[] = {
+      {TGridDrawState{gdFixed}, 0, gcfFixed, 1},
+      {TGridDrawState{gdFixed}, 2, gcfFixed, 0},
+      {TGridDrawState{gdSelected, gdFocused}, 2, gcfSelected | gcfFocused, 0},
+      {TGridDrawState{gdSelected}, 2, gcfSelected, 0},
+      {TGridDrawState(), 2, 0, 0},
+  };
+  for (const auto& k : cases) {
+    c.init(nullptr, 1, k.row, TRect(), k.state);
+    EXPECT_EQ(c.flags, k.flags);
+    EXPECT_EQ(c.cellType, k.kind);
+    EXPECT_EQ(c.textFormat, DT_WORDBREAK);
+    EXPECT_EQ(c.drawParts, 0x3F);
+  }
+}
+
+TEST_F(StdGrid, FontStylesComeFromTheSlotAndTheFlags) {
+  TBitmap b;
+  struct Case {
+    int flags;
+    GRID_CELL_TYPE kind;
+    TFontStyles styles;
+  } cases[] = {
+      {0, 0, TFontStyles()},
+      {gcfBold | gcfItalic, 0, TFontStyles{fsBold, fsItalic}},
+      {gcfStrikeOut | gcfMailLink, 0, TFontStyles{fsStrikeOut, fsUnderline}},
+      {0, 7, TFontStyles{fsBold}},  // kind 7: row 5, font slot 6, Arial bold
+  };
+  for (const auto& k : cases) {
+    GridCellData& c = g->cellData();
+    c.init(g, 1, 1, TRect(), TGridDrawState());
+    c.flags = k.flags;
+    c.cellType = k.kind;
+    c.resolveColors();
+    c.applyFont(b.Canvas);
+    EXPECT_EQ(b.Canvas->Font->Style(), k.styles) << k.flags << " " << int(k.kind);
+  }
+}
+
+TEST_F(StdGrid, NoCellDataBeforeTheFirstPaintMakesTheDataValid) {
+  auto* fresh = place<MX_standard_grid>(200, 100);
+  int calls = 0;
+  fresh->OnCellData = [&](TObject*, GridCellData&) { ++calls; };
+  EXPECT_FALSE(fresh->isValidData());
+  EXPECT_EQ(fresh->GetCellText(1, 1), u"");
+  EXPECT_EQ(calls, 0);
+  pixel(fresh, 5, 5);
+  EXPECT_TRUE(fresh->isValidData());
+  EXPECT_GT(calls, 0);
+}
+
+TEST_F(StdGrid, TheCycleAppliesOneLineListChecksAndBoxes) {
+  g->setOneLineList(true);
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.col == 2) {
+      c.addFlags(gcfCheckBox | gcfEditable);
+      c.checkEnabled = c.row != 3;
+    }
+  };
+  ASSERT_TRUE(g->getCellData(1, 2, TRect(0, 0, 60, 20), nullptr, false));
+  EXPECT_TRUE(g->cellData().hasTextFormat(DT_SINGLELINE | DT_END_ELLIPSIS));
+  EXPECT_FALSE(g->cellData().hasTextFormat(DT_WORDBREAK));
+  ASSERT_TRUE(g->getCellData(1, 0, TRect(0, 0, 60, 20), nullptr, false));
+  EXPECT_TRUE(g->cellData().hasTextFormat(DT_WORDBREAK)) << "fixed rows keep wrapping";
+  int enabledBox = g->GetCellState(2, 2), disabledBox = g->GetCellState(2, 3);
+  EXPECT_EQ(enabledBox & (gcfReadOnly | gcfEditable), 0);
+  EXPECT_EQ(disabledBox & (gcfReadOnly | gcfEditable), gcfReadOnly);
+}
+
+TEST_F(StdGrid, MessageRowSpansEveryColumn) {
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    c.addFlags(gcfBold);
+    c.setMessageRow(u"empty");
+  };
+  ASSERT_TRUE(g->getCellData(2, 3, TRect(120, 60, 180, 80), nullptr, false));
+  const GridCellData& c = g->cellData();
+  EXPECT_EQ(c.rect, TRect(0, 60, 4 * 61, 80));
+  EXPECT_EQ(c.cellType, 8);
+  EXPECT_EQ(c.flags, gcfReadOnly | gcfHideText);
+  EXPECT_TRUE(c.hasTextFormat(DT_CENTER));
+  EXPECT_EQ(g->GetCellTextWidth(2, 3), 0) << "left out of measuring";
+}
+
+TEST_F(StdGrid, CellsOutOfRangeReadAsEmptyAndAreNeverChecked) {
+  EXPECT_EQ(g->GetCellText(1, 1), u"1,1");
+  EXPECT_EQ(g->GetCellText(99, 1), u"");
+  EXPECT_EQ(g->GetCellText(1, -1), u"");
+  EXPECT_EQ(g->GetCellState(-1, 4), 0);
+  EXPECT_FALSE(g->checkRow(500, true));
+  EXPECT_FALSE(g->checkRow(-1, true));
+  EXPECT_EQ(g->CheckCount(), 0);
+}
+
+TEST_F(StdGrid, SetRowClampsToTheDataRows) {
+  struct Case {
+    int set, expected;
+  } cases[] = {{5, 5}, {40, 11}, {0, 1}, {-3, 1}};
+  for (const auto& c : cases) {
+    g->setRow(c.set);
+    EXPECT_EQ(g->getRow(), c.expected) << c.set;
+  }
+}
+
+TEST_F(StdGrid, TheAlignColumnTakesTheRestDownToItsMinimum) {
+  g->setAlignColNumber(2);
+  // client 300: 4 lines and columns 0, 1, 3 of 60 leave 116
+  EXPECT_EQ(g->ColWidths[2], 116);
+  g->setColWidths(2, 150);
+  EXPECT_EQ(g->AlignColMinWidth, 150) << "a width given to the align column becomes its minimum";
+  g->recalcAlignColSize(-1);
+  EXPECT_EQ(g->ColWidths[2], 150);
+  EXPECT_TRUE(g->alignColAtMinimum());
+  g->AlignColMinWidth = 20;
+  g->Width = 400;  // the new client width comes with WM_SIZE
+  EXPECT_EQ(g->ColWidths[2], 216);
+  EXPECT_FALSE(g->alignColAtMinimum());
+}
+
+TEST_F(StdGrid, AutoRowHeightMeasuresTheTallestCellAndTouchModeAddsMargins) {
+  g->setAutoRowHeight(true);
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    c.text = c.row == 2 && c.col == 1 ? u"one two three four five six seven eight" : u"x";
+  };
+  MX_FONT* slot = g->getMxFont(0);
+  int tall = g->UpdateRowHeight(2, false);
+  EXPECT_GT(tall, slot->height * 2) << "wrapped over several lines";
+  EXPECT_EQ(g->RowHeights[2], tall);
+  EXPECT_EQ(g->UpdateRowHeight(3, false), 20) << "never below the default height";
+  MX_standard_grid::touchMode = true;
+  EXPECT_EQ(g->UpdateRowHeight(3, false), 28);
+  MX_standard_grid::touchMode = false;
+  g->RowHeights[4] = -1;
+  g->UpdateRowHeight(4, false);
+  EXPECT_EQ(g->RowHeights[4], -1) << "hidden rows stay hidden";
+}
+
+TEST_F(StdGrid, CheckRangesFollowTheAnchor) {
+  struct Case {
+    const char* name;
+    int anchor, row;
+    std::pair<int, int> range;
+    std::vector<int> checked;
+  } cases[] = {
+      {"down from the anchor", 5, 9, {6, 9}, {5, 6, 7, 8, 9}},
+      {"up from the anchor", 9, 5, {5, 8}, {5, 6, 7, 8, 9}},
+      {"the anchor itself", 4, 4, {4, 3}, {4}},
+  };
+  for (const auto& c : cases) {
+    g->ClearChecks();
+    g->SetCheckOnly(c.anchor);
+    ranges.clear();
+    g->SetCheckUpTo(c.row);
+    ASSERT_EQ(ranges.size(), 1u) << c.name;
+    EXPECT_EQ(ranges[0], c.range) << c.name;
+    EXPECT_EQ(checkedRows(), c.checked) << c.name;
+    EXPECT_EQ(g->CheckCount(), static_cast<int>(c.checked.size())) << c.name;
+    EXPECT_EQ(g->getRow(), c.row) << c.name;
+  }
+}
+
+TEST_F(StdGrid, CheckingACheckedRowChangesNothing) {
+  int events = 0;
+  g->OnCheckRowChanged = [&](TObject*, int, bool) { ++events; };
+  EXPECT_TRUE(g->checkRow(3, true));
+  EXPECT_FALSE(g->checkRow(3, true));
+  EXPECT_EQ(g->CheckCount(), 1);
+  EXPECT_EQ(events, 1);
+}
+
+TEST_F(StdGrid, CtrlAChecksEveryDataRowAndReportsTheWholeGrid) {
+  g->RowCount = 10;
+  g->FixedRows = 3;
+  vclsim::pressKey('A', TShiftState{ssCtrl});
+  EXPECT_EQ(checkedRows(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(g->CheckCount(), 7);
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0], std::make_pair(0, 9));
+}
+
+TEST_F(StdGrid, ClicksCheckRows) {
+  struct Step {
+    const char* name;
+    int col, row;
+    TShiftState shift;
+    TMouseButton button;
+    std::vector<int> checked;
+  } steps[] = {
+      {"a plain click on a row header checks it alone", 0, 3, {}, mbLeft, {3}},
+      {"ctrl adds a row", 0, 5, {ssCtrl}, mbLeft, {3, 5}},
+      {"shift checks up to the row from the anchor", 1, 8, {ssShift}, mbLeft, {3, 4, 5, 6, 7, 8}},
+      {"a plain click on a checked row's data cell makes it the only one", 2, 6, {}, mbLeft, {6}},
+      {"a plain click on an unchecked row's data cell clears all", 2, 2, {}, mbLeft, {}},
+      {"header click again", 0, 4, {}, mbLeft, {4}},
+      {"the middle button clears", 0, 7, {}, mbMiddle, {}},
+      {"the right button leaves checks alone", 0, 7, {}, mbRight, {}},
+  };
+  for (const auto& s : steps) {
+    TPoint p = cellPoint(s.col, s.row);
+    vclsim::click(g, p.X, p.Y, s.button, s.shift);
+    EXPECT_EQ(checkedRows(), s.checked) << s.name;
+  }
+}
+
+TEST_F(StdGrid, ADoubleClickOnADataRowLeavesTheChecksAndFiresOnDblClick) {
+  g->setChecks(4, true);
+  int dbl = 0;
+  g->OnDblClick = [&](TObject*) { ++dbl; };
+  TPoint p = cellPoint(2, 4);
+  vclsim::dblClick(g, p.X, p.Y);
+  EXPECT_EQ(dbl, 1);
+  EXPECT_EQ(checkedRows(), (std::vector<int>{4}));
+}
+
+TEST_F(StdGrid, ShiftArrowsCheckTheRowLeftBehind) {
+  g->setRow(3);
+  vclsim::pressKey(VK_DOWN, TShiftState{ssShift});
+  vclsim::pressKey(VK_DOWN, TShiftState{ssShift});
+  EXPECT_EQ(checkedRows(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(g->getRow(), 5);
+}
+
+TEST_F(StdGrid, ArrowsAtTheRowEndsChangeTheRow) {
+  struct Case {
+    int col, row;
+    WORD key;
+    int toCol, toRow;
+  } cases[] = {
+      {3, 4, VK_RIGHT, 1, 5}, {1, 4, VK_LEFT, 3, 3}, {1, 1, VK_LEFT, 1, 1}, {3, 11, VK_RIGHT, 3, 11}, {2, 4, VK_RIGHT, 3, 4},
+  };
+  for (const auto& c : cases) {
+    g->Col = c.col;
+    g->Row = c.row;
+    vclsim::pressKey(c.key);
+    EXPECT_EQ(g->Col, c.toCol) << c.col << "," << c.row << " key " << c.key;
+    EXPECT_EQ(g->Row, c.toRow) << c.col << "," << c.row << " key " << c.key;
+  }
+}
+
+TEST_F(StdGrid, TheWheelMovesTheCurrentRowAtLeastOneRow) {
+  struct Case {
+    int delta, expected;
+  } cases[] = {{-120, 6}, {120, 5}, {-40, 6}, {40, 5}, {-360, 8}};
+  g->setRow(5);
+  int cause = -1;
+  g->OnSelectCellEx = [&](TObject*, GridSelectCell& s) { cause = s.cause; };
+  for (const auto& c : cases) {
+    vclsim::wheel(g, c.delta);
+    EXPECT_EQ(g->getRow(), c.expected) << c.delta;
+    EXPECT_EQ(cause, 3);
+  }
+}
+
+TEST_F(StdGrid, SelectionEventsCarryTheCauseAndCanRefuse) {
+  std::vector<int> causes;
+  g->OnSelectCellEx = [&](TObject*, GridSelectCell& s) {
+    causes.push_back(s.cause);
+    s.canSelect = s.newRow != 7;
+  };
+  g->setRow(3);
+  vclsim::pressKey(VK_DOWN);
+  TPoint p = cellPoint(2, 6);
+  vclsim::click(g, p.X, p.Y);
+  g->setRow(7);
+  EXPECT_EQ(causes, (std::vector<int>{0, 2, 1, 0}));
+  EXPECT_EQ(g->getRow(), 6) << "refused";
+}
+
+TEST_F(StdGrid, IteratorsWalkTheCheckedRowsOrTheCurrentRow) {
+  g->setRow(4);
+  {
+    GridIterator it(g);
+    EXPECT_EQ(it.first(), 4);
+    EXPECT_EQ(it.next(), -1);
+  }
+  g->setChecks(2, true);
+  g->setChecks(7, true);
+  {
+    GridIterator it(g, true);
+    EXPECT_EQ(it.first(), 2);
+    EXPECT_EQ(it.next(), 7);
+    EXPECT_EQ(it.next(), -1);
+    GridReverseIterator rev(g);
+    EXPECT_EQ(rev.first(), 7);
+    EXPECT_EQ(rev.next(), 2);
+    EXPECT_EQ(rev.next(), -1);
+  }
+  EXPECT_EQ(g->CheckCount(), 0) << "clear-on-destroy";
+}
+
+TEST_F(StdGrid, SelectingARowTellsTheAccessibilityClients) {
+  g->SelectRow(6);
+  HWND h = g->Handle;
+  std::vector<winsim::WinEvent> expected{{EVENT_OBJECT_SELECTION, h, OBJID_CLIENT, 6001 + 1},
+                                         {EVENT_OBJECT_FOCUS, h, OBJID_CLIENT, 6001 + 1}};
+  EXPECT_EQ(winsim::winEvents(), expected);
+  winsim::clearWinEvents();
+  g->suppressNotifications = true;
+  g->SelectRow(7);
+  EXPECT_TRUE(winsim::winEvents().empty());
+}
+
+TEST_F(StdGrid, SelectRowScrollsTheRowIntoView) {
+  g->SelectRow(11);
+  EXPECT_EQ(g->getRow(), 11);
+  EXPECT_GE(11, g->TopRow + 0);
+  EXPECT_LT(11, g->TopRow + g->VisibleRowCount);
+}
+
+TEST_F(StdGrid, FocusSendsOnEnterWithANullSender) {
+  auto* other = place<MX_standard_grid>(50, 50);
+  std::vector<TObject*> senders;
+  g->OnEnter = [&](TObject* s) { senders.push_back(s); };
+  other->SetFocus();
+  g->SetFocus();
+  ASSERT_FALSE(senders.empty());
+  EXPECT_NE(std::find(senders.begin(), senders.end(), nullptr), senders.end());
+}
+
+TEST_F(StdGrid, MailLinksOpenOnlyPlainAddresses) {
+  std::vector<UnicodeString> links;
+  g->OnLinkClick = [&](TObject*, GridCellData&, const UnicodeString& l) { links.push_back(l); };
+  UnicodeString text;
+  g->OnCellData = [&](TObject*, GridCellData& c) {
+    c.text = text;
+    c.addFlags(c.col == 1 ? gcfMailLink : gcfLink);
+  };
+  struct Case {
+    const char* text;
+    bool opens;
+  } cases[] = {{"a.b@example.org", true}, {"a@b.org?attach=c:\\x", false}, {"a@b.org,c@d.org", false}, {"@b", false}};
+  for (const auto& c : cases) {
+    winsim::reset();
+    text = UnicodeString(c.text);
+    TPoint p = cellPoint(1, 2);
+    vclsim::click(g, p.X, p.Y);
+    bool opened = !winsim::shownLog().empty() && winsim::shownLog()[0].kind == "ShellExecuteW";
+    EXPECT_EQ(opened, c.opens) << c.text;
+    if (opened) EXPECT_EQ(winsim::shownLog()[0].text, u"mailto:" + text);
+  }
+  text = u"http://x";
+  TPoint p = cellPoint(2, 2);
+  vclsim::click(g, p.X, p.Y);
+  EXPECT_EQ(links, (std::vector<UnicodeString>{u"http://x"}));
+}
+
+TEST_F(StdGrid, CheckboxClicksWinOverLinks) {
+  int boxes = 0, links = 0;
+  GridCheckboxButton button = gcbNone;
+  g->OnCheckboxClick = [&](TObject*, GridCellData& c) {
+    ++boxes;
+    button = c.checkButton;
+  };
+  g->OnLinkClick = [&](TObject*, GridCellData&, const UnicodeString&) { ++links; };
+  g->OnCellData = [](TObject*, GridCellData& c) { c.addFlags(gcfCheckBox | gcfLink); };
+  TPoint p = cellPoint(2, 3);
+  vclsim::click(g, p.X, p.Y);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(button, gcbLeft);
+  vclsim::pressKey(VK_SPACE);
+  EXPECT_EQ(boxes, 2);
+  EXPECT_EQ(button, gcbKeyboard);
+  EXPECT_EQ(links, 0);
+}
+
+TEST_F(StdGrid, CtrlCCopiesTheCurrentCell) {
+  g->Col = 2;
+  g->setRow(5);
+  vclsim::pressKey('C', TShiftState{ssCtrl});
+  EXPECT_EQ(Clipboard()->AsText(), u"2,5");
+}
+
+TEST_F(StdGrid, HeaderClicksAndDoubleClicksReachTheirEvents) {
+  std::vector<std::pair<int, int>> clicks, dbl;
+  g->OnClickHead = [&](TObject*, int c, int r) { clicks.push_back({c, r}); };
+  g->OnDblClickHead = [&](TObject*, int c, int r) { dbl.push_back({c, r}); };
+  TPoint p = cellPoint(2, 0);
+  vclsim::click(g, p.X, p.Y);
+  vclsim::dblClick(g, p.X, p.Y);
+  EXPECT_EQ(clicks.front(), std::make_pair(2, 0));
+  EXPECT_EQ(dbl, (std::vector<std::pair<int, int>>{{2, 0}}));
+}
+
+TEST_F(StdGrid, SizingZonesAreSevenPixelsAroundTheLines) {
+  g->Options = g->Options() << goColSizing;
+  struct Case {
+    int x, y;
+    bool sizing;
+  } cases[] = {
+      {121, 5, true},   // the line after column 1 is at 121
+      {118, 5, true}, {124, 5, true}, {117, 5, false}, {125, 5, false},
+      {121, 30, false},  // below the fixed rows
+      {60, 5, false},    // the line of the fixed column
+  };
+  std::vector<int> dummy;
+  for (const auto& c : cases) {
+    int before = g->ColWidths[1];
+    vclsim::mouseDown(g, c.x, c.y);
+    vclsim::mouseMove(g, c.x + 10, c.y, TShiftState{ssLeft});
+    vclsim::mouseUp(g, c.x + 10, c.y);
+    EXPECT_EQ(g->ColWidths[1] != before, c.sizing) << c.x << "," << c.y;
+    g->ColWidths[1] = 60;
+  }
+}
+
+// A grid with fixed row and column, a checked row drawn selected, a focused cell and a checkbox
+// cell, painted with plain colours so that each region has one colour.
+TEST_F(StdGrid, PaintedGridShowsHeadersChecksSelectionAndFocus) {
+  MX_Colors* k = g->Colors();
+  k->GradientHi = static_cast<TColor>(0x808000);
+  k->GradientLo = static_cast<TColor>(0x808000);
+  k->SelGradientHi = k->SelGradientMid = k->SelGradientLo = static_cast<TColor>(0x00FF00);
+  k->FocusGradientHi = k->FocusGradientMid = k->FocusGradientLo = static_cast<TColor>(0x0000FF);
+  k->LineColor = static_cast<TColor>(0x404040);
+  k->Background = static_cast<TColor>(0xFF00FF);
+  g->UseChecksOptions = TChecksOptions{ucDrawCheck, ucDrawSelected};
+  g->OnCellData = [](TObject*, GridCellData&) {};  // no texts: plain fills
+  g->setChecks(3, true);
+  g->Col = 2;
+  g->setRow(5);
+  g->RowCount = 6;
+  pixel(g, 0, 0);
+  savePicture("std_grid.png");
+  struct Probe {
+    const char* what;
+    int x, y;
+    TColor rgb;
+  } probes[] = {
+      {"header gradient", 90, 10, static_cast<TColor>(0x808000)},
+      {"plain data cell", 90, 50, static_cast<TColor>(0xFFFFFF)},
+      {"checked row is drawn selected", 90, 70, static_cast<TColor>(0x00FF00)},
+      {"the focused cell", 150, 110, static_cast<TColor>(0x0000FF)},
+      {"the current cell's neighbour is plain", 90, 110, static_cast<TColor>(0xFFFFFF)},
+      {"grid line below a data cell", 90, 41, static_cast<TColor>(0x404040)},
+      {"background below the last row", 90, 150, static_cast<TColor>(0xFF00FF)},
+      {"background right of the last column", 260, 50, static_cast<TColor>(0xFF00FF)},
+  };
+  for (const auto& p : probes) EXPECT_EQ(at(g->Left + p.x, g->Top + p.y), p.rgb) << p.what;
+  // the check glyph of the checked row's fixed cell is drawn in its text colour
+  bool dark = false;
+  for (int x = 20; x < 40 && !dark; ++x)
+    for (int y = 63; y < 78; ++y)
+      if (at(x, y) == static_cast<TColor>(0x000000)) dark = true;
+  EXPECT_TRUE(dark) << "the check mark of row 3";
+}
+
+}  // namespace

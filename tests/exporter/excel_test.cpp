@@ -1,0 +1,351 @@
+// The report workbook: reports of the sample house written and read back by openpyxl (values,
+// types, merges, outline levels, fills, fonts, borders, links and pictures), progress and stop,
+// the picture arithmetic and the errors of a save.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <Graphics.hpp>
+#include <SysUtils.hpp>
+#include <XLSReadWriteII5.hpp>
+
+#include "exporter/excel.h"
+#include "exporter/exporter.h"
+#include "model/model_fixture.h"
+#include "selection/rule_builders.h"
+
+namespace {
+
+using exporter::Column;
+using exporter::Excel;
+using exporter::Exporter;
+using nlohmann::json;
+
+const char* kTexts =
+    "text.Title=Title\ncolumn.Date=Date\ntext.Author=Author\ntext.FileName=File\ntext.TimeStamp=Time stamp\n"
+    "column.Number=No.\ncolumn.Count=Count\ntext.Views=Views: all\ntext.ObjectLink=Link\ntext.Volume=Volume\n"
+    "text.Materials=Materials\ntext.Layer=Layer\ntext.Thickness=Thickness\ntext.Classification=Classification\n";
+
+// What openpyxl reads of the workbook.
+json readBack(const std::string& hostPath) {
+  const std::string cmd = "/usr/bin/python3 " + std::string(CARBONET_SOURCE_DIR) + "/tests/exporter/read_workbook.py '" +
+                          hostPath + "'";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return json();
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = ::pclose(p);
+  EXPECT_EQ(status, 0) << out;
+  return json::parse(out, nullptr, false);
+}
+
+// A picture made by the test: one colour.
+std::unique_ptr<TBitmap> picture(int w, int h, TColor color) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf24bit);
+  b->SetSize(w, h);
+  b->GetCanvas()->GetBrush()->SetColor(color);
+  b->GetCanvas()->FillRect(TRect(0, 0, w, h));
+  return b;
+}
+
+Excel::Screenshots shots(int count, int w = 120, int h = 100) {
+  return [=](std::vector<std::unique_ptr<TBitmap>>& out, int, int) {
+    for (int i = 0; i < count; ++i) out.push_back(picture(w, h, i % 2 ? clRed : clBlue));
+  };
+}
+
+class Workbook : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    texts(kPluginId, kTexts);
+    openSample();
+    objects::modelInfo.reset();
+    path = dir.host("report.xlsx");
+  }
+  Column& column(exporter::ColumnType type, const char16_t* name = u"", const char16_t* set = u"") {
+    Column& c = e.columns.add();
+    c.type = type;
+    c.name = name;
+    c.set = set;
+    return c;
+  }
+  bool write(Excel& x) { return x.write(UnicodeString(winsim::toWindowsPath(path))); }
+  // The first row (1-based) whose cell in the column holds the text, or 0.
+  static int rowWith(const json& sheet, const std::string& col, const std::string& text) {
+    for (int r = 1; r <= sheet["maxRow"].get<int>(); ++r) {
+      const std::string ref = col + std::to_string(r);
+      if (sheet["cells"].contains(ref) && sheet["cells"][ref]["value"] == text) return r;
+    }
+    return 0;
+  }
+  static json cell(const json& sheet, const std::string& col, int row) {
+    const std::string ref = col + std::to_string(row);
+    return sheet["cells"].contains(ref) ? sheet["cells"][ref] : json();
+  }
+  static int level(const json& sheet, int row) {
+    const std::string r = std::to_string(row);
+    return sheet["levels"].contains(r) ? sheet["levels"][r].get<int>() : 0;
+  }
+
+  Exporter e;
+  std::string path;
+};
+
+TEST_F(Workbook, GroupedAndMergedHouseWithViewsOnTheirOwnSheet) {
+  e.name = u"House";
+  column(exporter::PropertyValue, u"IfcEntity", u" Element Specific").grouping = true;
+  column(exporter::PropertyValue, u"Description", u" Element Specific");
+  column(exporter::PropertyValue, u"ThermalTransmittance");
+  Column& volume = column(exporter::Volume);
+  volume.gradient.points = {predicate::Point(0xFF0000FF, 0, u""), predicate::Point(0xFF00FFFF, 30000, u"")};
+  volume.aggregation = true;
+  volume.dontDistinct = true;
+  volume.unit.name = "l";
+  volume.unit.originalName = "m3";
+  volume.unit.multiplier = 1000;
+  auto door = rules::rule<predicate::Entity>(predicate::Equal, u"IfcDoor");
+  door->color.rgba = 0xFF00C000u;
+  e.selector.include.children.clear();
+  e.selector.include.children.push_back(std::move(door));
+  e.Distinct = true;
+  e.Theme = exporter::Blue;
+  e.AddView = true;
+  e.ViewsOnSeparateSheet = true;
+  e.run();
+
+  Excel x(e);
+  x.takeScreenshots = shots(3);
+  ASSERT_TRUE(write(x));
+  EXPECT_EQ(x.pictureSize(), std::make_pair(120, 100));  // two wide, two high at 0.5
+  const json book = readBack(path);
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"];
+  ASSERT_EQ(book["sheets"].size(), 2u);
+  const json& s = book["sheets"][0];
+  EXPECT_EQ(book["sheets"][1]["name"], "Views_ all");
+  EXPECT_EQ(book["sheets"][1]["images"], 1);
+  EXPECT_EQ(s["images"], 0);
+  EXPECT_EQ(s["summaryBelow"], false);
+
+  // Title block: labels, values merged to the count column, the date as a date-time.
+  EXPECT_EQ(cell(s, "A", 1)["value"], "Title");
+  EXPECT_EQ(cell(s, "B", 1)["value"], "House");
+  EXPECT_EQ(cell(s, "A", 2)["value"], "Date");
+  EXPECT_EQ(cell(s, "B", 2)["type"], "d");
+  EXPECT_EQ(cell(s, "B", 2)["align"], "left");
+  EXPECT_EQ(cell(s, "A", 4)["value"], "File");
+  EXPECT_EQ(cell(s, "B", 4)["value"], "house.ifc");
+  EXPECT_EQ(cell(s, "B", 5)["value"], "2026-01-15T09:30:00");
+  for (int r = 1; r <= 5; ++r)
+    EXPECT_NE(std::find(s["merges"].begin(), s["merges"].end(), "B" + std::to_string(r) + ":F" + std::to_string(r)),
+              s["merges"].end()) << r;
+  EXPECT_TRUE(cell(s, "A", 6).is_null());
+
+  // Header: three rows (one unit), grey, thin lines.
+  EXPECT_EQ(cell(s, "A", 7)["value"], "No.");
+  EXPECT_EQ(cell(s, "B", 7)["value"], "IfcEntity");
+  EXPECT_EQ(cell(s, "E", 7)["value"], "\u2211 Volume");
+  EXPECT_EQ(cell(s, "F", 7)["value"], "Count");
+  EXPECT_EQ(cell(s, "B", 8)["value"], "( Element Specific)");
+  EXPECT_EQ(cell(s, "E", 9)["value"], "[l]");
+  EXPECT_EQ(cell(s, "B", 7)["fill"], "FFE6E6E6");
+  EXPECT_EQ(cell(s, "B", 7)["borders"][1], json::array({"thin", "FF9C9C9C"}));
+  EXPECT_TRUE(cell(s, "B", 7)["borders"][3].is_null());
+  EXPECT_EQ(cell(s, "B", 8)["borders"][3], json::array({"thin", "FF9C9C9C"}));
+
+  // The total row first: light blue, the count of every element and the volume sum in litres.
+  EXPECT_EQ(cell(s, "F", 10)["value"], 23);
+  EXPECT_NEAR(cell(s, "E", 10)["value"].get<double>(), 1000 * (24.0 + 9.208 + 10.624 + 7.488 + 8.064 + 2.1924 + 0.126 +
+                                                                0.1134 + 4 * 0.1152 + 16.0 + 2 * 15.8046),
+              1e-6);
+  EXPECT_EQ(cell(s, "A", 10)["fill"], "FFC5D9F1");
+
+  // The four equal windows are one row counted 4; its hidden rows are not written.
+  const int windows = rowWith(s, "B", "IfcWindow");
+  ASSERT_GT(windows, 10);
+  EXPECT_TRUE(cell(s, "B", windows)["bold"]);
+  EXPECT_EQ(cell(s, "F", windows)["value"], 4);
+  EXPECT_EQ(cell(s, "A", windows)["value"], cell(s, "A", windows)["value"].get<std::string>());
+  EXPECT_EQ(cell(s, "C", windows + 1)["value"], "Double-glazed window");
+  EXPECT_EQ(cell(s, "F", windows + 1)["value"], 4);
+  EXPECT_NEAR(cell(s, "E", windows + 1)["value"].get<double>(), 460.8, 1e-9);
+  EXPECT_NE(cell(s, "C", windows + 2)["value"], "Double-glazed window");
+  // Group rows stand at the top level, their element rows one level in.
+  EXPECT_EQ(level(s, windows), 0);
+  EXPECT_EQ(level(s, windows + 1), 1);
+  // Level colour of the Blue theme (level 1: Windows colour 0xF1E6DC) and its borders.
+  EXPECT_EQ(cell(s, "C", windows)["fill"], "FFDCE6F1");
+  EXPECT_EQ(cell(s, "C", windows)["borders"][1], json::array({"medium", "FF95B3D7"}));
+  EXPECT_EQ(cell(s, "C", windows)["borders"][0], json::array({"thin", "FFB8CCE4"}));
+
+  // A door: its number cell takes the rule colour; with a gradient column the data cells do not.
+  const int front = rowWith(s, "C", "Entrance door");
+  ASSERT_GT(front, 0);
+  EXPECT_EQ(cell(s, "A", front)["fill"], "FF00C000");
+  EXPECT_EQ(cell(s, "A", front)["font"], "FFFFFFFF");  // on a dark green
+  EXPECT_EQ(cell(s, "C", front)["fill"], "FFFFFFFF");
+  EXPECT_EQ(cell(s, "E", front)["borders"][0], json::array({"thin", "FFC0C0C0"}));
+  // A number with a unit of "/" is a text; gradient colours by the converted volume: the
+  // partition's 2192 l near the red end (white text), the slab's 24000 l near yellow (black).
+  const int partition = rowWith(s, "C", "Internal wall");
+  ASSERT_GT(partition, 0);
+  EXPECT_EQ(cell(s, "D", partition)["value"], "1.9 W/(m2K)");
+  EXPECT_EQ(cell(s, "E", partition)["fill"].get<std::string>().substr(0, 4), "FFFF");
+  EXPECT_EQ(cell(s, "E", partition)["font"], "FFFFFFFF");
+  const int slab = rowWith(s, "C", "Ground-bearing floor slab");
+  ASSERT_GT(slab, 0);
+  EXPECT_EQ(cell(s, "E", slab)["font"], "FF000000");
+  EXPECT_EQ(cell(s, "E", slab)["value"], 24000);
+}
+
+TEST_F(Workbook, SumsBelowSpacingLinksAndThePictureAboveTheTitle) {
+  column(exporter::PropertyValue, u"IfcEntity", u" Element Specific").grouping = true;
+  column(exporter::PropertyValue, u"Name", u" Element Specific");
+  column(exporter::PropertyValue, u"NetVolume").aggregation = true;
+  column(exporter::Link);
+  e.SummaryOnTop = false;
+  e.ExtraSpacing = true;
+  e.AddColumnCount = false;
+  e.AddView = true;
+  e.run();
+
+  Excel x(e);
+  x.takeScreenshots = shots(2, 150, 100);
+  ASSERT_TRUE(write(x));
+  EXPECT_EQ(x.pictureRows(), 2);  // 100 px at 0.4 over rows of 20 px
+  const json book = readBack(path);
+  ASSERT_EQ(book["sheets"].size(), 1u);
+  const json& s = book["sheets"][0];
+  EXPECT_EQ(s["images"], 1);
+  EXPECT_TRUE(cell(s, "A", 1).is_null());
+  EXPECT_EQ(cell(s, "A", 3)["value"], "Title");
+  // Still merged to column F, though no count column is written.
+  EXPECT_NE(std::find(s["merges"].begin(), s["merges"].end(), "B3:F3"), s["merges"].end());
+  const int header = rowWith(s, "A", "No.");
+  EXPECT_TRUE(cell(s, "F", header).is_null());
+
+  // The walls: a group row, five element rows one level in, the sum row and the spacer after.
+  const int walls = rowWith(s, "B", "IfcWall");
+  ASSERT_GT(walls, header);
+  EXPECT_TRUE(cell(s, "D", walls)["value"].is_null());  // the sum is below
+  for (int r = walls + 1; r <= walls + 5; ++r) EXPECT_EQ(level(s, r), 1) << r;
+  EXPECT_NEAR(cell(s, "D", walls + 6)["value"].get<double>(), 9.208 + 10.624 + 7.488 + 8.064 + 2.1924, 1e-9);
+  EXPECT_EQ(level(s, walls + 6), 0);
+  EXPECT_EQ(cell(s, "D", walls + 7)["value"], nullptr);
+  EXPECT_EQ(level(s, walls + 7), 0);
+  // The sum row's cell: thin top, thick bottom, as the group's borders turned.
+  EXPECT_EQ(cell(s, "D", walls + 6)["borders"][3][0], "medium");
+  EXPECT_EQ(cell(s, "D", walls + 6)["borders"][1][0], "thin");
+
+  // Links: the element's link id, to "lumora://", the model path, "?" and the id.
+  const int south = rowWith(s, "C", "Wall south");
+  ASSERT_GT(south, 0);
+  const json link = cell(s, "E", south);
+  EXPECT_EQ(link["value"], "2O2Fr$t4X7Zf8NOew3FLOH");
+  std::string target = link["link"].get<std::string>();
+  for (std::size_t p; (p = target.find("%20")) != std::string::npos;) target.replace(p, 3, " ");
+  EXPECT_EQ(target, "lumora://" + e.modelPath.toUtf8() + "?2O2Fr$t4X7Zf8NOew3FLOH");
+  // The total row last but the spacer: light blue, the whole sum.
+  const int last = s["maxRow"].get<int>();
+  EXPECT_EQ(cell(s, "A", last - 1)["fill"], "FFC5D9F1");
+  EXPECT_GT(cell(s, "D", last - 1)["value"].get<double>(), 100.0);
+}
+
+TEST_F(Workbook, ProgressEveryHundredAndOneRowsAndStop) {
+  for (auto [elements, expected] : {std::make_pair(260, std::vector<int>{38, 77}), std::make_pair(100, std::vector<int>{100})}) {
+    std::string objs;
+    for (int i = 0; i < elements; ++i)
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"W" +
+            std::to_string(i) + "\"}";
+    openObjects(objs);
+    objects::modelInfo.reset();
+    e.columns.clear();
+    column(exporter::PropertyValue, u"Name", u" Element Specific");
+    e.run();
+    Excel x(e);
+    std::vector<int> calls;
+    x.progress = [&](int percent) {
+      calls.push_back(percent);
+      return true;
+    };
+    ASSERT_TRUE(write(x));
+    // At the sheet's rows 101 and 202 (title and header counted) of the rows below the root;
+    // past the table's rows the percentage stays 100.
+    EXPECT_EQ(calls, expected) << elements;
+    std::filesystem::remove(path);
+  }
+  Excel stop(e);
+  int n = 0;
+  stop.progress = [&](int) { return ++n > 1; };
+  EXPECT_FALSE(write(stop));
+  EXPECT_EQ(n, 1);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(Workbook, MoreThanSevenGroupingLevelsFailTheSave) {
+  for (int i = 0; i < 8; ++i) column(exporter::PropertyValue, u"IfcEntity", u" Element Specific").grouping = true;
+  e.run();
+  Excel x(e);
+  EXPECT_THROW(write(x), EXLSReadWriteError);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // Seven are written.
+  e.columns.list.pop_back();
+  e.run();
+  Excel seven(e);
+  EXPECT_TRUE(write(seven));
+}
+
+TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
+  column(exporter::PropertyValue, u"Name");
+  e.run();
+  Excel x(e);
+  path = dir.host("no/such/folder/report.xlsx");
+  EXPECT_THROW(write(x), EXLSReadWriteError);
+  EXPECT_FALSE(std::filesystem::exists(dir.host("no")));
+}
+
+TEST_F(Workbook, PictureArithmetic) {
+  struct Case {
+    int shots;
+    bool separate;
+    double scale;
+    int width, height, rows;
+  };
+  const Case cases[] = {
+      {1, false, 0.4, 80, 40, 2}, {3, false, 0.4, 240, 40, 2}, {1, true, 1.0, 200, 100, 0},
+      {2, true, 0.7, 280, 70, 0}, {3, true, 0.5, 200, 100, 0}, {5, true, 0.5, 200, 100, 0},
+  };
+  column(exporter::PropertyValue, u"Name");
+  e.run();
+  for (const auto& c : cases) {
+    e.AddView = true;
+    e.ViewsOnSeparateSheet = c.separate;
+    Excel x(e);
+    x.takeScreenshots = shots(c.shots, 200, 100);
+    ASSERT_TRUE(write(x));
+    EXPECT_DOUBLE_EQ(x.pictureScale(), c.scale) << c.shots << c.separate;
+    EXPECT_EQ(x.pictureSize(), std::make_pair(c.width, c.height)) << c.shots << c.separate;
+    EXPECT_EQ(x.pictureRows(), c.rows) << c.shots << c.separate;
+    ASSERT_NE(x.viewsPicture(), nullptr);
+    EXPECT_EQ(x.viewsPicture()->GetWidth(), c.width);
+  }
+  // No screenshots: no picture, no rows.
+  Excel none(e);
+  none.takeScreenshots = shots(0);
+  ASSERT_TRUE(write(none));
+  EXPECT_EQ(none.viewsPicture(), nullptr);
+  EXPECT_EQ(none.pictureRows(), 0);
+  e.View = 9;
+  EXPECT_EQ(Excel(e).viewMode(), 0);
+  e.View = 3;
+  EXPECT_EQ(Excel(e).viewMode(), 3);
+}
+
+}  // namespace
