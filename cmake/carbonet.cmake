@@ -17,6 +17,8 @@ function(carbonet_system_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  # The system libraries call each other in a cycle; repeat the cycle enough times on link lines.
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   set_property(GLOBAL APPEND PROPERTY CARBONET_SYSTEM_LIBS ${name})
 endfunction()
 
