@@ -447,9 +447,14 @@ TEST_F(TreeGrid, PaintedTreeGridShowsHeaderChecksSelectionFocusLinesAndEditor) {
   // the tree lines: dotted, in the tree column left of a1's text, between A's and a2's rows
   int treeCol = g->get_col_nr(1);
   TRect a1Cell = g->CellRect(treeCol, g->getRowFromNodesMap(a1));
-  bool line = false;
-  for (int y = a1Cell.Top; y < a1Cell.Bottom && !line; ++y)
-    for (int x = a1Cell.Left; x < a1Cell.Left + 16 && !line; ++x) line = at(x, y) != clWhite;
+  TColor bg = at(a1Cell.Right - 3, a1Cell.Top + 3);
+  EXPECT_EQ(bg, static_cast<TColor>(ColorToRGB(defaultTextElems[8].backgroundColor))) << "a read-only column";
+  bool line = false;  // a dotted column of pixels: every other one differs from the background
+  for (int x = a1Cell.Left; x < a1Cell.Left + 16 && !line; ++x) {
+    int dots = 0;
+    for (int y = a1Cell.Top; y < a1Cell.Bottom - 1; ++y) dots += at(x, y) != bg;
+    line = dots >= a1Cell.Height() / 2 - 2 && dots <= a1Cell.Height() / 2 + 2;
+  }
   EXPECT_TRUE(line) << "a vertical tree line passes a1's row";
 
   // the editor over the focused cell
