@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <oleacc.h>
+#include <unistd.h>
 
 #include "common/controls/column_chooser.h"
 #include "common/controls/column_grid.h"
@@ -295,7 +296,10 @@ TEST_F(ColumnGrid, UncheckingTheAlignBoxLeavesNoAlignColumn) {
 // --- the layout store ------------------------------------------------------------------------
 class ColumnLayout : public ColumnGrid {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "carbonet_grid_layouts";
+  // one folder per test and process: ctest runs the cases side by side
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("carbonet_grid_layouts_" + std::to_string(getpid()) + "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
