@@ -225,5 +225,8 @@ void MX_common_grid::updateHint(int x, int y) {
 
 void MX_common_grid::WndProc(TMessage& m) {
   if (m.Msg == WM_KILLFOCUS && m_hint) m_hint->hide();
+  // The posted request carries the row's item as it was; the rows may have been recounted since
+  // (and the item freed), so the item is taken again from the row as it is now.
+  if (m.Msg == MessageCustomEditor) editorCell_.item = getItem(editorCell_.row);
   MX_column_grid::WndProc(m);
 }

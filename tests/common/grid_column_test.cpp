@@ -393,6 +393,30 @@ TEST_F(ColumnLayout, AFileThatDoesNotParseLeavesTheGridItsColumns) {
   store->Free();
 }
 
+TEST_F(ColumnLayout, ResizingAColumnWithTheMouseIsRememberedAndStored) {
+  config::GridsConfig store;
+  MX_column_grid::GridsConfig = &store;
+  g->MoveColumn(2, 1);  // "qty" (60) now first after the selection column
+  int edge = g->CellRect(1, 0).Right;
+  vclsim::mouseDown(g, edge, 5);
+  vclsim::mouseMove(g, edge + 25, 5, TShiftState{ssLeft});
+  vclsim::mouseUp(g, edge + 25, 5);
+  EXPECT_EQ(g->ColWidths[1], 85);
+  EXPECT_EQ(g->rememberedWidth(2), 85) << "remembered for the column's id";
+  config::Grid* e = store.find(u"columns");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->column(1)->Id, AnsiString("qty"));
+  EXPECT_EQ(e->column(1)->Width, 85);
+  g->setColHidden(2, true);
+  g->setColHidden(2, false);
+  EXPECT_EQ(g->ColWidths[1], 85);
+  vclsim::mouseDown(g, g->CellRect(1, 0).Right, 5);
+  vclsim::mouseMove(g, g->CellRect(1, 0).Left + 2, 5, TShiftState{ssLeft});
+  vclsim::mouseUp(g, g->CellRect(1, 0).Left + 2, 5);
+  EXPECT_EQ(g->ColWidths[1], MX_standard_grid::minColumnWidth) << "not below the library's minimum";
+  MX_column_grid::GridsConfig = nullptr;
+}
+
 TEST_F(ColumnLayout, WithoutAStoreNothingIsWritten) {
   g->setColWidths(1, 33);
   g->executeColumnDialog();

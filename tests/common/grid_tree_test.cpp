@@ -340,6 +340,23 @@ TEST_F(TreeGrid, AHiddenTreeColumnPassesToTheNextVisibleColumn) {
   EXPECT_EQ(g->getRealTreeColId(), 1);
 }
 
+TEST_F(TreeGrid, ACustomEditorRequestTakesTheItemOfTheRowWhenServed) {
+  g->change_all_state(true);
+  void* seen = nullptr;
+  g->OnCustomEditor = [&](TObject*, GridEditorCell& c) { seen = c.item; };
+  int row = g->getRowFromNodesMap(a11);
+  g->GetCellText(2, row);  // the cell data now describes a11's cell
+  ASSERT_EQ(g->cellData().item, a11);
+  g->cellData().invokeCustomEditor();
+  // the rows change before the request is served: a11's row now shows another node
+  g->change_all_state(false);
+  g->expandWithEvent(A, true);
+  g->ForceRedraw();
+  vclsim::processMessages();
+  EXPECT_EQ(seen, g->getItem(row));
+  EXPECT_NE(seen, a11);
+}
+
 // --- the common grid's own parts -------------------------------------------------------------
 TEST_F(TreeGrid, CellHintsShowOnlyTextsThatDoNotFit) {
   g->Columns()->item(1)->Hint = true;
