@@ -373,7 +373,9 @@ TEST_F(ColumnLayout, StaleOrDamagedEntriesAreReadLeniently) {
     EXPECT_EQ(ids, k.ids) << k.name;
     EXPECT_EQ(x->ColCount, 5) << k.name;
     for (int c = 1; c < x->ColCount; ++c) {
-      if (!x->getColHidden(x->get_col_id(c))) EXPECT_GT(x->ColWidths[c], 0) << k.name;
+      if (!x->getColHidden(x->get_col_id(c))) {
+        EXPECT_GT(x->ColWidths[c], 0) << k.name;
+      }
     }
     EXPECT_EQ(x->getColWidths(x->get_col_nr(1)), 80) << k.name;
     MX_column_grid::GridsConfig = nullptr;
