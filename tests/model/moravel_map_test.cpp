@@ -192,6 +192,26 @@ TEST_F(MoravelMapTest, SaveAndLoadKeepIdsTitlesAndUserTexts) {
   EXPECT_EQ(back.titles[2], u"");
 }
 
+TEST_F(MoravelMapTest, TextsWithControlCharactersReadBackAsTheyWere) {
+  const String odd(std::u16string(u"a\0b\rc\x01_x0041_", 13));
+  map.titles[0] = odd;
+  map.assign(5, row(1, {odd}));
+  map.find(5)->description = odd;
+  map.find(5)->kvtl = odd;
+  TMemoryStream s;
+  ASSERT_TRUE(map.save(&s));
+  const std::string xml = streamText(s);
+  EXPECT_EQ(xml.find('\0'), std::string::npos);
+  EXPECT_EQ(xml.find("&#1;"), std::string::npos) << xml;
+  MoravelMap back;
+  ASSERT_TRUE(back.load(&s));
+  ASSERT_NE(back.find(5), nullptr);
+  EXPECT_EQ(back.find(5)->description, odd);
+  EXPECT_EQ(back.find(5)->kvtl, odd);
+  EXPECT_EQ(back.find(5)->userText1, odd);
+  EXPECT_EQ(back.titles[0], odd);
+}
+
 TEST_F(MoravelMapTest, LoadOfAnOlderFileAndMalformedOnes) {
   MoravelMap m;
   m.titles[0] = u"kept";
