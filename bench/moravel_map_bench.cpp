@@ -197,6 +197,7 @@ void BM_LoadedMapMemory(benchmark::State& state) {
     auto* back = new MoravelMap;
     back->load(&s);
     peak = static_cast<double>(statusBytes("VmHWM") - rss0) / n;
+    malloc_trim(0);  // what the document left free goes back first
     held = static_cast<double>(statusBytes("VmRSS") - rss0) / n;
     heap = static_cast<double>(heapBytes() - heap0) / n;
     benchmark::DoNotOptimize(back->entries.size());
