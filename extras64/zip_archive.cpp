@@ -174,10 +174,22 @@ bool ZipArchive::extract_file(const std::u16string& path) {
 
 bool ZipArchive::read_text(const char* name, std::u16string& text) {
   if (!locate_file(name)) return false;
-  text.assign(static_cast<std::size_t>(size_ / 2), u'\0');
-  if (text.empty()) return true;
-  const std::uint64_t bytes = static_cast<std::uint64_t>(text.size()) * 2;
-  return read_file(text.data(), bytes) == bytes;
+  // The size comes from the archive: the text grows with the bytes actually read, so that a
+  // damaged size cannot ask for more memory than the entry holds.
+  constexpr std::size_t kStep = 1u << 20;
+  const std::size_t wanted = static_cast<std::size_t>(size_ / 2);
+  text.clear();
+  while (text.size() < wanted) {
+    const std::size_t at = text.size();
+    const std::size_t n = wanted - at < kStep ? wanted - at : kStep;
+    text.resize(at + n);
+    const std::uint64_t got = read_file(text.data() + at, n * 2);
+    if (got != n * 2) {
+      text.resize(at + static_cast<std::size_t>(got / 2));
+      return false;
+    }
+  }
+  return true;
 }
 
 // --- writing ---

@@ -28,6 +28,24 @@ std::string bytesOf(std::size_t n, unsigned seed) {
 
 bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
+// A zip archive of one stored entry whose directory claims the given uncompressed size.
+std::string storedZip(const std::string& name, const std::string& data, std::uint32_t claimedSize) {
+  auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
+  auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  const auto size = static_cast<std::uint32_t>(data.size());
+  std::string z;
+  u32(z, 0x04034b50), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size), u32(z, claimedSize);
+  u16(z, static_cast<unsigned>(name.size())), u16(z, 0), z += name, z += data;
+  const auto cd = static_cast<std::uint32_t>(z.size());
+  u32(z, 0x02014b50), u16(z, 20), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size);
+  u32(z, claimedSize), u16(z, static_cast<unsigned>(name.size())), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, 0), u32(z, 0);
+  z += name;
+  const auto cdSize = static_cast<std::uint32_t>(z.size()) - cd;
+  u32(z, 0x06054b50), u16(z, 0), u16(z, 0), u16(z, 1), u16(z, 1), u32(z, cdSize), u32(z, cd), u16(z, 0);
+  return z;
+}
+
 class Zip : public ::testing::Test {
  protected:
   std::u16string win(const std::string& name) const { return dir.win(name); }
@@ -226,6 +244,21 @@ TEST_F(Zip, OddSizedEntryDropsItsLastByteAsText) {
   std::u16string got;
   ASSERT_TRUE(z.read_text("odd", got));
   EXPECT_EQ(got, u"ab");
+}
+
+TEST_F(Zip, AClaimedSizeIsNotTrusted) {
+  dir.put("ok.zip", storedZip("t.txt", std::string("a\0b\0", 4), 4));
+  ZipArchive ok(win("ok.zip"), nullptr);
+  std::u16string got;
+  ASSERT_TRUE(ok.read_text("t.txt", got));
+  EXPECT_EQ(got, u"ab");
+  // Four bytes that claim to be 4 GB - 2: refused without asking for the memory.
+  dir.put("big.zip", storedZip("t.txt", std::string("a\0b\0", 4), 0xFFFFFFFEu));
+  ZipArchive big(win("big.zip"), nullptr);
+  ASSERT_TRUE(big.locate_file("t.txt"));
+  EXPECT_EQ(big.entrySize(), 0xFFFFFFFEu);
+  EXPECT_FALSE(big.read_text("t.txt", got));
+  EXPECT_LE(got.size(), 2u);
 }
 
 TEST_F(Zip, NullNameIsADash) {
