@@ -9,3 +9,4 @@
 #include "winuser.h"
 #include "wingdi.h"
 #include "winreg.h"
+#include "winctrls.h"
