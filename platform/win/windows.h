@@ -10,3 +10,4 @@
 #include "wingdi.h"
 #include "winreg.h"
 #include "winctrls.h"
+#include "synchapi.h"
