@@ -13,8 +13,8 @@ int hexValue(char c) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence at s[i]; the parser has validated the text, so only the lengths
-// are guarded.
+// Decodes one UTF-8 sequence at s[i]; the scanner has checked every byte of the part, so only
+// the lengths are guarded.
 char32_t decodeUtf8(std::string_view s, std::size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;

@@ -134,6 +134,21 @@ TEST_F(ImportTest, CancelledDialogAndNullStreamChangeNothing) {
   EXPECT_EQ(shown("lumora.open_dialog").size(), 1u);
   Import(&plugin, &sheet).importFromStream(nullptr);
   expectOldSheet();
+  // A sheet whose XML holds bytes that are not UTF-8: refused, naming the part.
+  std::string broken = books.file("broken.xlsx");
+  testing_support::writeZip(broken, testing_support::workbookEntries(
+                                        {{"Config", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>column.KVTL</t></is></c>"
+                                                    "<c r=\"B1\"><v>1</v></c></row></sheetData>"},
+                                         {"BIM", "<sheetData><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>K\xC0\xAF</t></is></c>"
+                                                 "</row></sheetData>"}}));
+  try {
+    importFile(broken);
+    ADD_FAILURE() << "no error raised";
+  } catch (const EXLSReadWriteError& e) {
+    EXPECT_NE(e.Message().toUtf8().find("xl/worksheets/sheet2.xml is not well-formed XML (line 1: holds bytes that are not UTF-8)"),
+              std::string::npos) << e.what();
+  }
+  expectOldSheet();
   EXPECT_TRUE(boxes().empty());
 }
 

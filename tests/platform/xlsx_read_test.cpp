@@ -305,6 +305,8 @@ const Damage kDamages[] = {
     {"second root element", [] { return withPart("xl/worksheets/sheet1.xml", "<worksheet/><worksheet/>"); }, "more than one root"},
     {"text after the root", [] { return withPart("xl/worksheets/sheet1.xml", "<worksheet/>x"); }, "outside the root"},
     {"UTF-16 part", [] { return withPart("xl/worksheets/sheet1.xml", std::string("\xFF\xFE<\0w\0/\0>\0", 10)); }, "not UTF-8"},
+    {"bytes that are not UTF-8 in a sheet", [] { return sheetXml("<sheetData><row><c t=\"inlineStr\"><is><t>a\xC3(</t></is></c></row></sheetData>"); }, "sheet1.xml is not well-formed XML (line 1: holds bytes that are not UTF-8)"},
+    {"encoded surrogate in the shared strings", [] { return withPart("xl/sharedStrings.xml", "<sst><si><t>\xED\xA0\x80</t></si></sst>"); }, "sharedStrings.xml is not well-formed XML (line 1: holds bytes that are not UTF-8)"},
     {"sheet without relationship", [] { return withPart("xl/_rels/workbook.xml.rels", "<Relationships/>"); }, "has no part"},
 };
 
