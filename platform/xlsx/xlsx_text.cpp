@@ -1,6 +1,7 @@
 #include "xlsx_text.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace xlsx {
 
@@ -121,7 +122,8 @@ bool parseUnsigned(std::string_view text, std::uint32_t& v) {
   text = trimXml(text);
   if (text.empty()) return false;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+  // A cell holds finite numbers only: "nan" and "inf" are no numbers.
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(v);
 }
 
 bool parseRowNumber(std::string_view text, std::uint32_t& row) {
@@ -141,7 +143,8 @@ bool parseNumber(std::string_view text, double& v) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+  // A cell holds finite numbers only: "nan" and "inf" are no numbers.
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(v);
 }
 
 }  // namespace xlsx

@@ -232,6 +232,17 @@ TEST_F(ImportTest, ColumnReferencesKeysAndRows) {
   EXPECT_EQ(sheet.columnTitles[10], u"T-B");
 }
 
+TEST_F(ImportTest, TextsThatAreNoNumbersGiveZero) {
+  Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.CO2", "C"}};
+  Sheet bim = {{"free"}, {"t"}};
+  const char* texts[] = {"nan", "NaN", "inf", "-inf", "Infinity", "1e999", "2.5"};
+  for (const char* t : texts) bim.push_back({"IfcWall", "K", t});
+  importFile(writeBook(books.file("nan.xlsx"), {{"Config", config}, {"BIM", bim}}));
+  ASSERT_EQ(sheet.rows.size(), 7u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(sheet.rows[i].co2, 0.0) << texts[i];
+  EXPECT_DOUBLE_EQ(sheet.rows[6].co2, 2.5);
+}
+
 TEST_F(ImportTest, UnitTexts) {
   Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.UnitOfRef", "C"}};
   Sheet bim = {{"free"}, {"t"}};

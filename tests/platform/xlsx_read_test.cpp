@@ -296,6 +296,8 @@ const Damage kDamages[] = {
     {"column beyond XFD", [] { return sheetXml("<sheetData><row><c r=\"XFE1\"><v>1</v></c></row></sheetData>"); }, "cell reference"},
     {"row beyond the limit", [] { return sheetXml("<sheetData><row r=\"1048577\"/></sheetData>"); }, "row number"},
     {"number that is not one", [] { return sheetXml("<sheetData><row><c><v>1.2.3</v></c></row></sheetData>"); }, "not a number"},
+    {"number cell holding NaN", [] { return sheetXml("<sheetData><row><c><v>NaN</v></c></row></sheetData>"); }, "not a number: NaN"},
+    {"number cell holding infinity", [] { return sheetXml("<sheetData><row><c><v>-inf</v></c></row></sheetData>"); }, "not a number: -inf"},
     {"unknown cell type", [] { return sheetXml("<sheetData><row><c t=\"q\"><v>1</v></c></row></sheetData>"); }, "unknown type"},
     {"document type declaration", [] { return withPart("xl/worksheets/sheet1.xml", "<!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet/>"); }, "document type"},
     {"end tag of another element", [] { return sheetXml("<sheetData><row></c></sheetData>"); }, "not open"},
