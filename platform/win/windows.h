@@ -8,3 +8,5 @@
 #include "winnls.h"
 #include "winuser.h"
 #include "wingdi.h"
+#include "winreg.h"
+#include "winctrls.h"

@@ -401,7 +401,11 @@ BOOL WINAPI IsWindow(HWND hwnd);
 // Sends WM_DESTROY to the window and then destroys its children; drops its posted messages,
 // timers and update rectangle, and clears focus and capture that it held.
 BOOL WINAPI DestroyWindow(HWND hwnd);
+// The parent of a child window; for a top-level WS_POPUP window its owner, as Windows answers.
 HWND WINAPI GetParent(HWND hwnd);
+#define GW_OWNER 4
+// GW_OWNER only (ERROR_NOT_SUPPORTED for the other relations).
+HWND WINAPI GetWindow(HWND hwnd, UINT cmd);
 HWND WINAPI SetParent(HWND hwnd, HWND newParent);
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);

@@ -87,6 +87,24 @@ TEST(DataSheetXml, WritesTheFormatAndReadsItBack) {
   EXPECT_TRUE(back.rows[0].userTexts.empty());  // user texts live in memory only
 }
 
+// The whole file as written, byte for byte.
+TEST(DataSheetXml, SavedFileIsByteForByteTheFormat) {
+  DataSheet sheet;
+  sheet.ExcelPath = u"Z:\\data\\ref <1> & \"\u0161\".xlsx";
+  sheet.rows = {row(u"IfcWall", 2, 0.02, u"Wall \"\u017e\" & <more>"), row(u"IfcSlab", 3, -1.5e21, u"")};
+  sheet.rows[1].kvtl = u"";
+  TMemoryStream s;
+  DecimalSeparator comma(u',');
+  ASSERT_TRUE(sheet.save(&s));
+  EXPECT_EQ(streamText(s),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      R"(<DataSheet ExcelPath="Z:\data\ref &lt;1> &amp; &quot;š&quot;.xlsx" vecDataRowsCount="2"><DataRows>)"
+      R"(<DataRow ElementIFC="IfcWall" classMoravel="MC" KVTL="KV" uniclass="Pr" unitOfRef="m2" environmentalImpactCO2="0.02" environmentalImpactH2O="0.5" environmentalImpactEnergy="1E-7" budget="1234567.25"><Description>Wall "ž" &amp; &lt;more&gt;</Description></DataRow>)"
+      R"(<DataRow ElementIFC="IfcSlab" classMoravel="MC" KVTL="" uniclass="Pr" unitOfRef="m3" environmentalImpactCO2="-1.5E21" environmentalImpactH2O="0.5" environmentalImpactEnergy="1E-7" budget="1234567.25"><Description/></DataRow>)"
+      R"(</DataRows></DataSheet>)"
+      "\r\n");
+}
+
 TEST(DataSheetXml, EmptySheet) {
   DataSheet sheet;
   sheet.ExcelPath = u"x.xlsx";
