@@ -33,6 +33,22 @@ void MX_column::setVisible(bool v) {
     if (MX_column_grid* g = grid()) g->setColHidden(GetIndex(), true);
 }
 
+void MX_column::Assign(TPersistent* Source) {
+  auto* c = dynamic_cast<MX_column*>(Source);
+  if (!c) return TCollectionItem::Assign(Source);
+  Id = c->Id;
+  Caption = c->Caption;
+  Mask = c->Mask;
+  Width = c->Width;
+  Hidden = c->Hidden;
+  Disabled = c->Disabled;
+  Align = c->Align;
+  Hint = c->Hint;
+  Editor = c->Editor;
+  visible_ = c->visible_;
+  Tag = c->Tag;
+}
+
 UnicodeString MX_column::GetDisplayName() const {
   return Caption + u" (" + Mask + u") = " + (Editor ? Editor->Name : UnicodeString());
 }

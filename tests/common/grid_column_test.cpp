@@ -71,6 +71,20 @@ TEST_F(ColumnGrid, InitGridSetsTheColumnsOptionsAndChecks) {
   EXPECT_EQ(g->Col, 1);
 }
 
+TEST_F(ColumnGrid, AssigningColumnsCopiesTheDescriptions) {
+  auto* other = place<MX_column_grid>();
+  g->Columns()->item(2)->Align = true;
+  g->Columns()->item(3)->setVisible(false);
+  other->setColumns(g->Columns());
+  ASSERT_EQ(other->Columns()->Count, 5);
+  EXPECT_EQ(other->Columns()->item(2)->Id, AnsiString("qty"));
+  EXPECT_EQ(other->Columns()->item(2)->Width, 60);
+  EXPECT_TRUE(other->Columns()->item(2)->Align);
+  EXPECT_FALSE(other->Columns()->item(3)->getVisible());
+  EXPECT_EQ(other->Columns()->item(1)->GetDisplayName(), UnicodeString(u"Name () = "));
+  delete other;
+}
+
 TEST_F(ColumnGrid, DefaultWidthsComeFromTheMaskOrCaptionPlusTheExtra) {
   const GRID_COLUMN cols[] = {
       {"", u"Sel", u"", 0, false},
