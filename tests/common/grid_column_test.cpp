@@ -7,6 +7,7 @@
 #include <oleacc.h>
 #include <unistd.h>
 
+#include "common/base/localization.h"
 #include "common/controls/column_chooser.h"
 #include "common/controls/column_grid.h"
 #include "common/controls/grid_accessible.h"
@@ -69,6 +70,22 @@ TEST_F(ColumnGrid, InitGridSetsTheColumnsOptionsAndChecks) {
   EXPECT_EQ(g->GetOptions(), (TGridOptions{goVertLine, goHorzLine, goColSizing, goEditing, goThumbTracking}));
   EXPECT_TRUE(g->getMenuColsVisible());
   EXPECT_EQ(g->Col, 1);
+}
+
+TEST_F(ColumnGrid, CaptionsGoThroughTheViewersTextsWhenLocalizationIsOn) {
+  const GRID_COLUMN cols[] = {{"a", u"", u"", 20, false}, {"b", u"column.Name", u"", 50, false}};
+  INIT_GRID in{2, 3, -1, 1, 1, "loc", 0, false};
+  setLocalizationCallback([](const char* key) -> const WCHAR* {
+    return std::string(key) == "column.Name" ? u"Nazwa" : nullptr;
+  });
+  g->init_grid(&in, cols);
+  EXPECT_EQ(g->Columns()->item(1)->Caption, UnicodeString(u"column.Name")) << "off by default";
+  MX_column_grid::EnableColumnLocalization = true;
+  g->init_grid(&in, cols);
+  MX_column_grid::EnableColumnLocalization = false;
+  setLocalizationCallback(nullptr);
+  EXPECT_EQ(g->Columns()->item(1)->Caption, UnicodeString(u"Nazwa"));
+  EXPECT_EQ(g->GetCellText(1, 0), UnicodeString(u"Nazwa"));
 }
 
 TEST_F(ColumnGrid, AssigningColumnsCopiesTheDescriptions) {

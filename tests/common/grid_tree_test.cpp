@@ -436,7 +436,7 @@ class CellEditor : public TEdit, public MX_grid_editor {
 
 TEST_F(TreeGrid, PaintedTreeGridShowsHeaderChecksSelectionFocusLinesAndEditor) {
   g->change_all_state(true);
-  g->UseChecksOptions = TChecksOptions{ucDrawSelected};
+  g->UseChecksOptions = TChecksOptions{ucDrawCheck, ucDrawSelected};
   g->SetCheckAdd(g->getRowFromNodesMap(a11));
   g->setRow(g->getRowFromNodesMap(b1));
   g->Col = 2;
@@ -460,6 +460,18 @@ TEST_F(TreeGrid, PaintedTreeGridShowsHeaderChecksSelectionFocusLinesAndEditor) {
   EXPECT_NE(at(checked.X, checked.Y), clWhite) << "a checked row is drawn selected";
   EXPECT_NE(at(focused.X, focused.Y), clWhite) << "the focused cell";
   EXPECT_NE(at(focused.X, focused.Y), at(checked.X, checked.Y)) << "focus and selection differ";
+
+  // the check symbol in the checked row's first cell
+  TRect box = g->CellRect(0, g->getRowFromNodesMap(a11)), clear = g->CellRect(0, g->getRowFromNodesMap(a2));
+  auto inked = [&](const TRect& r) {
+    int n = 0;
+    TColor bg = at(r.Left + 1, r.Top + 1);
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 2; ++x) n += at(x, y) != bg;
+    return n;
+  };
+  EXPECT_GT(inked(box), 0) << "a check mark";
+  EXPECT_EQ(inked(clear), 0) << "an unchecked row has none";
 
   // the tree lines: dotted, in the tree column left of a1's text, between A's and a2's rows
   int treeCol = g->get_col_nr(1);
