@@ -42,6 +42,7 @@ class MX_tree_grid : public MX_common_grid {
   TNodeExpandCollapseEvent OnExpandCollapse;
   TTreeNodeCountEvent OnNodeCount;
 
+  using MX_common_grid::init_grid;
   void init_grid(const INIT_GRID* init, const GRID_COLUMN* columns, Smp_Node* root, bool toggleChecks);
   void init_grid(const INIT_GRID* init, Smp_Node* root);
   void setRoot(Smp_Node* node);
