@@ -142,7 +142,8 @@ void MX_column_grid::init_grid(const INIT_GRID* init, bool noUpdate) {
   int n = std::max(1, init_.colCount);
   while (columns_->Count < n) columns_->add();
   setColCount(n);
-  SetRowCount(std::max(1, init_.rowCount));
+  // the platform keeps a row below the fixed ones: a description with header rows only keeps them
+  SetRowCount(std::max({1, init_.rowCount, init_.fixedRows + 1}));
   setFixedCols(init_.fixedCols);
   if (init_.fixedRows >= 0 && init_.fixedRows < GetRowCount()) SetFixedRows(init_.fixedRows);
   for (int i = 0; i < n; ++i) {

@@ -127,6 +127,15 @@ TEST_F(TreeGrid, TwoRootsShowTheirNodesOnTheRowsTheMapGives) {
   EXPECT_EQ(g->getRowFromNodesMap(A), -1);
 }
 
+TEST_F(TreeGrid, ADescriptionWithTheHeaderRowOnlyKeepsItFixed) {
+  INIT_GRID headerOnly = init;
+  headerOnly.rowCount = 1;
+  g->init_grid(&headerOnly, kTreeColumns, A, false);
+  EXPECT_EQ(g->FixedRows, 1);
+  EXPECT_EQ(rows(), "A B C");
+  EXPECT_EQ(g->getNode(0), nullptr);
+}
+
 TEST_F(TreeGrid, AdditionalRowsGoBelowOrAbove) {
   g->AdditionalsRows = 2;
   g->ForceRedraw();
