@@ -192,7 +192,9 @@ TEST_F(ColumnGrid, KeysAndSelectionSkipHiddenColumnsAndRows) {
       {"right at the last row stays", 4, 7, VK_RIGHT, 4, 7},
       {"down over a hidden row", 1, 2, VK_DOWN, 1, 4},
       {"up over a hidden row", 1, 4, VK_UP, 1, 2},
-      {"home and end stay on visible columns", 3, 5, VK_END, 4, 5},
+      {"end goes to the last column", 3, 5, VK_END, 4, 5},
+      {"home goes to the first data column", 4, 5, VK_HOME, 1, 5},
+      {"home next to a hidden column", 3, 6, VK_HOME, 1, 6},
   };
   for (const auto& k : cases) {
     g->Row = k.row;
