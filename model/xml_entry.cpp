@@ -45,12 +45,15 @@ double parseNumber(const String& text) {
   throw EConvertError(u"'" + text + u"' is not a valid floating point value");
 }
 
-void readText(const xml::Node& node, const char16_t* name, String& field) {
-  if (node->HasAttribute(name)) field = node->GetAttribute(name);
+// An empty value is told from an absent attribute by a second look.
+void readText(const xml::Node& node, const String& name, String& field) {
+  String value = node->GetAttribute(name);
+  if (!value.IsEmpty() || node->HasAttribute(name)) field = std::move(value);
 }
 
-void readNumber(const xml::Node& node, const char16_t* name, double& field) {
-  if (node->HasAttribute(name)) field = parseNumber(node->GetAttribute(name));
+void readNumber(const xml::Node& node, const String& name, double& field) {
+  String value = node->GetAttribute(name);
+  if (!value.IsEmpty() || node->HasAttribute(name)) field = parseNumber(value);
 }
 
 }  // namespace entry

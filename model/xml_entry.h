@@ -22,7 +22,7 @@ String formatNumber(double v);
 double parseNumber(const String& text);
 
 // An attribute that is there overwrites the field; an absent one leaves it.
-void readText(const xml::Node& node, const char16_t* name, String& field);
-void readNumber(const xml::Node& node, const char16_t* name, double& field);
+void readText(const xml::Node& node, const String& name, String& field);
+void readNumber(const xml::Node& node, const String& name, double& field);
 
 }  // namespace entry

@@ -197,7 +197,7 @@ UnicodeString elementText(pugi::xml_node e) {
 // Replaces the element's children by one text (none for an empty text).
 void setElementText(State& st, pugi::xml_node e, const UnicodeString& value) {
   st.changed();
-  st.removed();
+  if (e.first_child()) st.removed();
   while (pugi::xml_node c = e.first_child()) e.remove_child(c);
   if (!value.IsEmpty()) e.append_child(pugi::node_pcdata).set_value(scratch(st, value, 1));
 }
