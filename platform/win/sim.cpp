@@ -12,6 +12,7 @@
 #include "shlobj.h"
 #include "winbase.h"
 #include "winsim.h"
+#include "uxtheme.h"
 #include "winuser.h"
 
 namespace winsim {
@@ -125,6 +126,7 @@ void reset() {
   answers().clear();
   shown().clear();
   clearWinEvents();
+  setVisualStyles(false);
 }
 
 int unscriptedMessageBoxAnswer(unsigned type) {

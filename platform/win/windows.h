@@ -9,3 +9,4 @@
 #include "winuser.h"
 #include "wingdi.h"
 #include "winctrls.h"
+#include "uxtheme.h"
