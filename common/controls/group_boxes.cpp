@@ -168,7 +168,7 @@ void MX_check_group::arrange() {
   CheckBoxCollection* col = checkBoxes_;
   col->visibleCount = 0;
   for (int i = 0; i < col->Count; ++i)
-    if (col->item(i)->visible_) ++col->visibleCount;
+    if (col->item(i) && col->item(i)->visible_) ++col->visibleCount;
   int columns = std::max(1, col->columnCount);
   col->rowCount = (col->visibleCount + columns - 1) / columns;
   int rh = rowHeight_;
@@ -176,6 +176,7 @@ void MX_check_group::arrange() {
   int k = 0;
   for (int i = 0; i < col->Count; ++i) {
     CheckBoxItem* item = col->item(i);
+    if (!item) continue;
     if (!item->box_) item->box_ = new TCheckBox(nullptr);
     TCheckBox* b = item->box_;
     b->Caption = item->caption_;
@@ -282,7 +283,7 @@ void MX_label_group::arrange() {
   LabelCollection* col = labels_;
   col->visibleCount = 0;
   for (int i = 0; i < col->Count; ++i)
-    if (col->item(i)->visible_) ++col->visibleCount;
+    if (col->item(i) && col->item(i)->visible_) ++col->visibleCount;
   TBitmap m;
   m.SetSize(1, 1);
   m.Canvas->Font->Assign(font_);
@@ -290,6 +291,7 @@ void MX_label_group::arrange() {
   int widest = 0;
   for (int i = 0; i < col->Count; ++i) {
     LabelItem* item = col->item(i);
+    if (!item) continue;
     auto make = [this](TLabel*& l, bool bold) {
       if (!l) l = new TLabel(nullptr);
       l->AutoSize = false;
@@ -313,7 +315,7 @@ void MX_label_group::arrange() {
   int rh = rowHeight_, k = 0;
   for (int i = 0; i < col->Count; ++i) {
     LabelItem* item = col->item(i);
-    if (!item->visible_) continue;
+    if (!item || !item->visible_) continue;
     int top = 8 + rh / 2 + k * rh;
     item->title_label_->SetBounds(12, top, col->titleWidth, rh);
     item->value_label_->SetBounds(col->titleWidth + 24, top, width_ - col->titleWidth - 36, rh);

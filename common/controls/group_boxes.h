@@ -64,7 +64,8 @@ class CheckBoxItem : public TCollectionItem {
 class CheckBoxCollection : public TCollection {
  public:
   explicit CheckBoxCollection(MX_check_group* group);
-  CheckBoxItem* item(int i) const { return static_cast<CheckBoxItem*>(GetItem(i)); }
+  // Null for an item still being made.
+  CheckBoxItem* item(int i) const { return dynamic_cast<CheckBoxItem*>(GetItem(i)); }
   MX_check_group* group;
   int columnCount = 1, rowCount = 0, visibleCount = 0, neededHeight = 0;
 
@@ -132,7 +133,8 @@ class LabelItem : public TCollectionItem {
 class LabelCollection : public TCollection {
  public:
   explicit LabelCollection(MX_label_group* group);
-  LabelItem* item(int i) const { return static_cast<LabelItem*>(GetItem(i)); }
+  // Null for an item still being made.
+  LabelItem* item(int i) const { return dynamic_cast<LabelItem*>(GetItem(i)); }
   MX_label_group* group;
   int visibleCount = 0, titleWidth = 0, neededHeight = 0;
 
