@@ -336,3 +336,43 @@ bool RenameFile(const UnicodeString& from, const UnicodeString& to) {
   if (FileExists(to)) return false;
   return std::rename(winsim::toHostPath(from.str()).c_str(), winsim::toHostPath(to.str()).c_str()) == 0;
 }
+
+UnicodeString FormatFloat(const UnicodeString& Format, double Value) { return FormatFloat(Format, Value, FormatSettings); }
+
+UnicodeString FormatFloat(const UnicodeString& Format, double Value, const TFormatSettings& fs) {
+  const std::u16string& f = Format.str();
+  std::size_t dot = f.find(u'.');
+  std::u16string intPart = f.substr(0, dot), fracPart = dot == std::u16string::npos ? std::u16string() : f.substr(dot + 1);
+  int intRequired = 0, fracRequired = 0, fracOptional = 0;
+  bool thousands = intPart.find(u',') != std::u16string::npos;
+  for (char16_t c : intPart)
+    if (c == u'0') ++intRequired;
+  for (char16_t c : fracPart) {
+    if (c == u'0') fracRequired = ++fracOptional;
+    else if (c == u'#') ++fracOptional;
+  }
+  if (!std::isfinite(Value)) return FloatToStr(Value, fs);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", fracOptional, std::fabs(Value));
+  std::string digits = buf;
+  std::size_t p = digits.find('.');
+  std::string ip = p == std::string::npos ? digits : digits.substr(0, p);
+  std::string fp = p == std::string::npos ? std::string() : digits.substr(p + 1);
+  while (static_cast<int>(fp.size()) > fracRequired && !fp.empty() && fp.back() == '0') fp.pop_back();
+  while (ip.size() > 1 && ip[0] == '0' && static_cast<int>(ip.size()) > intRequired) ip.erase(0, 1);
+  if (ip == "0" && intRequired == 0) ip.clear();
+  while (static_cast<int>(ip.size()) < intRequired) ip.insert(0, 1, '0');
+  std::u16string out;
+  bool negative = Value < 0 && (ip.find_first_not_of('0') != std::string::npos || fp.find_first_not_of('0') != std::string::npos);
+  if (negative) out += u'-';
+  for (std::size_t i = 0; i < ip.size(); ++i) {
+    if (thousands && i > 0 && (ip.size() - i) % 3 == 0) out += fs.ThousandSeparator;
+    out += static_cast<char16_t>(ip[i]);
+  }
+  if (!fp.empty()) {
+    out += fs.DecimalSeparator;
+    for (char c : fp) out += static_cast<char16_t>(c);
+  }
+  if (out.empty() || out == u"-") out = u"0";
+  return UnicodeString(out);
+}
