@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "winsim.h"
+#include <Grids.hpp>
 
 namespace {
 
@@ -265,6 +266,75 @@ ModalHandler findModalHandler(TCustomForm* form) {
 }
 
 void clearModalHandlers() { handlers().clear(); }
+
+namespace {
+std::vector<std::pair<std::type_index, ItemChooser>>& choosers() {
+  static std::vector<std::pair<std::type_index, ItemChooser>> c;
+  return c;
+}
+
+// "COL,ROW" as two numbers.
+bool cellOf(const std::u16string& s, int& col, int& row) {
+  auto comma = s.find(u',');
+  if (comma == std::u16string::npos || comma == 0 || comma + 1 >= s.size()) return false;
+  auto number = [](const std::u16string& t, int& out) {
+    if (t.empty() || t.size() > 9) return false;
+    out = 0;
+    for (char16_t ch : t) {
+      if (ch < u'0' || ch > u'9') return false;
+      out = out * 10 + (ch - u'0');
+    }
+    return true;
+  };
+  return number(s.substr(0, comma), col) && number(s.substr(comma + 1), row);
+}
+}  // namespace
+
+void setItemChooser(std::type_index type, ItemChooser chooser) {
+  auto& c = choosers();
+  c.erase(std::remove_if(c.begin(), c.end(), [&](const auto& e) { return e.first == type; }), c.end());
+  if (chooser) c.emplace_back(type, std::move(chooser));
+}
+
+ItemChooser findItemChooser(TControl* control) {
+  // The most recently registered chooser whose class the control has (exactly first).
+  for (const auto& [type, chooser] : choosers())
+    if (type == std::type_index(typeid(*control))) return chooser;
+  return nullptr;
+}
+
+bool chooseItem(TControl* control, const UnicodeString& item, std::string& error) {
+  if (auto* grid = dynamic_cast<TCustomGrid*>(control)) {
+    int col = 0, row = 0;
+    if (!cellOf(item.str(), col, row)) {
+      error = "a grid cell is chosen as COL,ROW, not \"" + item.toUtf8() + "\"";
+      return false;
+    }
+    if (col >= grid->ColCount || row >= grid->RowCount) {
+      error = "the grid has no cell " + item.toUtf8() + " (it has " + std::to_string(grid->ColCount) + " columns and " +
+              std::to_string(grid->RowCount) + " rows)";
+      return false;
+    }
+    TRect r = grid->CellRect(col, row);
+    if (r.Width() <= 0 || r.Height() <= 0) {
+      // Bring the cell into view first, as a user would scroll to it.
+      if (row >= grid->FixedRows && row >= grid->TopRow) grid->TopRow = std::max(grid->FixedRows.get(), row - 1);
+      if (col >= grid->FixedCols && col >= grid->LeftCol) grid->LeftCol = std::max(grid->FixedCols.get(), col - 1);
+      if (row >= grid->FixedRows && row < grid->TopRow) grid->TopRow = row;
+      if (col >= grid->FixedCols && col < grid->LeftCol) grid->LeftCol = col;
+      r = grid->CellRect(col, row);
+      if (r.Width() <= 0 || r.Height() <= 0) {
+        error = "the grid's cell " + item.toUtf8() + " cannot be shown";
+        return false;
+      }
+    }
+    click(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return true;
+  }
+  if (ItemChooser chooser = findItemChooser(control)) return chooser(control, item, error);
+  error = "a " + control->ClassName().toUtf8() + " has no items to choose";
+  return false;
+}
 
 void paintToBitmap(TWinControl* control, TBitmap* bitmap) {
   auto* form = dynamic_cast<TCustomForm*>(control);

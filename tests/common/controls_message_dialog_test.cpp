@@ -99,6 +99,15 @@ TEST_F(MessageDialogTest, EnterTakesTheDefaultButtonAndEscapeTheCancelButton) {
   }
 }
 
+TEST_F(MessageDialogTest, TabMovesToTheNextButtonWhichEnterThenTakes) {
+  int r = show(1, u"", [](Tdlg_message* d) {
+    vclsim::pressKey(VK_TAB);
+    EXPECT_EQ(d->ActiveControl.get(), d->buttons[1]);
+    vclsim::pressKey(VK_RETURN);
+  });
+  EXPECT_EQ(r, 7);
+}
+
 TEST_F(MessageDialogTest, ShieldPrefixIsRemovedFromTheCaption) {
   show(0, u"~Admin", [](Tdlg_message* d) { vclsim::closeBox(d); });
   EXPECT_EQ(captions, (std::vector<std::string>{"OK", "Admin"}));
