@@ -124,6 +124,8 @@ struct WinEvent {
 };
 const std::vector<WinEvent>& winEvents();
 void clearWinEvents();
+// Empties the registry stand-in.
+void clearRegistry();
 
 // Empties the answer queues, the log and the window events; the profile stays.
 void reset();
