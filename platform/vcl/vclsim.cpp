@@ -7,6 +7,7 @@
 
 #include "winsim.h"
 #include <Grids.hpp>
+#include <StdCtrls.hpp>
 
 namespace {
 
@@ -332,6 +333,51 @@ bool chooseItem(TControl* control, const UnicodeString& item, std::string& error
     return true;
   }
   if (ItemChooser chooser = findItemChooser(control)) return chooser(control, item, error);
+  auto indexIn = [&](TStrings* items) {
+    int i = items->IndexOf(item);
+    // IndexOf ignores case; a user picks the item as written.
+    for (int k = 0; k < items->Count; ++k)
+      if (items->Get(k) == item) return k;
+    if (i < 0) {
+      std::string list;
+      for (int k = 0; k < items->Count && k < 10; ++k) list += (k ? ", \"" : "\"") + items->Get(k).toUtf8() + "\"";
+      if (items->Count > 10) list += ", ...";
+      error = "no item \"" + item.toUtf8() + "\" (items: " + (list.empty() ? std::string("none") : list) + ")";
+    }
+    return -1;
+  };
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(control)) {
+    int i = indexIn(combo->Items);
+    if (i < 0) return false;
+    // As a user with the keyboard: open the list, go to the top, down to the item, take it.
+    if (TCustomForm* f = GetParentForm(combo); f && !f->Active) SetActiveWindow(f->Handle);
+    combo->SetFocus();
+    processMessages();
+    pressKey(VK_F4);
+    pressKey(VK_HOME);
+    for (int k = 0; k < i; ++k) pressKey(VK_DOWN);
+    pressKey(VK_RETURN);
+    if (combo->ItemIndex != i) {
+      error = "the item \"" + item.toUtf8() + "\" was not taken";
+      return false;
+    }
+    return true;
+  }
+  if (auto* list = dynamic_cast<TCustomListBox*>(control)) {
+    int i = indexIn(list->Items);
+    if (i < 0) return false;
+    TRect r = list->ItemRect(i);
+    if (r.Bottom <= 0 || r.Top >= list->ClientHeight) {
+      list->TopIndex = i;
+      r = list->ItemRect(i);
+    }
+    click(list, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    if (list->ItemIndex != i) {
+      error = "the item \"" + item.toUtf8() + "\" was not taken";
+      return false;
+    }
+    return true;
+  }
   error = "a " + control->ClassName().toUtf8() + " has no items to choose";
   return false;
 }

@@ -39,6 +39,14 @@ class NameDialog : public vcl_mx::Dialog {
     grdColour->ColCount = 1;
     grdColour->RowCount = 3;
     grdColour->DefaultRowHeight = 15;
+    cmbUnit = place<TComboBox>(220, 40, 80, 21);
+    cmbUnit->Name = u"cmbUnit";
+    cmbUnit->Style = csDropDownList;
+    for (const char16_t* u : {u"piece", u"m", u"m2", u"m3"}) cmbUnit->Items.get()->Add(u);
+    cmbUnit->ItemIndex = 0;
+    lstKind = place<TListBox>(220, 62, 80, 50);
+    lstKind->Name = u"lstKind";
+    for (const char16_t* k : {u"wall", u"slab", u"roof", u"door", u"window"}) lstKind->Items.get()->Add(k);
     auto* ok = place<TButton>(140, 118, 75, 25);
     ok->Name = u"btnOk";
     ok->Caption = u"text.OK";
@@ -54,6 +62,8 @@ class NameDialog : public vcl_mx::Dialog {
   TEdit* edtName;
   TCheckBox* chkLoud;
   TStringGrid* grdColour;
+  TComboBox* cmbUnit;
+  TListBox* lstKind;
 
  private:
   template <class T>
@@ -88,7 +98,8 @@ class FormsPlugin : public vcl_mx::PluginBase {
     if (button == ask) {
       std::unique_ptr<NameDialog, TObjectFree> d(Construct<NameDialog>(this));
       if (d->ShowModal() == mrOk)
-        text = u"Hello " + d->edtName->Text.get() + (d->chkLoud->Checked ? u"!" : u"") + u" row " + IntToStr(d->grdColour->Row);
+        text = u"Hello " + d->edtName->Text.get() + (d->chkLoud->Checked ? u"!" : u"") + u" row " + IntToStr(d->grdColour->Row) + u" in " +
+               d->cmbUnit->Text.get() + u" of " + (d->lstKind->ItemIndex >= 0 ? d->lstKind->Items.get()->Get(d->lstKind->ItemIndex) : String(u"nothing"));
       else
         text = u"cancelled";
     } else if (button == warn) {
