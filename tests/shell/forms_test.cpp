@@ -356,6 +356,26 @@ TEST_F(FormsTest, DialogIsATopLevelWindowOwnedByTheViewerOrItsOwner) {
   EXPECT_EQ(GetWindow(inner->Handle, GW_OWNER), owner->Handle.get());
 }
 
+TEST_F(FormsTest, AWindowEmbeddedInAViewerWindowIsItsChildAndPaints) {
+  sim().createTabSheet(kId, u"Carbonet");
+  HWND host = sim().tabSheets().back().window;
+  ASSERT_TRUE(IsWindow(host));
+  std::unique_ptr<vcl_mx::Window, TObjectFree> panel(Construct<vcl_mx::Window>(&plugin));
+  panel->BorderStyle = bsNone;
+  panel->ParentWindow = host;
+  panel->ClientWidth = 120;
+  panel->ClientHeight = 80;
+  auto* label = child<TLabel>(panel.get());
+  label->Caption = u"Element";
+  panel->Show();
+  EXPECT_EQ(GetParent(panel->Handle), host);
+  EXPECT_NE(GetWindowLongW(panel->Handle, GWL_STYLE) & WS_CHILD, 0);
+  TBitmap picture;
+  vclsim::paintToBitmap(panel.get(), &picture);
+  EXPECT_EQ(picture.Width, 120);
+  EXPECT_EQ(ColorToRGB(picture.Canvas->Pixels[100][70]), ColorToRGB(panel->Color.get()));
+}
+
 TEST_F(FormsTest, ShowModalAnswersOkOrCancel) {
   std::unique_ptr<vcl_mx::Dialog, TObjectFree> dlg(Construct<vcl_mx::Dialog>(&plugin, nullptr));
   dlg->Name = u"TestDialog";
