@@ -11,3 +11,4 @@
 #include "winreg.h"
 #include "winctrls.h"
 #include "synchapi.h"
+#include "uxtheme.h"

@@ -46,6 +46,7 @@
 #define E_POINTER (static_cast<HRESULT>(0x80004003L))
 #define E_FAIL (static_cast<HRESULT>(0x80004005L))
 #define E_INVALIDARG (static_cast<HRESULT>(0x80070057L))
+#define E_HANDLE (static_cast<HRESULT>(0x80070006L))
 #define SUCCEEDED(hr) ((static_cast<HRESULT>(hr)) >= 0)
 #define FAILED(hr) ((static_cast<HRESULT>(hr)) < 0)
 #define HRESULT_FROM_WIN32(x) \

@@ -34,6 +34,9 @@ std::u16string toWindowsPath(const std::string& hostPath);
 // it: GetModuleFileNameW answers the path, GetProcAddress finds no name in it. For tests of code
 // that derives its folders from its module's file.
 HMODULE fakeModule(const std::u16string& windowsPath);
+// A system library that the platform itself provides (see uxtheme.h): GetProcAddress answers its
+// named entry points.
+HMODULE builtinModule(const std::u16string& windowsPath, std::vector<std::pair<std::string, FARPROC>> exports);
 
 // Called for every GetProcAddress look-up in the executable's module (GetModuleHandleW(nullptr)),
 // with the name and whether it was found; lumora-sim counts what a plug-in binds while it attaches.
