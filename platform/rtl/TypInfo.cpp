@@ -10,9 +10,11 @@ std::recursive_mutex& registryMutex() {
   static std::recursive_mutex m;
   return m;
 }
+// Never destroyed: classes of a plug-in that was unloaded before the process ends leave closures
+// into its unmapped code here, which a destructor at exit would call.
 std::map<std::type_index, std::unique_ptr<TClassInfo>>& classSlots() {
-  static std::map<std::type_index, std::unique_ptr<TClassInfo>> m;
-  return m;
+  static auto* m = new std::map<std::type_index, std::unique_ptr<TClassInfo>>;
+  return *m;
 }
 std::vector<TClassInfo*>& registeredClasses() {
   static std::vector<TClassInfo*> v;
@@ -31,12 +33,12 @@ int depth(const TClassInfo* c) {
 
 }  // namespace
 
-// Type data lives as long as the process.
+// Type data lives as long as the process and is never destroyed (see classSlots).
 TTypeInfo* typinfo_detail::newTypeInfo() {
-  static std::vector<std::unique_ptr<TTypeInfo>> all;
+  static auto* all = new std::vector<std::unique_ptr<TTypeInfo>>;
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  all.push_back(std::make_unique<TTypeInfo>());
-  return all.back().get();
+  all->push_back(std::make_unique<TTypeInfo>());
+  return all->back().get();
 }
 
 namespace {

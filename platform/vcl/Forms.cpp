@@ -393,7 +393,8 @@ int TCustomForm::ShowModal() {
   winsim::Shown s;
   s.kind = "ShowModal";
   s.caption = GetText().str();
-  s.text = ClassName().str();
+  // The class, then the form's Name when it has one.
+  s.text = ClassName().str() + (Name.get().IsEmpty() ? std::u16string() : u" " + Name.get().str());
   s.answer = modalResult_;
   s.scripted = scripted;
   winsim::logShown(s);
