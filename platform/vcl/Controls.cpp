@@ -162,6 +162,11 @@ TPoint TControl::ClientToParent(const TPoint& p, TWinControl* AParent) const {
     if (c->parent_ == nullptr) return ClientToScreen(p);
     r.X += c->left_;
     r.Y += c->top_;
+    if (c->IsWindowed()) {
+      int b = static_cast<const TWinControl*>(c)->NonClientWidth();
+      r.X += b;
+      r.Y += b;
+    }
   }
   return r;
 }
@@ -662,7 +667,13 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.Y = top_;
   p.Width = width_;
   p.Height = height_;
-  p.WndParent = parent_ ? parent_->GetHandle() : nullptr;
+  p.WndParent = parent_ ? parent_->GetHandle() : parentWindow_;
+}
+
+void TWinControl::SetParentWindow(HWND v) {
+  if (parentWindow_ == v) return;
+  parentWindow_ = v;
+  if (handle_ && !parent_) RecreateWnd();
 }
 
 void TWinControl::CreateWnd() {
@@ -762,7 +773,10 @@ void TWinControl::sizeChanged(int, int) {
   Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.Width(), c.Height()));
 }
 
-TRect TWinControl::GetClientRect() const { return TRect(0, 0, width_, height_); }
+TRect TWinControl::GetClientRect() const {
+  int b = NonClientWidth();
+  return TRect(0, 0, std::max(0, width_ - 2 * b), std::max(0, height_ - 2 * b));
+}
 
 TPoint TWinControl::GetClientOrigin() const {
   if (!parent_) {
@@ -775,7 +789,8 @@ TPoint TWinControl::GetClientOrigin() const {
     return p;
   }
   TPoint p = parent_->GetClientOrigin();
-  return TPoint(p.X + left_, p.Y + top_);
+  int b = NonClientWidth();
+  return TPoint(p.X + left_ + b, p.Y + top_ + b);
 }
 
 void TWinControl::SetParent(TWinControl* AParent) {
@@ -1026,6 +1041,12 @@ void TWinControl::PaintTo(HDC DC, int X, int Y) {
   POINT prev = shiftOrigin(DC, X, Y);
   IntersectClipRect(DC, 0, 0, width_, height_);
   controlState_ << csPaintCopy;
+  if (int b = NonClientWidth()) {
+    // The frame first, then the client area inside it.
+    Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(DC), kNcPaintOnDC);
+    shiftOrigin(DC, b, b);
+    IntersectClipRect(DC, 0, 0, width_ - 2 * b, height_ - 2 * b);
+  }
   Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
   Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
   controlState_ >> csPaintCopy;
@@ -1053,6 +1074,12 @@ void TWinControl::paintMessage(TMessage& m) {
   TPoint at = form == this ? TPoint(0, 0) : ClientToParent(TPoint(0, 0), form);
   int saved = SaveDC(dc);
   POINT prev = shiftOrigin(dc, at.X, at.Y);
+  if (int b = NonClientWidth()) {
+    shiftOrigin(dc, -b, -b);
+    Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(dc), kNcPaintOnDC);
+    shiftOrigin(dc, b, b);
+    IntersectClipRect(dc, 0, 0, width_ - 2 * b, height_ - 2 * b);
+  }
   IntersectClipRect(dc, u.left, u.top, u.right, u.bottom);
   if (erase) Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   PaintHandler(dc, nullptr);

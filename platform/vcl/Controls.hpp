@@ -44,6 +44,11 @@
 #define CM_INVALIDATE (CM_BASE + 52)
 #define CM_BORDERCHANGED (CM_BASE + 59)
 #define CM_MOUSEWHEEL (CM_BASE + 67)
+// WM_NCPAINT's lParam when wParam is the device context to draw the frame on (a window painted
+// into a DC, as PaintTo does); any other WM_NCPAINT means "the frame is to be drawn again".
+// NOTE: differs from Windows, where wParam is the region to update and the frame is drawn on
+// GetWindowDC.
+constexpr LPARAM kNcPaintOnDC = 0x4E43;
 #define CN_BASE 0xBC00
 #define CN_COMMAND (CN_BASE + WM_COMMAND)
 #define CN_KEYDOWN (CN_BASE + WM_KEYDOWN)
@@ -414,6 +419,11 @@ class TWinControl : public TControl {
   Property<&TWinControl::GetBorderWidth, &TWinControl::SetBorderWidth> BorderWidth{this};
   Property<&TWinControl::GetDoubleBuffered, &TWinControl::SetDoubleBuffered> DoubleBuffered{this};
   Property<&TWinControl::GetShowing> Showing{this};
+  // A window of another library that this control without a Parent lives in (a form embedded
+  // in the host's window, or owned by it); the handle is made again when it changes.
+  HWND GetParentWindow() const { return parentWindow_; }
+  void SetParentWindow(HWND v);
+  Property<&TWinControl::GetParentWindow, &TWinControl::SetParentWindow> ParentWindow{this};
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
@@ -426,6 +436,9 @@ class TWinControl : public TControl {
   TRect GetClientRect() const override;
   TPoint GetClientOrigin() const override;
   bool IsWindowed() const override { return true; }
+  // The width of the window's frame on each side (its non-client area): the client area lies
+  // that far inside the window. 0 for a control without a frame of its own.
+  virtual int NonClientWidth() const { return 0; }
 
   // focus
   // Visible and enabled up to its form.
@@ -517,6 +530,7 @@ class TWinControl : public TControl {
   friend struct vclsim_access;
 
   HWND handle_ = nullptr;
+  HWND parentWindow_ = nullptr;
   std::vector<TControl*> controls_;
   std::vector<TWinControl*> tabList_;
   bool tabStop_ = false;

@@ -29,7 +29,6 @@ typedef Set<TGridOption, goFixedVertLine, goThumbTracking> TGridOptions;
 enum TGridDrawStateEnum { gdSelected, gdFocused, gdFixed };
 typedef Set<TGridDrawStateEnum, gdSelected, gdFixed> TGridDrawState;
 enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 struct TGridCoord {
   int X = 0, Y = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Clipbrd.hpp"
 #include "Forms.hpp"
 
 namespace {
@@ -311,11 +312,20 @@ void TRadioButton::PaintWindow(HDC DC) {
 }
 
 // --- TCustomEdit -----------------------------------------------------------------------------
+namespace {
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+}  // namespace
+
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   width_ = 121;
   height_ = 21;
   tabStop_ = true;
   color_ = clWindow;
+}
+
+int TCustomEdit::NonClientWidth() const {
+  if (borderStyle_ != bsSingle) return 0;
+  return ctl3D_ ? 2 : 1;
 }
 
 void TCustomEdit::SetSelStart(int v) {
@@ -327,13 +337,13 @@ void TCustomEdit::SetSelStart(int v) {
 
 void TCustomEdit::SetSelLength(int v) {
   int n = GetTextValue().Length();
+  selStart_ = GetSelStart();
   selLength_ = std::clamp(v, -selStart_, n - selStart_);
   Invalidate();
 }
 
 UnicodeString TCustomEdit::GetSelText() const {
-  int a = std::min(selStart_, selStart_ + selLength_);
-  return GetTextValue().SubString(a + 1, std::abs(selLength_));
+  return GetTextValue().SubString(GetSelStart() + 1, GetSelLength());
 }
 
 void TCustomEdit::SetSelText(UnicodeString v) { replaceSelection(v); }
@@ -344,26 +354,52 @@ void TCustomEdit::SelectAll() {
   Invalidate();
 }
 
+void TCustomEdit::ClearSelection() {
+  if (!readOnly_ && selLength_ != 0) replaceSelection(UnicodeString());
+}
+
+void TCustomEdit::CopyToClipboard() {
+  if (selLength_ == 0 || passwordChar_) return;
+  Clipboard()->AsText = GetSelText();
+}
+
+void TCustomEdit::CutToClipboard() {
+  if (readOnly_ || selLength_ == 0) return;
+  CopyToClipboard();
+  if (passwordChar_) return;
+  replaceSelection(UnicodeString());
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  if (readOnly_ || !Clipboard()->HasText()) return;
+  std::u16string t = Clipboard()->AsText.get().str();
+  if (!multiLine()) {
+    std::size_t cut = t.find_first_of(u"\r\n");
+    if (cut != std::u16string::npos) t.resize(cut);
+  }
+  replaceSelection(UnicodeString(t));
+}
+
 void TCustomEdit::Change() {
   if (OnChange) OnChange(this);
 }
 
 void TCustomEdit::DoEnter() {
-  if (autoSelect_ && !controlState_.Contains(csLButtonDown)) SelectAll();
+  if (autoSelect_ && !multiLine() && !controlState_.Contains(csLButtonDown)) SelectAll();
   TWinControl::DoEnter();
 }
 
 void TCustomEdit::replaceSelection(const UnicodeString& s) {
   std::u16string t = GetTextValue().str();
-  int a = std::min(selStart_, selStart_ + selLength_);
-  int len = std::abs(selLength_);
+  int a = GetSelStart();
+  int len = GetSelLength();
   std::u16string ins = s.str();
   if (charCase_ == ecUpperCase) ins = UnicodeString(ins).UpperCase().str();
   if (charCase_ == ecLowerCase) ins = UnicodeString(ins).LowerCase().str();
   if (maxLength_ > 0) {
     int room = maxLength_ - (static_cast<int>(t.size()) - len);
-    if (room <= 0) return;
-    if (static_cast<int>(ins.size()) > room) ins.resize(static_cast<std::size_t>(room));
+    if (room <= 0 && !ins.empty()) return;
+    if (static_cast<int>(ins.size()) > room) ins.resize(static_cast<std::size_t>(std::max(room, 0)));
   }
   t.replace(static_cast<std::size_t>(a), static_cast<std::size_t>(len), ins);
   text_ = UnicodeString(t);
@@ -374,7 +410,24 @@ void TCustomEdit::replaceSelection(const UnicodeString& s) {
   Change();
 }
 
+void TCustomEdit::moveCaret(int pos, bool extend) {
+  pos = std::clamp(pos, 0, GetTextValue().Length());
+  if (extend) {
+    selLength_ = pos - selStart_;
+  } else {
+    selStart_ = pos;
+    selLength_ = 0;
+  }
+  Invalidate();
+}
+
 void TCustomEdit::NativeChar(char16_t& Key) {
+  switch (Key) {
+    case 3: CopyToClipboard(); return;    // Ctrl+C
+    case 22: PasteFromClipboard(); return;  // Ctrl+V
+    case 24: CutToClipboard(); return;    // Ctrl+X
+    default: break;
+  }
   if (Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_TAB) return;
   if (readOnly_) return;
   if (Key == VK_BACK) {
@@ -390,30 +443,74 @@ void TCustomEdit::NativeChar(char16_t& Key) {
 }
 
 void TCustomEdit::NativeKeyDown(WORD& Key, TShiftState Shift) {
-  int n = GetTextValue().Length();
-  int caret = selStart_ + selLength_;
-  auto moveTo = [&](int pos) {
-    pos = std::clamp(pos, 0, n);
-    if (Shift.Contains(ssShift)) {
-      selLength_ = pos - selStart_;
-    } else {
-      selStart_ = pos;
-      selLength_ = 0;
-    }
-    Invalidate();
+  const std::u16string t = GetTextValue().str();
+  int n = static_cast<int>(t.size());
+  int caret = GetCaretPos();
+  bool shift = Shift.Contains(ssShift), ctrl = Shift.Contains(ssCtrl);
+  auto wordLeft = [&](int i) {
+    while (i > 0 && isBlank(t[static_cast<std::size_t>(i - 1)])) --i;
+    while (i > 0 && !isBlank(t[static_cast<std::size_t>(i - 1)])) --i;
+    return i;
+  };
+  auto wordRight = [&](int i) {
+    while (i < n && !isBlank(t[static_cast<std::size_t>(i)])) ++i;
+    while (i < n && isBlank(t[static_cast<std::size_t>(i)])) ++i;
+    return i;
   };
   switch (Key) {
-    case VK_LEFT: moveTo(Shift.Contains(ssShift) || selLength_ == 0 ? caret - 1 : std::min(selStart_, caret)); break;
-    case VK_RIGHT: moveTo(Shift.Contains(ssShift) || selLength_ == 0 ? caret + 1 : std::max(selStart_, caret)); break;
-    case VK_HOME: moveTo(0); break;
-    case VK_END: moveTo(n); break;
+    case VK_LEFT:
+      if (ctrl) moveCaret(wordLeft(caret), shift);
+      else moveCaret(shift || selLength_ == 0 ? caret - 1 : GetSelStart(), shift);
+      break;
+    case VK_RIGHT:
+      if (ctrl) moveCaret(wordRight(caret), shift);
+      else moveCaret(shift || selLength_ == 0 ? caret + 1 : GetSelStart() + GetSelLength(), shift);
+      break;
+    case VK_HOME: moveCaret(0, shift); break;
+    case VK_END: moveCaret(n, shift); break;
+    case VK_INSERT:
+      if (shift && !ctrl) PasteFromClipboard();
+      else if (ctrl && !shift) CopyToClipboard();
+      break;
     case VK_DELETE:
+      if (shift && !ctrl) {
+        CutToClipboard();
+        break;
+      }
       if (readOnly_) break;
-      if (selLength_ == 0 && selStart_ < n) selLength_ = 1;
+      if (selLength_ == 0 && selStart_ < n) {
+        if (ctrl) selLength_ = wordRight(selStart_) - selStart_;
+        else selLength_ = 1;
+      }
       if (selLength_ != 0) replaceSelection(UnicodeString());
       break;
     default: break;
   }
+}
+
+TRect TCustomEdit::formatRect() const {
+  if (hasRect_) return rect_;
+  TRect c = GetClientRect();
+  return TRect(c.Left + leftMargin_, c.Top, c.Right - rightMargin_, c.Bottom);
+}
+
+int TCustomEdit::charAtX(int x) {
+  TBitmap m;
+  m.SetSize(1, 1);
+  m.Canvas->Font->Assign(font_);
+  const UnicodeString t = GetTextValue();
+  int left = formatRect().Left;
+  for (int i = 1; i <= t.Length(); ++i) {
+    int w = m.Canvas->TextWidth(t.SubString(1, i));
+    int prev = m.Canvas->TextWidth(t.SubString(1, i - 1));
+    if (x < left + (prev + w) / 2) return i - 1;
+  }
+  return t.Length();
+}
+
+void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft && !multiLine()) moveCaret(charAtX(X), Shift.Contains(ssShift));
+  TWinControl::MouseDown(Button, Shift, X, Y);
 }
 
 void TCustomEdit::Dispatch(TMessage& m) {
@@ -422,18 +519,60 @@ void TCustomEdit::Dispatch(TMessage& m) {
       int n = GetTextValue().Length();
       int a = static_cast<int>(static_cast<LONG>(m.WParam)), b = static_cast<int>(m.LParam);
       if (a < 0) {
+        selStart_ = GetCaretPos();
         selLength_ = 0;
       } else {
         if (b < 0 || b > n) b = n;
         a = std::min(a, n);
-        selStart_ = std::min(a, b);
-        selLength_ = std::abs(b - a);
+        selStart_ = a;
+        selLength_ = b - a;
       }
       Invalidate();
       return;
     }
+    case EM_GETSEL: {
+      DWORD a = static_cast<DWORD>(GetSelStart()), e = static_cast<DWORD>(GetSelStart() + GetSelLength());
+      if (m.WParam) *reinterpret_cast<DWORD*>(m.WParam) = a;
+      if (m.LParam) *reinterpret_cast<DWORD*>(m.LParam) = e;
+      m.Result = static_cast<LRESULT>(MAKELONG(std::min<DWORD>(a, 0xFFFF), std::min<DWORD>(e, 0xFFFF)));
+      return;
+    }
+    case EM_GETRECT:
+      if (m.LParam) { TRect fr = formatRect(); *reinterpret_cast<RECT*>(m.LParam) = *fr.rect(); }
+      return;
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+      if (m.LParam) {
+        rect_ = TRect(*reinterpret_cast<const RECT*>(m.LParam));
+        hasRect_ = true;
+      } else {
+        hasRect_ = false;
+      }
+      if (m.Msg == EM_SETRECT) Invalidate();
+      return;
+    case EM_SETMARGINS:
+      if (m.WParam & EC_LEFTMARGIN) leftMargin_ = LOWORD(m.LParam);
+      if (m.WParam & EC_RIGHTMARGIN) rightMargin_ = HIWORD(m.LParam);
+      hasRect_ = false;
+      Invalidate();
+      return;
+    case EM_GETMARGINS:
+      m.Result = static_cast<LRESULT>(MAKELONG(leftMargin_, rightMargin_));
+      return;
+    case WM_COPY: CopyToClipboard(); return;
+    case WM_CUT: CutToClipboard(); return;
+    case WM_PASTE: PasteFromClipboard(); return;
+    case WM_CLEAR: ClearSelection(); return;
+    case WM_NCPAINT:
+      if (m.LParam == kNcPaintOnDC && m.WParam) paintFrame(reinterpret_cast<HDC>(m.WParam));
+      else Invalidate();
+      return;
+    case WM_SIZE:
+      hasRect_ = false;
+      TWinControl::Dispatch(m);
+      return;
     case CM_TEXTCHANGED:
-      selStart_ = std::min(selStart_, GetTextValue().Length());
+      selStart_ = std::min(GetSelStart(), GetTextValue().Length());
       selLength_ = 0;
       modified_ = false;
       TWinControl::Dispatch(m);
@@ -444,25 +583,73 @@ void TCustomEdit::Dispatch(TMessage& m) {
   }
 }
 
+void TCustomEdit::paintFrame(HDC DC) {
+  DCCanvas d(DC);
+  TRect r(0, 0, width_, height_);
+  if (ctl3D_) {
+    frame3D(&d.canvas, r, clBtnShadow, clBtnHighlight);
+    frame3D(&d.canvas, r, cl3DDkShadow, cl3DLight);
+  } else {
+    d.canvas.Brush->Color = clWindowFrame;
+    d.canvas.FrameRect(r);
+  }
+}
+
 void TCustomEdit::EraseBackground(HDC DC) {
   DCCanvas d(DC);
   d.canvas.Brush->Color = GetEnabled() ? color_ : clBtnFace;
   d.canvas.FillRect(GetClientRect());
 }
 
+namespace {
+// One line of an edit: the text, with the selected part on the highlight colour and the caret.
+void drawEditLine(TCanvas* c, int x, int y, int lineHeight, const UnicodeString& text, int selFrom, int selTo,
+                  int caret, bool showSel, bool showCaret, TColor textColor) {
+  c->Brush->Style = bsClear;
+  c->Font->Color = textColor;
+  c->TextOut(x, y, text);
+  int n = text.Length();
+  int a = std::clamp(selFrom, 0, n), b = std::clamp(selTo, 0, n);
+  if (showSel && a < b) {
+    int xa = x + c->TextWidth(text.SubString(1, a));
+    int xb = x + c->TextWidth(text.SubString(1, b));
+    c->Brush->Style = bsSolid;
+    c->Brush->Color = clHighlight;
+    c->FillRect(TRect(xa, y, xb, y + lineHeight));
+    c->Brush->Style = bsClear;
+    c->Font->Color = clHighlightText;
+    c->TextOut(xa, y, text.SubString(a + 1, b - a));
+  }
+  if (showCaret && caret >= 0 && caret <= n) {
+    int xc = x + c->TextWidth(text.SubString(1, caret));
+    c->Pen->Color = textColor;
+    c->MoveTo(xc, y);
+    c->LineTo(xc, y + lineHeight);
+  }
+}
+}  // namespace
+
 void TCustomEdit::PaintWindow(HDC DC) {
   DCCanvas d(DC);
   TCanvas* c = &d.canvas;
-  TRect r = GetClientRect();
-  if (borderStyle_ == bsSingle) {
-    frame3D(c, r, clBtnShadow, clBtnHighlight);
-    frame3D(c, r, cl3DDkShadow, cl3DLight);
-  }
+  TRect r = formatRect();
   c->Font->Assign(font_);
-  if (!GetEnabled()) c->Font->Color = clGrayText;
-  c->Brush->Style = bsClear;
+  TColor textColor = GetEnabled() ? font_->Color.get() : clGrayText;
   UnicodeString t = passwordChar_ ? UnicodeString(passwordChar_, GetTextValue().Length()) : GetTextValue();
-  c->TextOut(r.Left + 1, r.Top + (r.Height() - c->TextHeight(u"Wy")) / 2, t);
+  TCreateParams p;
+  CreateParams(p);
+  int th = c->TextHeight(u"Wy");
+  int x = r.Left;
+  int w = c->TextWidth(t);
+  if (p.Style & ES_RIGHT) x = r.Right - w - 1;
+  else if (p.Style & ES_CENTER) x = r.Left + (r.Width() - w) / 2;
+  int y = r.Top + std::max(0, (r.Height() - th) / 2);
+  bool focused = Focused();
+  int saved = SaveDC(DC);
+  IntersectClipRect(DC, r.Left, r.Top, r.Right, r.Bottom);
+  drawEditLine(c, x, y, th, t, GetSelStart(), GetSelStart() + GetSelLength(), GetCaretPos(),
+               focused || !hideSelection_, focused, textColor);
+  RestoreDC(DC, saved);
 }
 
 // --- TCustomGroupBox -------------------------------------------------------------------------

@@ -134,17 +134,26 @@ class TRadioButton : public TButtonControl {
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 // A single-line edit: typing inserts at the caret (replacing the selection), Backspace/Delete,
-// Left/Right/Home/End move the caret (Shift extends the selection), EM_SETSEL selects. Enter and
-// Escape neither insert nor beep. Every change of the text fires OnChange.
+// Left/Right/Home/End move the caret (Shift extends the selection from its anchor, Ctrl moves by
+// words), EM_SETSEL selects. Enter and Escape neither insert nor beep. Every change of the text
+// fires OnChange. The clipboard: Ctrl+C or Ctrl+Insert copies the selection, Ctrl+X or
+// Shift+Delete cuts it, Ctrl+V or Shift+Insert pastes (a single-line edit up to the first line
+// break); WM_COPY, WM_CUT, WM_PASTE and WM_CLEAR do the same. With BorderStyle bsSingle the
+// window has a frame of its own (non-client area): 2 pixels with Ctl3D, else 1. The text is laid
+// out in the formatting rectangle: the client area less the margins (EM_SETMARGINS), or the
+// rectangle EM_SETRECT / EM_SETRECTNP gave; EM_GETRECT answers it.
 class TCustomEdit : public TWinControl {
  public:
   explicit TCustomEdit(TComponent* AOwner);
-  int GetSelStart() const { return selStart_; }
+  // The start of the selection (its lower end) and its length.
+  int GetSelStart() const { return std::min(selStart_, selStart_ + selLength_); }
   void SetSelStart(int v);
-  int GetSelLength() const { return selLength_; }
+  int GetSelLength() const { return std::abs(selLength_); }
   void SetSelLength(int v);
   UnicodeString GetSelText() const;
   void SetSelText(UnicodeString v);
+  // The caret: the end of the selection that moves.
+  int GetCaretPos() const { return selStart_ + selLength_; }
   bool GetModified() const { return modified_; }
   void SetModified(bool v) { modified_ = v; }
   bool GetAutoSelect() const { return autoSelect_; }
@@ -166,6 +175,7 @@ class TCustomEdit : public TWinControl {
   Property<&TCustomEdit::GetSelStart, &TCustomEdit::SetSelStart> SelStart{this};
   Property<&TCustomEdit::GetSelLength, &TCustomEdit::SetSelLength> SelLength{this};
   Property<&TCustomEdit::GetSelText, &TCustomEdit::SetSelText> SelText{this};
+  Property<&TCustomEdit::GetCaretPos> CaretPos{this};
   Property<&TCustomEdit::GetModified, &TCustomEdit::SetModified> Modified{this};
   Property<&TCustomEdit::GetAutoSelect, &TCustomEdit::SetAutoSelect> AutoSelect{this};
   Property<&TCustomEdit::GetReadOnly, &TCustomEdit::SetReadOnly> ReadOnly{this};
@@ -178,6 +188,12 @@ class TCustomEdit : public TWinControl {
   TNotifyEvent OnChange;
   void SelectAll();
   void Clear() { SetText(UnicodeString()); }
+  void ClearSelection();
+  // Nothing is copied from an edit with a password character.
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  int NonClientWidth() const override;
   void Dispatch(TMessage& Message) override;
 
  protected:
@@ -187,15 +203,27 @@ class TCustomEdit : public TWinControl {
   void NativeKeyDown(WORD& Key, TShiftState Shift) override;
   void NativeChar(char16_t& Key) override;
   bool TakesFocusOnClick() const override { return true; }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void PaintWindow(HDC DC) override;
   void EraseBackground(HDC DC) override;
+  // The native frame on a DC at the window's origin.
+  virtual void paintFrame(HDC DC);
   void replaceSelection(const UnicodeString& s);
+  // The caret moved to pos (Shift: the selection grows from its anchor).
+  void moveCaret(int pos, bool extend);
+  TRect formatRect() const;
+  // Character index under a client x (single line).
+  int charAtX(int x);
+  virtual bool multiLine() const { return false; }
   int selStart_ = 0, selLength_ = 0;
   bool modified_ = false, autoSelect_ = true, readOnly_ = false, hideSelection_ = true, oemConvert_ = false;
   int maxLength_ = 0;
   char16_t passwordChar_ = 0;
   TEditCharCase charCase_ = ecNormal;
   TBorderStyle borderStyle_ = bsSingle;
+  int leftMargin_ = 1, rightMargin_ = 1;
+  bool hasRect_ = false;
+  TRect rect_;
 };
 
 class TEdit : public TCustomEdit {
@@ -230,4 +258,302 @@ class THintWindow : public TCustomControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
+};
+
+// --- memo, list box and combo box --------------------------------------------------------------
+#define CN_DRAWITEM (CN_BASE + WM_DRAWITEM)
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TCustomMemo;
+// The lines of a memo: a view of its text, which holds them joined by CR LF.
+class TMemoStrings : public TStrings {
+ public:
+  explicit TMemoStrings(TCustomMemo* memo) : memo_(memo) {}
+  int GetCount() const override;
+  UnicodeString Get(int Index) const override;
+  void Put(int Index, const UnicodeString& S) override;
+  void Insert(int Index, const UnicodeString& S) override;
+  void Delete(int Index) override;
+  void Clear() override;
+  UnicodeString GetText() const override;
+  void SetText(const UnicodeString& Value) override;
+
+ private:
+  std::vector<UnicodeString> lines() const;
+  void setLines(const std::vector<UnicodeString>& l);
+  TCustomMemo* memo_;
+};
+
+// A multi-line edit: the text's lines are separated by CR LF. Enter inserts a line break when
+// WantReturns is on (Ctrl+Enter always), Tab a tab with WantTabs; Up and Down move the caret a
+// line keeping its column, Home and End go to the line's ends, Ctrl+Home and Ctrl+End to the
+// text's. AutoSelect does not select on entering.
+// NOTE: differs from the platform: lines are not wrapped on screen and the scroll bars are not
+// drawn; WordWrap and ScrollBars are kept only.
+class TCustomMemo : public TCustomEdit {
+ public:
+  explicit TCustomMemo(TComponent* AOwner);
+  ~TCustomMemo() override;
+  TStrings* GetLines() const { return lines_; }
+  void SetLines(TStrings* v) { lines_->Assign(v); }
+  bool GetWantReturns() const { return wantReturns_; }
+  void SetWantReturns(bool v) { wantReturns_ = v; }
+  bool GetWantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool v) { wantTabs_ = v; }
+  bool GetWordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v) { wordWrap_ = v; }
+  TScrollStyle GetScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle v) { scrollBars_ = v; }
+  TAlignment GetAlignment() const { return alignment_; }
+  void SetAlignment(TAlignment v) { alignment_ = v; Invalidate(); }
+  Property<&TCustomMemo::GetLines, &TCustomMemo::SetLines> Lines{this};
+  Property<&TCustomMemo::GetWantReturns, &TCustomMemo::SetWantReturns> WantReturns{this};
+  Property<&TCustomMemo::GetWantTabs, &TCustomMemo::SetWantTabs> WantTabs{this};
+  Property<&TCustomMemo::GetWordWrap, &TCustomMemo::SetWordWrap> WordWrap{this};
+  Property<&TCustomMemo::GetScrollBars, &TCustomMemo::SetScrollBars> ScrollBars{this};
+  Property<&TCustomMemo::GetAlignment, &TCustomMemo::SetAlignment> Alignment{this};
+  // Line and column of a character index.
+  void lineOf(int index, int& line, int& column) const;
+  int indexOf(int line, int column) const;
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  LRESULT DialogCode() const override;
+  void NativeKeyDown(WORD& Key, TShiftState Shift) override;
+  void NativeChar(char16_t& Key) override;
+  void PaintWindow(HDC DC) override;
+  void CreateParams(TCreateParams& Params) override;
+  bool multiLine() const override { return true; }
+  friend class TMemoStrings;
+  TMemoStrings* lines_;
+  bool wantReturns_ = true, wantTabs_ = false, wordWrap_ = true;
+  TScrollStyle scrollBars_ = ssNone;
+  TAlignment alignment_ = taLeftJustify;
+};
+
+class TMemo : public TCustomMemo {
+ public:
+  explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
+};
+
+typedef std::function<void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State)> TDrawItemEvent;
+typedef std::function<void(TWinControl* Control, int Index, int& Height)> TMeasureItemEvent;
+
+// The items of a list or combo box; every change tells the owner.
+class TListItems : public TStringList {
+ public:
+  explicit TListItems(std::function<void()> changed) : changed_(std::move(changed)) {}
+ protected:
+  void Changed() override;
+ private:
+  std::function<void()> changed_;
+};
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
+
+// A list box. The window's style decides what it is (LBS_NODATA: virtual, the window keeps only
+// a count set by LB_SETCOUNT and asks LB_GETTEXT of itself for texts; LBS_OWNERDRAW*: every item
+// is drawn through the reflected WM_DRAWITEM, CN_DRAWITEM, which runs DrawItem). Keys: Up,
+// Down, Home, End, Page Up and Down move the current item; typed characters search the items
+// incrementally: characters that follow each other within a second make one prefix, which the
+// next item beginning with it (without case) matches, the current one first while the prefix
+// grows. A click selects the item under the mouse; the wheel scrolls three lines a notch. Every
+// change of the current item by the user fires OnClick.
+class TCustomListBox : public TWinControl {
+ public:
+  explicit TCustomListBox(TComponent* AOwner);
+  ~TCustomListBox() override;
+  TStrings* GetItems() const { return items_; }
+  void SetItems(TStrings* v) { items_->Assign(v); }
+  int GetItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int v);
+  int GetTopIndex() const { return topIndex_; }
+  void SetTopIndex(int v);
+  // Items in the window: the stored count of a virtual list, else the items'.
+  int GetCount() const;
+  int GetItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int v) { if (v > 0) { itemHeight_ = v; Invalidate(); } }
+  TListBoxStyle GetStyle() const { return style_; }
+  void SetStyle(TListBoxStyle v);
+  bool GetSorted() const { return items_->Sorted; }
+  void SetSorted(bool v) { items_->Sorted = v; }
+  TBorderStyle GetBorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle v) { borderStyle_ = v; Invalidate(); }
+  TCanvas* GetCanvas() const { return canvas_; }
+  Property<&TCustomListBox::GetItems, &TCustomListBox::SetItems> Items{this};
+  Property<&TCustomListBox::GetItemIndex, &TCustomListBox::SetItemIndex> ItemIndex{this};
+  Property<&TCustomListBox::GetTopIndex, &TCustomListBox::SetTopIndex> TopIndex{this};
+  Property<&TCustomListBox::GetItemHeight, &TCustomListBox::SetItemHeight> ItemHeight{this};
+  Property<&TCustomListBox::GetStyle, &TCustomListBox::SetStyle> Style{this};
+  Property<&TCustomListBox::GetSorted, &TCustomListBox::SetSorted> Sorted{this};
+  Property<&TCustomListBox::GetBorderStyle, &TCustomListBox::SetBorderStyle> BorderStyle{this};
+  Property<&TCustomListBox::GetCanvas> Canvas{this};
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+  // The item at a client point; -1 (or, without Existing, the count) below the last item.
+  int ItemAtPos(const TPoint& Pos, bool Existing);
+  TRect ItemRect(int Index);
+  // The text of an item as the window has it (a virtual list asks LB_GETTEXT).
+  UnicodeString itemText(int Index);
+  void Clear();
+  int NonClientWidth() const override;
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
+  virtual void MeasureItem(int Index, int& Height);
+  int itemHeightOf(int Index);
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  LRESULT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  void NativeKeyDown(WORD& Key, TShiftState Shift) override;
+  void NativeChar(char16_t& Key) override;
+  bool TakesFocusOnClick() const override { return true; }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override;
+  void PaintWindow(HDC DC) override;
+  bool isVirtual() const { return (createdStyle_ & LBS_NODATA) != 0; }
+  bool isOwnerDrawn() const { return (createdStyle_ & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+  int visibleCount();
+  void selectByUser(int index);
+  void ensureVisible(int index);
+  TListItems* items_;
+  TCanvas* canvas_;
+  int itemIndex_ = -1, topIndex_ = 0, count_ = 0, itemHeight_ = 16;
+  TListBoxStyle style_ = lbStandard;
+  TBorderStyle borderStyle_ = bsSingle;
+  DWORD createdStyle_ = LBS_HASSTRINGS;
+  std::u16string prefix_;
+  std::uint64_t lastCharAt_ = 0;
+};
+
+class TListBox : public TCustomListBox {
+ public:
+  explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TCustomComboBox;
+// The drop-down list of a combo box: a top-level window under (or above) the combo box, whose
+// items the combo box draws; a click picks the item under the mouse and closes it.
+class TComboListWindow : public TCustomControl {
+ public:
+  explicit TComboListWindow(TCustomComboBox* combo);
+  int itemAt(int y);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  TCustomComboBox* combo_;
+};
+
+// A combo box: an edit field (csDropDown: an edit; csDropDownList: the current item's text) and
+// a button that drops its list down. Keys, closed: Up/Down (and, without an edit, Left/Right)
+// move the current item, Home/End and Page Up/Down too without an edit; F4 or Alt+Up/Down
+// opens. Open: Up/Down, Home/End and Page Up/Down move the current item; Enter, Tab, F4 and
+// Alt+Up/Down close it keeping the item, Escape closes it restoring the item it had when it
+// opened. Typing into a csDropDownList selects the next item that begins with the character
+// (without case). A click on the button (anywhere on a csDropDownList) opens or closes the list.
+// A change of the current item by the user fires OnClick, then OnSelect (OnChange without one);
+// typing into the edit fires OnChange. CB_SETITEMHEIGHT with -1 sets the height of the edit
+// field (the window is 6 pixels higher), with an index the height of the list's items.
+// NOTE: differs from the platform: no automatic completion of typed text.
+class TCustomComboBox : public TWinControl {
+ public:
+  explicit TCustomComboBox(TComponent* AOwner);
+  ~TCustomComboBox() override;
+  TStrings* GetItems() const { return items_; }
+  void SetItems(TStrings* v) { items_->Assign(v); }
+  int GetItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int v);
+  TComboBoxStyle GetStyle() const { return style_; }
+  void SetStyle(TComboBoxStyle v) { style_ = v; RecreateWnd(); Invalidate(); }
+  bool GetDroppedDown() const { return droppedDown_; }
+  void SetDroppedDown(bool v);
+  bool GetAutoDropDown() const { return autoDropDown_; }
+  void SetAutoDropDown(bool v) { autoDropDown_ = v; }
+  int GetDropDownCount() const { return dropDownCount_; }
+  void SetDropDownCount(int v) { dropDownCount_ = std::max(1, v); }
+  int GetItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int v) { if (v > 0) itemHeight_ = v; }
+  bool GetSorted() const { return items_->Sorted; }
+  void SetSorted(bool v) { items_->Sorted = v; }
+  int GetSelStart() const { return std::min(selStart_, selStart_ + selLength_); }
+  void SetSelStart(int v);
+  int GetSelLength() const { return std::abs(selLength_); }
+  void SetSelLength(int v);
+  UnicodeString GetSelText() const;
+  TCanvas* GetCanvas() const { return canvas_; }
+  Property<&TCustomComboBox::GetItems, &TCustomComboBox::SetItems> Items{this};
+  Property<&TCustomComboBox::GetItemIndex, &TCustomComboBox::SetItemIndex> ItemIndex{this};
+  Property<&TCustomComboBox::GetStyle, &TCustomComboBox::SetStyle> Style{this};
+  Property<&TCustomComboBox::GetDroppedDown, &TCustomComboBox::SetDroppedDown> DroppedDown{this};
+  Property<&TCustomComboBox::GetAutoDropDown, &TCustomComboBox::SetAutoDropDown> AutoDropDown{this};
+  Property<&TCustomComboBox::GetDropDownCount, &TCustomComboBox::SetDropDownCount> DropDownCount{this};
+  Property<&TCustomComboBox::GetItemHeight, &TCustomComboBox::SetItemHeight> ItemHeight{this};
+  Property<&TCustomComboBox::GetSorted, &TCustomComboBox::SetSorted> Sorted{this};
+  Property<&TCustomComboBox::GetSelStart, &TCustomComboBox::SetSelStart> SelStart{this};
+  Property<&TCustomComboBox::GetSelLength, &TCustomComboBox::SetSelLength> SelLength{this};
+  Property<&TCustomComboBox::GetSelText> SelText{this};
+  Property<&TCustomComboBox::GetCanvas> Canvas{this};
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+  void SelectAll();
+  void Clear();
+  // The drop-down window while it exists.
+  TComboListWindow* listWindow() const { return list_; }
+  int editHeight() const { return editHeight_; }
+  int droppedWidth() const { return std::max(droppedWidth_, width_); }
+  // The edit field's rectangle and the button's, in client coordinates.
+  TRect editRect() const;
+  TRect buttonRect() const;
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  friend class TComboListWindow;
+  virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
+  virtual void MeasureItem(int Index, int& Height);
+  virtual void Change();
+  virtual void Select();
+  virtual void DropDown();
+  virtual void CloseUp();
+  int itemHeightOf(int Index);
+  bool hasEdit() const { return style_ == csDropDown || style_ == csSimple; }
+  bool ownerDrawn() const { return (createdStyle_ & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  UnicodeString GetTextValue() const override;
+  void SetTextValue(const UnicodeString& v) override;
+  LRESULT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  void KeyPress(char16_t& Key) override;
+  void NativeKeyDown(WORD& Key, TShiftState Shift) override;
+  void NativeChar(char16_t& Key) override;
+  bool TakesFocusOnClick() const override { return true; }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void PaintWindow(HDC DC) override;
+  void selectByUser(int index);
+  void closeList(bool keep);
+  void editReplace(const UnicodeString& s);
+  TListItems* items_;
+  TCanvas* canvas_;
+  TComboListWindow* list_ = nullptr;
+  int itemIndex_ = -1, indexAtDrop_ = -1;
+  TComboBoxStyle style_ = csDropDown;
+  bool droppedDown_ = false, autoDropDown_ = false;
+  int dropDownCount_ = 8, itemHeight_ = 16, editHeight_ = 15, droppedWidth_ = 0;
+  int selStart_ = 0, selLength_ = 0;
+  DWORD createdStyle_ = CBS_DROPDOWN;
+};
+
+class TComboBox : public TCustomComboBox {
+ public:
+  explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };

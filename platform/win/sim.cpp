@@ -125,6 +125,7 @@ void reset() {
   answers().clear();
   shown().clear();
   clearWinEvents();
+  clearRegistry();
 }
 
 int unscriptedMessageBoxAnswer(unsigned type) {

@@ -8,3 +8,6 @@
 #include "winnls.h"
 #include "winuser.h"
 #include "wingdi.h"
+#include "winreg.h"
+#include "winctrls.h"
+#include "synchapi.h"
