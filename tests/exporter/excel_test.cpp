@@ -314,7 +314,7 @@ TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   e.run();
   Excel x(e);
   path = dir.host("no/such/folder/report.xlsx");
-  EXPECT_THROW(write(x), EXLSReadWriteError);
+  EXPECT_THROW(write(x), EFCreateError);
   EXPECT_FALSE(std::filesystem::exists(dir.host("no")));
 
   // A failed save leaves the file it would replace as it was, and nothing beside it.
@@ -335,7 +335,7 @@ TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
 
   path = (folder / "a folder.xlsx").string();  // the target is a folder: the rename fails
   Excel onFolder(e);
-  EXPECT_THROW(write(onFolder), EXLSReadWriteError);
+  EXPECT_THROW(write(onFolder), EFCreateError);
   EXPECT_TRUE(fs::is_directory(path));
 
   path = (folder / "report.xlsx").string();
