@@ -20,6 +20,7 @@
 #include "exporter/exporter.h"
 #include "model/model_fixture.h"
 #include "selection/rule_builders.h"
+#include "support/filled_bitmap.h"
 
 namespace {
 
@@ -48,14 +49,7 @@ json readBack(const std::string& hostPath) {
 }
 
 // A picture made by the test: one colour.
-std::unique_ptr<TBitmap> picture(int w, int h, TColor color) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf24bit);
-  b->SetSize(w, h);
-  b->GetCanvas()->GetBrush()->SetColor(color);
-  b->GetCanvas()->FillRect(TRect(0, 0, w, h));
-  return b;
-}
+std::unique_ptr<TBitmap> picture(int w, int h, TColor color) { return testing_support::filledBitmap(w, h, color); }
 
 Excel::Screenshots shots(int count, int w = 120, int h = 100) {
   return [=](std::vector<std::unique_ptr<TBitmap>>& out, int, int) {

@@ -8,18 +8,13 @@
 #include <memory>
 
 #include <Graphics.hpp>
+
+#include "support/filled_bitmap.h"
 #include <SysUtils.hpp>
 
 namespace {
 
-std::unique_ptr<TBitmap> white(int w, int h) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf24bit);
-  b->SetSize(w, h);
-  b->GetCanvas()->GetBrush()->SetColor(clWhite);
-  b->GetCanvas()->FillRect(TRect(0, 0, w, h));
-  return b;
-}
+std::unique_ptr<TBitmap> white(int w, int h) { return testing_support::filledBitmap(w, h, clWhite); }
 
 TEST(GdiPlus, StatusCodesAndSolidFills) {
   GpGraphics* g = nullptr;

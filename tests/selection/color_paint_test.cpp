@@ -6,6 +6,8 @@
 
 #include <Graphics.hpp>
 
+#include "support/filled_bitmap.h"
+
 #include "common/base/cmpt_common.h"
 #include "selection/color_paint.h"
 
@@ -13,15 +15,7 @@ namespace {
 
 constexpr std::uint32_t kOpaqueRed = 0xFF0000FFu, kOpaqueGreen = 0xFF00FF00u, kOpaqueBlue = 0xFFFF0000u;
 
-// A white bitmap of the size.
-std::unique_ptr<TBitmap> white(int w, int h) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf24bit);
-  b->SetSize(w, h);
-  b->GetCanvas()->GetBrush()->SetColor(clWhite);
-  b->GetCanvas()->FillRect(TRect(0, 0, w, h));
-  return b;
-}
+std::unique_ptr<TBitmap> white(int w, int h) { return testing_support::filledBitmap(w, h, clWhite); }
 
 // A Windows colour value with its alpha over another, as the canvas blends it.
 TColor over(TColor top, int alpha, TColor under) {
