@@ -249,6 +249,7 @@ class Viewer {
   // Texts that belong to the model stay valid until the next model load; session texts (texts,
   // language, paths, dialog answers) while the viewer lives.
   const WCHAR* modelText(const std::u16string& s);
+  const WCHAR* modelText(const std::u16string& s, const HandedText& handed);
   const char* modelText8(const std::string& s);
   const WCHAR* sessionText(const std::u16string& s);
 

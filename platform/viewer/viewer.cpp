@@ -291,9 +291,9 @@ void Viewer::userEditProperty(ObjectId id, const std::u16string& set, const std:
   Object* o = mutableModel().find(id);
   if (!o) throw Error("object " + std::to_string(id) + " is not in the model");
   auto s = std::find_if(o->propertySets.begin(), o->propertySets.end(), [&](auto& ps) { return ps.name == set; });
-  if (s == o->propertySets.end()) s = o->propertySets.insert(o->propertySets.end(), PropertySet{set, {}});
+  if (s == o->propertySets.end()) s = o->propertySets.insert(o->propertySets.end(), PropertySet{set, {}, {}});
   auto p = std::find_if(s->properties.begin(), s->properties.end(), [&](auto& pr) { return pr.name == name; });
-  if (p == s->properties.end()) s->properties.push_back(Property{name, v});
+  if (p == s->properties.end()) s->properties.push_back(Property{name, v, {}});
   else p->value = v;
   fire(Event::PropertyChange);
 }
@@ -748,7 +748,7 @@ Value valueFrom(const V& v) {
 PropertySet& setOf(Object& o, const std::u16string& name) {
   for (auto& s : o.propertySets)
     if (s.name == name) return s;
-  o.propertySets.push_back(PropertySet{name, {}});
+  o.propertySets.push_back(PropertySet{name, {}, {}});
   return o.propertySets.back();
 }
 
@@ -758,7 +758,7 @@ void putProperty(PropertySet& s, const std::u16string& name, const Value& v) {
       p.value = v;
       return;
     }
-  s.properties.push_back(Property{name, v});
+  s.properties.push_back(Property{name, v, {}});
 }
 }  // namespace
 
@@ -812,6 +812,10 @@ int Viewer::propertyOperation(const PropertyOperation& op, const PropertyOperati
 // --- texts handed out ---
 
 const WCHAR* Viewer::modelText(const std::u16string& s) { return modelTexts_.insert(s).first->c_str(); }
+const WCHAR* Viewer::modelText(const std::u16string& s, const HandedText& handed) {
+  if (!handed.copy || *handed.copy != s) handed.copy = &*modelTexts_.insert(s).first;
+  return handed.copy->c_str();
+}
 const char* Viewer::modelText8(const std::string& s) { return modelTexts8_.insert(s).first->c_str(); }
 const WCHAR* Viewer::sessionText(const std::u16string& s) { return sessionTexts_.insert(s).first->c_str(); }
 
