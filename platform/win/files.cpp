@@ -395,6 +395,21 @@ BOOL WINAPI FlushFileBuffers(HANDLE file) {
   return TRUE;
 }
 
+BOOL WINAPI SetEndOfFile(HANDLE file) {
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+  if (at < 0 || ::ftruncate(f->fd, at) != 0) {
+    SetLastError(errnoToWin32(errno, f->host));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
   FileObject* f = fileOf(file);
   if (!f) return FALSE;

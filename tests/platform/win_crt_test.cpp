@@ -151,3 +151,52 @@ TEST(WinCriticalSection, ExcludesOtherThreadsAndLetsTheOwnerReenter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WinSetEndOfFile, CutsAndExtendsAtThePosition) {
+  TempDir dir("wineof");
+  dir.put("f.bin", "0123456789");
+  HANDLE h = CreateFileW(dir.win("f.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SetFilePointer(h, 4, nullptr, FILE_BEGIN), 4u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 4u);
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  CloseHandle(h);
+  EXPECT_EQ(dir.get("f.bin"), std::string("0123\0\0", 6));
+  HANDLE r = CreateFileW(dir.win("f.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_FALSE(SetEndOfFile(r));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  CloseHandle(r);
+  EXPECT_FALSE(SetEndOfFile(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinAccess, ModesAndErrors) {
+  TempDir dir("winaccess");
+  dir.put("rw.txt", "x");
+  dir.put("ro.txt", "x");
+  std::filesystem::permissions(dir.host("ro.txt"), std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
+  EXPECT_EQ(_waccess(dir.win("rw.txt").c_str(), 6), 0);
+  EXPECT_EQ(_waccess(dir.win("ro.txt").c_str(), 4), 0);
+  EXPECT_EQ(_waccess(dir.win("ro.txt").c_str(), 0), 0);
+  errno = 0;
+  EXPECT_EQ(_waccess(dir.win("missing").c_str(), 0), -1);
+  EXPECT_EQ(errno, ENOENT);
+  if (geteuid() != 0) {  // root may write anything
+    errno = 0;
+    EXPECT_EQ(_waccess(dir.win("ro.txt").c_str(), 6), -1);
+    EXPECT_EQ(errno, EACCES);
+  }
+  EXPECT_EQ(_waccess(dir.win("rw.txt").c_str(), 1), -1);
+  EXPECT_EQ(errno, EINVAL);
+}
+
+}  // namespace
