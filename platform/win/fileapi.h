@@ -131,4 +131,8 @@ UINT WINAPI SetErrorMode(UINT mode);
 LPWSTR WINAPI GetCommandLineW();
 // Compares two ANSI (Windows-1250) texts without case; negative, 0 or positive.
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
+// With case: letters compare as lstrcmpiA does, and at the same letter a small one sorts before
+// its capital; null reads as "". NOTE: differs from Windows: no word sort (hyphens and
+// apostrophes are not ignored), the order is by code point after case folding.
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b);
 }

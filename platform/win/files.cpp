@@ -665,6 +665,18 @@ LPWSTR WINAPI GetCommandLineW() {
   return line.data();
 }
 
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b) {
+  std::u16string x = winsim::ansiToUtf16(a ? a : ""), y = winsim::ansiToUtf16(b ? b : "");
+  std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (x[i] == y[i]) continue;
+    char16_t c = foldCase(x[i]), d = foldCase(y[i]);
+    if (c != d) return c < d ? -1 : 1;
+    return x[i] > y[i] ? -1 : 1;  // the same letter: small before capital
+  }
+  return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
   std::u16string x = winsim::ansiToUtf16(a ? a : ""), y = winsim::ansiToUtf16(b ? b : "");
   std::size_t n = std::min(x.size(), y.size());

@@ -200,3 +200,36 @@ TEST(WinAccess, ModesAndErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WinLstrcmp, WithAndWithoutCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int withCase, noCase;
+  };
+  for (const Case& c : {Case{"abc", "abc", 0, 0}, Case{"a", "B", -1, -1}, Case{"a", "A", -1, 0}, Case{"B", "a", 1, 1},
+                        Case{"", nullptr, 0, 0}, Case{"ab", "abc", -1, -1}, Case{"\xB9", "\xA5", -1, 0}}) {
+    const auto sign = [](int r) { return (r > 0) - (r < 0); };
+    EXPECT_EQ(sign(lstrcmpA(c.a, c.b)), c.withCase) << c.a;
+    EXPECT_EQ(sign(lstrcmpiA(c.a, c.b)), c.noCase) << c.a;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinMultiByte, InvalidUtf8IsRefusedOnRequest) {
+  WCHAR out[8];
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xC5\xBC", -1, out, 8), 2);
+  EXPECT_EQ(out[0], u'ż');
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC5", -1, out, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_GT(MultiByteToWideChar(CP_UTF8, 0, "a\xC5", -1, out, 8), 0);  // replaced without the flag
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0x1, "a", -1, out, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace
