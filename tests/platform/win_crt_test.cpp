@@ -233,3 +233,20 @@ TEST(WinMultiByte, InvalidUtf8IsRefusedOnRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WinMessageBoxA, ConvertsAndSharesTheQueue) {
+  winsim::reset();
+  winsim::pushAnswer("MessageBoxW", {IDCANCEL, {}});
+  EXPECT_EQ(MessageBoxA(nullptr, "B\xB3\xB9" "d", "Uwaga", MB_OKCANCEL | MB_ICONQUESTION), IDCANCEL);
+  ASSERT_EQ(winsim::shownLog().size(), 1u);
+  EXPECT_EQ(winsim::shownLog()[0].text, u"Błąd");
+  EXPECT_EQ(winsim::shownLog()[0].caption, u"Uwaga");
+  EXPECT_EQ(winsim::shownLog()[0].flags, 0x21);
+  EXPECT_EQ(MessageBoxA(nullptr, "x", "", MB_OK), IDOK);
+  EXPECT_EQ(winsim::shownLog()[1].caption, u"");
+  winsim::reset();
+}
+
+}  // namespace
