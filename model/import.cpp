@@ -82,6 +82,12 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
   const int lastRow = bim->LastRow();
   readHeaderTitles(bim);
 
+  // Room for the rows that have a KVTL cell, so that the list is made once, to its size.
+  std::size_t withKvtl = 0;
+  for (int row = 2; row <= lastRow; ++row)
+    if (bim->CellType(kvtlColumn, row) != xctNone) ++withKvtl;
+  fresh.rows.reserve(withKvtl);
+
   String lastElementClass;
   for (int row = 2; row <= lastRow; ++row) {
     String kvtl = bim->AsString(kvtlColumn, row);
@@ -97,12 +103,12 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
       throw Exception(translate(plugin_, "import.invalid_format"));
     }
     r.moravelClass = bim->AsString(moravelClassColumn, row);
-    r.kvtl = kvtl;
-    String unit = bim->AsString(unitColumn, row);
-    if (!unit.IsEmpty()) {
-      unit = unit.LowerCase();
+    r.kvtl = std::move(kvtl);
+    const String unit = bim->AsString(unitColumn, row);
+    if (!unit.IsEmpty() && unit.Length() <= 2) {
+      const String lower = unit.LowerCase();
       for (UnitOfRef u = 0; u <= 3; ++u)
-        if (unit == unitOfRefText(u)) r.unitOfRef = u;
+        if (lower == unitOfRefText(u)) r.unitOfRef = u;
     }
     r.uniclass = bim->AsString(uniclassColumn, row);
     r.description = bim->AsString(descriptionColumn, row);
