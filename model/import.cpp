@@ -13,6 +13,15 @@
 namespace {
 
 const char16_t* const kCaption = u"Carbonet";
+
+// The text equals the ASCII text, unit for unit.
+bool sameAscii(const String& text, const char* ascii) {
+  const char16_t* t = text.c_str();
+  int i = 0;
+  for (; ascii[i]; ++i)
+    if (i >= text.Length() || t[i] != static_cast<unsigned char>(ascii[i])) return false;
+  return i == text.Length();
+}
 constexpr std::uint32_t kErrorBox = 16;
 
 }  // namespace
@@ -105,10 +114,10 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     r.moravelClass = bim->AsString(moravelClassColumn, row);
     r.kvtl = std::move(kvtl);
     const String unit = bim->AsString(unitColumn, row);
-    if (!unit.IsEmpty() && unit.Length() <= 2) {
+    if (!unit.IsEmpty() && unit.Length() <= 2) {  // no unit text is longer
       const String lower = unit.LowerCase();
       for (UnitOfRef u = 0; u <= 3; ++u)
-        if (lower == unitOfRefText(u)) r.unitOfRef = u;
+        if (sameAscii(lower, unitOfRefChars(u))) r.unitOfRef = u;
     }
     r.uniclass = bim->AsString(uniclassColumn, row);
     r.description = bim->AsString(descriptionColumn, row);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace xlsx {
 
@@ -104,8 +106,17 @@ void appendUtf8(std::u16string& out, std::string_view s) {
   while (i < s.size()) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      *d++ = c;
-      ++i;
+      // Eight ASCII bytes at a time.
+      std::uint64_t v;
+      while (i + 8 <= s.size() && (std::memcpy(&v, s.data() + i, 8), (v & 0x8080808080808080ull) == 0)) {
+        for (int k = 0; k < 8; ++k) d[k] = static_cast<char16_t>((v >> (8 * k)) & 0x7F);
+        d += 8;
+        i += 8;
+      }
+      if (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) {
+        *d++ = static_cast<unsigned char>(s[i]);
+        ++i;
+      }
     } else {
       d = putCodePoint(d, decodeUtf8(s, i));
     }
