@@ -107,8 +107,13 @@ UnicodeString FloatToStr(double v, const TFormatSettings& fs) {
   if (std::isnan(v)) return u"NAN";
   if (std::isinf(v)) return v > 0 ? u"INF" : u"-INF";
   if (v == 0) return u"0";
-  // Round to 15 significant digits: d.dddddddddddddde[+-]x
   char buf[64];
+  // Whole numbers of up to 15 digits are their digits (the common case of a cell read as text).
+  if (v > -1e15 && v < 1e15 && v == static_cast<double>(static_cast<long long>(v))) {
+    char* last = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v)).ptr;
+    return UnicodeString(std::u16string(buf, last));
+  }
+  // Round to 15 significant digits: d.dddddddddddddde[+-]x
   const bool neg = v < 0;
   char* end = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr;
   *end = 0;
