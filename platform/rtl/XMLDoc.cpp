@@ -15,6 +15,7 @@
 
 #include "bigmem.h"
 #include "winsim.h"
+#include "xml_raw.h"
 
 namespace xmldoc_detail {
 
@@ -147,6 +148,12 @@ bool sameName(State& st, const char* utf8, const UnicodeString& name) {
 }
 
 [[noreturn]] void docError(const UnicodeString& msg) { throw EXMLDocError(msg); }
+
+struct AppendWriter : pugi::xml_writer {
+  explicit AppendWriter(std::string& s) : to(s) {}
+  void write(const void* data, std::size_t size) override { to.append(static_cast<const char*>(data), size); }
+  std::string& to;
+};
 
 _di_IXMLNode makeNode(const std::shared_ptr<State>& st, pugi::xml_node n);
 _di_IXMLNode makeAttr(const std::shared_ptr<State>& st, pugi::xml_node owner, pugi::xml_attribute a);
@@ -357,9 +364,10 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   }
   UnicodeString GetXML() const override {
     if (a_) return GetNodeName() + u"=\"" + GetNodeValue() + u"\"";
-    std::ostringstream out;
-    n_.print(out, "", pugi::format_raw, pugi::encoding_utf8);
-    return UnicodeString::fromUtf8(out.str());
+    std::string out;
+    AppendWriter to(out);
+    rtl_detail::writeRawXml(n_, to);
+    return UnicodeString::fromUtf8(out);
   }
   IXMLDocument* GetOwnerDocument() const override { return st_->owner; }
   bool IsSame(const _di_IXMLNode& Other) const override {
@@ -514,12 +522,6 @@ std::string declaredEncoding(std::string_view bytes) {
   return enc;
 }
 
-std::string fileBytes(const UnicodeString& FileName) {
-  TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-  std::string bytes(static_cast<std::size_t>(f.GetSize()), '\0');
-  if (!bytes.empty()) f.ReadBuffer(bytes.data(), static_cast<int>(bytes.size()));
-  return bytes;
-}
 
 }  // namespace
 
@@ -676,7 +678,8 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
 
 void TXMLDocument::LoadFromFile(const UnicodeString& AFileName) {
   if (!AFileName.IsEmpty()) fileName_ = AFileName;
-  loadBytes(fileBytes(fileName_));
+  TFileStream f(fileName_, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&f);
 }
 
 void TXMLDocument::LoadFromStream(TStream* Stream) {
@@ -725,17 +728,13 @@ std::string declarationOf(const State& st) {
 void saveUtf8(const State& st, pugi::xml_writer& w) {
   std::string decl = declarationOf(st);
   w.write(decl.data(), decl.size());
-  bool indent = st.options.Contains(doNodeAutoIndent);
-  unsigned flags = pugi::format_no_declaration | (indent ? pugi::format_indent : pugi::format_raw);
-  st.doc.save(w, utf8(st.indent).c_str(), flags, pugi::encoding_utf8);
-  if (!indent) w.write("\r\n", 2);
+  if (st.options.Contains(doNodeAutoIndent)) {
+    st.doc.save(w, utf8(st.indent).c_str(), pugi::format_no_declaration | pugi::format_indent, pugi::encoding_utf8);
+  } else {
+    rtl_detail::writeRawXml(st.doc, w);
+    w.write("\r\n", 2);
+  }
 }
-
-struct AppendWriter : pugi::xml_writer {
-  explicit AppendWriter(std::string& s) : to(s) {}
-  void write(const void* data, std::size_t size) override { to.append(static_cast<const char*>(data), size); }
-  std::string& to;
-};
 
 // Writes through to a stream, in the writer's pieces.
 struct StreamWriter : pugi::xml_writer {
@@ -777,9 +776,8 @@ void TXMLDocument::SaveToStream(TStream* Stream) {
 
 void TXMLDocument::SaveToFile(const UnicodeString& AFileName) {
   if (!AFileName.IsEmpty()) fileName_ = AFileName;
-  std::string bytes = saveBytes();
   TFileStream f(fileName_, fmCreate);
-  f.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  SaveToStream(&f);
 }
 
 void TXMLDocument::SaveToXML(UnicodeString& XML) {
