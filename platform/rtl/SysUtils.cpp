@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "winsim.h"
 
@@ -107,12 +108,20 @@ UnicodeString FloatToStr(double v, const TFormatSettings& fs) {
   if (std::isnan(v)) return u"NAN";
   if (std::isinf(v)) return v > 0 ? u"INF" : u"-INF";
   if (v == 0) return u"0";
-  // Round to 15 significant digits: d.dddddddddddddde[+-]x
+  // Round to 15 significant digits: d.dddddddddddddde[+-]x. For a normal number the shortest form
+  // that reads back as v is that rounding when it has 15 digits or fewer (v is then far closer to
+  // it than half a step of the 15th digit), and costs less to make.
   char buf[64];
   const bool neg = v < 0;
-  char* end = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr;
+  char* end = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific).ptr;
   *end = 0;
   const char* epos = std::strchr(buf, 'e');
+  const long mantissa = epos - buf - (neg ? 1 : 0);  // d or d.ddd
+  if (mantissa - (mantissa > 1 ? 1 : 0) > 15 || std::fabs(v) < std::numeric_limits<double>::min()) {
+    end = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr;
+    *end = 0;
+    epos = std::strchr(buf, 'e');
+  }
   const int exp = std::atoi(epos + 1);
   char digits[24];
   int nd = 0;

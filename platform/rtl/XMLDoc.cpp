@@ -87,12 +87,20 @@ std::string utf8(const UnicodeString& s) { return s.toUtf8(); }
 const char* scratch(State& st, const UnicodeString& text, int slot) {
   std::string& out = st.scratch[slot];
   const std::u16string& s = text.str();
-  char16_t high = 0;
-  for (char16_t c : s) high |= c;
-  if (high < 0x80) {  // plain ASCII, as names and numbers are
-    out.resize(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) out[i] = static_cast<char>(s[i]);
-    return out.c_str();
+  const std::size_t n = s.size();
+  if (out.size() < n) out.resize(n);
+  {  // plain ASCII, as names and numbers are, in one pass
+    const char16_t* from = s.data();
+    char* to = out.data();
+    char16_t high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      high |= from[i];
+      to[i] = static_cast<char>(from[i]);
+    }
+    if (high < 0x80) {
+      to[n] = 0;  // within the string: its own terminator at size() at least
+      return to;
+    }
   }
   out.clear();
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -123,14 +131,12 @@ const char* scratch(State& st, const UnicodeString& text, int slot) {
 // pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder, in one pass.
 UnicodeString wide(const char* s) {
   if (!s || !*s) return UnicodeString();
-  const std::size_t n = std::strlen(s);
-  std::u16string out(n, u'\0');
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
-    out[i] = c;
-  }
-  return UnicodeString(std::move(out));
+  std::size_t n = 0;
+  unsigned char high = 0;
+  for (; s[n]; ++n) high |= static_cast<unsigned char>(s[n]);
+  if (high & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
+  const auto* from = reinterpret_cast<const unsigned char*>(s);
+  return UnicodeString(std::u16string(from, from + n));
 }
 
 // Whether pugixml's UTF-8 name is the UTF-16 name, compared where they are (the name up to a
