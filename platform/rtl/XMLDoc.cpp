@@ -83,8 +83,9 @@ namespace {
 std::string utf8(const UnicodeString& s) { return s.toUtf8(); }
 
 // The text as UTF-8 in a buffer of the document that the next call with the same slot reuses:
-// the names and values the node calls hand to pugixml, without an allocation each.
-const char* scratch(State& st, const UnicodeString& text, int slot) {
+// the names and values the node calls hand to pugixml, without an allocation each. The view ends
+// where a NUL follows.
+std::string_view scratch(State& st, const UnicodeString& text, int slot) {
   std::string& out = st.scratch[slot];
   const std::u16string& s = text.str();
   const std::size_t n = s.size();
@@ -99,7 +100,7 @@ const char* scratch(State& st, const UnicodeString& text, int slot) {
     }
     if (high < 0x80) {
       to[n] = 0;  // within the string: its own terminator at size() at least
-      return to;
+      return std::string_view(to, n);
     }
   }
   out.clear();
@@ -126,7 +127,14 @@ const char* scratch(State& st, const UnicodeString& text, int slot) {
     }
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-  return out.c_str();
+  return out;
+}
+
+// A value into pugixml from the text's UTF-8 form, its length known.
+template <typename T>
+bool setValue(State& st, T target, const UnicodeString& text) {
+  std::string_view v = scratch(st, text, 1);
+  return target.set_value(v.data(), v.size());
 }
 // pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder, in one pass.
 UnicodeString wide(const char* s) {
@@ -146,7 +154,7 @@ bool sameName(State& st, const char* utf8, const UnicodeString& name) {
   const std::u16string& s = name.str();
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
-    if (c >= 0x80) return std::strcmp(scratch(st, name, 0), utf8) == 0;
+    if (c >= 0x80) return std::strcmp(scratch(st, name, 0).data(), utf8) == 0;
     if (c == 0) return utf8[i] == 0;
     if (static_cast<unsigned char>(utf8[i]) != c) return false;
   }
@@ -212,7 +220,7 @@ void setElementText(State& st, pugi::xml_node e, const UnicodeString& value) {
   st.changed();
   if (e.first_child()) st.removed();
   while (pugi::xml_node c = e.first_child()) e.remove_child(c);
-  if (!value.IsEmpty()) e.append_child(pugi::node_pcdata).set_value(scratch(st, value, 1));
+  if (!value.IsEmpty()) setValue(st, e.append_child(pugi::node_pcdata), value);
 }
 
 class AttrList : public IXMLNodeList {
@@ -306,18 +314,18 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   }
   void SetNodeValue(const UnicodeString& Value) override {
     if (a_)
-      a_.set_value(scratch(*st_, Value, 1));
+      setValue(*st_, a_, Value);
     else if (n_.type() == pugi::node_element)
       setElementText(*st_, n_, Value);
-    else if (!n_.set_value(scratch(*st_, Value, 1)))
+    else if (!setValue(*st_, n_, Value))
       docError(u"Invalid operation on a node of this type");
   }
   UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(attribute(element(), Name).value()); }
   void SetAttribute(const UnicodeString& Name, const UnicodeString& Value) override {
     pugi::xml_node e = element();
     pugi::xml_attribute a = attribute(e, Name);
-    if (!a) a = remember(e.append_attribute(scratch(*st_, Name, 0)));
-    a.set_value(scratch(*st_, Value, 1));
+    if (!a) a = remember(e.append_attribute(scratch(*st_, Name, 0).data()));
+    setValue(*st_, a, Value);
   }
   bool HasAttribute(const UnicodeString& Name) const override {
     return !a_ && n_.type() == pugi::node_element && attribute(n_, Name);
@@ -329,7 +337,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   }
   _di_IXMLNode AddChild(const UnicodeString& TagName, int Index) override {
     pugi::xml_node e = element();
-    const char* n = scratch(*st_, TagName, 0);
+    const char* n = scratch(*st_, TagName, 0).data();
     st_->changed();
     pugi::xml_node made;
     if (Index < 0) {
@@ -364,7 +372,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     pugi::xml_node c = childNamed(*st_, e, Name);
     if (!c) {
       st_->changed();
-      c = e.append_child(scratch(*st_, Name, 0));
+      c = e.append_child(scratch(*st_, Name, 0).data());
     }
     setElementText(*st_, c, Value);
   }
@@ -391,7 +399,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
       docError(u"Only one top level element is allowed in an XML document");
     st_->changed();
     pugi::xml_node parent = n_;
-    return makeNode(st_, parent.append_child(scratch(*st_, Name, 0)));
+    return makeNode(st_, parent.append_child(scratch(*st_, Name, 0).data()));
   }
   _di_IXMLNode FindNode(const UnicodeString& Name) const override { return makeNode(st_, childNamed(*st_, n_, Name)); }
   _di_IXMLNode First() const override {
