@@ -9,7 +9,6 @@
 #include <vector>
 #include <functional>
 #include <new>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
