@@ -1,5 +1,22 @@
-// Saving and loading an element data map of n entries ("Carbonetmap.xml").
+// Saving and loading an element data map of n entries ("Carbonetmap.xml"), beside pugixml
+// parsing and serialising the same bytes, and the memory a loaded map takes.
+//
+// The pugixml benchmarks run first; the map's benchmarks of the same size then report their best
+// time over pugixml's best as "x_pugixml".
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <string>
 
 #include "model/moravel_map.h"
 
@@ -29,30 +46,173 @@ MoravelMap makeMap(int n) {
   return map;
 }
 
+// The saved bytes of a map of n entries, made once per size.
+const std::string& mapBytes(int n) {
+  static std::map<int, std::string> made;
+  auto it = made.find(n);
+  if (it != made.end()) return it->second;
+  TMemoryStream s;
+  makeMap(n).save(&s);
+  std::string bytes(static_cast<const char*>(s.GetMemory()), static_cast<std::size_t>(s.GetSize()));
+  return made.emplace(n, std::move(bytes)).first->second;
+}
+
+void fill(TMemoryStream& s, const std::string& bytes) {
+  s.Clear();
+  s.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Best seconds of an iteration, by kind and size: pugixml's, for the ratio.
+std::map<std::pair<int, int>, double>& pugixmlBest() {
+  static std::map<std::pair<int, int>, double> best;
+  return best;
+}
+enum { kLoad, kSave };
+
+class BestTime {
+ public:
+  void start() { t0_ = std::chrono::steady_clock::now(); }
+  void stop() { best_ = std::min(best_, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count()); }
+  double best() const { return best_; }
+
+ private:
+  std::chrono::steady_clock::time_point t0_;
+  double best_ = std::numeric_limits<double>::infinity();
+};
+
+void reportRatio(benchmark::State& state, int kind, double best) {
+  auto it = pugixmlBest().find({kind, static_cast<int>(state.range(0))});
+  if (it != pugixmlBest().end() && it->second > 0) state.counters["x_pugixml"] = best / it->second;
+}
+
+// pugixml parsing the bytes out of a stream, as the document does: a copy it parses in place.
+void BM_PugixmlParse(benchmark::State& state) {
+  const std::string& bytes = mapBytes(static_cast<int>(state.range(0)));
+  TMemoryStream s;
+  fill(s, bytes);
+  BestTime t;
+  for (auto _ : state) {
+    t.start();
+    pugi::xml_document doc;
+    pugi::xml_parse_result r = doc.load_buffer(s.GetMemory(), static_cast<std::size_t>(s.GetSize()),
+                                               pugi::parse_default | pugi::parse_declaration);
+    if (!r) state.SkipWithError("pugixml cannot parse the map");
+    benchmark::DoNotOptimize(doc.first_child());
+    t.stop();
+  }
+  pugixmlBest()[{kLoad, static_cast<int>(state.range(0))}] = t.best();
+  state.counters["xml_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+struct StreamWriter : pugi::xml_writer {
+  explicit StreamWriter(TStream* s) : to(s) {}
+  void write(const void* data, std::size_t size) override { to->WriteBuffer(data, static_cast<int>(size)); }
+  TStream* to;
+};
+
+// pugixml writing a parsed tree of the same bytes into a stream, without indentation.
+void BM_PugixmlSerialise(benchmark::State& state) {
+  const std::string& bytes = mapBytes(static_cast<int>(state.range(0)));
+  pugi::xml_document doc;
+  doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration);
+  std::int64_t size = 0;
+  BestTime t;
+  for (auto _ : state) {
+    t.start();
+    TMemoryStream s;
+    StreamWriter w(&s);
+    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+    size = s.GetSize();
+    t.stop();
+  }
+  pugixmlBest()[{kSave, static_cast<int>(state.range(0))}] = t.best();
+  state.counters["xml_MB"] = static_cast<double>(size) / 1e6;
+}
+
 void BM_SaveMoravelMap(benchmark::State& state) {
   MoravelMap map = makeMap(static_cast<int>(state.range(0)));
   std::int64_t bytes = 0;
+  BestTime t;
   for (auto _ : state) {
+    t.start();
     TMemoryStream s;
     map.save(&s);
     bytes = s.GetSize();
+    t.stop();
   }
   state.SetComplexityN(state.range(0));
   state.counters["xml_MB"] = static_cast<double>(bytes) / 1e6;
+  reportRatio(state, kSave, t.best());
 }
-BENCHMARK(BM_SaveMoravelMap)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_LoadMoravelMap(benchmark::State& state) {
-  MoravelMap map = makeMap(static_cast<int>(state.range(0)));
   TMemoryStream s;
-  map.save(&s);
+  fill(s, mapBytes(static_cast<int>(state.range(0))));
+  BestTime t;
   for (auto _ : state) {
+    t.start();
     MoravelMap back;
     back.load(&s);
     benchmark::DoNotOptimize(back.entries.size());
+    t.stop();
   }
   state.SetComplexityN(state.range(0));
+  reportRatio(state, kLoad, t.best());
 }
+
+// Resident set and its peak, in bytes, from /proc/self/status.
+std::int64_t statusBytes(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(f, line))
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return std::stoll(line.substr(n + 1)) * 1024;
+  return -1;
+}
+
+// Resets the peak resident set to the current one; false where the system does not let it.
+bool resetPeak() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return false;
+  bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+std::int64_t heapBytes() {
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
+}
+
+// Memory per entry of a map loaded from a stream: "peak" while loading (the document and the
+// map), "held" by the map afterwards; resident bytes, and the heap the map holds.
+void BM_LoadedMapMemory(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TMemoryStream s;
+  fill(s, mapBytes(n));
+  double peak = 0, held = 0, heap = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    if (!resetPeak()) state.SkipWithError("the peak resident set cannot be reset here");
+    const std::int64_t rss0 = statusBytes("VmRSS"), heap0 = heapBytes();
+    auto* back = new MoravelMap;
+    back->load(&s);
+    peak = static_cast<double>(statusBytes("VmHWM") - rss0) / n;
+    malloc_trim(0);  // what the document left free goes back first
+    held = static_cast<double>(statusBytes("VmRSS") - rss0) / n;
+    heap = static_cast<double>(heapBytes() - heap0) / n;
+    benchmark::DoNotOptimize(back->entries.size());
+    delete back;
+  }
+  state.counters["peak_B_per_entry"] = peak;
+  state.counters["held_B_per_entry"] = held;
+  state.counters["heap_B_per_entry"] = heap;
+}
+
+// Memory first, before the other benchmarks have grown the heap.
+BENCHMARK(BM_LoadedMapMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParse)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlSerialise)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMoravelMap)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_LoadMoravelMap)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -50,6 +50,9 @@ std::int32_t readInt(const xml::Node& node, const char* name, std::int32_t absen
 }  // namespace
 
 void Exporter::load(xml::Node node) {
+  // A document of another kind is no definition: it changes nothing.
+  if (!node || xml::nodeName(node) != tagName())
+    throw EXmlError(u"The report definition cannot be read: the document holds no \"Exporter\" element.");
   // Everything is read aside first; only a read that went through changes the definition.
   const bool summaryOnTop = readBool(node, "SummaryOnTop", kSummaryOnTop);
   const bool extraSpacing = readBool(node, "ExtraSpacing", kExtraSpacing);

@@ -10,17 +10,17 @@ _di_IXMLDocument DataSheet::newDocument() { return entry::newDocument(u"DataShee
 bool DataSheet::save(TStream* stream) const {
   _di_IXMLDocument doc = newDocument();
   xml::Node root = doc->GetDocumentElement();
-  root->SetAttribute(u"ExcelPath", ExcelPath);
+  entry::setAttribute(root, u"ExcelPath", ExcelPath);
   root->SetAttribute(u"vecDataRowsCount", UIntToStr(rows.size()));
   xml::Node list = root->AddChild(u"DataRows");
   for (const DataRow& r : rows) {
     xml::Node n = list->AddChild(u"DataRow");
-    n->SetAttribute(u"ElementIFC", r.elementClass);
-    n->SetAttribute(u"classMoravel", r.moravelClass);
-    n->SetAttribute(u"KVTL", r.kvtl);
-    n->SetAttribute(u"uniclass", r.uniclass);
+    entry::setAttribute(n, u"ElementIFC", r.elementClass);
+    entry::setAttribute(n, u"classMoravel", r.moravelClass);
+    entry::setAttribute(n, u"KVTL", r.kvtl);
+    entry::setAttribute(n, u"uniclass", r.uniclass);
     n->SetAttribute(u"unitOfRef", unitOfRefText(r.unitOfRef));
-    n->AddChild(u"Description")->Text = r.description;
+    entry::addTextChild(n, u"Description", r.description);
     n->SetAttribute(u"environmentalImpactCO2", entry::formatNumber(r.co2));
     n->SetAttribute(u"environmentalImpactH2O", entry::formatNumber(r.h2o));
     n->SetAttribute(u"environmentalImpactEnergy", entry::formatNumber(r.energy));
@@ -56,7 +56,7 @@ bool DataSheet::load(TStream* stream) {
     entry::readNumber(n, u"budget", r.budget);
     xml::Node d = n->GetChildNodes()->FindNode(u"Description");
     if (!d) throw EXmlError(u"A row of DataSheet.xml has no Description.");
-    r.description = xml::text(d);
+    r.description = entry::elementText(d);
   }
   return true;
 }

@@ -112,26 +112,26 @@ bool MoravelMap::save(TStream* stream) const {
     xml::Node first = root->AddChild(u"FirstParam");
     first->SetAttribute(u"OBJECT_ID", UIntToStr(id));
     xml::Node n = first->AddChild(u"SecondParam");
-    n->SetAttribute(u"ExcelFileName", e.sourceWorkbook);
+    entry::setAttribute(n, u"ExcelFileName", e.sourceWorkbook);
     n->SetAttribute(u"quantity", entry::formatNumber(e.quantity));
     n->SetAttribute(u"unit", IntToStr(static_cast<int>(e.quantityKind)));
-    n->SetAttribute(u"elementIFC", e.elementClass);
-    n->SetAttribute(u"classMoravel", e.moravelClass);
-    n->SetAttribute(u"KVTL", e.kvtl);
-    n->SetAttribute(u"unicode", e.uniclass);
+    entry::setAttribute(n, u"elementIFC", e.elementClass);
+    entry::setAttribute(n, u"classMoravel", e.moravelClass);
+    entry::setAttribute(n, u"KVTL", e.kvtl);
+    entry::setAttribute(n, u"unicode", e.uniclass);
     n->SetAttribute(u"unitOfRef", unitOfRefText(e.unitOfRef));
     n->SetAttribute(u"CO2reference", entry::formatNumber(e.co2));
     n->SetAttribute(u"H2Oreference", entry::formatNumber(e.h2o));
     n->SetAttribute(u"energyReference", entry::formatNumber(e.energy));
     n->SetAttribute(u"budgetReference", entry::formatNumber(e.budget));
-    n->AddChild(u"Description")->Text = e.description;
-    n->AddChild(u"userDefiniedColumn1")->Text = titles[0];
-    n->AddChild(u"userDefiniedColumn2")->Text = titles[1];
-    n->AddChild(u"userDefiniedColumn3")->Text = titles[2];
+    entry::addTextChild(n, u"Description", e.description);
+    entry::addTextChild(n, u"userDefiniedColumn1", titles[0]);
+    entry::addTextChild(n, u"userDefiniedColumn2", titles[1]);
+    entry::addTextChild(n, u"userDefiniedColumn3", titles[2]);
     // The entry's own user texts, which older files lack.
-    n->AddChild(u"userText1")->Text = e.userText1;
-    n->AddChild(u"userText2")->Text = e.userText2;
-    n->AddChild(u"userText3")->Text = e.userText3;
+    entry::addTextChild(n, u"userText1", e.userText1);
+    entry::addTextChild(n, u"userText2", e.userText2);
+    entry::addTextChild(n, u"userText3", e.userText3);
   }
   entry::write(doc, stream);
   return true;
@@ -182,11 +182,11 @@ bool MoravelMap::load(TStream* stream) {
     int found = 0;
     for (xml::Node c = xml::firstElement(n); c && found < 4; c = xml::nextElement(c)) texts[found++] = c;
     if (found < 4) throw EXmlError(u"An entry of Carbonetmap.xml lacks its description or titles.");
-    e.description = xml::text(texts[0]);
-    for (int t = 0; t < 3; ++t) titles[t] = xml::text(texts[t + 1]);
+    e.description = entry::elementText(texts[0]);
+    for (int t = 0; t < 3; ++t) titles[t] = entry::elementText(texts[t + 1]);
     String* userTexts[3] = {&e.userText1, &e.userText2, &e.userText3};
     for (int t = 0; t < 3; ++t)
-      if (xml::Node u = n->GetChildNodes()->FindNode(u"userText" + IntToStr(t + 1))) *userTexts[t] = xml::text(u);
+      if (xml::Node u = n->GetChildNodes()->FindNode(u"userText" + IntToStr(t + 1))) *userTexts[t] = entry::elementText(u);
   }
   return true;
 }

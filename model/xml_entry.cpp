@@ -45,8 +45,81 @@ double parseNumber(const String& text) {
   throw EConvertError(u"'" + text + u"' is not a valid floating point value");
 }
 
+namespace {
+
+bool isHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+int hexValue(char16_t c) { return c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10; }
+
+// The _xHHHH_ form at p (of n units), or -1.
+int escapeAt(const char16_t* p, std::size_t n) {
+  if (n < 7 || p[0] != u'_' || p[1] != u'x' || p[6] != u'_') return -1;
+  int v = 0;
+  for (int i = 2; i < 6; ++i) {
+    if (!isHex(p[i])) return -1;
+    v = v * 16 + hexValue(p[i]);
+  }
+  return v;
+}
+
+bool needsEscape(const char16_t* p, std::size_t i, std::size_t n) {
+  char16_t c = p[i];
+  if (c < 0x20) return c != u'\t' && c != u'\n';
+  if (c == 0xFFFE || c == 0xFFFF) return true;
+  if (c >= 0xD800 && c <= 0xDBFF) return i + 1 >= n || p[i + 1] < 0xDC00 || p[i + 1] > 0xDFFF;
+  if (c >= 0xDC00 && c <= 0xDFFF) return i == 0 || p[i - 1] < 0xD800 || p[i - 1] > 0xDBFF;
+  return c == u'_' && escapeAt(p + i, n - i) >= 0;
+}
+
+}  // namespace
+
+String encodeText(const String& text) {
+  const char16_t* p = text.c_str();
+  const std::size_t n = static_cast<std::size_t>(text.Length());
+  std::size_t i = 0;
+  while (i < n && !needsEscape(p, i, n)) ++i;
+  if (i == n) return text;
+  std::u16string out(p, i);
+  static const char16_t digits[] = u"0123456789ABCDEF";
+  for (; i < n; ++i) {
+    if (!needsEscape(p, i, n)) {
+      out += p[i];
+      continue;
+    }
+    const char16_t c = p[i];
+    out += u"_x";
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
+    out += u'_';
+  }
+  return String(out);
+}
+
+String decodeText(const String& text) {
+  const char16_t* p = text.c_str();
+  const std::size_t n = static_cast<std::size_t>(text.Length());
+  std::u16string out;
+  std::size_t done = 0;
+  for (std::size_t i = 0; i + 7 <= n; ++i) {
+    int v = escapeAt(p + i, n - i);
+    if (v < 0) continue;
+    out.append(p + done, i - done);
+    out += static_cast<char16_t>(v);
+    i += 6;
+    done = i + 1;
+  }
+  if (done == 0) return text;
+  out.append(p + done, n - done);
+  return String(out);
+}
+
+void setAttribute(const xml::Node& node, const char16_t* name, const String& text) { node->SetAttribute(name, encodeText(text)); }
+
+void addTextChild(const xml::Node& node, const char16_t* name, const String& text) { node->AddChild(name)->Text = encodeText(text); }
+
+String elementText(const xml::Node& node) { return decodeText(xml::text(node)); }
+
 void readText(const xml::Node& node, const char16_t* name, String& field) {
-  if (node->HasAttribute(name)) field = node->GetAttribute(name);
+  if (node->HasAttribute(name)) field = decodeText(node->GetAttribute(name));
 }
 
 void readNumber(const xml::Node& node, const char16_t* name, double& field) {

@@ -21,7 +21,16 @@ String formatNumber(double v);
 // EConvertError when the text is not a number under '.' nor under the user's separator.
 double parseNumber(const String& text);
 
-// An attribute that is there overwrites the field; an absent one leaves it.
+// Texts of the entries keep every character: a character XML 1.0 cannot hold or keep (U+0000 to
+// U+001F but tab and line feed, U+FFFE, U+FFFF, a lone surrogate) is written as _xHHHH_, as the
+// workbook writes it, and an underscore that would start such a form as _x005F_.
+String encodeText(const String& text);
+String decodeText(const String& text);
+void setAttribute(const xml::Node& node, const char16_t* name, const String& text);
+void addTextChild(const xml::Node& node, const char16_t* name, const String& text);
+String elementText(const xml::Node& node);
+
+// An attribute that is there overwrites the field (decoded); an absent one leaves it.
 void readText(const xml::Node& node, const char16_t* name, String& field);
 void readNumber(const xml::Node& node, const char16_t* name, double& field);
 

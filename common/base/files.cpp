@@ -141,6 +141,11 @@ void mxfFlush(int handle) {
   if (MXFL_DSC* d = slot(handle)) FlushFileBuffers(d->handle);
 }
 
+HANDLE mxfSystemHandle(int handle) {
+  MXFL_DSC* d = slot(handle);
+  return d ? d->handle : INVALID_HANDLE_VALUE;
+}
+
 Find_File::Find_File(const WCHAR* pattern, DWORD mask)
     : record_(static_cast<WIN32_FIND_DATAW*>(std::calloc(1, sizeof(WIN32_FIND_DATAW)))), data_(*record_) {
   if (!record_) outOfMemoryStop();

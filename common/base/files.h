@@ -42,6 +42,8 @@ unsigned mxfSize(int handle);          // low 32 bits; 0 for a bad handle
 int mxfRead(int handle, void* buffer, int n);         // -1 on failure, 0 for a bad handle
 int mxfWrite(int handle, const void* buffer, int n);  // -1 on failure, 0 for a bad handle
 void mxfFlush(int handle);
+// The Windows handle behind a table handle, or INVALID_HANDLE_VALUE.
+HANDLE mxfSystemHandle(int handle);
 
 // A directory search that yields the first entry whose directory, hidden and system attributes
 // are all named in the mask.

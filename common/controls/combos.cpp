@@ -6,10 +6,7 @@
 MX_combo::MX_combo(TComponent* AOwner) : TComboBox(AOwner) {}
 
 MX_combo::~MX_combo() {
-  if (gridCapability.grid) {
-    gridCapability.grid->removeEditor(this);
-    gridCapability.grid = nullptr;
-  }
+  if (gridCap.grid) gridCap.grid->RemoveEditor(this);
 }
 
 void MX_combo::set_color(int index, TColor color) {
@@ -49,7 +46,7 @@ void MX_combo::DoExit() {
   Color = colors_[1];
   font_->Color = colors_[0];
   TComboBox::DoExit();
-  gridCapability.do_exit();
+  gridCap.do_exit();
 }
 
 void MX_combo::KeyDown(WORD& Key, TShiftState Shift) {
@@ -65,8 +62,8 @@ void MX_combo::KeyDown(WORD& Key, TShiftState Shift) {
   }
   int noted = ItemIndex;
   bool taken = false;
-  if (Key != VK_UP && Key != VK_DOWN) taken = gridCapability.key_down(Key, Shift);
-  if (Key == VK_RETURN && !taken && !gridCapability.grid) select_next();
+  if (Key != VK_UP && Key != VK_DOWN) taken = gridCap.key_down(Key, Shift);
+  if (Key == VK_RETURN && !taken && !gridCap.grid) select_next();
   if (ItemIndex != noted) ItemIndex = noted;
   // The key that opened the list goes no further: it does not move the selection.
   if (opened) Key = 0;
@@ -88,7 +85,19 @@ void MX_combo::KeyPress(char16_t& Key) {
     }
   }
   TComboBox::KeyPress(Key);
-  gridCapability.key_press(Key);
+  gridCap.key_press(Key);
+}
+
+void MX_combo::setGridValue(const UnicodeString& text, TFont* font) {
+  SetText(text);
+  if (font) Font->Assign(font);
+  if (!autoSelect_) SelStart = GetText().Length();
+}
+
+void MX_combo::setGridBounds(const TRect& r, MX_editors_grid* grid) {
+  int dx = grid ? grid->Left + 1 : 0, dy = grid ? grid->Top + 1 : 0;
+  SetBounds(r.Left + dx, r.Top + dy, r.Width(), r.Height());
+  set_combo_height(r.Height() - 6);
 }
 
 void MX_combo::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
@@ -109,10 +118,13 @@ void MX_combo::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
 MX_date_picker::MX_date_picker(TComponent* AOwner) : TDateTimePicker(AOwner) {}
 
 MX_date_picker::~MX_date_picker() {
-  if (gridCapability.grid) {
-    gridCapability.grid->removeEditor(this);
-    gridCapability.grid = nullptr;
-  }
+  if (gridCap.grid) gridCap.grid->RemoveEditor(this);
+}
+
+void MX_date_picker::setGridValue(const UnicodeString& text, TFont* font) {
+  TDateTime d;
+  SetDate(TryStrToDate(text, d) ? static_cast<double>(d) : static_cast<double>(::Date()));
+  if (font) Font->Assign(font);
 }
 
 void MX_date_picker::set_color(int index, TColor color) {
@@ -145,7 +157,7 @@ void MX_date_picker::DoExit() {
   Color = colors_[1];
   font_->Color = colors_[0];
   TDateTimePicker::DoExit();
-  gridCapability.do_exit();
+  gridCap.do_exit();
 }
 
 void MX_date_picker::KeyDown(WORD& Key, TShiftState Shift) {
@@ -155,13 +167,13 @@ void MX_date_picker::KeyDown(WORD& Key, TShiftState Shift) {
     aborted_ = true;
   }
   bool taken = false;
-  if (Key != VK_UP && Key != VK_DOWN) taken = gridCapability.key_down(Key, Shift);
+  if (Key != VK_UP && Key != VK_DOWN) taken = gridCap.key_down(Key, Shift);
   if (Key == VK_RETURN && !taken && !droppedDown_) select_next();
 }
 
 void MX_date_picker::KeyPress(char16_t& Key) {
   TDateTimePicker::KeyPress(Key);
-  gridCapability.key_press(Key);
+  gridCap.key_press(Key);
 }
 
 // --- published properties --------------------------------------------------------------------

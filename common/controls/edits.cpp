@@ -12,10 +12,7 @@
 #include "common/base/helpers.h"
 #include "common/base/localization.h"
 #include "common/controls/form_bases.h"
-
-int showMxMessage(const UnicodeString& text, const UnicodeString& caption, unsigned flags) {
-  return MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
-}
+#include "common/controls/message_dialog.h"
 
 // --- MX_edit_button --------------------------------------------------------------------------
 OpenThemeDataProc MX_edit_button::OpenThemeData = nullptr;
@@ -126,10 +123,7 @@ MX_standard_edit::MX_standard_edit(TComponent* AOwner) : TCustomEdit(AOwner) {
 }
 
 MX_standard_edit::~MX_standard_edit() {
-  if (gridCapability.grid) {
-    gridCapability.grid->removeEditor(this);
-    gridCapability.grid = nullptr;
-  }
+  if (gridCap.grid) gridCap.grid->RemoveEditor(this);
 }
 
 void MX_standard_edit::set_color(int index, TColor color) {
@@ -176,7 +170,7 @@ void MX_standard_edit::DoExit() {
   bool allow = true;
   if (OnExit) OnExit(this, allow);
   if (allow) {
-    gridCapability.do_exit();
+    gridCap.do_exit();
     saveOnEnter_ = true;
     return;
   }
@@ -194,7 +188,7 @@ void MX_standard_edit::KeyDown(WORD& Key, TShiftState Shift) {
     SelectAll();
     aborted_ = true;
   }
-  if (Key && !gridCapability.key_down(Key, Shift) && Key == VK_RETURN) select_next();
+  if (Key && !gridCap.key_down(Key, Shift) && Key == VK_RETURN) select_next();
   if (Key == VK_F4 && button_->Visible && button_->OnClick) button_->OnClick(button_);
 }
 
@@ -219,7 +213,7 @@ void MX_standard_edit::KeyPress(char16_t& Key) {
   if (!Key) return;
   if (overwrite(Key)) return;
   TCustomEdit::KeyPress(Key);
-  gridCapability.key_press(Key);
+  gridCap.key_press(Key);
 }
 
 void MX_standard_edit::check_char_range(char16_t& c) {
@@ -462,14 +456,16 @@ bool MX_number_edit::check_value() {
     if (v <= max_ + std::fabs(max_) * tolerance) {
       set_value(max_);
     } else {
-      showMxMessage(rangeMessage(localizedText(loc::editor_too_high_value), max_), localizedText(loc::warning_error), 0);
+      showMessageDialog(rangeMessage(localizedText(loc::editor_too_high_value), max_), localizedText(loc::warning_error), 0,
+                        String(), String(), nullptr);
       return false;
     }
   } else if (v < min_) {
     if (v >= min_ - std::fabs(min_) * tolerance) {
       set_value(min_);
     } else {
-      showMxMessage(rangeMessage(localizedText(loc::editor_too_low_value), min_), localizedText(loc::warning_error), 0);
+      showMessageDialog(rangeMessage(localizedText(loc::editor_too_low_value), min_), localizedText(loc::warning_error), 0,
+                        String(), String(), nullptr);
       return false;
     }
   }

@@ -13,10 +13,18 @@ MX_multi_edit::MX_multi_edit(TComponent* AOwner) : TCustomMemo(AOwner) {
 }
 
 MX_multi_edit::~MX_multi_edit() {
-  if (gridCapability.grid) {
-    gridCapability.grid->removeEditor(this);
-    gridCapability.grid = nullptr;
-  }
+  if (gridCap.grid) gridCap.grid->RemoveEditor(this);
+}
+
+void MX_multi_edit::setGridValue(const UnicodeString& text, TFont* font) {
+  setText(text);
+  if (font) Font->Assign(font);
+  if (!autoSelect_) SelStart = TCustomMemo::GetText().Length();
+}
+
+void MX_multi_edit::setGridBounds(const TRect& r, MX_editors_grid*) {
+  SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  SetEditRect();
 }
 
 void MX_multi_edit::set_color(int index, TColor color) {
@@ -74,10 +82,10 @@ void MX_multi_edit::Update() {
 
 void MX_multi_edit::DoEnter() {
   entered_ = true;
-  if (!Visible && gridCapability.grid) {
+  if (!Visible && gridCap.grid) {
     TExpandEvent aside = OnExit;
     OnExit = nullptr;
-    if (TCustomForm* f = GetParentForm(this)) f->ActiveControl = gridCapability.grid->gridControl();
+    if (TCustomForm* f = GetParentForm(this)) f->ActiveControl = gridCap.grid;
     OnExit = aside;
   }
   Update();
@@ -89,7 +97,7 @@ void MX_multi_edit::DoEnter() {
     save_contents();
     saveOnEnter_ = false;
   }
-  if (gridCapability.grid && !autoSelect_) SelStart = TCustomMemo::GetText().Length();
+  if (gridCap.grid && !autoSelect_) SelStart = TCustomMemo::GetText().Length();
 }
 
 void MX_multi_edit::DoExit() {
@@ -101,7 +109,7 @@ void MX_multi_edit::DoExit() {
   if (allow) {
     TExpandEvent aside = OnExit;
     OnExit = nullptr;
-    gridCapability.do_exit();
+    gridCap.do_exit();
     OnExit = aside;
     saveOnEnter_ = true;
     entered_ = false;
@@ -125,16 +133,16 @@ void MX_multi_edit::KeyDown(WORD& Key, TShiftState Shift) {
     if (arrowGoToNextCtrl_ != ctrl) {
       TShiftState s = Shift;
       s >> ssCtrl;
-      if (gridCapability.key_down(Key, s)) Key = 0;
+      if (gridCap.key_down(Key, s)) Key = 0;
     }
     return;
   }
   bool taken = false;
   if (Key && !(Key == VK_RETURN && (wantReturns_ || ctrl))) {
-    taken = gridCapability.key_down(Key, Shift);
+    taken = gridCap.key_down(Key, Shift);
     if (!wantReturns_ && Key == VK_RETURN) {
       char16_t cr = VK_RETURN;
-      gridCapability.key_press(cr);
+      gridCap.key_press(cr);
     }
   }
   if (Key == VK_RETURN && !wantReturns_ && !ctrl && !taken) {
@@ -164,7 +172,7 @@ void MX_multi_edit::KeyPress(char16_t& Key) {
     }
   }
   TCustomMemo::KeyPress(Key);
-  if (!wantReturns_) gridCapability.key_press(Key);
+  if (!wantReturns_) gridCap.key_press(Key);
   if (Key == VK_ESCAPE) {
     return_contents();
     SelectAll();
@@ -173,7 +181,7 @@ void MX_multi_edit::KeyPress(char16_t& Key) {
 
 void MX_multi_edit::Change() {
   TCustomMemo::Change();
-  if (gridCapability.grid && Visible) gridCapability.grid->updateRowHeight();
+  if (gridCap.grid && Visible) gridCap.grid->UpdateRowHeight(gridCap.grid->GetRow(), false);
 }
 
 void MX_multi_edit::CreateWnd() {
@@ -214,7 +222,7 @@ void MX_multi_edit::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_GETDLGCODE:
       TCustomMemo::WndProc(m);
-      if (gridCapability.grid || !wantReturns_) m.Result |= DLGC_WANTALLKEYS;
+      if (gridCap.grid || !wantReturns_) m.Result |= DLGC_WANTALLKEYS;
       return;
     case WM_ERASEBKGND: {
       HDC dc = reinterpret_cast<HDC>(m.WParam);

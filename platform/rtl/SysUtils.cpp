@@ -143,7 +143,8 @@ bool TryStrToFloat(const UnicodeString& s, double& v, const TFormatSettings& fs)
   const char* b = a.c_str();
   if (*b == '+') ++b;
   auto r = std::from_chars(b, a.c_str() + a.size(), v);
-  return r.ec == std::errc() && r.ptr == a.c_str() + a.size();
+  // Digits only, as the platform reads them: "nan", "inf" and "infinity" are no numbers.
+  return r.ec == std::errc() && r.ptr == a.c_str() + a.size() && std::isfinite(v);
 }
 
 double StrToFloat(const UnicodeString& s) { return StrToFloat(s, FormatSettings); }

@@ -563,6 +563,30 @@ std::pair<int, int> lineAndColumn(std::string_view text, std::size_t offset) {
   return {line, col};
 }
 
+constexpr int kMaxElementDepth = 256;
+
+// The offset of the first element below the given depth (the document element is at depth 1),
+// or -1; the tree is walked without recursion.
+std::ptrdiff_t deeperThan(const pugi::xml_document& doc, int limit) {
+  int depth = 0;
+  pugi::xml_node n = doc.first_child();
+  while (n) {
+    if (n.type() == pugi::node_element && depth + 1 > limit) return std::max<std::ptrdiff_t>(0, n.offset_debug());
+    if (n.first_child()) {
+      if (n.type() == pugi::node_element) ++depth;
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling()) {
+      n = n.parent();
+      if (n && n.type() == pugi::node_element) --depth;
+      if (n == doc) n = pugi::xml_node();
+    }
+    if (n) n = n.next_sibling();
+  }
+  return -1;
+}
+
 }  // namespace
 
 void TXMLDocument::loadBytes(const std::string& in) {
@@ -601,6 +625,14 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     auto [line, col] = lineAndColumn(text, r ? text.size() : static_cast<std::size_t>(r.offset));
     UnicodeString reason = r ? UnicodeString(u"No document element") : wide(r.description());
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
+  }
+  // As the platform's parser, a document nested deeper than 256 elements is refused.
+  if (std::ptrdiff_t at = deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
+    std::string text = again();
+    if (cp1250) text = winsim::utf16ToUtf8(winsim::ansiToUtf16(text));
+    auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(at)));
+    throw EDOMParseError(Format(u"Elements are nested deeper than %d levels\r\nLine: %d\r\nColumn: %d",
+                                {static_cast<long long>(kMaxElementDepth), static_cast<long long>(line), static_cast<long long>(col)}));
   }
   for (pugi::xml_node c = fresh->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();

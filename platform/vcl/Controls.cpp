@@ -667,7 +667,13 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.Y = top_;
   p.Width = width_;
   p.Height = height_;
-  p.WndParent = parent_ ? parent_->GetHandle() : nullptr;
+  p.WndParent = parent_ ? parent_->GetHandle() : parentWindow_;
+}
+
+void TWinControl::SetParentWindow(HWND v) {
+  if (parentWindow_ == v) return;
+  parentWindow_ = v;
+  if (handle_ && !parent_) RecreateWnd();
 }
 
 void TWinControl::CreateWnd() {

@@ -419,6 +419,11 @@ class TWinControl : public TControl {
   Property<&TWinControl::GetBorderWidth, &TWinControl::SetBorderWidth> BorderWidth{this};
   Property<&TWinControl::GetDoubleBuffered, &TWinControl::SetDoubleBuffered> DoubleBuffered{this};
   Property<&TWinControl::GetShowing> Showing{this};
+  // A window of another library that this control without a Parent lives in (a form embedded
+  // in the host's window, or owned by it); the handle is made again when it changes.
+  HWND GetParentWindow() const { return parentWindow_; }
+  void SetParentWindow(HWND v);
+  Property<&TWinControl::GetParentWindow, &TWinControl::SetParentWindow> ParentWindow{this};
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
@@ -525,6 +530,7 @@ class TWinControl : public TControl {
   friend struct vclsim_access;
 
   HWND handle_ = nullptr;
+  HWND parentWindow_ = nullptr;
   std::vector<TControl*> controls_;
   std::vector<TWinControl*> tabList_;
   bool tabStop_ = false;

@@ -138,6 +138,11 @@ void TCustomForm::CreateParams(TCreateParams& p) {
   }
   if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) p.ExStyle |= WS_EX_TOOLWINDOW;
   if (formStyle_ == fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
+  // Embedded in a window of another library: a child of it with the frame of the border style.
+  if (parentWindow_) {
+    p.WndParent = parentWindow_;
+    p.Style = (p.Style & ~static_cast<DWORD>(WS_POPUP)) | WS_CHILD;
+  }
 }
 
 TRect TCustomForm::frameMetrics() const {

@@ -876,8 +876,15 @@ void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift) {
   int lastCol = GetColCount() - 1, lastRow = GetRowCount() - 1;
   bool handled = true;
   switch (Key) {
-    case VK_UP: target.Y = std::max(fixedRows_, target.Y - 1); break;
-    case VK_DOWN: target.Y = std::min(lastRow, target.Y + 1); break;
+    case VK_UP:
+    case VK_DOWN:
+      if (ctrl) {  // Ctrl scrolls the view by a row and leaves the current cell
+        MoveTopLeft(topLeft_.X, topLeft_.Y + (Key == VK_UP ? -1 : 1));
+        Key = 0;
+        return;
+      }
+      target.Y = Key == VK_UP ? std::max(fixedRows_, target.Y - 1) : std::min(lastRow, target.Y + 1);
+      break;
     case VK_LEFT:
       if (rowSelect || ctrl) {
         MoveTopLeft(topLeft_.X - 1, topLeft_.Y);
@@ -895,13 +902,23 @@ void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift) {
       target.X = std::min(lastCol, target.X + 1);
       break;
     case VK_PRIOR: {
+      if (ctrl) {  // Ctrl: to the top row of the page
+        target.Y = topLeft_.Y;
+        break;
+      }
       target.Y = std::max(fixedRows_, target.Y - page);
-      if (!ctrl) MoveTopLeft(topLeft_.X, std::max(fixedRows_, topLeft_.Y - page));
+      MoveTopLeft(topLeft_.X, std::max(fixedRows_, topLeft_.Y - page));
       break;
     }
     case VK_NEXT: {
+      if (ctrl) {  // Ctrl: to the last fully visible row
+        TGridDrawInfo d;
+        CalcDrawInfo(d);
+        target.Y = std::clamp(d.Vert.LastFullVisibleCell, fixedRows_, lastRow);
+        break;
+      }
       target.Y = std::min(lastRow, target.Y + page);
-      if (!ctrl) MoveTopLeft(topLeft_.X, topLeft_.Y + page);
+      MoveTopLeft(topLeft_.X, topLeft_.Y + page);
       break;
     }
     case VK_HOME:

@@ -268,6 +268,7 @@ class Viewer {
 
   std::vector<std::unique_ptr<LoadedPlugin>> plugins_;
   int nextPluginId_ = 1;
+  mutable HWND mainWindow_ = nullptr;
   std::vector<std::string> problems_;
 
   std::unique_ptr<Model> model_;

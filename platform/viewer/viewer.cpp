@@ -26,7 +26,15 @@ constexpr const char* kEventNames[kEventCount] = {
 std::string utf8(const std::u16string& s) { return winsim::utf16ToUtf8(s); }
 
 // The objects a tab sheet's client window stands for: one number per sheet, never dereferenced.
-HWND windowHandle(int n) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10000 + 16 * n)); }
+// A window of the viewer: the main window (top-level) or a child of it; made again when the
+// platform's windows were reset since.
+HWND viewerWindow(HWND& slot, HWND parent, int width, int height) {
+  if (!slot || !IsWindow(slot)) {
+    slot = winsim::createWindow(nullptr, parent, (parent ? WS_CHILD : WS_OVERLAPPEDWINDOW) | WS_VISIBLE, 0, 0);
+    MoveWindow(slot, 0, 0, width, height, FALSE);
+  }
+  return slot;
+}
 
 }  // namespace
 
@@ -233,7 +241,7 @@ std::string Viewer::folderOf(int pluginId) const {
   return "plugin" + std::to_string(pluginId);
 }
 
-HWND Viewer::mainWindow() const { return windowHandle(0); }
+HWND Viewer::mainWindow() const { return viewerWindow(mainWindow_, nullptr, 1280, 800); }
 
 // --- the user's view ---
 
@@ -509,7 +517,9 @@ void Viewer::clickContextButton(const std::u16string& caption) {
 
 int Viewer::createTabSheet(int pluginId, const std::u16string& caption) {
   int id = nextUiId_++;
-  tabs_.push_back(TabSheet{id, pluginId, caption, windowHandle(id)});
+  HWND sheet = nullptr;
+  viewerWindow(sheet, mainWindow(), viewWidth_ / 3, viewHeight_);
+  tabs_.push_back(TabSheet{id, pluginId, caption, sheet});
   return id;
 }
 

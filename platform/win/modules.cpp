@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "winbase.h"
@@ -208,3 +209,16 @@ DWORD WINAPI GetTickCount() {
 }
 
 }  // extern "C"
+
+extern "C" void WINAPI Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+extern "C" BOOL WINAPI Beep(DWORD frequency, DWORD duration) {
+  winsim::Shown s;
+  s.kind = "Beep";
+  const std::string f = std::to_string(frequency);
+  s.text.assign(f.begin(), f.end());
+  s.flags = duration;
+  s.answer = 1;
+  winsim::logShown(std::move(s));
+  return TRUE;
+}

@@ -127,6 +127,7 @@ void reset() {
   shown().clear();
   clearWinEvents();
   setVisualStyles(false);
+  clearRegistry();
 }
 
 int unscriptedMessageBoxAnswer(unsigned type) {

@@ -27,4 +27,9 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 // NOTE: differs from Windows: ends the process with exit() so that sanitizers can report.
 [[noreturn]] void WINAPI ExitProcess(UINT code);
 DWORD WINAPI GetTickCount();
+// Suspends the calling thread.
+void WINAPI Sleep(DWORD milliseconds);
+// Logs the tone in the shown-dialog log (kind "Beep", text the frequency, flags the duration)
+// and answers TRUE. NOTE: differs from Windows: no sound, and it does not wait for the duration.
+BOOL WINAPI Beep(DWORD frequency, DWORD duration);
 }

@@ -15,6 +15,7 @@ namespace {
 struct Window {
   WNDPROC proc = nullptr;
   HWND parent = nullptr;
+  HWND owner = nullptr;  // a top-level window's owner (made with a parent but without WS_CHILD)
   DWORD style = 0;
   DWORD exStyle = 0;
   LONG_PTR userData = 0;
@@ -173,7 +174,9 @@ HWND createWindow(WNDPROC proc, HWND parent, DWORD style, DWORD exStyle, LONG_PT
   s.nextHandle += 4;
   Window w;
   w.proc = proc;
-  w.parent = parent;
+  // A window without WS_CHILD stays top-level: the window it was made with owns it.
+  if (parent && !(style & WS_CHILD)) w.owner = parent;
+  else w.parent = parent;
   w.style = style;
   w.exStyle = exStyle;
   w.userData = userData;
@@ -355,7 +358,16 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 
 HWND WINAPI GetParent(HWND hwnd) {
   Window* w = check(hwnd);
-  return w ? w->parent : nullptr;
+  if (!w) return nullptr;
+  return w->parent ? w->parent : (w->style & WS_POPUP) ? w->owner : nullptr;
+}
+
+HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
+  Window* w = check(hwnd);
+  if (!w) return nullptr;
+  if (cmd == GW_OWNER) return w->owner;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return nullptr;
 }
 
 HWND WINAPI SetParent(HWND hwnd, HWND parent) {

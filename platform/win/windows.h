@@ -8,5 +8,7 @@
 #include "winnls.h"
 #include "winuser.h"
 #include "wingdi.h"
+#include "winreg.h"
 #include "winctrls.h"
 #include "uxtheme.h"
+#include "synchapi.h"

@@ -111,6 +111,11 @@ void resetQueue();
 // Drops every window, posted message, timer, focus, capture and key state, and sets the clock to 0.
 void resetWindows();
 
+// --- system parameters ---
+// The message font SystemParametersInfoW answers (default "Segoe UI", height -12); a height of 0
+// restores the default.
+void setMessageFont(const std::u16string& face, int height);
+
 // --- accessibility (oleacc.h) ---
 // What NotifyWinEvent was told, in order.
 struct WinEvent {
@@ -122,6 +127,8 @@ struct WinEvent {
 };
 const std::vector<WinEvent>& winEvents();
 void clearWinEvents();
+// Empties the registry stand-in.
+void clearRegistry();
 
 // Empties the answer queues, the log and the window events; the profile stays.
 void reset();

@@ -2,6 +2,7 @@
 // its damaged input, and the texts of a column's header.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -258,6 +259,45 @@ TEST_F(Definition, DamagedDocumentsRaiseAndChangeNothing) {
     EXPECT_EQ(xmlOf(e), before) << text;
     EXPECT_FALSE(e.modified) << text;
   }
+  // Documents that are not a definition at all, read as the project load reads the entry.
+  const std::pair<const char*, bool> wrong[] = {
+      {"<DataSheet><DataRows Count=\"0\"/></DataSheet>", false},  // another entry's document
+      {"<Exporter Theme=\"1\"><Columns><Column>", true},         // cut short
+      {"", true},
+      {"\xFF\xFE<\x00E\x00", true},
+  };
+  std::string deep = "<Exporter><Selector Mode=\"All\"><Include Type=\"And\">";
+  for (int i = 0; i < 300; ++i) deep += "<Bool Type=\"Or\">";
+  for (int i = 0; i < 300; ++i) deep += "</Bool>";
+  deep += "</Include></Selector></Exporter>";
+  for (const auto& [text, parse] : wrong) {
+    Exporter e;
+    fillAll(e);
+    e.modified = false;
+    const std::string before = xmlOf(e);
+    TMemoryStream in;
+    in.WriteBuffer(text, static_cast<int>(std::strlen(text)));
+    in.SetPosition(0);
+    if (parse) EXPECT_THROW(loadObjectXml(e, in), EDOMParseError) << text;
+    else EXPECT_THROW(loadObjectXml(e, in), EXmlError) << text;
+    EXPECT_EQ(xmlOf(e), before) << text;
+    EXPECT_FALSE(e.modified);
+  }
+  Exporter e;
+  fillAll(e);
+  const std::string before = xmlOf(e);
+  TMemoryStream in;
+  in.WriteBuffer(deep.data(), static_cast<int>(deep.size()));
+  in.SetPosition(0);
+  EXPECT_THROW(loadObjectXml(e, in), EDOMParseError);  // nested deeper than the reader takes
+  EXPECT_EQ(xmlOf(e), before);
+  // The same depth in a document built in memory: the rule reader's own limit.
+  xml::Node root = NewXMLDocument()->AddChild(u"Exporter");
+  xml::setAttribute(root, "Theme", String(u"2"));
+  xml::Node n = xml::addChild(xml::addChild(root, u"Selector"), u"Include");
+  for (int i = 0; i < 20000; ++i) n = xml::addChild(n, u"Bool");
+  EXPECT_THROW(e.load(root), EXmlError);
+  EXPECT_EQ(xmlOf(e), before);
 }
 
 TEST_F(Definition, DefaultOptionsAndColumns) {

@@ -5,7 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -75,6 +78,15 @@ class Workbook : public ModelTest {
     c.name = name;
     c.set = set;
     return c;
+  }
+  // A model of n walls named W0, W1 and so on.
+  void openWalls(int n) {
+    std::string objs;
+    for (int i = 0; i < n; ++i)
+      objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"W" +
+              std::to_string(i) + "\"}";
+    openObjects(objs);
+    objects::modelInfo.reset();
   }
   bool write(Excel& x) { return x.write(UnicodeString(winsim::toWindowsPath(path))); }
   // The first row (1-based) whose cell in the column holds the text, or 0.
@@ -260,12 +272,7 @@ TEST_F(Workbook, SumsBelowSpacingLinksAndThePictureAboveTheTitle) {
 
 TEST_F(Workbook, ProgressEveryHundredAndOneRowsAndStop) {
   for (auto [elements, expected] : {std::make_pair(260, std::vector<int>{38, 77}), std::make_pair(100, std::vector<int>{100})}) {
-    std::string objs;
-    for (int i = 0; i < elements; ++i)
-    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"W" +
-            std::to_string(i) + "\"}";
-    openObjects(objs);
-    objects::modelInfo.reset();
+    openWalls(elements);
     e.columns.clear();
     column(exporter::PropertyValue, u"Name", u" Element Specific");
     e.run();
@@ -309,6 +316,44 @@ TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   path = dir.host("no/such/folder/report.xlsx");
   EXPECT_THROW(write(x), EXLSReadWriteError);
   EXPECT_FALSE(std::filesystem::exists(dir.host("no")));
+
+  // A failed save leaves the file it would replace as it was, and nothing beside it.
+  namespace fs = std::filesystem;
+  const fs::path folder = dir.host("kept");
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(folder)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  fs::create_directories(folder / "a folder.xlsx");
+  path = (folder / "report.xlsx").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fputs("the last report", f);
+  std::fclose(f);
+  const auto before = entries();
+
+  path = (folder / "a folder.xlsx").string();  // the target is a folder: the rename fails
+  Excel onFolder(e);
+  EXPECT_THROW(write(onFolder), EXLSReadWriteError);
+  EXPECT_TRUE(fs::is_directory(path));
+
+  path = (folder / "report.xlsx").string();
+  for (int i = 0; i < 8; ++i) column(exporter::PropertyValue, u"IfcEntity", u" Element Specific").grouping = true;
+  e.run();
+  Excel deep(e);  // too many outline levels: the component raises while it writes
+  EXPECT_THROW(write(deep), EXLSReadWriteError);
+  openWalls(150);
+  e.columns.list.resize(1);
+  e.run();
+  Excel stopped(e);
+  stopped.progress = [](int) { return false; };
+  EXPECT_FALSE(write(stopped));  // stopped by the user
+
+  EXPECT_EQ(entries(), before);
+  std::ifstream kept(path);
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "the last report");
 }
 
 TEST_F(Workbook, PictureArithmetic) {

@@ -87,6 +87,24 @@ TEST(DataSheetXml, WritesTheFormatAndReadsItBack) {
   EXPECT_TRUE(back.rows[0].userTexts.empty());  // user texts live in memory only
 }
 
+// The whole file as written, byte for byte.
+TEST(DataSheetXml, SavedFileIsByteForByteTheFormat) {
+  DataSheet sheet;
+  sheet.ExcelPath = u"Z:\\data\\ref <1> & \"\u0161\".xlsx";
+  sheet.rows = {row(u"IfcWall", 2, 0.02, u"Wall \"\u017e\" & <more>"), row(u"IfcSlab", 3, -1.5e21, u"")};
+  sheet.rows[1].kvtl = u"";
+  TMemoryStream s;
+  DecimalSeparator comma(u',');
+  ASSERT_TRUE(sheet.save(&s));
+  EXPECT_EQ(streamText(s),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      R"(<DataSheet ExcelPath="Z:\data\ref &lt;1> &amp; &quot;š&quot;.xlsx" vecDataRowsCount="2"><DataRows>)"
+      R"(<DataRow ElementIFC="IfcWall" classMoravel="MC" KVTL="KV" uniclass="Pr" unitOfRef="m2" environmentalImpactCO2="0.02" environmentalImpactH2O="0.5" environmentalImpactEnergy="1E-7" budget="1234567.25"><Description>Wall "ž" &amp; &lt;more&gt;</Description></DataRow>)"
+      R"(<DataRow ElementIFC="IfcSlab" classMoravel="MC" KVTL="" uniclass="Pr" unitOfRef="m3" environmentalImpactCO2="-1.5E21" environmentalImpactH2O="0.5" environmentalImpactEnergy="1E-7" budget="1234567.25"><Description/></DataRow>)"
+      R"(</DataRows></DataSheet>)"
+      "\r\n");
+}
+
 TEST(DataSheetXml, EmptySheet) {
   DataSheet sheet;
   sheet.ExcelPath = u"x.xlsx";
@@ -123,6 +141,53 @@ TEST(DataSheetXml, LoadResizesAndKeepsWhatTheDocumentLeavesOut) {
   EXPECT_DOUBLE_EQ(sheet.rows[1].co2, 1.0);
   EXPECT_EQ(sheet.rows[2].description, u"");
   EXPECT_EQ(sheet.columnTitles, std::vector<String>{u"t"});
+}
+
+// XML 1.0 allows tab, line feed and carriage return below U+0020, raw or as references.
+bool onlyXmlChars(const std::string& xml) {
+  for (unsigned char c : xml)
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+  for (std::size_t at = xml.find("&#"); at != std::string::npos; at = xml.find("&#", at + 2)) {
+    const bool hex = xml[at + 2] == 'x';
+    long v = std::strtol(xml.c_str() + at + (hex ? 3 : 2), nullptr, hex ? 16 : 10);
+    if (v < 0x20 && v != 9 && v != 10 && v != 13) return false;
+  }
+  return true;
+}
+
+TEST(DataSheetXml, TextsKeepEveryCharacter) {
+  const struct {
+    const char* what;
+    std::u16string text;
+  } cases[] = {
+      {"U+0000", std::u16string(u"a\0b", 3)},
+      {"control characters", u"\x01\x08\x0B\x0C\x1F end"},
+      {"carriage returns", u"one\rtwo\r\nthree"},
+      {"tab and line feed", u"a\tb\nc"},
+      {"the escape form as text", u"_x0041_ and _x005F_ and _x12_"},
+      {"lone surrogates", u"\xD800 x \xDC00"},
+      {"a surrogate pair", u"\xD83D\xDE00"},
+      {"non-characters", u"\xFFFE\xFFFF"},
+  };
+  for (const auto& c : cases) {
+    DataSheet sheet;
+    sheet.ExcelPath = c.text;
+    sheet.rows = {row(c.text.c_str(), 1, 1, u"")};
+    sheet.rows[0].elementClass = c.text;
+    sheet.rows[0].description = c.text;
+    TMemoryStream s;
+    ASSERT_TRUE(sheet.save(&s));
+    const std::string xml = streamText(s);
+    EXPECT_TRUE(onlyXmlChars(xml)) << c.what << ": " << xml;
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str())) << c.what;
+    DataSheet back;
+    ASSERT_TRUE(back.load(&s)) << c.what;
+    EXPECT_EQ(back.ExcelPath, String(c.text)) << c.what;
+    ASSERT_EQ(back.rows.size(), 1u);
+    EXPECT_EQ(back.rows[0].elementClass, String(c.text)) << c.what;
+    EXPECT_EQ(back.rows[0].description, String(c.text)) << c.what;
+  }
 }
 
 TEST(DataSheetXml, MalformedDocumentsRaise) {

@@ -192,6 +192,54 @@ TEST_F(MoravelMapTest, SaveAndLoadKeepIdsTitlesAndUserTexts) {
   EXPECT_EQ(back.titles[2], u"");
 }
 
+TEST_F(MoravelMapTest, TextsWithControlCharactersReadBackAsTheyWere) {
+  const String odd(std::u16string(u"a\0b\rc\x01_x0041_", 13));
+  map.titles[0] = odd;
+  map.assign(5, row(1, {odd}));
+  map.find(5)->description = odd;
+  map.find(5)->kvtl = odd;
+  TMemoryStream s;
+  ASSERT_TRUE(map.save(&s));
+  const std::string xml = streamText(s);
+  EXPECT_EQ(xml.find('\0'), std::string::npos);
+  EXPECT_EQ(xml.find("&#1;"), std::string::npos) << xml;
+  MoravelMap back;
+  ASSERT_TRUE(back.load(&s));
+  ASSERT_NE(back.find(5), nullptr);
+  EXPECT_EQ(back.find(5)->description, odd);
+  EXPECT_EQ(back.find(5)->kvtl, odd);
+  EXPECT_EQ(back.find(5)->userText1, odd);
+  EXPECT_EQ(back.titles[0], odd);
+}
+
+// The whole file as written, byte for byte: declaration, attribute and child order, escapes,
+// numbers with '.' and ids beyond 32 bits.
+TEST_F(MoravelMapTest, SavedFileIsByteForByteTheFormat) {
+  map.titles[0] = u"Supplier";
+  map.titles[2] = u"C\u00f3d \"1\"";
+  map.assign(3, row(2, {u"A", u"", u"z"}));
+  map.find(3)->quantity = 12.5;
+  map.find(3)->quantityKind = 1;
+  map.find(3)->co2 = 1e-7;
+  map.find(3)->budget = -1234567.25;
+  map.assign(~0ull, row(0, {u"B"}));
+  map.find(~0ull)->description = u"\u0159 & <x> \U0001F600";
+  map.find(~0ull)->kvtl = u"";
+  map.find(~0ull)->sourceWorkbook = u"Z:\\a&b \"<1>\"\t.xlsx";
+  TMemoryStream s;
+  TFormatSettings old = FormatSettings;
+  FormatSettings.DecimalSeparator = u',';
+  ASSERT_TRUE(map.save(&s));
+  FormatSettings = old;
+  EXPECT_EQ(streamText(s),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      R"(<MoravelMap mapMoravelcount="2">)"
+      R"(<FirstParam OBJECT_ID="3"><SecondParam ExcelFileName="Z:\ref.xlsx" quantity="12.5" unit="1" elementIFC="IfcWall" classMoravel="MC-1" KVTL="KV-1" unicode="Pr_1" unitOfRef="m2" CO2reference="1E-7" H2Oreference="0.5" energyReference="120" budgetReference="-1234567.25"><Description>Wall</Description><userDefiniedColumn1>Supplier</userDefiniedColumn1><userDefiniedColumn2/><userDefiniedColumn3>Cód "1"</userDefiniedColumn3><userText1>A</userText1><userText2/><userText3>z</userText3></SecondParam></FirstParam>)"
+      R"(<FirstParam OBJECT_ID="18446744073709551615"><SecondParam ExcelFileName="Z:\a&amp;b &quot;&lt;1>&quot;&#09;.xlsx" quantity="1" unit="7" elementIFC="IfcWall" classMoravel="MC-1" KVTL="" unicode="Pr_1" unitOfRef="u" CO2reference="0.02" H2Oreference="0.5" energyReference="120" budgetReference="45.5"><Description>ř &amp; &lt;x&gt; 😀</Description><userDefiniedColumn1>Supplier</userDefiniedColumn1><userDefiniedColumn2/><userDefiniedColumn3>Cód "1"</userDefiniedColumn3><userText1>B</userText1><userText2/><userText3/></SecondParam></FirstParam>)"
+      R"(</MoravelMap>)"
+      "\r\n");
+}
+
 TEST_F(MoravelMapTest, LoadOfAnOlderFileAndMalformedOnes) {
   MoravelMap m;
   m.titles[0] = u"kept";

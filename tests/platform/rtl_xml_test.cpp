@@ -109,6 +109,30 @@ TEST(TXMLDocument, ParseErrorsRaiseAndKeepTheContent) {
   }
 }
 
+TEST(TXMLDocument, NestingDeeperThan256ElementsIsRefused) {
+  auto nested = [](int depth) {
+    std::u16string s;
+    for (int i = 0; i < depth; ++i) s += u"<a>";
+    s += u"text<b/>";
+    for (int i = 0; i < depth; ++i) s += u"</a>";
+    return UnicodeString(s);
+  };
+  _di_IXMLDocument doc = LoadXMLData(u"<Keep/>");
+  doc->LoadFromXML(nested(255));  // 255 and the innermost b: 256 levels
+  EXPECT_EQ(u8(doc->DocumentElement()->NodeName), "a");
+  for (int depth : {256, 100000}) {
+    doc->LoadFromXML(u"<Keep/>");
+    try {
+      doc->LoadFromXML(nested(depth));
+      FAIL() << depth;
+    } catch (const EDOMParseError& e) {
+      EXPECT_NE(u8(e.Message()).find("deeper than 256"), std::string::npos) << u8(e.Message());
+      EXPECT_NE(u8(e.Message()).find("Column: "), std::string::npos) << u8(e.Message());
+    }
+    EXPECT_EQ(u8(doc->DocumentElement()->NodeName), "Keep");
+  }
+}
+
 TEST(TXMLDocument, EncodingsOfStreamsAndFiles) {
   struct Case {
     std::string bytes;

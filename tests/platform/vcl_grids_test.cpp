@@ -179,6 +179,26 @@ TEST_F(VclGrid, KeysMoveTheCurrentCell) {
   }
 }
 
+TEST_F(VclGrid, CtrlWithUpAndDownScrollsTheViewAndCtrlWithPagesStaysOnThePage) {
+  g->Row = 5;
+  vclsim::pressKey(VK_DOWN, TShiftState{ssCtrl});
+  EXPECT_EQ(g->TopRow, 2);
+  EXPECT_EQ(g->Row, 5) << "the current cell stays";
+  vclsim::pressKey(VK_UP, TShiftState{ssCtrl});
+  vclsim::pressKey(VK_UP, TShiftState{ssCtrl});
+  EXPECT_EQ(g->TopRow, 1) << "not above the first scrolling row";
+  g->TopRow = 4;
+  g->Row = 7;
+  vclsim::pressKey(VK_PRIOR, TShiftState{ssCtrl});
+  EXPECT_EQ(g->Row, 4);
+  EXPECT_EQ(g->TopRow, 4);
+  TGridDrawInfo d;
+  g->CalcDrawInfo(d);
+  vclsim::pressKey(VK_NEXT, TShiftState{ssCtrl});
+  EXPECT_EQ(g->Row, d.Vert.LastFullVisibleCell);
+  EXPECT_EQ(g->TopRow, 4);
+}
+
 TEST_F(VclGrid, ShiftExtendsTheSelectionOnlyWithRangeSelect) {
   g->Col = 1;
   g->Row = 2;

@@ -1,0 +1,82 @@
+// The schedule chart: painting the visible window and scrolling a page, at 1,000 and 10,000
+// rows. Both should cost the same at either size.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include <Forms.hpp>
+#include <gdisim.h>
+#include <vclsim.h>
+#include <winsim.h>
+
+#include "common/controls/plan.h"
+
+namespace {
+
+struct Chart {
+  explicit Chart(int rows) {
+    vclsim::reset();
+    winsim::reset();
+    gdisim::setFixedMetricFonts(true);
+    form = Construct<TForm>(Application);
+    form->SetBounds(0, 0, 1000, 700);
+    plan = new MX::TPlan(form);
+    plan->Parent = form;
+    plan->SetBounds(0, 0, 980, 680);
+    for (const char16_t* c : {u"Id", u"Name", u"Days"}) {
+      MX::TColumn* col = plan->Columns->Add();
+      col->Caption = c;
+      col->Width = 80;
+    }
+    plan->setDayRange(0, 400);
+    for (int i = 0; i < rows; ++i) {
+      auto* n = new Smp_Node_Ex;
+      n->key = i + 1;
+      tree.addRoot(n);
+    }
+    tree.recount();
+    plan->OnGetWorks = [](TObject*, MX::TRow* row) {
+      MX::TWork w;
+      w.start = row->index % 50;
+      w.end = w.start + 5 + row->index % 7;
+      w.color = clBlue;
+      w.key = row->index;
+      row->works.push_back(w);
+    };
+    plan->OnCellSetData = [](TObject*, MX::TCell& cell) { cell.text = IntToStr(cell.row->index); };
+    plan->setRootNode(static_cast<Smp_Node_Ex*>(tree.first));
+    form->Show();
+    vclsim::processMessages();
+  }
+  ~Chart() {
+    vclsim::reset();
+    winsim::reset();
+  }
+  Smp_Tree tree;
+  TForm* form = nullptr;
+  MX::TPlan* plan = nullptr;
+};
+
+void BM_PaintVisibleWindow(benchmark::State& state) {
+  Chart c(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    c.plan->paintBitmap();
+    benchmark::DoNotOptimize(c.plan->bitmap());
+  }
+}
+BENCHMARK(BM_PaintVisibleWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollAPage(benchmark::State& state) {
+  Chart c(static_cast<int>(state.range(0)));
+  int dir = SB_PAGEDOWN;
+  for (auto _ : state) {
+    c.plan->rows().range.scroll(dir, 0);
+    dir = dir == SB_PAGEDOWN ? SB_PAGEUP : SB_PAGEDOWN;
+    c.plan->Update();
+    vclsim::processMessages();
+  }
+}
+BENCHMARK(BM_ScrollAPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

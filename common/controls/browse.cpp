@@ -1,0 +1,437 @@
+#include "common/controls/browse.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <windows.h>
+
+namespace {
+
+const char kNoDataLine[] = "Brak funkcji danych !";
+
+// Frame bytes of the two sets (with FullGrahics, and without it, where 0xBF and 0xB3 are letters
+// and 0xE9 and 0xEE stand for them).
+const unsigned char kFullSet[] = {0xDA, 0xC2, 0xBF, 0xC3, 0xC5, 0xB4, 0xC0, 0xC1, 0xD9, 0xB3, 0xC4, 0xC9, 0xCB, 0xBB,
+                                  0xCC, 0xCE, 0xB9, 0xC8, 0xCA, 0xBC, 0xBA, 0xCD, 0xD5, 0xD1, 0xB8, 0xC6, 0xD8, 0xB5,
+                                  0xD3, 0xD0, 0xBD, 0xC7, 0xD7, 0xB6, 0xD6, 0xD2, 0xB7, 0xD4, 0xCF, 0xBE, 0xDB, 0xDD};
+const unsigned char kShortSet[] = {0xEE, 0xE9, 0xDA, 0xC2, 0xC3, 0xC5, 0xB4, 0xC0, 0xC1, 0xD9, 0xC4, 0xC9, 0xCB,
+                                   0xBB, 0xCC, 0xCE, 0xC8, 0xBC, 0xBA, 0xCD, 0xD5, 0xB8, 0xD8, 0xB5, 0xD0, 0xBD,
+                                   0xC7, 0xD7, 0xB6, 0xD6, 0xD2, 0xB7, 0xD4, 0xCF, 0xBE, 0xDB, 0xDD, 0xB2};
+
+// Strokes of a frame character, keyed by the code point its byte has in the ANSI code page:
+// the style of its left, right, top and bottom half (-1 none), or a block type.
+struct Strokes {
+  char16_t code;
+  int left, right, top, bottom;
+  int block;  // -1 for strokes
+};
+const Strokes kStrokes[] = {
+    {180, 1, -1, 4, 4, -1},    {181, 6, -1, 4, 4, -1},    {182, 0, -1, 16, 16, -1},  {184, 10, -1, -1, 3, -1},
+    {187, 11, -1, -1, 17, -1}, {193, 1, 1, 4, -1, -1},    {194, 1, 1, -1, 4, -1},    {196, 1, 1, -1, -1, -1},
+    {199, -1, 2, 16, 16, -1},  {201, -1, 9, -1, 15, -1},  {203, 11, 9, -1, 14, -1},  {205, 10, 10, -1, -1, -1},
+    {206, 6, 8, 12, 14, -1},   {211, -1, 0, 16, -1, -1},  {212, -1, 10, 5, -1, -1},  {214, -1, 0, -1, 16, -1},
+    {215, 0, 2, 16, 16, -1},   {218, -1, 1, -1, 4, -1},   {233, 1, -1, -1, 4, -1},   {380, 1, -1, -1, 4, -1},
+    {238, -1, -1, 4, 4, -1},   {322, -1, -1, 4, 4, -1},   {258, -1, 1, 4, 4, -1},    {261, 6, -1, 15, 17, -1},
+    {262, -1, 8, 4, 4, -1},    {268, -1, 11, 17, -1, -1}, {270, 10, 10, 3, -1, -1},  {272, 1, 1, 16, -1, -1},
+    {280, 9, 11, 12, -1, -1},  {282, -1, 8, 17, 15, -1},  {313, 1, 1, 4, 4, -1},     {317, 9, -1, 15, -1, -1},
+    {318, 10, -1, 5, -1, -1},  {323, 10, 10, -1, 5, -1},  {327, 1, 1, -1, 16, -1},   {336, -1, 10, -1, 3, -1},
+    {340, -1, 1, 4, -1, -1},   {344, 10, 10, 3, 5, -1},   {351, -1, -1, 16, 16, -1}, {366, 1, -1, 4, -1, -1},
+    {733, 2, -1, 16, -1, -1},  {221, -1, -1, -1, -1, 0},  {368, -1, -1, -1, -1, 4},
+};
+
+const Strokes* strokesOf(char16_t c) {
+  for (const Strokes& s : kStrokes)
+    if (s.code == c) return &s;
+  return nullptr;
+}
+
+int ceilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : a; }
+
+// The rows-drawn-once state, one for all browsers.
+int gLastDrawnRow = -1;
+int gExpectedCol = -1;
+
+}  // namespace
+
+MX_browse::MX_browse(TComponent* AOwner) : TStringGrid(AOwner), blockBrush_(std::make_unique<TBrush>()) {
+  ColCount = 2;
+  RowCount = 1;
+  FixedRows = 0;
+  FixedCols = 0;
+  GridLineWidth = 0;
+  DefaultDrawing = false;
+  Options = TGridOptions();
+  blockBrush_->Color = colors_[0];
+  blockBrush_->Style = bsSolid;
+  set_letters_dimentions();
+  set_default_dimentions();
+}
+
+MX_browse::~MX_browse() = default;
+
+void MX_browse::reset_draw_state() {
+  gLastDrawnRow = -1;
+  gExpectedCol = -1;
+}
+
+bool MX_browse::is_frame_char(unsigned char c) const {
+  const unsigned char* set = fullGraphics_ ? kFullSet : kShortSet;
+  const std::size_t n = fullGraphics_ ? sizeof kFullSet : sizeof kShortSet;
+  return std::memchr(set, c, n) != nullptr;
+}
+
+void MX_browse::set_color(int index, TColor color) {
+  if (index < 0 || index > 3) return;
+  colors_[index] = color;
+  Update();
+}
+
+void MX_browse::Update() {
+  const bool active = HandleAllocated() && Focused();
+  const TColor fg = colors_[active ? 2 : 0], bg = colors_[active ? 3 : 1];
+  TCanvas* c = Canvas;
+  if (GetColor() == bg && c->Brush->Color == bg && GetFont()->Color == fg && c->Font->Color == fg) return;
+  SetColor(bg);
+  c->Brush->Color = bg;
+  if (GetFont()->Color != fg || c->Font->Color != fg) {
+    GetFont()->Color = fg;
+    c->Font->Color = fg;
+    c->Pen->Color = fg;
+    blockBrush_->Color = fg;
+    blockBrush_->Style = bsSolid;
+  }
+  Invalidate();
+}
+
+void MX_browse::CreateWnd() {
+  TStringGrid::CreateWnd();
+  set_font(GetFont());
+}
+
+void MX_browse::set_font(TFont* font) {
+  if (font != GetFont()) GetFont()->Assign(font);
+  Canvas->Font->Assign(GetFont());
+  set_letters_dimentions();
+  reset_rows_height();
+  const int widest = std::clamp(widestRow_, 0, RowCount - 1);
+  reset_cols_width(AnsiString(GetCell(0, widest)), widest);
+}
+
+// Text sizes are taken with the control's font on a canvas of their own, so that they can be
+// measured before the window exists.
+namespace {
+TSize measure(TFont* font, const UnicodeString& text) {
+  TBitmap b;
+  b.SetSize(1, 1);
+  b.Canvas->Font->Assign(font);
+  return b.Canvas->TextExtent(text);
+}
+}  // namespace
+
+void MX_browse::set_default_dimentions() {
+  const int h = measure(GetFont(), u"Wy").cy;
+  colWidth_ = h + 4;
+  DefaultRowHeight = h + 4;
+}
+
+void MX_browse::reset_rows_height() {
+  set_default_dimentions();
+  for (int r = 0; r < RowCount; ++r) RowHeights[r] = DefaultRowHeight;
+}
+
+void MX_browse::set_letters_dimentions() {
+  const TSize w = measure(GetFont(), u"W");
+  charWidth_ = w.cx;
+  charHeight_ = w.cy;
+  TPen* pen = Canvas->Pen;
+  pen->Mode = pmCopy;
+  pen->Style = psSolid;
+  int width = std::max(1, (charHeight_ + 7) / 15);
+  if (GetFont()->GetStyle().Contains(fsBold)) width *= 2;
+  pen->Width = width;
+}
+
+void MX_browse::reset_cols_width(const AnsiString& text, int row) {
+  int width;
+  if (lineLength_ > 0) {
+    if (row != 0) return;
+    width = measure(GetFont(), UnicodeString(u'W', lineLength_)).cx;
+  } else {
+    width = measure(GetFont(), UnicodeString(text)).cx;
+  }
+  width += 4;
+  if (colWidth_ <= 0) return;
+  int n = ceilDiv(width, colWidth_);
+  if (ColCount >= n) return;
+  widestRow_ = row;
+  if (n > 20) {
+    colWidth_ = ceilDiv(width, 20);
+    n = ceilDiv(width, colWidth_);
+  }
+  ColCount = n;
+  DefaultColWidth = colWidth_;
+}
+
+int MX_browse::get_some_cols_width(int from, int to) const {
+  int sum = 0;
+  for (int c = from; c < to && c < const_cast<MX_browse*>(this)->ColCount; ++c)
+    sum += const_cast<MX_browse*>(this)->ColWidths[c] + const_cast<MX_browse*>(this)->GridLineWidth;
+  return sum;
+}
+
+int MX_browse::left_col_shift() const {
+  auto* self = const_cast<MX_browse*>(this);
+  return get_some_cols_width(self->FixedCols, self->LeftCol);
+}
+
+void MX_browse::clear() {
+  RowCount = 1;
+  ColCount = 2;
+  SetCell(0, 0, UnicodeString());
+  SetCell(1, 0, UnicodeString());
+  widestRow_ = 0;
+  unread_.assign(1, false);
+}
+
+void MX_browse::prepare(void* data, int lineLength, int rowCount) {
+  clear();
+  lineLength_ = std::max(0, lineLength);
+  data_ = data;
+  RowCount = rowCount;
+  if (GetTextLine) {
+    unread_.assign(static_cast<std::size_t>(RowCount), true);
+  } else {
+    unread_.assign(1, false);
+    add_line(kNoDataLine, 0);
+  }
+}
+
+void MX_browse::fill(void* data, int rowCount) {
+  clear();
+  lineLength_ = 0;
+  data_ = data;
+  if (rowCount > 0) RowCount = rowCount;
+  if (!GetTextLine) {
+    add_line(kNoDataLine, 0);
+    RowCount = 1;
+    unread_.assign(1, false);
+    return;
+  }
+  int row = 0;
+  for (;; ++row) {
+    if (rowCount > 0 && row >= rowCount) break;
+    AnsiString line;
+    if (!GetTextLine(this, row, line, data_)) break;
+    add_line(line, row);
+  }
+  RowCount = std::max(1, row);
+  unread_.assign(static_cast<std::size_t>(RowCount), false);
+}
+
+void MX_browse::add_line(AnsiString text, int row) {
+  if (row < 0) return;
+  if (row == 0) {
+    set_default_dimentions();
+    ColCount = 2;
+    widestRow_ = 0;
+  }
+  if (row >= RowCount) RowCount = row + 1;
+  if (static_cast<int>(unread_.size()) < RowCount) unread_.resize(static_cast<std::size_t>(RowCount), false);
+  if (lineLength_ == 0 || row == 0) reset_cols_width(text, row);
+  AnsiString graph;
+  if (drawFrames_) {
+    std::string t = text.str(), g = t;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (is_frame_char(static_cast<unsigned char>(t[i]))) t[i] = ' ';
+      else g[i] = ' ';
+    }
+    text = AnsiString(t);
+    graph = AnsiString(g);
+  }
+  if (ChangeText) ChangeText(this, row, text, graph);
+  if (drawFrames_) SetCell(1, row, UnicodeString(graph));
+  SetCell(0, row, UnicodeString(text));
+  if (lineLength_ == 0) {
+    reset_cols_width(text, row);
+    reset_cols_width(graph, row);
+  }
+}
+
+void MX_browse::read_line_data(int row) {
+  if (is_read(row)) return;
+  AnsiString line;
+  if (!GetTextLine || !GetTextLine(this, row, line, data_)) line = AnsiString();
+  add_line(line, row);
+  unread_[static_cast<std::size_t>(row)] = false;
+}
+
+bool MX_browse::drawn_once(int col, int row) {
+  if (col == LeftCol) gExpectedCol = -1;
+  const bool draw = row != gLastDrawnRow || col != gExpectedCol;
+  gLastDrawnRow = row;
+  gExpectedCol = col + 1;
+  if (colWidth_ > 0 && gExpectedCol == LeftCol + ceilDiv(ClientWidth, colWidth_)) gExpectedCol = -1;
+  return draw;
+}
+
+void MX_browse::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState) {
+  read_line_data(ARow);
+  if (!drawn_once(ACol, ARow)) return;
+  TRect r = ARect;
+  r.Right = ClientWidth;
+  const UnicodeString text = GetCell(0, ARow);
+  prepare_draw(text, r, ACol, ARow);
+  draw_text(text, r, ACol, ARow);
+  if (drawFrames_) {
+    const UnicodeString graph = GetCell(1, ARow);
+    draw_graphics(graph, graph.Length(), r, ACol);
+  }
+}
+
+void MX_browse::prepare_draw(const UnicodeString&, const TRect& rect, int, int) {
+  TCanvas* c = Canvas;
+  c->Brush->Style = bsSolid;
+  c->Brush->Color = GetColor();
+  c->FillRect(rect);
+}
+
+void MX_browse::draw_text(const UnicodeString& text, const TRect& rect, int col, int) {
+  TCanvas* c = Canvas;
+  c->Font->Assign(GetFont());
+  HDC dc = c->Handle;
+  SetBkMode(dc, TRANSPARENT);
+  RECT clip{rect.Left, rect.Top, rect.Right, rect.Bottom};
+  ExtTextOutW(dc, rect.Left - left_move(col) + 2, rect.Top + 2, ETO_CLIPPED, &clip, text.c_str(),
+              static_cast<UINT>(text.Length()), nullptr);
+}
+
+void MX_browse::draw_graphics(const UnicodeString& graph, int length, const TRect& rect, int col) {
+  TCanvas* c = Canvas;
+  c->Pen->Color = GetFont()->Color;
+  for (int i = 0; i < length && i < graph.Length(); ++i) {
+    const char16_t ch = graph.c_str()[i];
+    if (ch == u' ') continue;
+    const int x = rect.Left + i * charWidth_ - left_move(col);
+    draw_char(ch, TRect(x, rect.Top, x + charWidth_ - 1, rect.Top + charHeight_ + 3));
+  }
+}
+
+void MX_browse::draw_char(char16_t ch, const TRect& cell) {
+  const Strokes* s = strokesOf(ch);
+  if (!s) return;
+  if (s->block >= 0) return draw_rect(cell, s->block);
+  if (s->left >= 0) draw_line(cell, 0x21, 0x22, s->left);
+  if (s->right >= 0) draw_line(cell, 0x24, 0x22, s->right);
+  if (s->top >= 0) draw_line(cell, 0x12, 0x22, s->top);
+  if (s->bottom >= 0) draw_line(cell, 0x42, 0x22, s->bottom);
+}
+
+namespace {
+TPoint pointOf(const TRect& r, int code) {
+  TPoint p;
+  switch (code & 7) {
+    case 1: p.X = r.Left; break;
+    case 2: p.X = (r.Left + r.Right + 1) / 2; break;
+    default: p.X = r.Right; break;
+  }
+  switch (code & 0x70) {
+    case 0x10: p.Y = r.Top; break;
+    case 0x20: p.Y = (r.Top + r.Bottom + 1) / 2; break;
+    default: p.Y = r.Bottom; break;
+  }
+  return p;
+}
+int sign(int v) { return (v > 0) - (v < 0); }
+}  // namespace
+
+void MX_browse::draw_line(const TRect& rect, int from, int to, int type) {
+  TCanvas* c = Canvas;
+  const int w = c->Pen->Width;
+  const TPoint a = pointOf(rect, from), b = pointOf(rect, to);
+  auto line = [&](TPoint p, TPoint q) {
+    if (w == 1) {  // LineTo leaves out its last pixel
+      q.X += sign(q.X - p.X);
+      q.Y += sign(q.Y - p.Y);
+    }
+    c->MoveTo(p.X, p.Y);
+    c->LineTo(q.X, q.Y);
+  };
+  if (type >= 0 && type <= 2) {
+    line(a, TPoint(b.X + w * (type - 1), b.Y));
+  } else if (type >= 3 && type <= 5) {
+    line(a, TPoint(b.X, b.Y + w * (type - 4)));
+  } else if (type == 6 || type == 8) {
+    const int dx = w * (type - 7);
+    line(TPoint(a.X, a.Y - w), TPoint(b.X + dx, b.Y - w));
+    line(TPoint(a.X, a.Y + w), TPoint(b.X + dx, b.Y + w));
+  } else if (type >= 9 && type <= 11) {
+    const int dx = w * (type - 10);
+    line(TPoint(a.X, a.Y - w), TPoint(b.X + dx, b.Y - w));
+    line(TPoint(a.X, a.Y + w), TPoint(b.X - dx, b.Y + w));
+  } else if (type == 12 || type == 14) {
+    const int dy = w * (type - 13);
+    line(TPoint(a.X - w, a.Y), TPoint(b.X - w, b.Y + dy));
+    line(TPoint(a.X + w, a.Y), TPoint(b.X + w, b.Y + dy));
+  } else if (type >= 15 && type <= 17) {
+    const int dy = w * (type - 16);
+    line(TPoint(a.X - w, a.Y), TPoint(b.X - w, b.Y + dy));
+    line(TPoint(a.X + w, a.Y), TPoint(b.X + w, b.Y - dy));
+  }
+}
+
+void MX_browse::draw_rect(const TRect& rect, int type) {
+  TRect r = rect;
+  const int mx = (rect.Left + rect.Right + 1) / 2, my = (rect.Top + rect.Bottom + 1) / 2;
+  switch (type) {
+    case 0: r.Right = mx; break;
+    case 1: r.Left = mx; break;
+    case 2: r.Bottom = my; break;
+    case 3: r.Top = my; break;
+    default: break;
+  }
+  TCanvas* c = Canvas;
+  c->Brush->Assign(blockBrush_.get());
+  c->FillRect(r);
+}
+
+void MX_browse::DoEnter() {
+  Update();
+  TStringGrid::DoEnter();
+}
+
+void MX_browse::DoExit() {
+  Update();
+  TStringGrid::DoExit();
+}
+
+void MX_browse::KeyDown(WORD& Key, TShiftState Shift) {
+  if (Row != TopRow) Row = TopRow;
+  switch (Key) {
+    case VK_UP:
+    case VK_DOWN:
+      Shift << ssCtrl;
+      break;
+    case VK_PRIOR:
+    case VK_NEXT:
+      Shift >> ssCtrl;
+      break;
+    case VK_RIGHT:
+      if (get_some_cols_width(LeftCol, ColCount) > ClientWidth) {
+        const int next = LeftCol + 1;
+        LeftCol = next;
+        Col = LeftCol;
+      }
+      Key = 0;
+      break;
+    case VK_LEFT:
+      if (LeftCol > 0) {
+        const int prev = LeftCol - 1;
+        LeftCol = prev;
+        Col = LeftCol;
+      }
+      Key = 0;
+      break;
+    default: break;
+  }
+  if (Key != 0) TStringGrid::KeyDown(Key, Shift);
+}

@@ -1,0 +1,656 @@
+// The schedule chart's model: columns and their layout, rows built from the tree, scroll ranges,
+// coordinate mapping, selection and the calendar of day indexes.
+#include "common/controls/plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <SysUtils.hpp>
+#include <windows.h>
+
+namespace MX {
+
+namespace {
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int mod7(int d) { return ((d % 7) + 7) % 7; }
+
+// Text sizes on a canvas of their own, so that columns can be measured before the window exists.
+TSize measureText(TFont* font, const UnicodeString& text, bool wordBreak) {
+  TBitmap b;
+  b.SetSize(1, 1);
+  b.Canvas->Font->Assign(font);
+  RECT r{0, 0, 0, 0};
+  UnicodeString t = text;
+  DrawTextW(b.Canvas->Handle, t.c_str(), t.Length(), &r, DT_CALCRECT | (wordBreak ? DT_WORDBREAK : 0));
+  return TSize{r.right - r.left, r.bottom - r.top};
+}
+}  // namespace
+
+// --- editor values ---
+bool TEditorValue::differs(const TEditorValue& o) const {
+  if (kind != o.kind) return true;
+  switch (kind) {
+    case etText:
+    case etMultiLine: return text != o.text;
+    case etNumber: return number != o.number;
+    case etDateTime: return date != o.date;
+    case etBool: return checked != o.checked;
+    default: return true;
+  }
+}
+
+// --- columns ---
+TColumn::TColumn(TCollection* Collection) : TCollectionItem(Collection) {}
+
+TColumns* TColumn::columns() const { return static_cast<TColumns*>(GetCollection()); }
+
+void TColumn::autoWidth() {
+  if (fixedWidth != 0) return SetWidth(fixedWidth);
+  TColumns* cs = columns();
+  TFont* font = cs && cs->plan() ? cs->plan()->GetFont() : nullptr;
+  if (!font) return;
+  const int w = std::max(measureText(font, caption_, true).cx, measureText(font, mask_, true).cx);
+  SetWidth(4 + w);
+}
+
+void TColumn::SetCaption(const UnicodeString& v) {
+  if (v == caption_) return;
+  caption_ = v;
+  autoWidth();
+}
+
+void TColumn::SetMask(const UnicodeString& v) {
+  if (v == mask_) return;
+  mask_ = v;
+  autoWidth();
+}
+
+void TColumn::SetWidth(int v) {
+  if (v == width_) return;
+  if (visible_ && columns()) columns()->totalWidth += v - width_;
+  width_ = v;
+  Changed(false);
+}
+
+void TColumn::SetVisible(bool v) {
+  if (v == visible_) return;
+  if (columns()) columns()->totalWidth += v ? width_ : -width_;
+  visible_ = v;
+  Changed(false);
+}
+
+void TColumn::SetDrawTree(bool v) {
+  drawTree_ = v;
+  Changed(false);
+}
+
+TColumn* TColumn::nextVisible() const {
+  TColumns* cs = columns();
+  for (int i = GetIndex() + 1; i < cs->GetCount(); ++i)
+    if (cs->column(i)->visible_) return cs->column(i);
+  return nullptr;
+}
+
+TColumn* TColumn::prevVisible(bool navigable) const {
+  TColumns* cs = columns();
+  const int low = navigable ? TColumns::firstNavigable : 0;
+  for (int i = GetIndex() - 1; i >= low; --i)
+    if (cs->column(i)->visible_) return cs->column(i);
+  return nullptr;
+}
+
+TColumns::TColumns(TPlan* plan) : TOwnedCollection(plan, ItemClass<TColumn>()), plan_(plan) {}
+
+TColumn* TColumns::firstVisible(bool navigable) const {
+  for (int i = navigable ? firstNavigable : 0; i < GetCount(); ++i)
+    if (column(i)->Visible) return column(i);
+  return nullptr;
+}
+
+TColumn* TColumns::lastVisible(bool navigable) const {
+  for (int i = GetCount() - 1; i >= (navigable ? firstNavigable : 0); --i)
+    if (column(i)->Visible) return column(i);
+  return nullptr;
+}
+
+void TColumns::Update(TCollectionItem*) {
+  int x = 0;
+  for (int i = 0; i < GetCount(); ++i) {
+    // An item being made is added before its column part exists.
+    auto* c = dynamic_cast<TColumn*>(GetItem(i));
+    if (!c || !c->Visible) continue;
+    c->left = x;
+    x += c->Width;
+  }
+  totalWidth = x;
+  if (plan_) {
+    plan_->dirty = true;
+    plan_->Invalidate();
+  }
+}
+
+std::vector<std::uint8_t> TColumns::layoutBytes() const {
+  std::vector<std::uint8_t> out;
+  auto put = [&](std::int32_t v) {
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF));
+  };
+  for (int id = 0; id < GetCount(); ++id) {
+    auto* c = static_cast<TColumn*>(FindItemID(id));
+    if (!c) continue;
+    put(c->GetIndex());
+    put(c->Width);
+    put(c->Visible ? 1 : 0);
+  }
+  return out;
+}
+
+bool TColumns::applyLayoutBytes(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty() || bytes.size() % 12 != 0) return false;
+  auto get = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<std::uint32_t>(bytes[at + b]) << (8 * b);
+    return static_cast<std::int32_t>(v);
+  };
+  struct Rec {
+    TColumn* column;
+    int index, width;
+    bool visible;
+  };
+  std::vector<Rec> recs;
+  for (std::size_t i = 0; i * 12 < bytes.size(); ++i) {
+    auto* c = static_cast<TColumn*>(FindItemID(static_cast<int>(i)));
+    if (!c) continue;  // a column that no longer exists
+    const int width = get(i * 12 + 4);
+    if (width < minWidth || width > 10000) continue;
+    recs.push_back({c, get(i * 12), width, get(i * 12 + 8) != 0});
+  }
+  if (recs.empty()) return false;
+  BeginUpdate();
+  std::stable_sort(recs.begin(), recs.end(), [](const Rec& a, const Rec& b) { return a.index < b.index; });
+  for (const Rec& r : recs) {
+    r.column->Width = r.width;
+    r.column->Visible = r.visible;
+    r.column->SetIndex(std::clamp(r.index, 0, GetCount() - 1));
+  }
+  EndUpdate();
+  return true;
+}
+
+namespace {
+const char16_t kLayoutKey[] = u"Software\\Melvex\\Common";
+}
+
+void TColumns::saveLayout(const UnicodeString& name) {
+  try {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kLayoutKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return;
+    const std::vector<std::uint8_t> bytes = layoutBytes();
+    RegSetValueExW(key, name.c_str(), 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+  } catch (...) {
+  }
+}
+
+bool TColumns::loadLayout(const UnicodeString& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kLayoutKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = 0;
+  bool ok = false;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY &&
+      size <= 12 * 4096) {
+    std::vector<std::uint8_t> bytes(size);
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS)
+      ok = applyLayoutBytes(bytes);
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
+// --- rows ---
+int TRow::top() const { return owner->range.plan->rowToY(index); }
+bool TRow::visible() const { return index >= owner->range.first && index <= owner->range.last; }
+
+TRow* TRows::addRow(Smp_Node_Ex* node) {
+  auto* r = new TRow(this, node, count());
+  rows.push_back(r);
+  nodes[node] = r->index;
+  return r;
+}
+
+void TRows::clear() {
+  nodes.clear();
+  for (TRow* r : rows) delete r;
+  rows.clear();
+}
+
+// --- ranges ---
+void TRange::refreshBar() {
+  const int page = last - first + 1;
+  barShown = maximum() >= page;
+  if (!plan->HandleAllocated()) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  si.nMin = minimum();
+  si.nMax = maximum();
+  si.nPage = static_cast<UINT>(std::max(0, page));
+  si.nPos = first;
+  SetScrollInfo(plan->Handle, bar, &si, TRUE);
+}
+
+void TRange::scroll(int code, int pos) {
+  int p = first;
+  switch (code) {
+    case SB_LINEUP: p -= step; break;
+    case SB_LINEDOWN: p += step; break;
+    case SB_PAGEUP: p += first - last - 1; break;
+    case SB_PAGEDOWN: p += last - first + 1; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: p = pos; break;
+    case SB_TOP: p = minimum(); break;
+    case SB_BOTTOM: p = maximum(); break;
+    default: return;
+  }
+  p = std::min(p, maximum() - (last - first));
+  p = std::max(p, minimum());
+  setPosition(p);
+  plan->hideCellHint();
+}
+
+int TRowRange::maximum() const { return rows->count(); }
+
+void TRowRange::update() {
+  const int R = rows->rowHeight;
+  last = (plan->clientH_ - TColumns::headerHeight) / R + first;
+  if (last > rows->count()) {
+    first = std::max(0, first - (last - rows->count()));
+    last = rows->count();
+  }
+  refreshBar();
+  plan->invalidateRect(TRect(0, 0, plan->gridWidth(), plan->clientH_));
+  plan->invalidateRect(TRect(plan->gridWidth(), 0, plan->clientW_, plan->clientH_));
+  plan->dirty = true;
+}
+
+void TRowRange::setPosition(int p) {
+  if (p == first) return;
+  first = p;
+  update();
+}
+
+void TDays::update() {
+  first = std::max(first, minDay);
+  const int ppu = std::max(1, pixelsPerUnit);
+  auto lastOf = [&] { return (plan->clientW_ - plan->gridWidth() - chartMargin) * step / ppu + first; };
+  last = lastOf();
+  if (last > maxDay) {
+    first = std::max(minDay, first - (last - maxDay));
+    last = lastOf();
+  }
+  refreshBar();
+  plan->invalidateRect(TRect(plan->gridWidth(), 0, plan->clientW_, plan->clientH_));
+  plan->dirty = true;
+}
+
+void TDays::setMinimum(int v) {
+  if (v == minDay) return;
+  first += v - minDay;
+  minDay = v;
+  update();
+}
+
+void TDays::setMaximum(int v) {
+  if (v == maxDay) return;
+  maxDay = v;
+  update();
+}
+
+void TDays::setPosition(int p) {
+  if (p == first) return;
+  first = p;
+  update();
+}
+
+// --- link buttons ---
+TLink* TLinkButtons::hitTest(int x, int y) const {
+  for (const TLinkButton& b : buttons)
+    if (x >= b.rect.Left && x < b.rect.Right && y >= b.rect.Top && y < b.rect.Bottom) return b.link;
+  return nullptr;
+}
+
+// --- hint and clip ---
+THint::THint(TComponent* AOwner) : THintWindow(AOwner) { Color = clWhite; }
+
+void THint::CreateParams(TCreateParams& Params) {
+  THintWindow::CreateParams(Params);
+  Params.Style &= ~static_cast<DWORD>(WS_BORDER);
+}
+
+void THint::Paint() {
+  TCanvas* c = Canvas;
+  TRect r = GetClientRect();
+  c->Brush->Color = clWhite;
+  c->Pen->Color = clBlack;
+  c->Rectangle(r);
+  r.Top += 2;
+  UnicodeString text = GetText();
+  c->Brush->Style = bsClear;
+  c->TextRect(r, text, TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine});
+  c->Brush->Style = bsSolid;
+}
+
+TClipRect::TClipRect(HDC dc, const TRect& r) : dc_(dc) { set(r); }
+
+TClipRect::~TClipRect() {
+  SelectClipRgn(dc_, nullptr);
+  if (rgn_) DeleteObject(rgn_);
+}
+
+void TClipRect::set(const TRect& r) {
+  if (rgn_) DeleteObject(rgn_);
+  rgn_ = CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+  SelectClipRgn(dc_, rgn_);
+}
+
+// --- the plan ---
+TPlan::TPlan(TComponent* AOwner)
+    : TCustomControl(AOwner),
+      colors_(std::make_unique<MX_Colors>()),
+      columns_(std::make_unique<TColumns>(this)),
+      rows_(std::make_unique<TRows>(this)),
+      days_(std::make_unique<TDays>(this)),
+      bitmap_(std::make_unique<TBitmap>()) {
+  Color = clWhite;
+  SetCtl3D(false);
+  BorderWidth = 1;
+  colors_->onChange = [this](TObject* s) { colorsChanged(s); };
+  colorsChanged(nullptr);
+  hint_ = new THint(this);
+}
+
+TPlan::~TPlan() {
+  stopAutoScroll();
+  if (!layoutName.IsEmpty()) columns_->saveLayout(layoutName);
+  for (TLink* l : links_) delete l;
+  links_.clear();
+  rows_->clear();
+}
+
+void TPlan::colorsChanged(TObject*) {
+  colors_->headerColors(headerHi_, headerLo_);
+  darkLine_ = shadeColor(colors_->GradientHi, -15);
+  lightLine_ = colors_->GradientHi;
+  dirty = true;
+  Invalidate();
+}
+
+void TPlan::SetColors(MX_Colors* v) {
+  if (v) colors_->Assign(v);
+  dirty = true;
+  Invalidate();
+}
+
+void TPlan::SetColumns(TColumns* v) {
+  if (v) columns_->Assign(v);
+  dirty = true;
+  Invalidate();
+}
+
+void TPlan::SetOptions(TOptions v) {
+  if (v == options_) return;
+  options_ = v;
+  dirty = true;
+  Invalidate();
+}
+
+void TPlan::setPopup(int i, TPopupMenu* m) {
+  if (i < 0 || i > 4) return;
+  popups_[i] = m;
+  if (m) m->FreeNotification(this);
+}
+
+void TPlan::SetImages(TCustomImageList* v) {
+  images_ = v;
+  if (v) v->FreeNotification(this);
+  dirty = true;
+  Invalidate();
+}
+
+void TPlan::SetCheckImages(TCustomImageList* v) {
+  checkImages_ = v;
+  if (v) v->FreeNotification(this);
+  dirty = true;
+  Invalidate();
+}
+
+void TPlan::setImageIndex(int i, int v) {
+  if (i < 0 || i > 4 || imageIndexes_[i] == v) return;
+  imageIndexes_[i] = v;
+  dirty = true;
+  Invalidate();
+}
+
+void TPlan::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  for (auto& p : popups_)
+    if (p == AComponent) p = nullptr;
+  if (images_ == AComponent) images_ = nullptr;
+  if (checkImages_ == AComponent) checkImages_ = nullptr;
+}
+
+void TPlan::setScale(int kind, int daysPerUnit, int pixelsPerUnit) {
+  days_->scaleKind = std::clamp(kind, 1, 3);
+  days_->step = std::max(1, daysPerUnit);
+  days_->pixelsPerUnit = std::max(1, pixelsPerUnit);
+  days_->update();
+}
+
+void TPlan::setDayRange(int minDay, int maxDay) {
+  days_->minDay = minDay;
+  days_->maxDay = std::max(minDay, maxDay);
+  days_->first = std::clamp(days_->first, days_->minDay, days_->maxDay);
+  days_->update();
+}
+
+void TPlan::Resize() {
+  clientW_ = ClientWidth;
+  clientH_ = ClientHeight;
+  if (bitmap_->GetWidth() < clientW_ || bitmap_->GetHeight() < clientH_)
+    bitmap_->SetSize(std::max(bitmap_->GetWidth(), clientW_), std::max(bitmap_->GetHeight(), clientH_));
+  rows_->range.update();
+  days_->update();
+  TCustomControl::Resize();
+}
+
+// --- rebuild ---
+void TPlan::setRootNode(Smp_Node_Ex* node) {
+  firstNode_ = node;
+  paintLock_ = true;
+  const Smp_Node_Ex* keepNode = selRow_ ? selRow_->node : nullptr;  // compared, never read
+  const int keepKey = selRow_ ? selNodeKey_ : 0;
+  const int keepWork = selWork_ ? selWorkKey_ : 0;
+  selWork_ = nullptr;
+  selRow_ = nullptr;
+  planMenuDay = -1;
+  hideCellHint();
+  rows_->clear();
+  for (TLink* l : links_) delete l;
+  links_.clear();
+  clickedLink = nullptr;
+  for (Smp_Node* n = node; n; n = n->nextVisible()) {
+    if (n->isHidden()) continue;
+    auto* ex = static_cast<Smp_Node_Ex*>(n);
+    bool visible = true;
+    if (OnGetNodeVisible) OnGetNodeVisible(this, ex, visible);
+    if (!visible) continue;
+    TRow* row = rows_->addRow(ex);
+    if (OnGetWorks) OnGetWorks(this, row);
+    for (TWork& w : row->works) w.row = row;
+    if (!selRow_ && (ex == keepNode || (keepKey != 0 && ex->key == keepKey))) {
+      selRow_ = row;
+      selNodeKey_ = ex->key;
+      if (keepWork != 0)
+        for (TWork& w : row->works)
+          if (w.key == keepWork) {
+            selWork_ = &w;
+            selWorkKey_ = w.key;
+            break;
+          }
+    }
+  }
+  if (!selRow_ && rows_->count() > 0) {
+    selRow_ = rows_->at(0);
+    selNodeKey_ = selRow_->node->key;
+  }
+  if (!selColumn_ && !selWork_) selColumn_ = columns_->firstVisible(true);
+  if (OnGetLinks && node) {
+    OnGetLinks(this, links_);
+    for (TLink* l : links_) l->plan = this;
+    highlightLinks();
+  }
+  paintLock_ = false;
+  rows_->range.update();
+}
+
+// --- selection ---
+bool TPlan::selectCell(TRow* row, TColumn* column) {
+  if (OnSelectCell && !OnSelectCell(this, row, column)) return false;
+  invalidateRow(selRow_, false);
+  selRow_ = row;
+  selNodeKey_ = row && row->node ? row->node->key : 0;
+  selColumn_ = column;
+  if (row) {
+    TRowRange& r = rows_->range;
+    if (row->index < r.first) r.setPosition(row->index);
+    else if (row->index < r.last) invalidateRow(row, false);
+    else r.setPosition(row->index + r.first - r.last + 1);
+  }
+  return true;
+}
+
+bool TPlan::selectWork(TWork* work) {
+  if (OnSelectWork && !OnSelectWork(this, work)) return false;
+  if (selWork_ && selWork_->row && selWork_->row->visible() && workInView(*selWork_)) invalidateRow(selWork_->row, true);
+  selWork_ = work;
+  selWorkKey_ = work ? work->key : 0;
+  if (work) {
+    TDays& d = *days_;
+    if (work->end < d.first) d.setPosition(work->end - 1);
+    else if (work->start > d.last) d.setPosition(work->start + d.first - d.last + 1);
+    else if (work->row) invalidateRow(work->row, true);
+  }
+  highlightLinks();
+  clickedLink = nullptr;
+  return true;
+}
+
+void TPlan::highlightLinks() {
+  const int R = rows_->rowHeight;
+  for (TLink* l : links_) {
+    const bool h = selWork_ && (l->first.work == selWork_ || l->second.work == selWork_);
+    if (h == l->highlighted) continue;
+    l->highlighted = h;
+    if (l->first.row == -1 || l->second.row == -1) continue;
+    TRect r(dayToX(l->first.day), rowToY(l->first.row), dayToX(l->second.day), rowToY(l->second.row) + R);
+    TRect n(std::min(r.Left, r.Right) - 5, std::min(r.Top, r.Bottom) - 5, std::max(r.Left, r.Right) + 5,
+            std::max(r.Top, r.Bottom) + 5);
+    invalidateRect(n);
+  }
+}
+
+// --- the calendar ---
+bool TPlan::isWorkingDay(int day) const {
+  if (OnWorkingDay) return OnWorkingDay(const_cast<TPlan*>(this), day);
+  return mod7(day) < 5;
+}
+
+namespace {
+int isoDayOfWeek(double date) { return (DayOfWeek(TDateTime(date)) + 5) % 7 + 1; }  // 1 Monday .. 7 Sunday
+}
+
+int TPlan::dayOfWeek(int day) const {
+  if (startDate == 0) return mod7(day);
+  return isoDayOfWeek(static_cast<double>(startDate) + day) - 1;
+}
+
+bool TPlan::endsWeek(int day) const { return dayOfWeek(day) == 6; }
+
+bool TPlan::endsMonth(int day) const {
+  if (startDate == 0) return (day + 1) % 28 == 0;
+  unsigned short y, m, d;
+  DecodeDate(TDateTime(static_cast<double>(startDate) + day + 1), y, m, d);
+  return d == 1;
+}
+
+bool TPlan::endsQuarter(int day) const {
+  if (startDate == 0) return (day + 1) % 84 == 0;
+  unsigned short y, m, d;
+  DecodeDate(TDateTime(static_cast<double>(startDate) + day + 1), y, m, d);
+  return d == 1 && (m == 1 || m == 4 || m == 7 || m == 10);
+}
+
+// --- coordinates ---
+int TPlan::dayToX(int day) const {
+  const TDays& d = *days_;
+  const int x = (day - d.first) * d.pixelsPerUnit / std::max(1, d.step) + gridWidth() + d.chartMargin;
+  return std::clamp(x, gridWidth() - d.chartMargin, std::max(gridWidth() - d.chartMargin, clientW_ + d.chartMargin));
+}
+
+int TPlan::xToDay(int x) const {
+  const TDays& d = *days_;
+  return static_cast<int>(std::floor(static_cast<double>(x - gridWidth() - d.chartMargin) * d.step /
+                                     std::max(1, d.pixelsPerUnit))) +
+         d.first;
+}
+
+int TPlan::rowToY(int index) const {
+  const int H = TColumns::headerHeight;
+  const int y = H + (index - rows_->range.first) * rows_->rowHeight;
+  return std::clamp(y, H - 10, std::max(H - 10, clientH_ + 10));
+}
+
+int TPlan::yToRowIndex(int y) const {
+  return floorDiv(y - TColumns::headerHeight, rows_->rowHeight) + rows_->range.first;
+}
+
+TRow* TPlan::rowAt(int y) const {
+  const int i = yToRowIndex(y);
+  if (i < rows_->range.first || i >= rows_->count()) return nullptr;
+  return rows_->at(i);
+}
+
+TColumn* TPlan::columnAt(int x) const {
+  if (x > gridWidth()) return nullptr;
+  for (int i = 0; i < columns_->GetCount(); ++i) {
+    TColumn* c = columns_->column(i);
+    if (c->Visible && c->left <= x && c->left + c->Width >= x) return c;
+  }
+  return nullptr;
+}
+
+TRect TPlan::workRect(const TWork& w, int offset) const {
+  const int top = w.row ? w.row->top() : 0;
+  const int M = rows_->cellMargin, R = rows_->rowHeight;
+  const int end = w.isMilestone() ? w.end + 1 : w.end;
+  return TRect(dayToX(w.start + offset) - 1, top + M / 2 + 3, dayToX(end + offset), top + R - M / 2 - 3);
+}
+
+bool TPlan::workInView(const TWork& w) const { return w.start <= days_->last && w.end >= days_->first; }
+
+void TPlan::invalidateRect(const TRect& r) {
+  if (!HandleAllocated()) return;
+  RECT rr{r.Left, r.Top, r.Right, r.Bottom};
+  ::InvalidateRect(Handle, &rr, FALSE);
+}
+
+void TPlan::invalidateRow(const TRow* row, bool chartOnly) {
+  if (!row) return;
+  const int top = row->top();
+  invalidateRect(TRect(chartOnly ? gridWidth() : 0, top - 1, clientW_, top + rows_->rowHeight));
+}
+
+}  // namespace MX

@@ -1,0 +1,388 @@
+#include "extras64/zip_archive.h"
+
+#include <ioapi.h>
+#include <unzip.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <wcrt.h>
+
+#include "common/base/buffers.h"
+#include "common/base/files.h"
+#include "extras64/utf8_text.h"
+
+namespace {
+
+// The archive's file is opened by its UTF-8 Windows path through the wide run-time, as the zip
+// library does on Windows; the other file functions are stdio's.
+voidpf ZCALLBACK openByWindowsPath(voidpf, const void* name, int mode) {
+  const char* how = nullptr;
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ) how = "rb";
+  else if (mode & ZLIB_FILEFUNC_MODE_EXISTING) how = "r+b";
+  else if (mode & ZLIB_FILEFUNC_MODE_CREATE) how = "wb";
+  if (!how || !name) return nullptr;
+  const std::u16string wide = utf16Of(static_cast<const char*>(name));
+  const std::u16string wideMode(how, how + std::strlen(how));
+  return _wfopen(wide.c_str(), wideMode.c_str());
+}
+
+zlib_filefunc64_def fileFunctions() {
+  zlib_filefunc64_def f;
+  fill_fopen64_filefunc(&f);
+  f.zopen64_file = openByWindowsPath;
+  return f;
+}
+
+unzFile reader(void* h) { return static_cast<unzFile>(h); }
+zipFile writer(void* h) { return static_cast<zipFile>(h); }
+
+}  // namespace
+
+// --- reading ---
+
+ZipArchive::ZipArchive(const std::u16string& path, const char* password) : password_(strDup(password)), path_(path) {
+  const std::string utf8 = utf8Of(path);
+  if (utf8.empty()) return;
+  zlib_filefunc64_def f = fileFunctions();
+  handle_ = unzOpen2_64(utf8.c_str(), &f);
+  unz_global_info64 info;
+  if (handle_ && unzGetGlobalInfo64(reader(handle_), &info) == UNZ_OK) entries_ = static_cast<std::uint32_t>(info.number_entry);
+}
+
+ZipArchive::~ZipArchive() {
+  std::free(password_);
+  closeEntry();
+  if (handle_) unzClose(reader(handle_));
+}
+
+void ZipArchive::closeEntry() {
+  if (!entryOpen_) return;
+  unzCloseCurrentFile(reader(handle_));
+  entryOpen_ = false;
+}
+
+bool ZipArchive::loadDetails() {
+  unz_file_info64 info;
+  char name[sizeof name_];
+  if (unzGetCurrentFileInfo64(reader(handle_), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  std::memcpy(name_, name, sizeof name_);
+  size_ = info.uncompressed_size;
+  details_.second = static_cast<std::int32_t>(info.tmu_date.tm_sec);
+  details_.minute = static_cast<std::int32_t>(info.tmu_date.tm_min);
+  details_.hour = static_cast<std::int32_t>(info.tmu_date.tm_hour);
+  details_.day = static_cast<std::int32_t>(info.tmu_date.tm_mday);
+  details_.month = static_cast<std::int32_t>(info.tmu_date.tm_mon);
+  details_.year = static_cast<std::int32_t>(info.tmu_date.tm_year);  // already the full year
+  details_.dosDate = info.dosDate;
+  details_.internalAttributes = info.internal_fa;
+  details_.externalAttributes = info.external_fa;
+  return true;
+}
+
+bool ZipArchive::locate_file(const char* name) {
+  closeEntry();
+  if (!handle_ || entries_ == 0 || !name) return false;
+  if (unzLocateFile(reader(handle_), name, 2) != UNZ_OK) return false;  // 2: without case
+  return loadDetails();
+}
+
+bool ZipArchive::first_file() {
+  closeEntry();
+  if (!handle_ || entries_ == 0) return false;
+  return unzGoToFirstFile(reader(handle_)) == UNZ_OK && loadDetails();
+}
+
+bool ZipArchive::next_file() {
+  closeEntry();
+  if (!handle_ || entries_ == 0) return false;
+  return unzGoToNextFile(reader(handle_)) == UNZ_OK && loadDetails();
+}
+
+bool ZipArchive::file_info() { return handle_ && entries_ != 0 && loadDetails(); }
+
+bool ZipArchive::open_file() { return open_file(password_); }
+
+bool ZipArchive::open_file(const char* password) {
+  closeEntry();
+  if (!handle_ || entries_ == 0) return false;
+  if (password) return false;  // encrypted entries are not read (see the header)
+  entryOpen_ = unzOpenCurrentFile(reader(handle_)) == UNZ_OK;
+  return entryOpen_;
+}
+
+std::uint64_t ZipArchive::read_file(void* buffer, std::uint64_t count) {
+  if (!entryOpen_ && !open_file()) return 0;
+  if (!buffer || count == 0) return 0;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::uint64_t total = 0;
+  while (total < count) {
+    const std::uint64_t left = count - total;
+    const unsigned piece = static_cast<unsigned>(left < kReadPiece ? left : kReadPiece);
+    const int n = unzReadCurrentFile(reader(handle_), out + total, piece);
+    if (n < 0) return 0;
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+  }
+  return total;
+}
+
+bool ZipArchive::extract_file(const std::u16string& path) {
+  if (!open_file()) return false;
+  // Into a fresh name beside the target, renamed over it only when the whole entry was read.
+  static unsigned counter = 0;
+  std::u16string temp;
+  FILE* f = nullptr;
+  for (int attempt = 0; attempt < 100 && !f; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%x%04x.part", static_cast<unsigned>(GetTickCount()), ++counter);
+    temp = path + std::u16string(suffix, suffix + std::strlen(suffix));
+    f = _wfopen(temp.c_str(), u"wxb");
+  }
+  if (!f) {
+    closeEntry();
+    return false;
+  }
+  std::vector<std::uint8_t> piece(kExtractPiece);
+  bool ok = true;
+  for (;;) {
+    const int n = unzReadCurrentFile(reader(handle_), piece.data(), kExtractPiece);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (std::fwrite(piece.data(), 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n)) {
+      ok = false;
+      break;
+    }
+  }
+  // The entry's checksum is tested when its data is closed.
+  ok = unzCloseCurrentFile(reader(handle_)) == UNZ_OK && ok;
+  entryOpen_ = false;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!ok) DeleteFileW(temp.c_str());
+  return ok;
+}
+
+bool ZipArchive::read_text(const char* name, std::u16string& text) {
+  if (!locate_file(name)) return false;
+  // The size comes from the archive: the text grows with the bytes actually read, so that a
+  // damaged size cannot ask for more memory than the entry holds.
+  constexpr std::size_t kStep = 1u << 20;
+  const std::size_t wanted = static_cast<std::size_t>(size_ / 2);
+  text.clear();
+  while (text.size() < wanted) {
+    const std::size_t at = text.size();
+    const std::size_t n = wanted - at < kStep ? wanted - at : kStep;
+    text.resize(at + n);
+    const std::uint64_t got = read_file(text.data() + at, n * 2);
+    if (got != n * 2) {
+      text.resize(at + static_cast<std::size_t>(got / 2));
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- writing ---
+
+ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, const char* password)
+    : password_(strDup(password)) {
+  const std::string utf8 = utf8Of(path);
+  zlib_filefunc64_def f = fileFunctions();
+  if (!utf8.empty())
+    handle_ = zipOpen2_64(utf8.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP, nullptr, &f);
+  if (!handle_) {
+    std::free(password_);
+    throw std::runtime_error("zipOpen");
+  }
+}
+
+ZipArchiveWriter::~ZipArchiveWriter() {
+  std::free(password_);
+  zipClose(writer(handle_), nullptr);
+}
+
+void ZipArchiveWriter::begin_write_file(const char* name, const ZipEntryDetails* details) {
+  begin_write_file(name, password_, details);
+}
+
+void ZipArchiveWriter::begin_write_file(const char* name, const char* password, const ZipEntryDetails* details) {
+  if (password) throw std::runtime_error("begin_write_file");  // no encrypted entries (see the header)
+  zip_fileinfo info = {};
+  if (details) {
+    info.tmz_date.tm_sec = static_cast<uInt>(details->second);
+    info.tmz_date.tm_min = static_cast<uInt>(details->minute);
+    info.tmz_date.tm_hour = static_cast<uInt>(details->hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(details->day);
+    info.tmz_date.tm_mon = static_cast<uInt>(details->month);
+    info.tmz_date.tm_year = static_cast<uInt>(details->year);
+    info.internal_fa = static_cast<uLong>(details->internalAttributes);
+    info.external_fa = static_cast<uLong>(details->externalAttributes);
+  }
+  // Made by NTFS, format 4.5; names in UTF-8; deflate level 3. The zip64 extra is always
+  // written so that entries of 4 GiB and more can be closed.
+  const int rc = zipOpenNewFileInZip4_64(writer(handle_), name ? name : "-", details ? &info : nullptr, nullptr, 0,
+                                         nullptr, 0, nullptr, Z_DEFLATED, 3, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                         Z_DEFAULT_STRATEGY, nullptr, 0, 0x0A2D, 0x0800, 1);
+  if (rc != ZIP_OK) throw std::runtime_error("begin_write_file");
+}
+
+bool ZipArchiveWriter::writePiece(const void* data, std::uint32_t count) {
+  return zipWriteInFileInZip(writer(handle_), data, count) == ZIP_OK;
+}
+
+void ZipArchiveWriter::write_file(const void* data, std::uint64_t count) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (count > 0) {
+    const std::uint32_t piece = static_cast<std::uint32_t>(count < kWritePiece ? count : kWritePiece);
+    if (!writePiece(p, piece)) throw std::runtime_error("write_file");
+    p += piece;
+    count -= piece;
+  }
+}
+
+void ZipArchiveWriter::write_text(const char* name, const std::u16string& text, bool mark) {
+  begin_write_file(name, password_, nullptr);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve((text.size() + 1) * 2);
+  auto put = [&](char16_t c) {
+    bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+  };
+  if (mark) put(u'\xFEFF');
+  for (char16_t c : text) put(c);
+  write_file(bytes.data(), bytes.size());
+}
+
+bool ZipArchiveWriter::copy_file(ZipArchive& source, const char* name) {
+  if (!source.locate_file(name)) return false;
+  const std::uint64_t size = source.entrySize();
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[ZipArchive::kReadPiece]);
+  begin_write_file(name, password_, nullptr);
+  std::uint64_t copied = 0;
+  for (;;) {
+    const std::uint64_t n = source.read_file(buffer.get(), ZipArchive::kReadPiece);
+    write_file(buffer.get(), n);
+    copied += n;
+    if (n != ZipArchive::kReadPiece) break;
+  }
+  return copied == size;
+}
+
+// --- streams ---
+
+namespace {
+
+constexpr std::size_t kStreamChunk = 16 * 1024;
+constexpr std::size_t kHandleChunk = 128 * 1024;
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Reads answer the bytes read or -1; writes answer whether all bytes went out.
+template <class Read, class Write>
+int inflateStream(std::size_t chunk, Read read, Write write) {
+  z_stream z = {};
+  int rc = inflateInit_(&z, "1.2.11", static_cast<int>(sizeof(z_stream)));
+  if (rc != Z_OK) return rc;
+  std::vector<Bytef> in(chunk), out(chunk);
+  rc = Z_OK;
+  do {
+    const long n = read(in.data(), chunk);
+    if (n < 0) {
+      inflateEnd(&z);
+      return -1;
+    }
+    if (n == 0) break;
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(chunk);
+      rc = inflate(&z, Z_NO_FLUSH);
+      if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+        inflateEnd(&z);
+        return Z_DATA_ERROR;
+      }
+      const std::size_t have = chunk - z.avail_out;
+      if (!write(out.data(), have)) {
+        inflateEnd(&z);
+        return -1;
+      }
+    } while (z.avail_out == 0);
+  } while (rc != Z_STREAM_END);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? Z_OK : Z_DATA_ERROR;
+}
+
+}  // namespace
+
+int inflateFile(const std::u16string& source, const std::u16string& destination) {
+  File in(_wfopen(source.c_str(), u"rb"));
+  if (!in) return -1;
+  File out(_wfopen(destination.c_str(), u"wb"));
+  if (!out) return -1;
+  return inflateStream(
+      kStreamChunk,
+      [&](Bytef* p, std::size_t n) -> long {
+        const std::size_t got = std::fread(p, 1, n, in.get());
+        return std::ferror(in.get()) ? -1 : static_cast<long>(got);
+      },
+      [&](const Bytef* p, std::size_t n) { return std::fwrite(p, 1, n, out.get()) == n && !std::ferror(out.get()); });
+}
+
+int deflateFile(const std::u16string& source, const std::u16string& destination, int level) {
+  File in(_wfopen(source.c_str(), u"rb"));
+  if (!in) return -1;
+  File out(_wfopen(destination.c_str(), u"wb"));
+  if (!out) return -1;
+  z_stream z = {};
+  int rc = deflateInit(&z, level);
+  if (rc != Z_OK) return rc;
+  std::vector<Bytef> inBuf(kStreamChunk), outBuf(kStreamChunk);
+  int flush = Z_NO_FLUSH;
+  do {
+    const std::size_t n = std::fread(inBuf.data(), 1, kStreamChunk, in.get());
+    if (std::ferror(in.get())) {
+      deflateEnd(&z);
+      return -1;
+    }
+    flush = std::feof(in.get()) ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = inBuf.data();
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = outBuf.data();
+      z.avail_out = static_cast<uInt>(kStreamChunk);
+      deflate(&z, flush);
+      const std::size_t have = kStreamChunk - z.avail_out;
+      if (std::fwrite(outBuf.data(), 1, have, out.get()) != have || std::ferror(out.get())) {
+        deflateEnd(&z);
+        return -1;
+      }
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  return Z_OK;
+}
+
+int inflateHandles(int destination, int source) {
+  return inflateStream(
+      kHandleChunk,
+      [&](Bytef* p, std::size_t n) -> long { return mxfRead(source, p, static_cast<int>(n)); },
+      [&](const Bytef* p, std::size_t n) {
+        return n == 0 || mxfWrite(destination, p, static_cast<int>(n)) == static_cast<int>(n);
+      });
+}

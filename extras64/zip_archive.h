@@ -1,0 +1,102 @@
+// Zip archives of named entries (names UTF-8 in the archive, UTF-16 at the interface) and
+// file-to-file zlib streams.
+//
+// Passwords: the plug-in never passes one. The zip library of this build reads and writes no
+// encrypted entries, so a password given to the writer makes begin_write_file throw and one
+// given to the reader makes open_file answer false; the password path is left out.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <windows.h>
+
+// Broken-down modification time (month 0 for January, full year) with the DOS date and the
+// attribute words of an entry.
+struct ZipEntryDetails {
+  std::int32_t second, minute, hour, day, month, year;
+  std::uint64_t dosDate;
+  std::uint64_t internalAttributes;
+  std::uint64_t externalAttributes;
+};
+
+// Reading side. Never throws: failures answer false or 0.
+class ZipArchive {
+ public:
+  static constexpr std::uint32_t kReadPiece = 16u * 1024 * 1024;
+  static constexpr std::uint32_t kExtractPiece = 16 * 1024;
+
+  ZipArchive(const std::u16string& path, const char* password);
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  // Finds the entry without regard to (ASCII) letter case and loads its details.
+  bool locate_file(const char* name);
+  bool first_file();
+  bool next_file();
+  bool file_info();
+  bool open_file();
+  bool open_file(const char* password);
+  // Up to count bytes of the current entry; 0 when a read fails.
+  std::uint64_t read_file(void* buffer, std::uint64_t count);
+  // Copies the current entry into the file; a failure leaves the file as it was.
+  bool extract_file(const std::u16string& path);
+  // The entry as UTF-16LE text of size / 2 characters (a mark at the start is kept).
+  bool read_text(const char* name, std::u16string& text);
+
+  std::uint32_t entryCount() const { return entries_; }
+  const char* entryName() const { return name_; }
+  std::uint64_t entrySize() const { return size_; }
+  const ZipEntryDetails& entryDetails() const { return details_; }
+  bool isOpen() const { return handle_ != nullptr; }
+
+ private:
+  void closeEntry();
+  bool loadDetails();
+
+  void* handle_ = nullptr;
+  std::uint32_t entries_ = 0;
+  char name_[260] = {};
+  std::uint64_t size_ = 0;
+  bool entryOpen_ = false;
+  char* password_ = nullptr;
+  std::u16string path_;
+  ZipEntryDetails details_ = {};
+};
+
+// Writing side. Failures throw std::runtime_error naming the step: "zipOpen",
+// "begin_write_file", "write_file".
+class ZipArchiveWriter {
+ public:
+  static constexpr std::uint32_t kWritePiece = 16u * 1024 * 1024;
+
+  // With create set an existing file is replaced; otherwise entries are added to it.
+  ZipArchiveWriter(const std::u16string& path, bool create, const char* password);
+  virtual ~ZipArchiveWriter();
+  ZipArchiveWriter(const ZipArchiveWriter&) = delete;
+  ZipArchiveWriter& operator=(const ZipArchiveWriter&) = delete;
+
+  // A null name makes an entry named "-". An entry still open is closed first.
+  void begin_write_file(const char* name, const char* password, const ZipEntryDetails* details);
+  void begin_write_file(const char* name, const ZipEntryDetails* details);
+  void write_file(const void* data, std::uint64_t count);
+  // UTF-16LE bytes, preceded by FF FE when mark is set.
+  void write_text(const char* name, const std::u16string& text, bool mark);
+  // False when the source lacks the entry or fewer bytes than its size were copied.
+  bool copy_file(ZipArchive& source, const char* name);
+
+ protected:
+  // One piece of at most kWritePiece bytes into the open entry; false when refused.
+  virtual bool writePiece(const void* data, std::uint32_t count);
+
+ private:
+  void* handle_ = nullptr;
+  char* password_ = nullptr;
+};
+
+// zlib streams between files: 0 success, -1 a file error, -3 damaged or cut-short data, or the
+// initialiser's code.
+int inflateFile(const std::u16string& source, const std::u16string& destination);
+int deflateFile(const std::u16string& source, const std::u16string& destination, int level);
+// Between two handles of the common library's file table (destination first).
+int inflateHandles(int destination, int source);

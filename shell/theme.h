@@ -1,0 +1,66 @@
+// The theme: makes the plug-in's forms look like the viewer. It picks the ribbon skin and the
+// skin names of the viewer's theme, colours controls by their Tag with the viewer's theme
+// colours, recolours the common library's panels, splitters and tree grids, and paints the
+// library's custom buttons with the ribbon skin (the theme built last paints them all).
+#pragma once
+#include <cstdint>
+
+#include <Controls.hpp>
+#include <System.hpp>
+
+class TdxCustomRibbonSkin;
+class MX_Panel;
+class MX_splitter;
+class MX_standard_grid;
+class MX_custom_button;
+class TCanvas;
+
+namespace vcl_mx {
+
+// What a theme number gives.
+struct SkinChoice {
+  const char* ribbonSkinClass;
+  const char16_t* pageSkinName;
+  const char16_t* barSkinName;
+  int splitterBevel;  // -1: left unchanged
+};
+// 1 blue, 2 dark, any other value light.
+SkinChoice skinChoice(int theme);
+// A new ribbon skin of the theme's class.
+TdxCustomRibbonSkin* newRibbonSkin(int theme);
+
+class UpdateDesign {
+ public:
+  // Installs the three button painters and makes the skin of the viewer's current theme.
+  explicit UpdateDesign(int pluginId);
+  ~UpdateDesign();
+  UpdateDesign(const UpdateDesign&) = delete;
+  UpdateDesign& operator=(const UpdateDesign&) = delete;
+
+  // Drops the skin held and holds a new one of the viewer's current theme.
+  void updateSkin();
+  // Color by Tag (1 to 3: theme colours 1 to 3, any other: 0), then the children.
+  void applyToControl(TControl* control);
+  void applyToPanel(MX_Panel* panel);
+  void applyToSplitter(MX_splitter* splitter);
+  void applyToGrid(MX_standard_grid* grid);
+  void applyToChildren(TWinControl* container);
+
+  // The button painters (normal, hover, down).
+  void drawNormal(MX_custom_button* button, TCanvas* canvas);
+  void drawHover(MX_custom_button* button, TCanvas* canvas);
+  void drawDown(MX_custom_button* button, TCanvas* canvas);
+
+  int pluginId = 0;
+  TdxCustomRibbonSkin* skin = nullptr;
+
+ private:
+  int theme() const;
+  TColor color(int index) const;
+  void drawArrow(MX_custom_button* button, TCanvas* canvas);
+};
+
+// Lives from the plug-in's load to its unload; the form bases apply it.
+extern UpdateDesign* currentDesign;
+
+}  // namespace vcl_mx

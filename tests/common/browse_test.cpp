@@ -1,0 +1,225 @@
+// The line browser: eager and lazy filling, frame bytes split into strokes, column steps, drawing
+// each row once, the key remapping and the focus colours.
+#include "common/controls/browse.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "grid_fixture.h"
+
+namespace {
+
+// Counts the rows drawn and lets the drawing be looked at.
+class CountingBrowse : public MX_browse {
+ public:
+  using MX_browse::MX_browse;
+  void draw_text(const UnicodeString& text, const TRect& rect, int col, int row) override {
+    ++drawn[row];
+    MX_browse::draw_text(text, rect, col, row);
+  }
+  std::map<int, int> drawn;
+};
+
+class Browse : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    MX_browse::reset_draw_state();
+    b = place<CountingBrowse>(400, 200);
+    TFont f;
+    f.Height = -16;  // cells of 8 x 16 in the fixed-metric fonts
+    f.Color = clBlack;
+    b->Font = &f;
+    b->ColorNormBkgr = clWhite;
+    b->ColorNormFrgr = clBlack;
+  }
+  // Lines handed out by GetTextLine; asked records the rows asked for.
+  void serve(std::vector<std::string> ls) {
+    lines = std::move(ls);
+    b->GetTextLine = [this](TObject*, int row, AnsiString& line, void*) {
+      asked.push_back(row);
+      if (row < 0 || row >= static_cast<int>(lines.size())) return false;
+      line = AnsiString(lines[static_cast<std::size_t>(row)]);
+      return true;
+    };
+  }
+  std::string text(int row) { return AnsiString(b->GetCell(0, row)).str(); }
+  std::string graph(int row) { return AnsiString(b->GetCell(1, row)).str(); }
+
+  CountingBrowse* b = nullptr;
+  std::vector<std::string> lines;
+  std::vector<int> asked;
+};
+
+TEST_F(Browse, FillReadsEveryLineAndSplitsFrameBytesFromTheText) {
+  serve({"\xDA\xC4\xBF", "\xB3" "ab\xB3", "\xC0\xC4\xD9"});
+  b->fill(nullptr, 0);
+  EXPECT_EQ(b->RowCount, 3);
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(text(1), " ab ");
+  EXPECT_EQ(graph(1), "\xB3  \xB3");
+  EXPECT_EQ(text(0), "   ");
+  EXPECT_EQ(graph(2), "\xC0\xC4\xD9");
+}
+
+TEST_F(Browse, FillStopsAtAPositiveRowCount) {
+  serve({"a", "b", "c", "d"});
+  b->fill(nullptr, 2);
+  EXPECT_EQ(b->RowCount, 2);
+  EXPECT_EQ(text(1), "b");
+}
+
+TEST_F(Browse, WithoutACallbackTheOnlyLineSaysSo) {
+  b->fill(nullptr, 5);
+  EXPECT_EQ(b->RowCount, 1);
+  EXPECT_EQ(text(0), "Brak funkcji danych !");
+  b->prepare(nullptr, 10, 7);
+  EXPECT_EQ(text(0), "Brak funkcji danych !");
+}
+
+TEST_F(Browse, ChangeTextMayRewriteTextAndGraphicsBeforeTheyAreStored) {
+  serve({"x\xC4y"});
+  b->ChangeText = [](TObject*, int, AnsiString& t, AnsiString& g) {
+    t = AnsiString("T") + t;
+    g = AnsiString(" ") + g;
+  };
+  b->fill(nullptr, 0);
+  EXPECT_EQ(text(0), "Tx y");
+  EXPECT_EQ(graph(0), "  \xC4 ");
+}
+
+TEST_F(Browse, FrameSetsDependOnFullGraphicsAndDrawFramesOffKeepsTheBytes) {
+  struct Case {
+    const char* name;
+    bool full, frames;
+    std::string line, text, graph;
+  } cases[] = {
+      {"0xB3 is a frame line in the full set", true, true, "\xB3", " ", "\xB3"},
+      {"0xB3 is a letter in the short set", false, true, "\xB3", "\xB3", " "},
+      {"0xEE stands for the line in the short set", false, true, "\xEE", " ", "\xEE"},
+      {"0xB7 counts as a frame byte", true, true, "\xB7", " ", "\xB7"},
+      {"frames off: the bytes stay in the text", true, false, "\xC4\xC4", "\xC4\xC4", ""},
+  };
+  for (const auto& c : cases) {
+    b->FullGrahics = c.full;
+    b->DrawFrames = c.frames;
+    serve({c.line});
+    b->fill(nullptr, 0);
+    EXPECT_EQ(text(0), c.text) << c.name;
+    EXPECT_EQ(graph(0), c.graph) << c.name;
+  }
+}
+
+TEST_F(Browse, ColumnsAreScrollStepsAndNeverMoreThanTwenty) {
+  EXPECT_EQ(b->DefaultRowHeight, 20);  // text height of "Wy" + 4
+  serve({std::string(2000, 'x')});
+  b->fill(nullptr, 0);
+  EXPECT_EQ(b->ColCount, 20);
+  EXPECT_EQ(b->DefaultColWidth, 801) << "2000 * 8 + 4 over 20 steps";
+  serve({"ab"});
+  b->fill(nullptr, 0);
+  EXPECT_EQ(b->ColCount, 2) << "a second fill starts again from two columns";
+  serve({"short", std::string(30, 'y'), "mid"});
+  b->fill(nullptr, 0);
+  EXPECT_EQ(b->ColCount, 13) << "(30 * 8 + 4) / 20 rounded up";
+  EXPECT_EQ(b->DefaultColWidth, 20);
+  EXPECT_EQ(b->widest_row(), 1);
+}
+
+TEST_F(Browse, PrepareReadsRowsWhenTheyArePaintedAndMeasuresTheLineLength) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 100; ++i) many.push_back("line " + std::to_string(i));
+  many[3] = "";
+  serve(many);
+  b->prepare(nullptr, 40, 100);
+  EXPECT_EQ(b->RowCount, 100);
+  EXPECT_TRUE(asked.empty());
+  pixel(b, 1, 1);
+  EXPECT_EQ(b->ColCount, 17) << "row 0 measures 40 letters W: (40 * 8 + 4) / 20 rounded up";
+  ASSERT_FALSE(asked.empty());
+  EXPECT_LT(asked.size(), 20u) << "only the rows in view";
+  EXPECT_TRUE(b->is_read(0));
+  EXPECT_FALSE(b->is_read(50));
+  EXPECT_EQ(text(2), "line 2");
+  lines.resize(60);  // the callback now answers false for row 60 on
+  b->TopRow = 60;
+  pixel(b, 1, 1);
+  EXPECT_TRUE(b->is_read(60));
+  EXPECT_EQ(text(60), "") << "a row the callback refuses is stored empty";
+}
+
+TEST_F(Browse, EachVisibleRowIsDrawnOnceAcrossItsCells) {
+  serve({"one", "two", "three"});
+  b->fill(nullptr, 0);
+  b->ColCount = 6;
+  pixel(b, 1, 1);
+  EXPECT_EQ(b->drawn, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
+}
+
+// The strokes of a frame character are drawn in its character cell: 8 wide (x 0 to 7 for the
+// first character), 16 + 3 high from the row's top, the centre at (4, 10).
+TEST_F(Browse, FrameCharactersAreDrawnAsStrokes) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<std::pair<TPoint, bool>> inked;  // point of the first cell: stroke colour or not
+  } cases[] = {
+      {"horizontal line", "\xC4", {{{0, 10}, true}, {{7, 10}, true}, {{4, 3}, false}, {{4, 17}, false}}},
+      {"vertical line", "\xB3", {{{4, 0}, true}, {{4, 19}, true}, {{0, 10}, false}, {{7, 10}, false}}},
+      {"top left corner", "\xDA", {{{7, 10}, true}, {{4, 19}, true}, {{0, 10}, false}, {{4, 2}, false}}},
+      {"double horizontal: lines above and below the centre", "\xCD",
+       {{{1, 9}, true}, {{1, 11}, true}, {{1, 10}, false}}},
+      {"full block", "\xDB", {{{0, 0}, true}, {{6, 18}, true}}},
+      {"left half block", "\xDD", {{{0, 5}, true}, {{3, 5}, true}, {{6, 5}, false}}},
+      {"0xB7 draws nothing", "\xB7", {{{4, 10}, false}, {{0, 10}, false}}},
+  };
+  for (const auto& c : cases) {
+    serve({c.line});
+    b->fill(nullptr, 0);
+    MX_browse::reset_draw_state();
+    for (const auto& [p, ink] : c.inked)
+      EXPECT_EQ(pixel(b, p.X, p.Y), ink ? clBlack : clWhite) << c.name << " at " << p.X << "," << p.Y;
+  }
+  savePicture("browse_frames.png");
+}
+
+TEST_F(Browse, TextIsDrawnFromTheLeftOfTheScrolledLine) {
+  serve({"A" + std::string(100, ' ')});
+  b->fill(nullptr, 0);
+  EXPECT_EQ(pixel(b, 3, 5), clBlack) << "the letter from x 2, row 2 of its cell";
+  b->LeftCol = 1;
+  MX_browse::reset_draw_state();
+  EXPECT_EQ(pixel(b, 3, 5), clWhite) << "scrolled one step to the left";
+}
+
+TEST_F(Browse, KeysScrollTheViewInsteadOfMovingACursor) {
+  std::vector<std::string> many(50, std::string(100, 'z'));
+  serve(many);
+  b->fill(nullptr, 0);
+  b->SetFocus();
+  vclsim::pressKey(VK_DOWN);
+  EXPECT_EQ(b->TopRow, 1);
+  EXPECT_EQ(b->Row, 0) << "the current row went to the top row, then the view scrolled";
+  vclsim::pressKey(VK_RIGHT);
+  EXPECT_EQ(b->LeftCol, 1);
+  vclsim::pressKey(VK_LEFT);
+  vclsim::pressKey(VK_LEFT);
+  EXPECT_EQ(b->LeftCol, 0);
+  b->LeftCol = b->ColCount - 1;
+  const int last = b->LeftCol;
+  vclsim::pressKey(VK_RIGHT);
+  EXPECT_EQ(b->LeftCol, last) << "no step right once the rest fits";
+}
+
+TEST_F(Browse, TheFocusSwitchesToTheActiveColours) {
+  b->ColorActvBkgr = clYellow;
+  b->ColorActvFrgr = clRed;
+  EXPECT_EQ(b->Color, clWhite);
+  b->SetFocus();
+  vclsim::processMessages();
+  EXPECT_EQ(b->Color, clYellow);
+  EXPECT_EQ(b->Font->Color, clRed);
+}
+
+}  // namespace

@@ -1,0 +1,514 @@
+// The schedule chart: rebuilds from the tree, the calendar of day indexes, coordinates and
+// ranges, the column layout, labels, painting, and the mouse, keys and editors.
+#include "common/controls/plan.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid_fixture.h"
+
+using namespace MX;
+
+namespace {
+
+struct Node : Smp_Node_Ex {
+  explicit Node(int k, std::string n) : name(std::move(n)) { key = k; }
+  std::string name;
+};
+
+class Plan : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    form->SetBounds(0, 0, 700, 330);
+    plan = new TPlan(form);
+    plan->Parent = form;
+    plan->SetBounds(0, 0, 680, 300);
+    TFont f;
+    f.Height = -12;
+    plan->Font = &f;
+    TColumn* c0 = plan->Columns->Add();
+    c0->Caption = u"Id";
+    c0->Width = 40;
+    TColumn* c1 = plan->Columns->Add();
+    c1->Caption = u"Name";
+    c1->Width = 120;
+    c1->DrawTree = true;
+    c1->Editor = etText;
+    TColumn* c2 = plan->Columns->Add();
+    c2->Caption = u"Days";
+    c2->Width = 60;
+    c2->Editor = etNumber;
+    plan->setDayRange(0, 200);
+    plan->OnGetWorks = [this](TObject*, TRow* row) {
+      auto it = works.find(row->node->key);
+      if (it != works.end()) row->works = it->second;
+    };
+    plan->OnCellSetData = [this](TObject*, TCell& cell) {
+      auto* n = static_cast<Node*>(cell.row->node);
+      if (cell.column->GetIndex() == 1) cell.text = UnicodeString::fromUtf8(n->name);
+      if (cell.column->GetIndex() == 2) cell.text = IntToStr(n->key * 10);
+    };
+  }
+  void TearDown() override {
+    plan = nullptr;
+    GridTest::TearDown();
+  }
+  // Roots 1..n, each with two children (keys 10k + 1, 10k + 2), collapsed unless expanded.
+  Node* build(int roots, bool expanded = false) {
+    tree = std::make_unique<Smp_Tree>();
+    for (int k = 1; k <= roots; ++k) {
+      auto* r = new Node(k, "task " + std::to_string(k));
+      tree->addRoot(r);
+      r->addLastChild(new Node(10 * k + 1, "sub " + std::to_string(k) + ".1"));
+      r->addLastChild(new Node(10 * k + 2, "sub " + std::to_string(k) + ".2"));
+      r->setExpanded(expanded);
+    }
+    tree->recount();
+    return static_cast<Node*>(tree->first);
+  }
+  std::vector<int> rowKeys() {
+    std::vector<int> out;
+    for (TRow* r : plan->rows().rows) out.push_back(r->node->key);
+    return out;
+  }
+  TColor at(int x, int y) { return pixel(plan, x, y); }
+
+  TPlan* plan = nullptr;
+  std::unique_ptr<Smp_Tree> tree;
+  std::map<int, std::vector<TWork>> works;
+};
+
+TWork work(int start, int end, TColor color = clBlue, int key = 0) {
+  TWork w;
+  w.start = start;
+  w.end = end;
+  w.color = color;
+  w.key = key;
+  return w;
+}
+
+TEST_F(Plan, RowsFollowTheTreeInDisplayOrderAndTheOwnerMayHideNodes) {
+  Node* first = build(3);
+  static_cast<Node*>(first->nextSibling)->setExpanded(true);
+  plan->OnGetNodeVisible = [](TObject*, Smp_Node_Ex* n, bool& visible) { visible = n->key != 22; };
+  plan->setRootNode(first);
+  EXPECT_EQ(rowKeys(), (std::vector<int>{1, 2, 21, 3}));
+  first->firstChild->setHidden(true);
+  first->setExpanded(true);
+  plan->setRootNode(first);
+  EXPECT_EQ(rowKeys(), (std::vector<int>{1, 12, 2, 21, 3}));
+  EXPECT_EQ(plan->selectedRow()->node->key, 1) << "no row was selected: the first one is";
+  EXPECT_EQ(plan->selectedColumn(), plan->Columns->column(1)) << "the first navigable column";
+}
+
+TEST_F(Plan, ARebuildKeepsTheSelectionByNodeKeyAndWorkKey) {
+  works[2] = {work(3, 8, clBlue, 7), work(10, 12, clRed, 9)};
+  plan->setRootNode(build(3));
+  plan->selectCell(plan->rows().at(1), plan->Columns->column(2));
+  plan->selectWork(&plan->rows().at(1)->works[1]);
+  plan->setRootNode(build(3));  // new node objects with the same keys
+  ASSERT_TRUE(plan->selectedRow());
+  EXPECT_EQ(plan->selectedRow()->node->key, 2);
+  ASSERT_TRUE(plan->selectedWork());
+  EXPECT_EQ(plan->selectedWork()->key, 9);
+  EXPECT_EQ(plan->selectedColumn(), plan->Columns->column(2));
+}
+
+TEST_F(Plan, NoFirstNodeLeavesItEmptyFiresNothingAndKeepsTheColumn) {
+  plan->setRootNode(build(2));
+  plan->selectCell(plan->rows().at(0), plan->Columns->column(2));
+  int events = 0;
+  plan->OnGetWorks = [&](TObject*, TRow*) { ++events; };
+  plan->OnGetLinks = [&](TObject*, TLinks&) { ++events; };
+  plan->setRootNode(nullptr);
+  EXPECT_EQ(plan->rows().count(), 0);
+  EXPECT_TRUE(plan->links().empty());
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(plan->selectedColumn(), plan->Columns->column(2));
+  EXPECT_EQ(at(400, 150), at(400, 150)) << "an empty plan paints";
+}
+
+TEST_F(Plan, TheCalendarOfDayIndexes) {
+  struct Case {
+    const char* name;
+    double start;
+    int day;
+    int dow;
+    bool week, month, quarter, working;
+  } cases[] = {
+      {"numbered: day 0 is a Monday", 0, 0, 0, false, false, false, true},
+      {"numbered: day 6 ends a week", 0, 6, 6, true, false, false, false},
+      {"numbered: day 5 is not a working day", 0, 5, 5, false, false, false, false},
+      {"numbered: day 27 ends a month", 0, 27, 6, true, true, false, false},
+      {"numbered: day 55 ends a month", 0, 55, 6, true, true, false, false},
+      {"numbered: day 83 ends a quarter", 0, 83, 6, true, true, true, false},
+      {"numbered: day 167 ends a quarter", 0, 167, 6, true, true, true, false},
+      // 2026-01-01 is a Thursday; working days still count from day 0.
+      {"dated: day 0 is a Thursday", 46023, 0, 3, false, false, false, true},
+      {"dated: day 3 is a Sunday", 46023, 3, 6, true, false, false, true},
+      {"dated: day 5 is not a working day", 46023, 5, 1, false, false, false, false},
+      {"dated: 31 January ends a month", 46023, 30, 5, false, true, false, true},
+      {"dated: 31 March ends a quarter", 46023, 89, 1, false, true, true, false},
+      {"dated: 30 April ends a month, not a quarter", 46023, 119, 3, false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    plan->startDate = c.start;
+    EXPECT_EQ(plan->dayOfWeek(c.day), c.dow) << c.name;
+    EXPECT_EQ(plan->endsWeek(c.day), c.week) << c.name;
+    EXPECT_EQ(plan->endsMonth(c.day), c.month) << c.name;
+    EXPECT_EQ(plan->endsQuarter(c.day), c.quarter) << c.name;
+    EXPECT_EQ(plan->isWorkingDay(c.day), c.working) << c.name;
+  }
+  plan->OnWorkingDay = [](TObject*, int d) { return d != 0; };
+  EXPECT_FALSE(plan->isWorkingDay(0));
+  EXPECT_TRUE(plan->isWorkingDay(5));
+}
+
+TEST_F(Plan, CoordinatesAndTheirClamps) {
+  plan->setRootNode(build(20));
+  const int G = plan->gridWidth();
+  ASSERT_EQ(G, 220);
+  struct Case {
+    const char* name;
+    int day, x;
+  } cases[] = {
+      {"day 0 after the margin", 0, G + 20},
+      {"day 3", 3, G + 20 + 3 * 19},
+      {"far left is clamped to the grid less the margin", -100, G - 20},
+      {"far right is clamped past the client", 1000, plan->ClientWidth + 20},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plan->dayToX(c.day), c.x) << c.name;
+  EXPECT_EQ(plan->xToDay(G + 20), 0);
+  EXPECT_EQ(plan->xToDay(G + 20 + 18), 0);
+  EXPECT_EQ(plan->xToDay(G + 20 + 19), 1);
+  EXPECT_EQ(plan->xToDay(G + 19), -1) << "floored, not truncated";
+  EXPECT_EQ(plan->rowToY(0), 50);
+  EXPECT_EQ(plan->rowToY(1000), plan->ClientHeight + 10);
+  EXPECT_EQ(plan->yToRowIndex(49), -1);
+  EXPECT_EQ(plan->yToRowIndex(50 + 24), 1);
+  EXPECT_EQ(plan->rowAt(49), nullptr);
+  EXPECT_EQ(plan->columnAt(G + 1), nullptr);
+  EXPECT_EQ(plan->columnAt(100), plan->Columns->column(1));
+  plan->Columns->column(0)->Visible = false;
+  EXPECT_EQ(plan->gridWidth(), 180);
+  EXPECT_EQ(plan->columnAt(10), plan->Columns->column(1));
+  TWork m = work(4, 4);
+  m.row = plan->rows().at(0);
+  const TRect r = plan->workRect(m);
+  EXPECT_EQ(r.Right - r.Left, 19 + 1) << "a milestone is one day wide";
+}
+
+TEST_F(Plan, RangesFollowTheClientAndScrollCodesStayInside) {
+  plan->setRootNode(build(30));
+  TRowRange& rows = plan->rows().range;
+  EXPECT_EQ(rows.first, 0);
+  EXPECT_EQ(rows.last, (plan->ClientHeight - 50) / 24);
+  const int page = rows.last - rows.first;
+  struct Case {
+    const char* name;
+    int code, pos, first;
+  } cases[] = {
+      {"line down", SB_LINEDOWN, 0, 1},
+      {"page down", SB_PAGEDOWN, 0, 1 + page + 1},
+      {"bottom stops a page before the end", SB_BOTTOM, 0, 30 - page},
+      {"line down at the end stays", SB_LINEDOWN, 0, 30 - page},
+      {"thumb", SB_THUMBPOSITION, 7, 7},
+      {"page up", SB_PAGEUP, 0, 0},
+      {"top", SB_TOP, 0, 0},
+      {"line up at the top stays", SB_LINEUP, 0, 0},
+  };
+  for (const auto& c : cases) {
+    rows.scroll(c.code, c.pos);
+    EXPECT_EQ(rows.first, c.first) << c.name;
+  }
+  TDays& days = plan->days();
+  days.scroll(SB_BOTTOM, 0);
+  EXPECT_EQ(days.last, 200);
+  days.scroll(SB_THUMBPOSITION, -50);
+  EXPECT_EQ(days.first, 0);
+  plan->setDayRange(0, 0);
+  EXPECT_EQ(days.first, 0) << "a day range narrower than the chart";
+}
+
+TEST_F(Plan, ColumnWidthsFollowCaptionAndMaskAndTheLayoutValue) {
+  TColumn* c = plan->Columns->Add();
+  c->Caption = u"abc";
+  const int w3 = c->Width;
+  c->Mask = u"0000000000";
+  EXPECT_GT(c->Width, w3) << "the wider of caption and mask";
+  c->fixedWidth = 33;
+  c->Caption = u"x";
+  EXPECT_EQ(c->Width, 33);
+  plan->Columns->column(3)->Visible = false;
+  plan->Columns->column(1)->Width = 99;
+  plan->Columns->column(2)->SetIndex(0);
+  const std::vector<std::uint8_t> bytes = plan->Columns->layoutBytes();
+  ASSERT_EQ(bytes.size(), 4u * 12);
+  auto field = [&](int id, int f) {
+    return static_cast<int>(bytes[id * 12 + f * 4] | bytes[id * 12 + f * 4 + 1] << 8);
+  };
+  EXPECT_EQ(field(0, 0), 1) << "column id 0 now sits at index 1";
+  EXPECT_EQ(field(2, 0), 0);
+  EXPECT_EQ(field(1, 1), 99);
+  EXPECT_EQ(field(3, 2), 0) << "hidden";
+  EXPECT_EQ(field(0, 2), 1);
+  plan->layoutName = u"plan.test";
+  plan->Columns->saveLayout(u"plan.test");
+  plan->Columns->column(0)->SetIndex(3);
+  plan->Columns->column(1)->Width = 50;
+  EXPECT_TRUE(plan->Columns->loadLayout(u"plan.test"));
+  EXPECT_EQ(plan->Columns->layoutBytes(), bytes);
+  struct Bad {
+    const char* name;
+    std::vector<std::uint8_t> value;
+  } bad[] = {
+      {"empty", {}},
+      {"not whole records", std::vector<std::uint8_t>(13, 0)},
+      {"widths below the minimum", std::vector<std::uint8_t>(24, 0)},
+  };
+  for (const auto& b : bad) EXPECT_FALSE(plan->Columns->applyLayoutBytes(b.value)) << b.name;
+  EXPECT_EQ(plan->Columns->layoutBytes(), bytes) << "a damaged value changes nothing";
+  EXPECT_FALSE(plan->Columns->loadLayout(u"no.such.layout"));
+}
+
+TEST_F(Plan, ScaleLabels) {
+  struct Case {
+    const char* name;
+    bool numbered;
+    int P;
+    int (*fn)(TPlan*, int, UnicodeString&);
+    int day;
+    const char16_t* text;
+  };
+  auto week = [](TPlan* p, int d, UnicodeString& s) { s = p->weekLabel(d); return 0; };
+  auto dayName = [](TPlan* p, int d, UnicodeString& s) { s = p->dayNameLabel(d); return 0; };
+  auto month = [](TPlan* p, int d, UnicodeString& s) { s = p->monthLabel(d); return 0; };
+  auto quarter = [](TPlan* p, int d, UnicodeString& s) { s = p->quarterLabel(d); return 0; };
+  auto dayNo = [](TPlan* p, int d, UnicodeString& s) { s = p->dayNumberLabel(d); return 0; };
+  const Case cases[] = {
+      {"the week from day 0 is week 1", true, 9, week, 0, u"1"},
+      {"week 2 from day 7", true, 9, week, 7, u"2"},
+      {"short week label", true, 12, week, 7, u"2. tyd."},
+      {"long week label", true, 14, week, 7, u"2. tydzień"},
+      {"day names are single letters up to 13", true, 13, dayName, 0, u"P"},
+      {"day 0 is the localized Monday", true, 14, dayName, 0, u"Pn"},
+      {"month numbers", true, 11, month, 31, u"2"},
+      {"short month label", true, 12, month, 0, u"1. m-c"},
+      {"quarter numbers", true, 13, quarter, 92, u"2"},
+      {"long quarter label", true, 19, quarter, 0, u"1. kwartał"},
+      {"day callout", true, 19, dayNo, 4, u"5. dzień"},
+      {"calendar month, short", false, 11, month, 40, u"2.26"},
+      {"calendar quarter with its year", false, 14, quarter, 100, u"drugi.2026"},
+  };
+  plan->startDate = 0;
+  for (const auto& c : cases) {
+    plan->numberedScale = c.numbered;
+    plan->startDate = c.numbered ? 0 : 46023;
+    plan->setScale(1, 1, c.P);
+    UnicodeString s;
+    c.fn(plan, c.day, s);
+    EXPECT_EQ(s.toUtf8(), UnicodeString(c.text).toUtf8()) << c.name;
+  }
+}
+
+TEST_F(Plan, PaintsTheScaleTheBarsAndTheSelection) {
+  works[1] = {work(2, 6, clBlue, 1)};
+  works[2] = {work(8, 8, clBlue, 2)};  // a milestone
+  plan->setRootNode(build(3));
+  const int G = plan->gridWidth();
+  const int y0 = plan->rowToY(0) + 12;
+  auto dayMid = [&](int d) { return plan->dayToX(d) + 9; };
+  EXPECT_EQ(at(dayMid(3), y0), clBlue) << "a working day of the bar";
+  EXPECT_NE(at(dayMid(5), y0), clBlue) << "a weekend day of the bar is lighter";
+  EXPECT_EQ(at(dayMid(10), plan->rowToY(2) + 12), clWhite) << "an empty working day";
+  EXPECT_NE(at(dayMid(12), plan->rowToY(2) + 12), clWhite) << "an empty weekend day";
+  EXPECT_EQ(at(plan->dayToX(8), plan->rowToY(1) + 12), clGray) << "the milestone's diamond";
+  EXPECT_EQ(at(G + 5, y0), clWhite) << "the margin strip";
+  plan->selectWork(&plan->rows().at(0)->works[0]);
+  const TRect b = plan->workRect(plan->rows().at(0)->works[0]);
+  EXPECT_EQ(at(b.Left - 1, (b.Top + b.Bottom) / 2), clBlack) << "a grab handle";
+  savePicture("plan_days.png");
+  plan->setScale(2, 7, 30);
+  EXPECT_EQ(at(dayMid(1) - 9, 5), at(dayMid(1) - 9, 5));
+  savePicture("plan_weeks.png");
+}
+
+TEST_F(Plan, DraggingTheInsideOfTheSelectedWorkMovesIt) {
+  works[1] = {work(2, 8, clBlue, 1)};
+  plan->setRootNode(build(2));
+  std::vector<int> moved;
+  plan->OnMoveWork = [&](TObject*, TWork*, int offset) { moved.push_back(offset); };
+  const int y = plan->rowToY(0) + 12;
+  const int x = plan->dayToX(5);
+  vclsim::mouseDown(plan, x, y);
+  EXPECT_EQ(plan->dragState(), dsMove) << "a fresh selection moves";
+  vclsim::mouseMove(plan, x + 3 * 19, y);
+  EXPECT_EQ(plan->moveOffset(), 3);
+  vclsim::mouseUp(plan, x + 3 * 19, y);
+  vclsim::mouseDown(plan, x, y);
+  vclsim::mouseMove(plan, x + 40, y);
+  vclsim::mouseMove(plan, x, y);
+  vclsim::mouseUp(plan, x, y);
+  EXPECT_EQ(moved, (std::vector<int>{3})) << "a move back to the start day fires nothing";
+  plan->readOnly = true;
+  vclsim::mouseDown(plan, x, y);
+  EXPECT_NE(plan->dragState(), dsMove);
+  vclsim::mouseUp(plan, x, y);
+}
+
+TEST_F(Plan, ALinkIsDrawnFromAnEdgeOfTheSelectedWorkToAnotherWorksEdge) {
+  works[1] = {work(2, 8, clBlue, 1)};
+  works[2] = {work(12, 20, clBlue, 2)};
+  works[3] = {work(2, 30, clBlue, 3)};
+  works[3][0].kind = 1;  // a summary
+  plan->setRootNode(build(3));
+  struct Set {
+    TLinkType a, b;
+    int from, to;
+  };
+  std::vector<Set> set;
+  plan->OnSetLink = [&](TObject*, TWork* w1, TLinkType a, TWork* w2, TLinkType b) {
+    set.push_back({a, b, w1->key, w2->key});
+  };
+  const int y0 = plan->rowToY(0) + 12, y1 = plan->rowToY(1) + 12, y2 = plan->rowToY(2) + 12;
+  vclsim::click(plan, plan->dayToX(5), y0);  // select the work
+  ASSERT_EQ(plan->selectedWork()->key, 1);
+  vclsim::mouseDown(plan, plan->dayToX(8), y0);
+  EXPECT_EQ(plan->dragState(), dsLink);
+  vclsim::mouseMove(plan, plan->dayToX(12) + 2, y1);
+  vclsim::mouseUp(plan, plan->dayToX(12) + 2, y1);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].a, ltStop);
+  EXPECT_EQ(set[0].b, ltStart);
+  EXPECT_EQ(set[0].to, 2);
+  struct Drop {
+    const char* name;
+    int x, y;
+  } drops[] = {
+      {"on the work itself", plan->dayToX(2), y0},
+      {"on the summary work", plan->dayToX(2), y2},
+  };
+  for (const auto& d : drops) {
+    vclsim::mouseDown(plan, plan->dayToX(8), y0);
+    vclsim::mouseMove(plan, d.x, d.y);
+    vclsim::mouseUp(plan, d.x, d.y);
+    EXPECT_EQ(set.size(), 1u) << d.name;
+  }
+}
+
+TEST_F(Plan, ColumnsAreResizedByTheirHeaderBorders) {
+  plan->setRootNode(build(2));
+  TColumns* cs = plan->Columns;
+  const int border = cs->column(1)->left;  // between column 0 and 1
+  vclsim::mouseDown(plan, border + 5, 20);
+  EXPECT_EQ(plan->dragState(), dsColumnResize);
+  vclsim::mouseMove(plan, border - 100, 20);
+  vclsim::mouseUp(plan, border - 100, 20);
+  EXPECT_EQ(cs->column(0)->Width, 15) << "never below the minimum";
+  cs->column(0)->Visible = false;
+  vclsim::mouseDown(plan, cs->column(1)->left + 5, 20);
+  vclsim::mouseMove(plan, cs->column(1)->left + 45, 20);
+  vclsim::mouseUp(plan, cs->column(1)->left + 45, 20);
+  EXPECT_GT(cs->column(0)->Width, 15) << "the column before by index, hidden or not";
+}
+
+TEST_F(Plan, KeysWalkRowsAndColumnsAndRightPastTheGridSelectsTheFirstWork) {
+  works[2] = {work(3, 9, clBlue, 5)};
+  plan->setRootNode(build(4));
+  plan->SetFocus();
+  vclsim::pressKey(VK_DOWN);
+  EXPECT_EQ(plan->selectedRow()->node->key, 2);
+  vclsim::pressKey(VK_END);
+  EXPECT_EQ(plan->selectedRow()->node->key, 4);
+  vclsim::pressKey(VK_HOME);
+  vclsim::pressKey(VK_DOWN);
+  vclsim::pressKey(VK_RIGHT);
+  EXPECT_EQ(plan->selectedColumn(), plan->Columns->column(2));
+  vclsim::pressKey(VK_RIGHT);
+  ASSERT_TRUE(plan->selectedWork());
+  EXPECT_EQ(plan->selectedWork()->key, 5);
+  vclsim::pressKey(VK_LEFT);
+  EXPECT_EQ(plan->selectedWork(), nullptr);
+  EXPECT_EQ(plan->selectedColumn(), plan->Columns->column(2)) << "no column: the last navigable one";
+  vclsim::pressKey(VK_LEFT);
+  vclsim::pressKey(VK_LEFT);
+  EXPECT_EQ(plan->selectedColumn(), plan->Columns->column(1)) << "not below the first navigable column";
+}
+
+TEST_F(Plan, EditorsOpenOnKeysAndReportThroughOnEditorExit) {
+  plan->setRootNode(build(2));
+  std::vector<std::string> exits;
+  bool refuse = false;
+  plan->OnEditorExit = [&](TObject*, TRow*, TColumn*, const TEditorValue& v) {
+    exits.push_back(v.kind == etBool ? (v.checked ? "checked" : "unchecked") : v.text.toUtf8() + "/" + std::to_string(v.number));
+    return !refuse;
+  };
+  plan->SetFocus();
+  plan->selectCell(plan->rows().at(0), plan->Columns->column(1));
+  vclsim::pressKey('X');
+  ASSERT_TRUE(plan->activeEditor());
+  EXPECT_EQ(plan->activeEditor()->Text().toUtf8(), "x") << "the letter lands in the editor, over the selected text";
+  vclsim::pressKey(VK_ESCAPE);
+  EXPECT_EQ(plan->activeEditor(), nullptr);
+  EXPECT_TRUE(exits.empty()) << "Esc closes without the event";
+  vclsim::pressKey(VK_RETURN);
+  ASSERT_TRUE(plan->activeEditor());
+  vclsim::typeText(u"!");
+  refuse = true;
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_TRUE(plan->activeEditor()) << "a refused value keeps the editor open";
+  refuse = false;
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_EQ(plan->activeEditor(), nullptr);
+  EXPECT_EQ(exits, (std::vector<std::string>{"!/0", "!/0"}));
+  plan->Columns->column(2)->Editor = etBool;
+  plan->selectCell(plan->rows().at(0), plan->Columns->column(2));
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_EQ(plan->activeEditor(), nullptr) << "a check opens no control";
+  EXPECT_EQ(exits.back(), "checked");
+}
+
+TEST_F(Plan, HintsShowClippedTextsAndCloseOnAPress) {
+  plan->Columns->column(1)->Width = 30;
+  plan->setRootNode(build(2));
+  const int y = plan->rowToY(0) + 12;
+  vclsim::mouseMove(plan, plan->Columns->column(1)->left + 10, y);
+  EXPECT_TRUE(plan->hintShown());
+  vclsim::mouseDown(plan, plan->Columns->column(1)->left + 10, y);
+  EXPECT_FALSE(plan->hintShown());
+  vclsim::mouseUp(plan, plan->Columns->column(1)->left + 10, y);
+  vclsim::mouseMove(plan, plan->Columns->column(2)->left + 10, y);
+  EXPECT_FALSE(plan->hintShown()) << "a text that fits needs no hint";
+}
+
+TEST_F(Plan, LinksAreHighlightedWithTheirWorksAndRowsOutOfViewAreSkipped) {
+  works[1] = {work(2, 8, clBlue, 1)};
+  works[2] = {work(12, 20, clBlue, 2)};
+  plan->OnGetLinks = [](TObject* s, TLinks& links) {
+    auto* p = static_cast<TPlan*>(s);
+    auto* l = new TLink;
+    l->first = {ltStop, 8, 0, &p->rows().at(0)->works[0]};
+    l->second = {ltStart, 12, 1, &p->rows().at(1)->works[0]};
+    l->lag = 2;
+    links.push_back(l);
+    auto* hidden = new TLink(*l);
+    hidden->second.row = -1;
+    links.push_back(hidden);
+  };
+  plan->setRootNode(build(3));
+  ASSERT_EQ(plan->links().size(), 2u);
+  EXPECT_FALSE(plan->links()[0]->highlighted);
+  plan->selectWork(&plan->rows().at(1)->works[0]);
+  EXPECT_TRUE(plan->links()[0]->highlighted);
+  at(1, 1);
+  const int y = plan->rowToY(1) + 12;
+  EXPECT_EQ(at(plan->dayToX(10) - 1, y), shadeColor(plan->Colors->FocusGradientMid, -10)) << "the arrow's row";
+  plan->selectWork(nullptr);
+  EXPECT_FALSE(plan->links()[0]->highlighted);
+  savePicture("plan_links.png");
+}
+
+}  // namespace

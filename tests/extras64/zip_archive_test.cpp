@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/base/files.h"
+#include "extras64/file_lmf.h"
+#include "extras64/zip_archive.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(std::size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  unsigned x = seed;
+  for (auto& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>((x >> 16) % 7 == 0 ? (x >> 8) : 'a' + (x >> 20) % 4);
+  }
+  return s;
+}
+
+bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A zip archive of one stored entry whose directory claims the given uncompressed size.
+std::string storedZip(const std::string& name, const std::string& data, std::uint32_t claimedSize) {
+  auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
+  auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  const auto size = static_cast<std::uint32_t>(data.size());
+  std::string z;
+  u32(z, 0x04034b50), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size), u32(z, claimedSize);
+  u16(z, static_cast<unsigned>(name.size())), u16(z, 0), z += name, z += data;
+  const auto cd = static_cast<std::uint32_t>(z.size());
+  u32(z, 0x02014b50), u16(z, 20), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size);
+  u32(z, claimedSize), u16(z, static_cast<unsigned>(name.size())), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, 0), u32(z, 0);
+  z += name;
+  const auto cdSize = static_cast<std::uint32_t>(z.size()) - cd;
+  u32(z, 0x06054b50), u16(z, 0), u16(z, 0), u16(z, 1), u16(z, 1), u32(z, cdSize), u32(z, cd), u16(z, 0);
+  return z;
+}
+
+class Zip : public ::testing::Test {
+ protected:
+  std::u16string win(const std::string& name) const { return dir.win(name); }
+  // Writes entries through the project-file writer (prefix "Carbonet/").
+  void writeProject(const std::string& name, const std::vector<std::pair<std::u16string, std::string>>& entries) {
+    FileLMFWriter w(win(name), u"Carbonet/", true);
+    for (const auto& [entry, data] : entries) {
+      ASSERT_TRUE(w.open(entry.c_str()));
+      if (!data.empty()) {
+        ASSERT_TRUE(w.write(data.data(), static_cast<std::uint32_t>(data.size())));
+      }
+    }
+  }
+  std::vector<std::string> leftovers(const std::string& except) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (e.path().filename() != except) names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+  TempDir dir{"zip"};
+};
+
+TEST_F(Zip, ProjectEntriesRoundTrip) {
+  const std::string sheet = bytesOf(100000, 1), map = "<map/>";
+  writeProject("p.lmf", {{u"DataSheet.xml", sheet}, {u"Carbonetmap.xml", map}, {u"empty.bin", ""}});
+
+  FileLMFReader r(win("p.lmf"), u"Carbonet/");
+  std::vector<std::u16string> names;
+  r.entryNames(names);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Carbonet/DataSheet.xml", u"Carbonet/Carbonetmap.xml", u"Carbonet/empty.bin"}));
+
+  struct Case {
+    const char16_t* name;
+    std::string data;
+  };
+  for (const Case& c : {Case{u"DataSheet.xml", sheet}, Case{u"datasheet.XML", sheet}, Case{u"CARBONETMAP.xml", map}}) {
+    ASSERT_TRUE(r.open(c.name)) << winsim::utf16ToUtf8(c.name);
+    ASSERT_EQ(r.size(), c.data.size());
+    std::string got(c.data.size() + 10, '\0');
+    EXPECT_EQ(r.read(got.data(), static_cast<std::uint32_t>(got.size())), static_cast<int>(c.data.size()));
+    got.resize(c.data.size());
+    EXPECT_EQ(got, c.data);
+  }
+  EXPECT_TRUE(r.open(u"empty.bin"));
+  EXPECT_EQ(r.size(), 0u);
+  EXPECT_FALSE(r.open(u"missing.xml"));
+  EXPECT_FALSE(r.open(nullptr));
+  char b;
+  EXPECT_EQ(r.read(nullptr, 1), 0);
+  EXPECT_EQ(r.read(&b, 0), 0);
+}
+
+TEST_F(Zip, ArchiveIsReadByOtherTools) {
+  writeProject("p.lmf", {{u"DataSheet.xml", bytesOf(300000, 2)}, {u"Zażółć.txt", "gęś"}});
+  const std::string path = dir.host("p.lmf");
+  if (!haveTool("unzip") || !haveTool("python3")) GTEST_SKIP() << "unzip or python3 missing";
+  EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
+  const std::string py =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "names = z.namelist()\n"
+      "assert names == ['Carbonet/DataSheet.xml', 'Carbonet/Zażółć.txt'], names\n"
+      "assert z.read('Carbonet/Zażółć.txt').decode() == 'gęś'\n"
+      "i = z.getinfo('Carbonet/DataSheet.xml')\n"
+      "assert i.compress_type == zipfile.ZIP_DEFLATED and i.file_size == 300000\n"
+      "assert i.flag_bits & 0x800 and i.create_version == 45 and i.create_system == 10, (i.flag_bits, i.create_version, i.create_system)\n";
+  dir.put("check.py", py);
+  EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + path + "'").c_str()), 0);
+}
+
+TEST_F(Zip, EmptyPathKeepsNoArchive) {
+  FileLMFReader r(u"", u"Carbonet/");
+  FileLMFWriter w(u"", u"Carbonet/", true);
+  char b[4];
+  EXPECT_FALSE(r.open(u"a"));
+  EXPECT_EQ(r.read(b, 4), 0);
+  EXPECT_EQ(r.size(), 0u);
+  EXPECT_FALSE(w.open(u"a"));
+  EXPECT_FALSE(w.write(b, 4));
+  std::vector<std::u16string> names{u"stale"};
+  r.entryNames(names);
+  EXPECT_TRUE(names.empty());
+}
+
+TEST_F(Zip, WriterOnAMissingFolderFails) {
+  try {
+    ZipArchiveWriter w(win("no/such/folder/p.zip"), true, nullptr);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "zipOpen");
+  }
+  FileLMFWriter w(win("no/such/folder/p.zip"), u"", true);
+  EXPECT_FALSE(w.open(u"a"));
+  // Adding to an archive that does not exist fails as well.
+  EXPECT_THROW(ZipArchiveWriter(win("absent.zip"), false, nullptr), std::runtime_error);
+}
+
+TEST_F(Zip, NotAZipIsRefusedAndNothingIsExtracted) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"text", "this is not a zip archive\n"}, Case{"empty", ""},
+                        Case{"cut", std::string("PK\x03\x04\x14\x00", 6)}}) {
+    dir.put("bad.zip", c.bytes);
+    ZipArchive z(win("bad.zip"), nullptr);
+    EXPECT_EQ(z.entryCount(), 0u) << c.what;
+    EXPECT_FALSE(z.locate_file("a")) << c.what;
+    EXPECT_FALSE(z.first_file()) << c.what;
+    EXPECT_FALSE(z.next_file()) << c.what;
+    EXPECT_FALSE(z.extract_file(win("out.bin"))) << c.what;
+    EXPECT_FALSE(fs::exists(dir.host("out.bin"))) << c.what;
+    FileLMFReader r(win("bad.zip"), u"");
+    EXPECT_FALSE(r.open(u"a")) << c.what;
+  }
+  ZipArchive missing(win("missing.zip"), nullptr);
+  EXPECT_FALSE(missing.isOpen());
+  EXPECT_FALSE(missing.first_file());
+}
+
+TEST_F(Zip, DamagedEntryLeavesTheTargetAsItWas) {
+  const std::string data = bytesOf(200000, 3);
+  {
+    ZipArchiveWriter w(win("d.zip"), true, nullptr);
+    w.begin_write_file("big.bin", nullptr);
+    w.write_file(data.data(), data.size());
+  }
+  std::string zip = dir.get("d.zip");
+  // Spoil the compressed data in the middle of the entry.
+  for (std::size_t i = 1000; i < 1200; ++i) zip[i] = static_cast<char>(zip[i] ^ 0x5A);
+  dir.put("d.zip", zip);
+  dir.put("target.bin", "previous contents");
+
+  ZipArchive z(win("d.zip"), nullptr);
+  ASSERT_TRUE(z.locate_file("big.bin"));
+  EXPECT_FALSE(z.extract_file(win("target.bin")));
+  EXPECT_EQ(dir.get("target.bin"), "previous contents");
+  EXPECT_EQ(leftovers("d.zip"), std::vector<std::string>{"target.bin"});
+  std::string buffer(data.size(), '\0');
+  ASSERT_TRUE(z.locate_file("big.bin"));
+  EXPECT_LT(z.read_file(buffer.data(), buffer.size()), data.size());
+
+  // A copy from the damaged entry answers false.
+  ZipArchiveWriter w(win("copy.zip"), true, nullptr);
+  EXPECT_FALSE(w.copy_file(z, "big.bin"));
+  EXPECT_FALSE(w.copy_file(z, "absent"));
+}
+
+TEST_F(Zip, ExtractReplacesTheTarget) {
+  {
+    ZipArchiveWriter w(win("e.zip"), true, nullptr);
+    w.begin_write_file("Doc/A.txt", nullptr);
+    w.write_file("alpha", 5);
+  }
+  dir.put("a.txt", "older and longer contents");
+  ZipArchive z(win("e.zip"), nullptr);
+  ASSERT_TRUE(z.locate_file("doc/a.TXT"));
+  EXPECT_STREQ(z.entryName(), "Doc/A.txt");
+  EXPECT_TRUE(z.extract_file(win("a.txt")));
+  EXPECT_EQ(dir.get("a.txt"), "alpha");
+  EXPECT_EQ(leftovers("e.zip"), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Zip, TextWithMarkRoundTrip) {
+  const std::u16string text = u"Zażółć gęślą jaźń \U0001F600";
+  {
+    ZipArchiveWriter w(win("t.zip"), true, nullptr);
+    w.write_text("with.txt", text, true);
+    w.write_text("without.txt", text, false);
+    w.write_text("empty.txt", u"", false);
+  }
+  ZipArchive z(win("t.zip"), nullptr);
+  std::u16string got;
+  ASSERT_TRUE(z.read_text("WITH.txt", got));
+  EXPECT_EQ(got, u"\xFEFF" + text);
+  ASSERT_TRUE(z.locate_file("with.txt"));
+  char first[2];
+  EXPECT_EQ(z.read_file(first, 2), 2u);
+  EXPECT_EQ(std::string(first, 2), "\xFF\xFE");
+  ASSERT_TRUE(z.read_text("without.txt", got));
+  EXPECT_EQ(got, text);
+  ASSERT_TRUE(z.read_text("empty.txt", got));
+  EXPECT_TRUE(got.empty());
+  EXPECT_FALSE(z.read_text("absent.txt", got));
+}
+
+TEST_F(Zip, OddSizedEntryDropsItsLastByteAsText) {
+  {
+    ZipArchiveWriter w(win("o.zip"), true, nullptr);
+    w.begin_write_file("odd", nullptr);
+    w.write_file("a\0b\0c", 5);
+  }
+  ZipArchive z(win("o.zip"), nullptr);
+  std::u16string got;
+  ASSERT_TRUE(z.read_text("odd", got));
+  EXPECT_EQ(got, u"ab");
+}
+
+TEST_F(Zip, AClaimedSizeIsNotTrusted) {
+  dir.put("ok.zip", storedZip("t.txt", std::string("a\0b\0", 4), 4));
+  ZipArchive ok(win("ok.zip"), nullptr);
+  std::u16string got;
+  ASSERT_TRUE(ok.read_text("t.txt", got));
+  EXPECT_EQ(got, u"ab");
+  // Four bytes that claim to be 4 GB - 2: refused without asking for the memory.
+  dir.put("big.zip", storedZip("t.txt", std::string("a\0b\0", 4), 0xFFFFFFFEu));
+  ZipArchive big(win("big.zip"), nullptr);
+  ASSERT_TRUE(big.locate_file("t.txt"));
+  EXPECT_EQ(big.entrySize(), 0xFFFFFFFEu);
+  EXPECT_FALSE(big.read_text("t.txt", got));
+  EXPECT_LE(got.size(), 2u);
+}
+
+TEST_F(Zip, NullNameIsADash) {
+  {
+    ZipArchiveWriter w(win("n.zip"), true, nullptr);
+    w.begin_write_file(nullptr, nullptr);
+    w.write_file("x", 1);
+  }
+  ZipArchive z(win("n.zip"), nullptr);
+  ASSERT_TRUE(z.first_file());
+  EXPECT_STREQ(z.entryName(), "-");
+  EXPECT_FALSE(z.next_file());
+}
+
+TEST_F(Zip, DetailsAreStoredAndLoaded) {
+  const ZipEntryDetails d{30, 15, 10, 24, 11, 2023, 0, 0, 0x20};
+  {
+    ZipArchiveWriter w(win("t.zip"), true, nullptr);
+    w.begin_write_file("dated", &d);
+    w.write_file("x", 1);
+    w.begin_write_file("undated", nullptr);  // closes "dated"
+  }
+  ZipArchive z(win("t.zip"), nullptr);
+  ASSERT_TRUE(z.locate_file("dated"));
+  const ZipEntryDetails& got = z.entryDetails();
+  EXPECT_EQ(got.year, 2023);
+  EXPECT_EQ(got.month, 11);
+  EXPECT_EQ(got.day, 24);
+  EXPECT_EQ(got.hour, 10);
+  EXPECT_EQ(got.minute, 15);
+  EXPECT_EQ(got.second, 30);
+  EXPECT_EQ(got.externalAttributes, 0x20u);
+  EXPECT_NE(got.dosDate, 0u);
+  ASSERT_TRUE(z.locate_file("undated"));
+  EXPECT_EQ(z.entryDetails().dosDate, 0u);
+  EXPECT_EQ(z.entryDetails().externalAttributes, 0u);
+}
+
+TEST_F(Zip, PasswordsAreRefused) {
+  ZipArchiveWriter w(win("p.zip"), true, nullptr);
+  try {
+    w.begin_write_file("secret", "pw", nullptr);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "begin_write_file");
+  }
+  w.write_text("plain", u"x", false);
+}
+
+TEST_F(Zip, AddingToAnArchiveKeepsItsEntries) {
+  writeProject("a.lmf", {{u"one", "1"}});
+  {
+    FileLMFWriter w(win("a.lmf"), u"Carbonet/", false);
+    ASSERT_TRUE(w.open(u"two"));
+    ASSERT_TRUE(w.write("22", 2));
+  }
+  FileLMFReader r(win("a.lmf"), u"Carbonet/");
+  std::vector<std::u16string> names;
+  r.entryNames(names);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Carbonet/one", u"Carbonet/two"}));
+}
+
+TEST_F(Zip, CopyFileCopiesAWholeEntry) {
+  const std::string data = bytesOf(70000, 4);
+  {
+    ZipArchiveWriter w(win("s.zip"), true, nullptr);
+    w.begin_write_file("Data", nullptr);
+    w.write_file(data.data(), data.size());
+  }
+  ZipArchive source(win("s.zip"), nullptr);
+  {
+    ZipArchiveWriter w(win("c.zip"), true, nullptr);
+    EXPECT_TRUE(w.copy_file(source, "data"));
+  }
+  ZipArchive z(win("c.zip"), nullptr);
+  ASSERT_TRUE(z.locate_file("data"));
+  std::string got(data.size(), '\0');
+  EXPECT_EQ(z.read_file(got.data(), got.size()), data.size());
+  EXPECT_EQ(got, data);
+}
+
+// Counts the pieces handed to the zip library.
+class CountingWriter : public ZipArchiveWriter {
+ public:
+  using ZipArchiveWriter::ZipArchiveWriter;
+  std::vector<std::uint32_t> pieces;
+  bool refuse = false;
+
+ protected:
+  bool writePiece(const void* data, std::uint32_t count) override {
+    pieces.push_back(count);
+    return !refuse && ZipArchiveWriter::writePiece(data, count);
+  }
+};
+
+TEST_F(Zip, WritesGoInPiecesOfSixteenMebibytes) {
+  const std::uint64_t piece = ZipArchiveWriter::kWritePiece;
+  std::vector<char> data(piece + 1, 'z');
+  struct Case {
+    std::uint64_t count;
+    std::vector<std::uint32_t> pieces;
+  };
+  CountingWriter w(win("w.zip"), true, nullptr);
+  for (const Case& c : {Case{0, {}}, Case{1, {1}}, Case{piece, {std::uint32_t(piece)}}, Case{piece + 1, {std::uint32_t(piece), 1}}}) {
+    w.pieces.clear();
+    w.begin_write_file("e", nullptr);
+    w.write_file(data.data(), c.count);
+    EXPECT_EQ(w.pieces, c.pieces) << c.count;
+  }
+  w.refuse = true;
+  try {
+    w.write_file(data.data(), 5);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "write_file");
+  }
+}
+
+class ZipStreams : public Zip {};
+
+TEST_F(ZipStreams, DeflateAndInflateFiles) {
+  const std::string data = bytesOf(100000, 5);
+  for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(16384), std::size_t(100000)}) {
+    dir.put("in.bin", data.substr(0, size));
+    ASSERT_EQ(deflateFile(win("in.bin"), win("z.bin"), 6), 0) << size;
+    ASSERT_EQ(inflateFile(win("z.bin"), win("out.bin")), 0) << size;
+    EXPECT_EQ(dir.get("out.bin"), data.substr(0, size)) << size;
+  }
+}
+
+TEST_F(ZipStreams, InflateRefusesDamagedAndCutShortStreams) {
+  dir.put("in.bin", bytesOf(100000, 6));
+  ASSERT_EQ(deflateFile(win("in.bin"), win("z.bin"), 9), 0);
+  const std::string z = dir.get("z.bin");
+  dir.put("cut.bin", z.substr(0, z.size() / 2));
+  EXPECT_EQ(inflateFile(win("cut.bin"), win("out.bin")), Z_DATA_ERROR);
+  dir.put("text.bin", "not a zlib stream at all");
+  EXPECT_EQ(inflateFile(win("text.bin"), win("out.bin")), Z_DATA_ERROR);
+  EXPECT_EQ(inflateFile(win("missing.bin"), win("out.bin")), -1);
+  EXPECT_EQ(deflateFile(win("missing.bin"), win("out.bin"), 6), -1);
+  EXPECT_EQ(inflateFile(win("z.bin"), win("no/such/out.bin")), -1);
+  EXPECT_EQ(deflateFile(win("in.bin"), win("out.bin"), 42), Z_STREAM_ERROR);
+}
+
+TEST_F(ZipStreams, InflateBetweenHandles) {
+  const std::string data = bytesOf(400000, 7);
+  dir.put("in.bin", data);
+  ASSERT_EQ(deflateFile(win("in.bin"), win("z.bin"), 1), 0);
+  const int source = mxfOpen(win("z.bin").c_str(), MXF_READ);
+  const int destination = mxfOpen(win("out.bin").c_str(), MXF_WRITE | MXF_CREATEALWAYS);
+  ASSERT_GE(source, 0);
+  ASSERT_GE(destination, 0);
+  EXPECT_EQ(inflateHandles(destination, source), 0);
+  mxfClose(source);
+  mxfClose(destination);
+  EXPECT_EQ(dir.get("out.bin"), data);
+}
+
+}  // namespace
