@@ -2,6 +2,8 @@
 
 #include <TypInfo.hpp>
 
+#include "common/controls/edit_typing.h"
+
 // --- MX_combo --------------------------------------------------------------------------------
 MX_combo::MX_combo(TComponent* AOwner) : TComboBox(AOwner) {}
 
@@ -70,19 +72,12 @@ void MX_combo::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void MX_combo::KeyPress(char16_t& Key) {
-  if (!insertMode_ && hasEdit() && Key >= 32) {
-    std::u16string t = text_.str();
+  if (!insertMode_ && hasEdit() && overwriteText(text_, GetSelStart(), GetSelLength(), Key, scratch_)) {
     int caret = GetSelStart();
-    if (caret < static_cast<int>(t.size()) && t[static_cast<std::size_t>(caret)] >= 32) {
-      int len = GetSelLength();
-      if (len > 1) t.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(len - 1));
-      t[static_cast<std::size_t>(caret)] = Key;
-      scratch_ = UnicodeString(t);
-      SetText(scratch_);
-      SelStart = caret + 1;
-      Key = 0;
-      return;
-    }
+    SetText(scratch_);
+    SelStart = caret + 1;
+    Key = 0;
+    return;
   }
   TComboBox::KeyPress(Key);
   gridCap.key_press(Key);

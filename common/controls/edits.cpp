@@ -11,8 +11,17 @@
 #include "common/base/buffers.h"
 #include "common/base/helpers.h"
 #include "common/base/localization.h"
+#include "common/controls/edit_typing.h"
 #include "common/controls/form_bases.h"
 #include "common/controls/message_dialog.h"
+
+namespace {
+// An entry point of the theme library as the type it has.
+template <class T>
+T entry(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+}  // namespace
 
 // --- MX_edit_button --------------------------------------------------------------------------
 OpenThemeDataProc MX_edit_button::OpenThemeData = nullptr;
@@ -27,10 +36,9 @@ MX_edit_button::MX_edit_button(TWinControl* AOwner) : TSpeedButton(AOwner) {
   if (m_ref_count++ == 0) {
     themeLibrary_ = LoadLibraryW(u"UXTHEME.DLL");
     if (themeLibrary_) {
-      OpenThemeData = reinterpret_cast<OpenThemeDataProc>(GetProcAddress(themeLibrary_, "OpenThemeData"));
-      CloseThemeData = reinterpret_cast<CloseThemeDataProc>(GetProcAddress(themeLibrary_, "CloseThemeData"));
-      DrawThemeBackground =
-          reinterpret_cast<DrawThemeBackgroundProc>(GetProcAddress(themeLibrary_, "DrawThemeBackground"));
+      OpenThemeData = entry<OpenThemeDataProc>(themeLibrary_, "OpenThemeData");
+      CloseThemeData = entry<CloseThemeDataProc>(themeLibrary_, "CloseThemeData");
+      DrawThemeBackground = entry<DrawThemeBackgroundProc>(themeLibrary_, "DrawThemeBackground");
       if (OpenThemeData) {
         HWND app = Application->Handle;
         hThemeCombo = OpenThemeData(app, u"combobox");
@@ -193,15 +201,8 @@ void MX_standard_edit::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 bool MX_standard_edit::overwrite(char16_t& Key) {
-  if (insertMode_ || Key < 32) return false;
-  std::u16string t = GetText().str();
+  if (insertMode_ || !overwriteText(GetText(), GetSelStart(), GetSelLength(), Key, scratch_)) return false;
   int caret = GetSelStart();
-  if (caret >= static_cast<int>(t.size())) return false;
-  if (t[static_cast<std::size_t>(caret)] < 32) return false;
-  int len = GetSelLength();
-  if (len > 1) t.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(len - 1));
-  t[static_cast<std::size_t>(caret)] = Key;
-  scratch_ = UnicodeString(t);
   SetText(scratch_);
   SelStart = caret + 1;
   Key = 0;
@@ -247,11 +248,7 @@ void MX_standard_edit::SetEditRect() {
 }
 
 void MX_standard_edit::draw_border(HDC dc, TRect& r) {
-  TColor c = HandleAllocated() && Focused() ? colors_[5] : colors_[4];
-  HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(c)));
-  FrameRect(dc, r.rect(), b);
-  DeleteObject(b);
-  r.Inflate(-1, -1);
+  drawEditBorder(dc, r, HandleAllocated() && Focused() ? colors_[5] : colors_[4]);
 }
 
 void MX_standard_edit::WndProc(TMessage& m) {
@@ -264,13 +261,7 @@ void MX_standard_edit::WndProc(TMessage& m) {
         if (formSizing) {
           RECT fr{};
           Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
-          HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color_)));
-          RECT bands[4] = {{r.Left, r.Top, r.Right, fr.top},
-                           {r.Left, fr.bottom, r.Right, r.Bottom},
-                           {r.Left, fr.top, fr.left, fr.bottom},
-                           {fr.right, fr.top, r.Right, fr.bottom}};
-          for (const RECT& band : bands) FillRect(dc, &band, b);
-          DeleteObject(b);
+          fillAroundRect(dc, r, fr, color_);
           m.Result = 1;
           return;
         }

@@ -4,6 +4,7 @@
 #include <TypInfo.hpp>
 
 #include "common/base/helpers.h"
+#include "common/controls/edit_typing.h"
 #include "common/controls/form_bases.h"
 
 MX_multi_edit::MX_multi_edit(TComponent* AOwner) : TCustomMemo(AOwner) {
@@ -157,19 +158,12 @@ void MX_multi_edit::KeyPress(char16_t& Key) {
     Key = 0;
     return;
   }
-  if (!insertMode_ && Key >= 32) {
-    std::u16string t = TCustomMemo::GetText().str();
+  if (!insertMode_ && overwriteText(TCustomMemo::GetText(), GetSelStart(), GetSelLength(), Key, scratch_)) {
     int caret = GetSelStart();
-    if (caret < static_cast<int>(t.size()) && t[static_cast<std::size_t>(caret)] >= 32) {
-      int len = GetSelLength();
-      if (len > 1) t.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(len - 1));
-      t[static_cast<std::size_t>(caret)] = Key;
-      scratch_ = UnicodeString(t);
-      setText(scratch_);
-      SelStart = caret + 1;
-      Key = 0;
-      return;
-    }
+    setText(scratch_);
+    SelStart = caret + 1;
+    Key = 0;
+    return;
   }
   TCustomMemo::KeyPress(Key);
   if (!wantReturns_) gridCap.key_press(Key);
@@ -211,11 +205,7 @@ void MX_multi_edit::SetEditRect() {
 }
 
 void MX_multi_edit::draw_border(HDC dc, TRect& r) {
-  TColor c = HandleAllocated() && Focused() ? colors_[5] : colors_[4];
-  HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(c)));
-  FrameRect(dc, r.rect(), b);
-  DeleteObject(b);
-  r.Inflate(-1, -1);
+  drawEditBorder(dc, r, HandleAllocated() && Focused() ? colors_[5] : colors_[4]);
 }
 
 void MX_multi_edit::WndProc(TMessage& m) {
@@ -234,21 +224,17 @@ void MX_multi_edit::WndProc(TMessage& m) {
         TRect r = GetClientRect();
         RECT fr{};
         Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
-        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color_)));
-        RECT bands[4] = {{r.Left, r.Top, r.Right, fr.top},
-                         {r.Left, fr.bottom, r.Right, r.Bottom},
-                         {r.Left, fr.top, fr.left, fr.bottom},
-                         {fr.right, fr.top, r.Right, fr.bottom}};
-        for (const RECT& band : bands) FillRect(dc, &band, b);
+        fillAroundRect(dc, r, fr, color_);
         TBitmap m2;
         m2.SetSize(1, 1);
         m2.Canvas->Font->Assign(font_);
         int below = fr.top + Lines->Count * (m2.Canvas->TextHeight(u"My") - 3);
         if (below < fr.bottom) {
+          HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color_)));
           RECT rest{fr.left, below, fr.right, fr.bottom};
           FillRect(dc, &rest, b);
+          DeleteObject(b);
         }
-        DeleteObject(b);
         m.Result = 1;
         return;
       }
