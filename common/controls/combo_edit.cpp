@@ -158,7 +158,7 @@ void MX_combo_edit::Change() {
       completing_ = false;
       SelStart = typed;
       SelLength = getText().Length() - typed;
-      if (gridCap.grid && Visible) gridCap.grid->UpdateRowHeight(gridCap.grid->getRow(), false);
+      if (gridCap.grid && Visible) gridCap.grid->updateRowHeight();
       return;
     }
   }
@@ -166,7 +166,7 @@ void MX_combo_edit::Change() {
 }
 
 void MX_combo_edit::focusAfterPick() {
-  if (gridCap.grid && exitAfterCloseUp_) gridCap.grid->SetFocus();
+  if (gridCap.grid && exitAfterCloseUp_) gridCap.grid->gridControl()->SetFocus();
   else if (CanFocus()) SetFocus();
 }
 
@@ -177,8 +177,8 @@ void MX_combo_edit::KeyDown(WORD& Key, TShiftState Shift) {
     switch (Key) {
       case VK_RETURN:
         if (gridCap.grid && exitAfterCloseUp_) {
-          gridCap.exitKey = VK_RETURN;
-          gridCap.grid->SetFocus();
+          gridCap.key = VK_RETURN;
+          gridCap.grid->gridControl()->SetFocus();
         } else if (CanFocus()) {
           SetFocus();
         }

@@ -8,7 +8,7 @@
 MX_combo::MX_combo(TComponent* AOwner) : TComboBox(AOwner) {}
 
 MX_combo::~MX_combo() {
-  if (gridCap.grid) gridCap.grid->RemoveEditor(this);
+  if (gridCap.grid) gridCap.grid->removeEditor(this);
 }
 
 void MX_combo::set_color(int index, TColor color) {
@@ -113,7 +113,7 @@ void MX_combo::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
 MX_date_picker::MX_date_picker(TComponent* AOwner) : TDateTimePicker(AOwner) {}
 
 MX_date_picker::~MX_date_picker() {
-  if (gridCap.grid) gridCap.grid->RemoveEditor(this);
+  if (gridCap.grid) gridCap.grid->removeEditor(this);
 }
 
 void MX_date_picker::setGridValue(const UnicodeString& text, TFont* font) {

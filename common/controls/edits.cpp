@@ -131,7 +131,7 @@ MX_standard_edit::MX_standard_edit(TComponent* AOwner) : TCustomEdit(AOwner) {
 }
 
 MX_standard_edit::~MX_standard_edit() {
-  if (gridCap.grid) gridCap.grid->RemoveEditor(this);
+  if (gridCap.grid) gridCap.grid->removeEditor(this);
 }
 
 void MX_standard_edit::set_color(int index, TColor color) {

@@ -14,7 +14,7 @@ MX_multi_edit::MX_multi_edit(TComponent* AOwner) : TCustomMemo(AOwner) {
 }
 
 MX_multi_edit::~MX_multi_edit() {
-  if (gridCap.grid) gridCap.grid->RemoveEditor(this);
+  if (gridCap.grid) gridCap.grid->removeEditor(this);
 }
 
 void MX_multi_edit::setGridValue(const UnicodeString& text, TFont* font) {
@@ -86,7 +86,7 @@ void MX_multi_edit::DoEnter() {
   if (!Visible && gridCap.grid) {
     TExpandEvent aside = OnExit;
     OnExit = nullptr;
-    if (TCustomForm* f = GetParentForm(this)) f->ActiveControl = gridCap.grid;
+    if (TCustomForm* f = GetParentForm(this)) f->ActiveControl = gridCap.grid->gridControl();
     OnExit = aside;
   }
   Update();
@@ -175,7 +175,7 @@ void MX_multi_edit::KeyPress(char16_t& Key) {
 
 void MX_multi_edit::Change() {
   TCustomMemo::Change();
-  if (gridCap.grid && Visible) gridCap.grid->UpdateRowHeight(gridCap.grid->GetRow(), false);
+  if (gridCap.grid && Visible) gridCap.grid->updateRowHeight();
 }
 
 void MX_multi_edit::CreateWnd() {

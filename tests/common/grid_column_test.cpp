@@ -4,6 +4,8 @@
 // the accessible object a screen reader gets.
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 #include <oleacc.h>
 
 #include "common/controls/column_chooser.h"
@@ -295,7 +297,9 @@ TEST_F(ColumnGrid, UncheckingTheAlignBoxLeavesNoAlignColumn) {
 // --- the layout store ------------------------------------------------------------------------
 class ColumnLayout : public ColumnGrid {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "carbonet_grid_layouts";
+  // One folder per test process: ctest runs the cases side by side.
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("carbonet_grid_layouts_" + std::to_string(::getpid()));
   void SetUp() override {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

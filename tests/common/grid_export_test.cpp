@@ -206,7 +206,9 @@ TEST_F(GridExport, RightAlignedNumbersAndSpansFollowTheirRules) {
   for (const auto& c : cases) {
     double v = 0;
     EXPECT_EQ(gridexport::readNumber(c.text, v), c.number) << UnicodeString(c.text).toUtf8();
-    if (c.number) EXPECT_DOUBLE_EQ(v, c.value) << UnicodeString(c.text).toUtf8();
+    if (c.number) {
+      EXPECT_DOUBLE_EQ(v, c.value) << UnicodeString(c.text).toUtf8();
+    }
   }
   using gridexport::Span;
   std::vector<Span> spans;
