@@ -468,7 +468,7 @@ void MX_column_grid::onMenuClick(TObject* sender) {
   if (!item) return;
   switch (item->MenuIndex) {
     case 0: executeColumnDialog(); break;
-    case 1: break;  // the export needs the save dialog, which the system does not install
+    case 1: ExportGridToFile(); break;
     case 2: switchOneLineList(); break;
     case 3: AdjustAllColSizes(0); break;
   }

@@ -368,8 +368,12 @@ UnicodeString FormatFloat(const UnicodeString& Format, double Value, const TForm
     else if (c == u'#') ++fracOptional;
   }
   if (!std::isfinite(Value)) return FloatToStr(Value, fs);
+  // Half away from zero, as the platform rounds (printf alone rounds exact halves to even).
+  double magnitude = std::fabs(Value), scale = std::pow(10.0, fracOptional);
+  double scaled = magnitude * scale;
+  if (scaled < 1e15) magnitude = std::round(scaled) / scale;
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", fracOptional, std::fabs(Value));
+  std::snprintf(buf, sizeof buf, "%.*f", fracOptional, magnitude);
   std::string digits = buf;
   std::size_t p = digits.find('.');
   std::string ip = p == std::string::npos ? digits : digits.substr(0, p);

@@ -126,8 +126,8 @@ void reset() {
   answers().clear();
   shown().clear();
   clearWinEvents();
-  clearRegistry();
   setVisualStyles(false);
+  clearRegistry();
 }
 
 int unscriptedMessageBoxAnswer(unsigned type) {
