@@ -130,6 +130,10 @@ class Viewer {
   using Entries = std::map<std::string, std::map<std::u16string, std::string>>;
   const Entries& entries() const { return entries_; }
   bool needSave() const { return needSave_; }
+  // For tests of damaged projects: changes the entries a project brings before the plug-ins read
+  // them, and makes get_lmf_size report more bytes than an entry holds.
+  void setProjectEntryFilter(std::function<void(Entries&)> f) { entryFilter_ = std::move(f); }
+  void setEntrySizeExcess(std::int64_t bytes) { entrySizeExcess_ = bytes; }
   void setNeedSave(bool v) { needSave_ = v; }
 
   // --- the user's view of the model ---
@@ -324,6 +328,8 @@ class Viewer {
   ObjectId zoomObject_ = 0;  // 0: the whole model
 
   // The entry being read or written.
+  std::function<void(Entries&)> entryFilter_;
+  std::int64_t entrySizeExcess_ = 0;
   std::string* readEntry_ = nullptr;
   std::size_t readPos_ = 0;
   std::int64_t lastEntrySize_ = 0;
