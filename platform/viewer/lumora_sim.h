@@ -134,6 +134,13 @@ class Viewer {
   // them, and makes get_lmf_size report more bytes than an entry holds.
   void setProjectEntryFilter(std::function<void(Entries&)> f) { entryFilter_ = std::move(f); }
   void setEntrySizeExcess(std::int64_t bytes) { entrySizeExcess_ = bytes; }
+  // For benchmarks that drive a plug-in object in the program: entries can be written between
+  // these two calls as during the save event.
+  void beginSaveFor(int pluginId) {
+    saving_ = true;
+    savingPlugin_ = pluginId;
+  }
+  void endSave() { saving_ = false; }
   void setNeedSave(bool v) { needSave_ = v; }
 
   // --- the user's view of the model ---
