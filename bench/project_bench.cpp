@@ -79,9 +79,11 @@ struct Project {
   std::unique_ptr<Plugin> plugin;
 };
 
-// One project per size, kept while the benchmarks of that size run.
+// One project per size, kept while the benchmarks of that size run; freed before the program's
+// own statics go.
+std::unique_ptr<Project> current;
 Project& project(int n) {
-  static std::unique_ptr<Project> p;
+  std::unique_ptr<Project>& p = current;
   static int size = -1;
   if (size != n) {
     p.reset();
@@ -100,6 +102,16 @@ void BM_ProjectSave(benchmark::State& state) {
 void BM_ProjectLoad(benchmark::State& state) {
   Project& p = project(static_cast<int>(state.range(0)));
   for (auto _ : state) p.load();
+  if (p.plugin->moravelMap.entries.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("entries lost");
+  state.SetComplexityN(state.range(0));
+}
+
+// The same load without the property records: the options file does not name the option.
+void BM_ProjectLoadEntries(benchmark::State& state) {
+  Project& p = project(static_cast<int>(state.range(0)));
+  lumora::viewer().removeOption("use_geometry_cache");
+  for (auto _ : state) p.load();
+  lumora::viewer().setOption("use_geometry_cache", "1");
   if (p.plugin->moravelMap.entries.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("entries lost");
   state.SetComplexityN(state.range(0));
 }
@@ -133,5 +145,15 @@ void BM_Measure(benchmark::State& state) {
 
 BENCHMARK(BM_ProjectSave)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ProjectLoad)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ProjectLoadEntries)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_PugixmlParseEntries)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_Measure)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  current.reset();
+  return 0;
+}

@@ -263,6 +263,10 @@ std::vector<ObjectId> Viewer::targets(ObjectId id) const {
 ObjectId Viewer::selectionNodeId() const { return model_ ? 0xFFFFFFFFFFFFFFFEull : 0; }
 
 void Viewer::select(ObjectId id, bool on) {
+  if (id == kWholeModelId && !on) {  // the whole selection at once
+    selected_.clear();
+    return;
+  }
   for (ObjectId t : targets(id)) {
     if (on) selected_.insert(t);
     else selected_.erase(t);
