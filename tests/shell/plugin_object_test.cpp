@@ -10,12 +10,9 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// Stands in for the plug-in's unload once it has run.
+void WINAPI noUnload() {}
+
 
 class PluginObject : public SimulatedViewerTest {
  protected:
@@ -131,7 +128,7 @@ TEST_F(PluginObject, TheSettingsFileIsWrittenAtDestructionOnly) {
   };
   sim().plugin(id)->exports.on_plugin_unload();
   EXPECT_EQ(find(), "");
-  sim().plugin(id)->exports.on_plugin_unload = [] {};
+  sim().plugin(id)->exports.on_plugin_unload = &noUnload;
   sim().unloadPlugins();
   std::string path = find();
   ASSERT_NE(path, "");
@@ -272,7 +269,9 @@ TEST_F(PluginObject, EveryDamagedEntryIsReportedAndTheOthersLoad) {
       EXPECT_NE(b[0].text.find(entry), std::u16string::npos) << label;
       const bool setsExpected = entry != u"Carbonetmap.xml" && entry != u"Carbonet.xlsx";
       EXPECT_EQ(hasSet(11), setsExpected) << label;
-      if (setsExpected) EXPECT_EQ(number(11, u"Quantity"), 7) << label;
+      if (setsExpected) {
+        EXPECT_EQ(number(11, u"Quantity"), 7) << label;
+      }
     }
   // A size the viewer reports larger than the entry's data.
   sim().closeModel();
