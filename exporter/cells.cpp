@@ -26,10 +26,10 @@ void Exporter::fillPropertyCells(xls::Row& row, std::uint64_t id) {
   it.load(id);
   for (it.first(); !it.atEnd(); it.next()) {
     const viewer::PropertySetData& rec = it.current();
-    auto range = propertyColumns.equal_range(String(rec.name));
+    auto range = propertyColumns.equal_range(std::u16string_view(rec.name ? rec.name : u""));
     for (auto c = range.first; c != range.second; ++c) {
       const Column& column = columns[static_cast<std::size_t>(c->second)];
-      if (!column.set.IsEmpty() && column.set != String(it.currentSetName())) continue;
+      if (!column.set.IsEmpty() && std::u16string_view(column.set.str()) != it.currentSetName()) continue;
       addPropertyValue(row, c->second, rec, multiplierFor(column, rec.unit));
       if (column.hasColoredGradient()) applyCellGradient(row, c->second, column.gradient);
     }
@@ -104,7 +104,7 @@ void Exporter::fillMaterialCells(material::Iterator& it, xls::Row& row, std::uin
   it.load(id);
   for (std::size_t r = 0; r < it.size(); ++r) {
     const viewer::Material3& rec = it[r];
-    auto range = materialColumns.equal_range(String(rec.name));
+    auto range = materialColumns.equal_range(std::u16string_view(rec.name ? rec.name : u""));
     for (auto c = range.first; c != range.second; ++c) {
       const Column& column = columns[static_cast<std::size_t>(c->second)];
       xls::Cell& cell = row.cells[static_cast<std::size_t>(c->second)];

@@ -185,7 +185,7 @@ void Excel::writeCell(int col, const xls::Cell& cell, std::uint32_t rowColor) {
   }
   if (cell.highlight) font = 0x0000FF;
   if (fill == 0) fill = 1;
-  TXLSCellStyle s = sheet_->CellStyle(col, row_);
+  TXLSCellStyle s;  // a row's cells are written once
   s.fill = rgbOf(fill);
   s.font = rgbOf(font);
   s.bold = cell.bold;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,8 +28,19 @@ class Iterator;
 
 namespace exporter {
 
+// Code unit by code unit; a name from the viewer is looked up without copying it.
+struct OrdinalLess {
+  using is_transparent = void;
+  static std::u16string_view view(const String& s) { return s.str(); }
+  static std::u16string_view view(std::u16string_view s) { return s; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return view(a) < view(b);
+  }
+};
+
 // A column's display name to its column numbers, ordered code unit by code unit.
-typedef std::multimap<String, int> ColumnNoMap;
+typedef std::multimap<String, int, OrdinalLess> ColumnNoMap;
 
 enum Theme : std::int32_t { Green = 0, Blue = 1, Red = 2, Orange = 3, Teal = 4 };
 enum View : std::int32_t { Current = 0, Default = 1, Isometric = 2, Facades = 3, Oblique = 4 };

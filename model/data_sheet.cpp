@@ -5,26 +5,37 @@
 #include "model/xml_entry.h"
 #include "shell/xml_object.h"
 
-_di_IXMLDocument DataSheet::newDocument() { return entry::newDocument(u"DataSheet"); }
+namespace {
+
+// Names of the file's elements and attributes, made once.
+const String kRoot = u"DataSheet", kPath = u"ExcelPath", kCount = u"vecDataRowsCount", kRows = u"DataRows",
+             kRow = u"DataRow", kElement = u"ElementIFC", kClass = u"classMoravel", kKvtl = u"KVTL",
+             kUniclass = u"uniclass", kUnitOfRef = u"unitOfRef", kDescription = u"Description",
+             kCo2 = u"environmentalImpactCO2", kH2o = u"environmentalImpactH2O", kEnergy = u"environmentalImpactEnergy",
+             kBudget = u"budget";
+
+}  // namespace
+
+_di_IXMLDocument DataSheet::newDocument() { return entry::newDocument(kRoot.c_str()); }
 
 bool DataSheet::save(TStream* stream) const {
   _di_IXMLDocument doc = newDocument();
   xml::Node root = doc->GetDocumentElement();
-  entry::setAttribute(root, u"ExcelPath", ExcelPath);
-  root->SetAttribute(u"vecDataRowsCount", UIntToStr(rows.size()));
-  xml::Node list = root->AddChild(u"DataRows");
+  entry::setText(root, kPath, ExcelPath);
+  root->SetAttribute(kCount, UIntToStr(rows.size()));
+  xml::Node list = root->AddChild(kRows);
   for (const DataRow& r : rows) {
-    xml::Node n = list->AddChild(u"DataRow");
-    entry::setAttribute(n, u"ElementIFC", r.elementClass);
-    entry::setAttribute(n, u"classMoravel", r.moravelClass);
-    entry::setAttribute(n, u"KVTL", r.kvtl);
-    entry::setAttribute(n, u"uniclass", r.uniclass);
-    n->SetAttribute(u"unitOfRef", unitOfRefText(r.unitOfRef));
-    entry::addTextChild(n, u"Description", r.description);
-    n->SetAttribute(u"environmentalImpactCO2", entry::formatNumber(r.co2));
-    n->SetAttribute(u"environmentalImpactH2O", entry::formatNumber(r.h2o));
-    n->SetAttribute(u"environmentalImpactEnergy", entry::formatNumber(r.energy));
-    n->SetAttribute(u"budget", entry::formatNumber(r.budget));
+    xml::Node n = list->AddChild(kRow);
+    entry::setText(n, kElement, r.elementClass);
+    entry::setText(n, kClass, r.moravelClass);
+    entry::setText(n, kKvtl, r.kvtl);
+    entry::setText(n, kUniclass, r.uniclass);
+    n->SetAttribute(kUnitOfRef, unitOfRefText(r.unitOfRef));
+    entry::setChildText(n, kDescription, r.description);  // the row's only child
+    n->SetAttribute(kCo2, entry::formatNumber(r.co2));
+    n->SetAttribute(kH2o, entry::formatNumber(r.h2o));
+    n->SetAttribute(kEnergy, entry::formatNumber(r.energy));
+    n->SetAttribute(kBudget, entry::formatNumber(r.budget));
   }
   entry::write(doc, stream);
   return true;
@@ -33,10 +44,10 @@ bool DataSheet::save(TStream* stream) const {
 bool DataSheet::load(TStream* stream) {
   _di_IXMLDocument doc = entry::read(stream, "DataSheet.xml");
   xml::Node root = doc->GetDocumentElement();
-  entry::readText(root, u"ExcelPath", ExcelPath);
-  xml::Node list = root->GetChildNodes()->FindNode(u"DataRows");
+  entry::readText(root, kPath, ExcelPath);
+  xml::Node list = root->GetChildNodes()->FindNode(kRows);
   if (!list) throw EXmlError(u"DataSheet.xml has no DataRows.");
-  std::uint32_t count = root->HasAttribute(u"vecDataRowsCount") ? xml::toUInt32(root->GetAttribute(u"vecDataRowsCount")) : 0;
+  std::uint32_t count = root->HasAttribute(kCount) ? xml::toUInt32(root->GetAttribute(kCount)) : 0;
   // The count is checked against the rows there are before anything is sized by it.
   std::vector<xml::Node> children;
   for (xml::Node c = xml::firstElement(list); c && children.size() < count; c = xml::nextElement(c)) children.push_back(c);
@@ -45,16 +56,16 @@ bool DataSheet::load(TStream* stream) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const xml::Node& n = children[i];
     DataRow& r = rows[i];
-    entry::readText(n, u"ElementIFC", r.elementClass);
-    entry::readText(n, u"classMoravel", r.moravelClass);
-    entry::readText(n, u"KVTL", r.kvtl);
-    entry::readText(n, u"uniclass", r.uniclass);
-    if (n->HasAttribute(u"unitOfRef")) r.unitOfRef = unitOfRefFromText(n->GetAttribute(u"unitOfRef"));
-    entry::readNumber(n, u"environmentalImpactCO2", r.co2);
-    entry::readNumber(n, u"environmentalImpactH2O", r.h2o);
-    entry::readNumber(n, u"environmentalImpactEnergy", r.energy);
-    entry::readNumber(n, u"budget", r.budget);
-    xml::Node d = n->GetChildNodes()->FindNode(u"Description");
+    entry::readText(n, kElement, r.elementClass);
+    entry::readText(n, kClass, r.moravelClass);
+    entry::readText(n, kKvtl, r.kvtl);
+    entry::readText(n, kUniclass, r.uniclass);
+    if (n->HasAttribute(kUnitOfRef)) r.unitOfRef = unitOfRefFromText(n->GetAttribute(kUnitOfRef));
+    entry::readNumber(n, kCo2, r.co2);
+    entry::readNumber(n, kH2o, r.h2o);
+    entry::readNumber(n, kEnergy, r.energy);
+    entry::readNumber(n, kBudget, r.budget);
+    xml::Node d = n->GetChildNodes()->FindNode(kDescription);
     if (!d) throw EXmlError(u"A row of DataSheet.xml has no Description.");
     r.description = entry::elementText(d);
   }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <memory>
+#include <new>
 
 #include <SysUtils.hpp>
 
@@ -43,13 +44,23 @@ TXLSWorksheet* Import::findSheet(TXLSReadWriteII5* workbook, const String& name)
 }
 
 void Import::importWorkbook(const String& path, TStream* stream) {
-  auto workbook = std::make_unique<TXLSReadWriteII5>();
-  if (stream) {
-    workbook->LoadFromStream(stream);
-  } else {
-    workbook->Filename = path;
-    workbook->Read();
+  // The workbook and the new rows are freed before the message is made.
+  try {
+    auto workbook = std::make_unique<TXLSReadWriteII5>();
+    if (stream) {
+      workbook->LoadFromStream(stream);
+    } else {
+      workbook->Filename = path;
+      workbook->Read();
+    }
+    readWorkbook(*workbook, stream ? String() : path);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(u"Out of memory while importing the workbook; the reference data is unchanged.");
   }
+}
+
+void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
+  TXLSReadWriteII5* workbook = &book;
   DataSheet fresh;
   target_ = &fresh;
   struct Restore {
@@ -57,13 +68,13 @@ void Import::importWorkbook(const String& path, TStream* stream) {
     ~Restore() { self->target_ = self->dataSheet_; }
   } restore{this};
 
-  TXLSWorksheet* config = findSheet(workbook.get(), u"Config");
+  TXLSWorksheet* config = findSheet(workbook, u"Config");
   if (!config) {
     showError(u"Config sheet not found. Import terminated.");
     return;
   }
   if (!readConfigSheet(config)) return;
-  TXLSWorksheet* bim = findSheet(workbook.get(), u"BIM");
+  TXLSWorksheet* bim = findSheet(workbook, u"BIM");
   if (!bim) {
     showError(u"BIM sheet not found. Import terminated.");
     return;
@@ -103,7 +114,7 @@ void Import::importWorkbook(const String& path, TStream* stream) {
     for (int col : userDefinedColumns) r.userTexts.push_back(bim->AsString(col, row));
     fresh.rows.push_back(std::move(r));
   }
-  fresh.ExcelPath = stream ? String() : path;
+  fresh.ExcelPath = excelPath;
   *dataSheet_ = std::move(fresh);
 }
 

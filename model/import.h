@@ -49,6 +49,8 @@ class Import : public ColumnNamesPosition {
   static TXLSWorksheet* findSheet(TXLSReadWriteII5* workbook, const String& name);
 
  private:
+  // The rows of the read workbook into a new sheet, which replaces the reference data at the end.
+  void readWorkbook(TXLSReadWriteII5& workbook, const String& excelPath);
   void showError(const char16_t* text);
   int pluginId() const;
 

@@ -102,51 +102,67 @@ void MoravelMap::writeProperties(viewer::ObjectId id) {
     if (!userTexts[i]->IsEmpty()) text(titles[i], *userTexts[i]);
 }
 
-_di_IXMLDocument MoravelMap::newDocument() { return entry::newDocument(u"MoravelMap"); }
+namespace {
+
+// Names of the file's elements and attributes, made once.
+const String kRoot = u"MoravelMap", kCount = u"mapMoravelcount", kFirst = u"FirstParam", kId = u"OBJECT_ID",
+             kSecond = u"SecondParam", kWorkbook = u"ExcelFileName", kQuantity = u"quantity", kUnit = u"unit",
+             kElement = u"elementIFC", kClass = u"classMoravel", kKvtl = u"KVTL", kUniclass = u"unicode",
+             kUnitOfRef = u"unitOfRef", kCo2 = u"CO2reference", kH2o = u"H2Oreference", kEnergy = u"energyReference",
+             kBudget = u"budgetReference", kDescription = u"Description";
+const String kTitle[3] = {u"userDefiniedColumn1", u"userDefiniedColumn2", u"userDefiniedColumn3"};
+const String kUserText[3] = {u"userText1", u"userText2", u"userText3"};
+
+}  // namespace
 
 bool MoravelMap::save(TStream* stream) const {
   _di_IXMLDocument doc = newDocument();
   xml::Node root = doc->GetDocumentElement();
-  root->SetAttribute(u"mapMoravelcount", UIntToStr(entries.size()));
+  root->SetAttribute(kCount, UIntToStr(entries.size()));
   for (const auto& [id, e] : entries) {
-    xml::Node first = root->AddChild(u"FirstParam");
-    first->SetAttribute(u"OBJECT_ID", UIntToStr(id));
-    xml::Node n = first->AddChild(u"SecondParam");
-    entry::setAttribute(n, u"ExcelFileName", e.sourceWorkbook);
-    n->SetAttribute(u"quantity", entry::formatNumber(e.quantity));
-    n->SetAttribute(u"unit", IntToStr(static_cast<int>(e.quantityKind)));
-    entry::setAttribute(n, u"elementIFC", e.elementClass);
-    entry::setAttribute(n, u"classMoravel", e.moravelClass);
-    entry::setAttribute(n, u"KVTL", e.kvtl);
-    entry::setAttribute(n, u"unicode", e.uniclass);
-    n->SetAttribute(u"unitOfRef", unitOfRefText(e.unitOfRef));
-    n->SetAttribute(u"CO2reference", entry::formatNumber(e.co2));
-    n->SetAttribute(u"H2Oreference", entry::formatNumber(e.h2o));
-    n->SetAttribute(u"energyReference", entry::formatNumber(e.energy));
-    n->SetAttribute(u"budgetReference", entry::formatNumber(e.budget));
-    entry::addTextChild(n, u"Description", e.description);
-    entry::addTextChild(n, u"userDefiniedColumn1", titles[0]);
-    entry::addTextChild(n, u"userDefiniedColumn2", titles[1]);
-    entry::addTextChild(n, u"userDefiniedColumn3", titles[2]);
+    xml::Node first = root->AddChild(kFirst);
+    first->SetAttribute(kId, UIntToStr(id));
+    xml::Node n = first->AddChild(kSecond);
+    entry::setText(n, kWorkbook, e.sourceWorkbook);
+    n->SetAttribute(kQuantity, entry::formatNumber(e.quantity));
+    n->SetAttribute(kUnit, IntToStr(static_cast<int>(e.quantityKind)));
+    entry::setText(n, kElement, e.elementClass);
+    entry::setText(n, kClass, e.moravelClass);
+    entry::setText(n, kKvtl, e.kvtl);
+    entry::setText(n, kUniclass, e.uniclass);
+    n->SetAttribute(kUnitOfRef, unitOfRefText(e.unitOfRef));
+    n->SetAttribute(kCo2, entry::formatNumber(e.co2));
+    n->SetAttribute(kH2o, entry::formatNumber(e.h2o));
+    n->SetAttribute(kEnergy, entry::formatNumber(e.energy));
+    n->SetAttribute(kBudget, entry::formatNumber(e.budget));
+    // Each name once in a new element: a child value appends its element.
+    entry::setChildText(n, kDescription, e.description);
+    for (int t = 0; t < 3; ++t) entry::setChildText(n, kTitle[t], titles[t]);
     // The entry's own user texts, which older files lack.
-    entry::addTextChild(n, u"userText1", e.userText1);
-    entry::addTextChild(n, u"userText2", e.userText2);
-    entry::addTextChild(n, u"userText3", e.userText3);
+    entry::setChildText(n, kUserText[0], e.userText1);
+    entry::setChildText(n, kUserText[1], e.userText2);
+    entry::setChildText(n, kUserText[2], e.userText3);
   }
   entry::write(doc, stream);
   return true;
 }
 
+_di_IXMLDocument MoravelMap::newDocument() { return entry::newDocument(kRoot.c_str()); }
+
 namespace {
 
-// An unsigned 64-bit decimal id; 0 for anything else.
+// An unsigned 64-bit decimal id, blanks around it allowed; 0 for anything else.
 viewer::ObjectId parseId(const String& text) {
-  std::string s = text.Trim().toUtf8();
-  if (s.empty() || s.size() > 20) return 0;
+  const std::u16string& s = text.str();
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  if (b == e || e - b > 20) return 0;
   unsigned long long v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return 0;
-    unsigned d = static_cast<unsigned>(c - '0');
+  for (std::size_t i = b; i < e; ++i) {
+    char16_t c = s[i];
+    if (c < u'0' || c > u'9') return 0;
+    unsigned d = static_cast<unsigned>(c - u'0');
     if (v > (~0ull - d) / 10) return 0;
     v = v * 10 + d;
   }
@@ -158,35 +174,48 @@ viewer::ObjectId parseId(const String& text) {
 bool MoravelMap::load(TStream* stream) {
   _di_IXMLDocument doc = entry::read(stream, "Carbonetmap.xml");
   xml::Node root = doc->GetDocumentElement();
-  int count = root->HasAttribute(u"mapMoravelcount") ? StrToInt(root->GetAttribute(u"mapMoravelcount")) : 0;
-  xml::Node child = xml::firstElement(root);
-  for (int i = 0; i < count; ++i, child = xml::nextElement(child)) {
-    if (!child) throw EXmlError(u"Carbonetmap.xml holds fewer entries than it counts.");
-    viewer::ObjectId id = parseId(child->GetAttribute(u"OBJECT_ID"));
-    MoravelDataTab& e = entries[id];
-    xml::Node n = child->GetChildNodes()->FindNode(u"SecondParam");
-    if (!n) throw EXmlError(u"An entry of Carbonetmap.xml has no SecondParam.");
-    entry::readText(n, u"ExcelFileName", e.sourceWorkbook);
-    entry::readNumber(n, u"quantity", e.quantity);
-    if (n->HasAttribute(u"unit")) e.quantityKind = static_cast<QuantityKind>(StrToInt(n->GetAttribute(u"unit")) & 0xFF);
-    entry::readText(n, u"elementIFC", e.elementClass);
-    entry::readText(n, u"classMoravel", e.moravelClass);
-    entry::readText(n, u"KVTL", e.kvtl);
-    entry::readText(n, u"unicode", e.uniclass);
-    if (n->HasAttribute(u"unitOfRef")) e.unitOfRef = unitOfRefFromText(n->GetAttribute(u"unitOfRef"));
-    entry::readNumber(n, u"CO2reference", e.co2);
-    entry::readNumber(n, u"H2Oreference", e.h2o);
-    entry::readNumber(n, u"energyReference", e.energy);
-    entry::readNumber(n, u"budgetReference", e.budget);
-    xml::Node texts[4];
-    int found = 0;
-    for (xml::Node c = xml::firstElement(n); c && found < 4; c = xml::nextElement(c)) texts[found++] = c;
-    if (found < 4) throw EXmlError(u"An entry of Carbonetmap.xml lacks its description or titles.");
-    e.description = entry::elementText(texts[0]);
-    for (int t = 0; t < 3; ++t) titles[t] = entry::elementText(texts[t + 1]);
-    String* userTexts[3] = {&e.userText1, &e.userText2, &e.userText3};
-    for (int t = 0; t < 3; ++t)
-      if (xml::Node u = n->GetChildNodes()->FindNode(u"userText" + IntToStr(t + 1))) *userTexts[t] = entry::elementText(u);
+  int count = root->HasAttribute(kCount) ? StrToInt(root->GetAttribute(kCount)) : 0;
+  // The titles are the last entry's: read once, from the last entry read, however the loop ends.
+  xml::Node titleNodes[3];
+  auto takeTitles = [&] {
+    if (titleNodes[0])
+      for (int t = 0; t < 3; ++t) titles[t] = entry::elementText(titleNodes[t]);
+  };
+  try {
+    xml::Node child = xml::firstElement(root);
+    for (int i = 0; i < count; ++i, child = xml::nextElement(child)) {
+      if (!child) throw EXmlError(u"Carbonetmap.xml holds fewer entries than it counts.");
+      viewer::ObjectId id = parseId(child->GetAttribute(kId));
+      MoravelDataTab& e = entries[id];
+      xml::Node n = child->GetChildNodes()->FindNode(kSecond);
+      if (!n) throw EXmlError(u"An entry of Carbonetmap.xml has no SecondParam.");
+      entry::readText(n, kWorkbook, e.sourceWorkbook);
+      entry::readNumber(n, kQuantity, e.quantity);
+      if (n->HasAttribute(kUnit)) e.quantityKind = static_cast<QuantityKind>(StrToInt(n->GetAttribute(kUnit)) & 0xFF);
+      entry::readText(n, kElement, e.elementClass);
+      entry::readText(n, kClass, e.moravelClass);
+      entry::readText(n, kKvtl, e.kvtl);
+      entry::readText(n, kUniclass, e.uniclass);
+      if (n->HasAttribute(kUnitOfRef)) e.unitOfRef = unitOfRefFromText(n->GetAttribute(kUnitOfRef));
+      entry::readNumber(n, kCo2, e.co2);
+      entry::readNumber(n, kH2o, e.h2o);
+      entry::readNumber(n, kEnergy, e.energy);
+      entry::readNumber(n, kBudget, e.budget);
+      xml::Node texts[4];
+      int found = 0;
+      for (xml::Node c = xml::firstElement(n); c && found < 4; c = xml::nextElement(c)) texts[found++] = c;
+      if (found < 4) throw EXmlError(u"An entry of Carbonetmap.xml lacks its description or titles.");
+      e.description = entry::elementText(texts[0]);
+      for (int t = 0; t < 3; ++t) titleNodes[t] = std::move(texts[t + 1]);
+      String* userTexts[3] = {&e.userText1, &e.userText2, &e.userText3};
+      _di_IXMLNodeList children = n->GetChildNodes();
+      for (int t = 0; t < 3; ++t)
+        if (xml::Node u = children->FindNode(kUserText[t])) *userTexts[t] = entry::elementText(u);
+    }
+  } catch (...) {
+    takeTitles();
+    throw;
   }
+  takeTitles();
   return true;
 }

@@ -4,15 +4,16 @@
 
 namespace {
 const char* const kUnitTexts[] = {"u", "m", "m2", "m3"};
+const char16_t* const kUnitWide[] = {u"u", u"m", u"m2", u"m3"};
 }
 
 const char* unitOfRefChars(UnitOfRef unit) { return unit >= 0 && unit <= 3 ? kUnitTexts[unit] : ""; }
 
-String unitOfRefText(UnitOfRef unit) { return String(unitOfRefChars(unit)); }
+String unitOfRefText(UnitOfRef unit) { return String(unit >= 0 && unit <= 3 ? kUnitWide[unit] : u""); }
 
 UnitOfRef unitOfRefFromText(const String& text) {
   for (UnitOfRef u = 0; u <= 3; ++u)
-    if (text == String(kUnitTexts[u])) return u;
+    if (text == kUnitWide[u]) return u;
   return 0;
 }
 

@@ -73,11 +73,22 @@ bool needsEscape(const char16_t* p, std::size_t i, std::size_t n) {
 
 }  // namespace
 
-String encodeText(const String& text) {
+namespace {
+std::size_t firstToEscape(const String& text) {
   const char16_t* p = text.c_str();
   const std::size_t n = static_cast<std::size_t>(text.Length());
   std::size_t i = 0;
   while (i < n && !needsEscape(p, i, n)) ++i;
+  return i;
+}
+}  // namespace
+
+bool needsEncoding(const String& text) { return firstToEscape(text) < static_cast<std::size_t>(text.Length()); }
+
+String encodeText(const String& text) {
+  const char16_t* p = text.c_str();
+  const std::size_t n = static_cast<std::size_t>(text.Length());
+  std::size_t i = firstToEscape(text);
   if (i == n) return text;
   std::u16string out(p, i);
   static const char16_t digits[] = u"0123456789ABCDEF";
@@ -94,12 +105,13 @@ String encodeText(const String& text) {
   return String(out);
 }
 
-String decodeText(const String& text) {
+void decodeInPlace(String& text) {
   const char16_t* p = text.c_str();
   const std::size_t n = static_cast<std::size_t>(text.Length());
   std::u16string out;
   std::size_t done = 0;
   for (std::size_t i = 0; i + 7 <= n; ++i) {
+    if (p[i] != u'_') continue;
     int v = escapeAt(p + i, n - i);
     if (v < 0) continue;
     out.append(p + done, i - done);
@@ -107,23 +119,45 @@ String decodeText(const String& text) {
     i += 6;
     done = i + 1;
   }
-  if (done == 0) return text;
+  if (done == 0) return;
   out.append(p + done, n - done);
-  return String(out);
+  text = String(std::move(out));
 }
 
-void setAttribute(const xml::Node& node, const char16_t* name, const String& text) { node->SetAttribute(name, encodeText(text)); }
-
-void addTextChild(const xml::Node& node, const char16_t* name, const String& text) { node->AddChild(name)->Text = encodeText(text); }
-
-String elementText(const xml::Node& node) { return decodeText(xml::text(node)); }
-
-void readText(const xml::Node& node, const char16_t* name, String& field) {
-  if (node->HasAttribute(name)) field = decodeText(node->GetAttribute(name));
+String decodeText(const String& text) {
+  String out = text;
+  decodeInPlace(out);
+  return out;
 }
 
-void readNumber(const xml::Node& node, const char16_t* name, double& field) {
-  if (node->HasAttribute(name)) field = parseNumber(node->GetAttribute(name));
+void setText(const xml::Node& node, const String& name, const String& text) {
+  if (needsEncoding(text)) node->SetAttribute(name, encodeText(text));
+  else node->SetAttribute(name, text);
+}
+
+void setChildText(const xml::Node& node, const String& name, const String& text) {
+  if (needsEncoding(text)) node->SetChildValue(name, encodeText(text));
+  else node->SetChildValue(name, text);
+}
+
+String elementText(const xml::Node& node) {
+  String t = xml::text(node);
+  decodeInPlace(t);
+  return t;
+}
+
+// An empty value is told from an absent attribute by a second look.
+void readText(const xml::Node& node, const String& name, String& field) {
+  String value = node->GetAttribute(name);
+  if (!value.IsEmpty() || node->HasAttribute(name)) {
+    decodeInPlace(value);
+    field = std::move(value);
+  }
+}
+
+void readNumber(const xml::Node& node, const String& name, double& field) {
+  String value = node->GetAttribute(name);
+  if (!value.IsEmpty() || node->HasAttribute(name)) field = parseNumber(value);
 }
 
 }  // namespace entry

@@ -24,14 +24,19 @@ double parseNumber(const String& text);
 // Texts of the entries keep every character: a character XML 1.0 cannot hold or keep (U+0000 to
 // U+001F but tab and line feed, U+FFFE, U+FFFF, a lone surrogate) is written as _xHHHH_, as the
 // workbook writes it, and an underscore that would start such a form as _x005F_.
+bool needsEncoding(const String& text);
 String encodeText(const String& text);
+// Decodes the _xHHHH_ forms in place; a text without one is left as it is.
+void decodeInPlace(String& text);
 String decodeText(const String& text);
-void setAttribute(const xml::Node& node, const char16_t* name, const String& text);
-void addTextChild(const xml::Node& node, const char16_t* name, const String& text);
+// Attribute and child texts, encoded on the way out.
+void setText(const xml::Node& node, const String& name, const String& text);
+void setChildText(const xml::Node& node, const String& name, const String& text);
+// An element's text, decoded.
 String elementText(const xml::Node& node);
 
 // An attribute that is there overwrites the field (decoded); an absent one leaves it.
-void readText(const xml::Node& node, const char16_t* name, String& field);
-void readNumber(const xml::Node& node, const char16_t* name, double& field);
+void readText(const xml::Node& node, const String& name, String& field);
+void readNumber(const xml::Node& node, const String& name, double& field);
 
 }  // namespace entry

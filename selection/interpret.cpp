@@ -6,6 +6,7 @@
 #include <new>
 #include <stdlib.h>
 #include <string>
+#include <vector>
 
 namespace interpret {
 
@@ -34,13 +35,22 @@ TokenType functionCode(const std::u16string& name) {
 }
 
 constexpr double kPi = 3.14159265358979323846;
-// Nesting of parentheses, signs and powers is bounded so that no text exhausts the stack.
+// Parentheses (groups and function arguments) nest at most this deep, so that no text exhausts
+// the stack; signs and powers add no level of their own. A deeper text ends the evaluation with
+// the error of an exception (Unknown), which no later check overwrites.
 constexpr int kMaxDepth = 256;
+
+struct TooDeep {};
 
 struct DepthGuard {
   int& depth;
-  explicit DepthGuard(int& d) : depth(d) { ++depth; }
+  explicit DepthGuard(int& d) : depth(d) {
+    if (depth >= kMaxDepth) throw TooDeep{};
+    ++depth;
+  }
   ~DepthGuard() { --depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
 }  // namespace
@@ -251,8 +261,6 @@ double Interpreter::parseStatement() {
 }
 
 double Interpreter::parseSum() {
-  DepthGuard guard(depth_);
-  if (depth_ > kMaxDepth) return fail(Unknown);
   double v = parseProduct();
   while (token_.type == Plus || token_.type == Minus) {
     TokenType op = token_.type;
@@ -292,19 +300,25 @@ double Interpreter::parseProduct() {
 }
 
 double Interpreter::parsePower() {
-  DepthGuard guard(depth_);
-  if (depth_ > kMaxDepth) return fail(Unknown);
+  // Right-associative: the operands of a chain are folded from the right.
   double v = parseGroup();
-  if (token_.type == Power) {
-    if (!nextToken()) return 0;
-    double e = parsePower();
-    v = std::pow(v, e);
+  if (token_.type != Power) return v;
+  std::vector<double> operands{v};
+  while (token_.type == Power) {
+    if (!nextToken()) {
+      operands.push_back(0);
+      break;
+    }
+    operands.push_back(parseGroup());
   }
-  return v;
+  double e = operands.back();
+  for (std::size_t i = operands.size() - 1; i-- > 0;) e = std::pow(operands[i], e);
+  return e;
 }
 
 double Interpreter::parseGroup() {
   if (token_.type != LeftParen) return parsePrimary();
+  DepthGuard guard(depth_);
   if (!nextToken()) return 0;
   double v = parseSum();
   if (token_.type != RightParen) return fail(MissingParen);
@@ -320,9 +334,7 @@ double Interpreter::parsePrimary() {
       if (!nextToken()) return 0;
       double v;
       if (isFunction(token_.type) || token_.type == Name || token_.type == Number) {
-        DepthGuard guard(depth_);
-        if (depth_ > kMaxDepth) return fail(Unknown);
-        v = parsePrimary();
+        v = parsePrimary();  // a number, a name or a function call: no sign follows
       } else if (token_.type == LeftParen) {
         v = parsePower();
       } else {
@@ -349,6 +361,7 @@ double Interpreter::parsePrimary() {
   Token f = token_;
   if (!nextToken()) return 0;
   if (token_.type != LeftParen) return fail(BadFunctionCall, f.text);
+  DepthGuard guard(depth_);
   if (!nextToken()) return 0;
   double a = parseSum();
   if (token_.type != RightParen) return fail(MissingParen);

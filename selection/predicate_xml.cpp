@@ -69,17 +69,49 @@ void Multi::save(xml::Node node) const {
     if (child) xml::writeChild(*child, node);
 }
 
-void Multi::load(xml::Node node) {
-  Predicate::load(node);
-  clear();
-  for (xml::Node child = xml::firstElement(node); child; child = xml::nextElement(child)) {
-    int k = kindFromName(xml::nodeName(child));
-    if (k == 0) continue;
-    std::unique_ptr<Predicate> p(create(k));
-    if (!p) continue;
-    p->load(child);
-    children.push_back(std::move(p));
+namespace {
+
+// Rules read from a document nest at most this deep; the count is of the rules being read on
+// this thread, so a rule inside a selector inside a rule counts every level.
+constexpr int kMaxRuleDepth = 256;
+thread_local int ruleDepth = 0;
+
+struct RuleLevel {
+  RuleLevel() {
+    if (ruleDepth >= kMaxRuleDepth)
+      throw EXmlError(u"The selection rules are nested deeper than " + IntToStr(kMaxRuleDepth) + u" levels.");
+    ++ruleDepth;
   }
+  ~RuleLevel() { --ruleDepth; }
+  RuleLevel(const RuleLevel&) = delete;
+  RuleLevel& operator=(const RuleLevel&) = delete;
+};
+
+}  // namespace
+
+void Multi::load(xml::Node node) {
+  RuleLevel level;
+  // The children are read aside; a read that fails leaves the rule as it was.
+  const bool oldNegation = negation, oldActive = active;
+  const Color oldColor = color;
+  std::vector<std::unique_ptr<Predicate>> fresh;
+  try {
+    Predicate::load(node);
+    for (xml::Node child = xml::firstElement(node); child; child = xml::nextElement(child)) {
+      int k = kindFromName(xml::nodeName(child));
+      if (k == 0) continue;
+      std::unique_ptr<Predicate> p(create(k));
+      if (!p) continue;
+      p->load(child);
+      fresh.push_back(std::move(p));
+    }
+  } catch (...) {
+    negation = oldNegation;
+    active = oldActive;
+    color = oldColor;
+    throw;
+  }
+  children.swap(fresh);
 }
 
 void Bool::save(xml::Node node) const {

@@ -48,6 +48,9 @@ bool isBound(int s) { return s >= 0 && s < slot::count && table[s] != nullptr; }
   }
 CARBONET_VIEWER_CALLED(CARBONET_VIEWER_FORWARD)
 CARBONET_VIEWER_EXTRA_CALLED(CARBONET_VIEWER_FORWARD)
+#if CARBONET_64_EXTRAS
+CARBONET_VIEWER_CALLED_64(CARBONET_VIEWER_FORWARD)
+#endif
 #undef CARBONET_VIEWER_FORWARD
 
 }  // namespace viewer

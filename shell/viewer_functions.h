@@ -193,9 +193,25 @@ typedef bool(CALLBACK* PluginMessageCallback)(const WCHAR* sender, PluginMessage
 // Names bound by bind_extra_host_functions and never called.
 #define CARBONET_VIEWER_EXTRA_BOUND_ONLY(X) X(get_project_and_coordinate_center) X(get_properties3)
 
+// Names of the first binder's list that only the 64-bit build calls; they keep their place in
+// the binding order above and get forwarding functions in that build.
+#define CARBONET_VIEWER_CALLED_64(X) \
+  X(ObjectId, get_parent, (int pluginId, ObjectId id), (pluginId, id)) \
+  X(int, get_layers, (int pluginId, LayerRecord* records, int capacity), (pluginId, records, capacity)) \
+  X(int, get_systems, (int pluginId, SystemRecord* records, int capacity), (pluginId, records, capacity)) \
+  X(int, get_groups, (int pluginId, GroupRecord* records, int capacity), (pluginId, records, capacity)) \
+  X(int, get_zones, (int pluginId, ZoneRecord* records, int capacity), (pluginId, records, capacity)) \
+  X(int, get_layer_objects, (int pluginId, ObjectId item, ObjectId* ids, int capacity), (pluginId, item, ids, capacity)) \
+  X(int, get_system_objects, (int pluginId, ObjectId item, ObjectId* ids, int capacity), (pluginId, item, ids, capacity)) \
+  X(int, get_group_objects, (int pluginId, ObjectId item, ObjectId* ids, int capacity), (pluginId, item, ids, capacity)) \
+  X(int, get_zone_objects, (int pluginId, ObjectId item, ObjectId* ids, int capacity), (pluginId, item, ids, capacity))
+
 #define CARBONET_VIEWER_DECLARE(R, name, params, args) R name params;
 CARBONET_VIEWER_CALLED(CARBONET_VIEWER_DECLARE)
 CARBONET_VIEWER_EXTRA_CALLED(CARBONET_VIEWER_DECLARE)
+#if CARBONET_64_EXTRAS
+CARBONET_VIEWER_CALLED_64(CARBONET_VIEWER_DECLARE)
+#endif
 #undef CARBONET_VIEWER_DECLARE
 
 // One slot per name, in binding order: the first binder's names, then the extra binder's.

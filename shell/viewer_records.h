@@ -24,6 +24,21 @@ struct PluginInfo {
   const WCHAR* folder;
 };
 
+// Layers, systems, groups and zones of the model (64-bit build): each record begins with the
+// item's id and its name (null when it has none); the rest is the viewer's.
+struct LayerRecord {
+  alignas(8) ObjectId id;
+  const WCHAR* name;
+  void* reserved;
+};
+using ZoneRecord = LayerRecord;
+struct GroupRecord {
+  alignas(8) ObjectId id;
+  const WCHAR* name;
+  void* reserved[3];
+};
+using SystemRecord = GroupRecord;
+
 // Per-object information (get_object_info).
 struct ObjectInfo {
   std::int32_t kind;        // 1: a file object of the model
@@ -224,5 +239,7 @@ static_assert(sizeof(PropertySetData) == 72 && offsetof(PropertySetData, name) =
               offsetof(PropertySetData, number) == 56 && offsetof(PropertySetData, unit) == 64);
 static_assert(offsetof(TabSheetPlacement, parent) == 8 && offsetof(TabSheetPlacement, clientWidth) == 16);
 static_assert(offsetof(PluginMessage, product) == 8 && offsetof(PluginMessage, objectId) == 16);
+static_assert(sizeof(LayerRecord) == 24 && offsetof(LayerRecord, name) == 8);
+static_assert(sizeof(GroupRecord) == 40 && offsetof(GroupRecord, name) == 8);
 }  // namespace viewer::layout
 #endif

@@ -37,6 +37,7 @@ void setAttribute(const Node& node, const char* name, const String& value) { nod
 void setAttribute(const Node& node, const char* name, bool value) { setAttribute(node, name, String(value ? u"true" : u"false")); }
 
 String text(const Node& node) {
+  if (node->GetIsTextElement()) return node->GetText();  // one text or none, without a node for it
   for (Node c = node->GetChildNodes()->First(); c; c = c->NextSibling())
     if (isText(c)) return c->GetNodeValue();
   return String();
@@ -44,10 +45,7 @@ String text(const Node& node) {
 
 void setText(const Node& node, const String& value) { node->Text = value; }
 
-bool isTextElement(const Node& node) {
-  Node first = node->GetChildNodes()->First();
-  return first && isText(first) && !first->NextSibling();
-}
+bool isTextElement(const Node& node) { return node->HasChildNodes() && node->GetIsTextElement(); }
 
 Node addChild(const Node& node, const String& name) { return node->AddChild(name); }
 

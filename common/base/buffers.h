@@ -6,7 +6,16 @@
 
 #include <windows.h>
 
-// Growable byte buffer; the XML writer fills it.
+class AnsiString;
+class MxStr;
+class UnicodeString;
+
+// Raised by the typed readers when too few bytes remain, and by the writers on a buffer that
+// views foreign memory.
+class MxReadException {};
+
+// Growable byte buffer; the XML writer fills it. The typed values (little-endian, unaligned)
+// are the 64-bit build's additions, defined in extras64/typed_buffer.cpp.
 class MxBuff {
  public:
   MxBuff() = default;
@@ -23,10 +32,96 @@ class MxBuff {
   // Doubles the capacity (2 × capacity + 2) when full.
   std::uint8_t appendByte(std::uint8_t b);
 
+  // --- typed values (64-bit build) ---
+  explicit MxBuff(int capacity);
+  void setContents(const void* bytes, int count);
+  // Views the memory without owning it.
+  void attach(void* memory, int count);
+  void reset();
+  void freeData();
+  // Appends; throws MxReadException on a buffer that does not own its data.
+  void writeRaw(const void* bytes, int count);
+
+  void writeInt16(std::int16_t v);
+  void writeInt16(std::uint16_t v);
+  void writeInt32(std::int32_t v);
+  void writeInt32(std::uint32_t v);
+  void writePointer(const void* p);
+  void writeFloat(float v);
+  void writeDouble(double v);
+  void writeCText(const char* text);
+  void writeWideText(const WCHAR* text);
+  void writeAnsiText(const AnsiString& text);
+  void writeUnicodeText(const UnicodeString& text);
+  void writeCountedText(const char* text);
+  void writeCountedWide(const WCHAR* text);
+  void writeCountedAnsi(const AnsiString& text);
+  void writeBlob(const MxBuff& blob);
+  void writeDate16(std::uint16_t packed);
+  void writeGuid(const void* guid);
+
+  // Readers from the read position. The forms without a default throw MxReadException when too
+  // few bytes remain and leave the position; the forms with one answer it.
+  int remaining() const;
+  bool readBool();
+  bool readBool(bool defaultValue);
+  std::int8_t readInt8();
+  std::uint8_t readUInt8();
+  char readChar(char defaultValue);
+  unsigned char readUChar(unsigned char defaultValue);
+  std::int16_t readInt16();
+  std::uint16_t readUInt16();
+  std::uint16_t readUInt16(std::uint16_t defaultValue);
+  std::int32_t readInt32();
+  std::int32_t readInt32(std::int32_t defaultValue);
+  std::uint32_t readUInt32();
+  std::uint32_t readUInt32(std::uint32_t defaultValue);
+  std::int64_t readInt64();
+  void* readPointer(void* defaultValue);
+  float readFloat();
+  float readFloat(float defaultValue);
+  double readDouble();
+  double readDouble(double defaultValue);
+  // Texts with a zero: null when the zero is not inside the data.
+  const char* readCText();
+  char* readNewCText();
+  const WCHAR* readWideText();
+  int readAnsiText(AnsiString& text);
+  int readUnicodeText(UnicodeString& text);
+  UnicodeString readUnicodeText(const UnicodeString& defaultText);
+  // Counted texts into a buffer of size bytes (characters): an empty text when the text does not
+  // remain or does not fit.
+  void readCountedInto(char* buffer, int size);
+  void readCountedInto(WCHAR* buffer, int characters);
+  const char* readCountedText();
+  const char* readCountedText(const char* defaultText);
+  char* readNewCountedText();
+  WCHAR* readNewCountedWide();
+  void readCountedShortString(MxStr& text);
+  void readCountedShortString(MxStr& text, const char* defaultText);
+  // The target views the blob's bytes inside this buffer; false for an empty blob.
+  bool readBlobView(MxBuff& target);
+  void readDate16(std::uint16_t& packed);
+  void readGuid(void* target, const void* defaultGuid);
+  // Null (and nothing moves) when the count does not remain.
+  std::uint8_t* skip(int count);
+  bool readRaw(void* target, int count);
+
+  // File exchange over the plain file layer.
+  int writeBlobToPlain(int handle) const;
+  bool readBlobFromPlain(int handle);
+  int appendFile(const WCHAR* path);
+  // Replaces the file's content with the buffer's.
+  bool saveToFile(const WCHAR* path) const;
+
   int capacity = 0;
   std::uint8_t* data = nullptr;  // not zero-terminated
   int length = 0;
   bool owns = true;
+  std::uint8_t* readPos = nullptr;  // null: the start
+
+ private:
+  const std::uint8_t* need(int n) const;
 };
 
 // Reusable scratch buffer: only grows, keeps its memory between uses.

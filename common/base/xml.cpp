@@ -124,22 +124,16 @@ void fail(const char* format, ...) {
   throw Xml_Exception(msg);
 }
 
-// The Windows-1250 byte of a character reference, '?' when the code page lacks it, 0 for none.
+// The Windows-1250 byte of a decimal character reference, '?' when the code page lacks it, 0
+// for none: a hexadecimal reference ("&#x41;") and any other text that is no decimal number
+// give nothing.
 char referencedByte(const char* ref) {
   const char* digits = ref + 1;
-  int base = 10;
-  if (*digits == 'x' || *digits == 'X') {
-    base = 16;
-    ++digits;
-  }
   if (!*digits) return 0;
   unsigned long cp = 0;
   for (const char* d = digits; *d; ++d) {
-    int v;
-    if (*d >= '0' && *d <= '9') v = *d - '0';
-    else if (base == 16 && lowerC(*d) >= 'a' && lowerC(*d) <= 'f') v = lowerC(*d) - 'a' + 10;
-    else return 0;  // not a number: nothing
-    cp = cp * static_cast<unsigned long>(base) + static_cast<unsigned long>(v);
+    if (*d < '0' || *d > '9') return 0;
+    cp = cp * 10 + static_cast<unsigned long>(*d - '0');
     if (cp > 0x10FFFF) return '?';
   }
   if (cp == 0) return 0;

@@ -6,68 +6,19 @@
 #include <StdCtrls.hpp>
 #include <SysUtils.hpp>
 
-bool MX_grid_capability::BeepOnEnter = false;
 const char16_t* const MX_editors_grid::WrongEditorType = u"Niedozwolony typ edytora w MX_editors_grid!";
 
 // --- the editor side -------------------------------------------------------------------------
-MX_grid_capability::~MX_grid_capability() {
-  if (grid) grid->RemoveEditor(control);
-}
-
-void MX_grid_capability::set_grid(MX_editors_grid* g) {
-  grid = g;
-  if (!g || !control) return;
-  auto* ed = dynamic_cast<MX_grid_editor*>(control);
-  bool combo = ed && ed->gridEditorKind() == MX_grid_editor::gekCombo;
-  control->Parent = combo ? g->GetParent() : g;
-  remove_Ctl3D(control);
-  if (ed && ed->gridEditorKind() == MX_grid_editor::gekMultiEdit) ed->removeGridScrollBars();
-  control->TabStop = false;
-}
-
-void MX_grid_capability::remove_Ctl3D(TWinControl* c) {
-  auto* ed = dynamic_cast<MX_grid_editor*>(c);
-  bool edit = dynamic_cast<TEdit*>(c) ||
-              (ed && (ed->gridEditorKind() == MX_grid_editor::gekEdit || ed->gridEditorKind() == MX_grid_editor::gekMultiEdit));
-  if (c && edit) c->Ctl3D = false;
-}
-
-bool MX_grid_capability::key_down(WORD& key, TShiftState shift) {
-  if (!grid) return false;
-  switch (key) {
-    case VK_TAB:
-    case VK_RETURN:
-    case VK_ESCAPE:
-    case VK_UP:
-    case VK_DOWN:
-      exitKey = static_cast<char16_t>(key);
-      exitShift = shift;
-      if (grid->HandleAllocated()) PostMessageW(grid->Handle, MX_editors_grid::MessageFocusGrid, 0, 0);
-      return true;
-    default:
-      exitKey = 0;
-      return false;
+// The editor was left with the key: the grid moves on, and Up and Down move its current row.
+void MX_editors_grid::editorExit(TWinControl* editor, WORD key, TShiftState shift) {
+  if (editor) editor->Hide();
+  setLastKey(static_cast<char16_t>(key));
+  editor_exit();
+  UpdateRowHeight(GetRow(), false);
+  if (key == VK_UP || key == VK_DOWN) {
+    WORD k = key;
+    gridKeyDown(k, shift);
   }
-}
-
-void MX_grid_capability::key_press(char16_t& key) {
-  if (key != 13) return;
-  key = 0;
-  if (BeepOnEnter) MessageBeep(0);
-}
-
-void MX_grid_capability::do_exit() {
-  if (!grid) return;
-  MX_editors_grid* g = grid;
-  control->Hide();
-  g->setLastKey(exitKey);
-  g->editor_exit();
-  g->UpdateRowHeight(g->GetRow(), false);
-  if (exitKey == VK_UP || exitKey == VK_DOWN) {
-    WORD k = exitKey;
-    g->gridKeyDown(k, exitShift);
-  }
-  exitKey = 0;
 }
 
 void MX_grid_editor::setGridValue(const UnicodeString& text, TFont* font) {

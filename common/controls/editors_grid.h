@@ -4,35 +4,10 @@
 // to the next editable cell. An editor control reaches its grid through the MX_grid_capability
 // member that it carries.
 #pragma once
+#include "common/controls/grid_capability.h"
 #include "common/controls/std_grid.h"
 
 class MX_editors_grid;
-
-// The link of one editor control with the grid that hosts it.
-class MX_grid_capability {
- public:
-  explicit MX_grid_capability(TWinControl* control) : control(control) {}
-  // When bound, the grid drops the control from its list.
-  ~MX_grid_capability();
-  MX_grid_capability(const MX_grid_capability&) = delete;
-  MX_grid_capability& operator=(const MX_grid_capability&) = delete;
-
-  // Binds (parent, flat border, out of the tab order) or, with null, unbinds.
-  void set_grid(MX_editors_grid* g);
-  static void remove_Ctl3D(TWinControl* control);
-  // True when the key ends the editing; the grid takes the focus back through a posted message.
-  bool key_down(WORD& key, TShiftState shift);
-  // Enter gives no character.
-  void key_press(char16_t& key);
-  // The editor's exit handling: hides it and lets the grid move on.
-  void do_exit();
-
-  MX_editors_grid* grid = nullptr;
-  TWinControl* control;
-  char16_t exitKey = 0;
-  TShiftState exitShift;
-  static bool BeepOnEnter;
-};
 
 // Carried by every editor class the grid accepts (single-line and number edits, the multi-line
 // edit, the combo box and the date picker).
@@ -55,10 +30,16 @@ class MX_grid_editor {
 typedef std::function<void(TObject*, int oldCol, int oldRow, int& newCol, int& newRow, char key)> TSelectNextCellEvent;
 typedef std::function<bool(TObject*, char16_t key)> TCanActivateEditorEvent;
 
-class MX_editors_grid : public MX_standard_grid {
+class MX_editors_grid : public MX_standard_grid, public MX_grid_host {
  public:
   explicit MX_editors_grid(TComponent* AOwner);
   ~MX_editors_grid() override;
+
+  // What the editors ask of their grid.
+  TWinControl* gridControl() override { return this; }
+  void removeEditor(TWinControl* editor) override { RemoveEditor(editor); }
+  void editorExit(TWinControl* editor, WORD key, TShiftState shift) override;
+  void updateRowHeight() override { UpdateRowHeight(GetRow(), false); }
 
   static const UINT MessageFocusGrid = WM_USER + 100;
   static const char16_t* const WrongEditorType;

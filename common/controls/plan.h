@@ -17,6 +17,7 @@
 #include <Graphics.hpp>
 #include <ImgList.hpp>
 #include <Menus.hpp>
+#include <ComCtrls.hpp>
 #include <StdCtrls.hpp>
 
 #include "common/base/cmpt_common.h"
@@ -495,7 +496,7 @@ class TPlan : public TCustomControl {
   // editors
   TEdit* textEdit_ = nullptr;
   TEdit* numberEdit_ = nullptr;
-  TEdit* dateEdit_ = nullptr;
+  TDateTimePicker* datePicker_ = nullptr;
   TWinControl* editor_ = nullptr;
   TEditorValue editorValue_;
 

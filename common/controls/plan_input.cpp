@@ -534,12 +534,15 @@ void TPlan::startEditor(TRow* row, TColumn* column, WORD key) {
   if (cell.options & coReadOnly) return;
   editorValue_ = TEditorValue();
   editorValue_.kind = column->Editor;
-  TEdit* edit = nullptr;
-  auto make = [this](TEdit*& e) {
+  TWinControl* edit = nullptr;
+  auto hook = [this](TWinControl* e) {
+    e->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { editorKeyDown(s, k, sh); };
+    e->OnKeyPress = [this](TObject* s, char16_t& k) { editorKeyPress(s, k); };
+  };
+  auto make = [&](TEdit*& e) {
     if (!e) {
       e = new TEdit(this);
-      e->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { editorKeyDown(s, k, sh); };
-      e->OnKeyPress = [this](TObject* s, char16_t& k) { editorKeyPress(s, k); };
+      hook(e);
     }
     return e;
   };
@@ -551,15 +554,24 @@ void TPlan::startEditor(TRow* row, TColumn* column, WORD key) {
       break;
     case etNumber:
       edit = make(numberEdit_);
+      numberEdit_->OnKeyPress = [this](TObject* s, char16_t& k) {
+        editorKeyPress(s, k);
+        if (k >= u' ' && (k < u'0' || k > u'9')) k = 0;  // digits only
+      };
       edit->Text = cell.text;
       editorValue_.number = StrToIntDef(cell.text.Trim(), 0);
       break;
     case etDateTime: {
-      edit = make(dateEdit_);
+      if (!datePicker_) {
+        datePicker_ = new TDateTimePicker(this);
+        hook(datePicker_);
+        datePicker_->OnCloseUp = [this](TObject*) { finishEditor(true); };
+      }
       TDateTime d;
       if (!TryStrToDate(cell.text, d)) d = Date();
       editorValue_.date = static_cast<double>(d);
-      edit->Text = DateToStr(d);
+      datePicker_->Date = static_cast<double>(d);
+      edit = datePicker_;
       break;
     }
     case etBool:
@@ -581,16 +593,13 @@ void TPlan::finishEditor(bool accept) {
   if (!editor_ || !editor_->Visible) return;
   TEditorValue v;
   v.kind = selColumn_ ? selColumn_->Editor : editorValue_.kind;
-  auto* edit = static_cast<TEdit*>(editor_);
   if (accept) {
     switch (v.kind) {
-      case etText: v.text = edit->Text; break;
-      case etNumber: v.number = StrToIntDef(edit->Text().Trim(), editorValue_.number); break;
-      case etDateTime: {
-        TDateTime d;
-        v.date = TryStrToDate(edit->Text, d) ? std::trunc(static_cast<double>(d)) : editorValue_.date;
+      case etText: v.text = editor_->Text; break;
+      case etNumber: v.number = StrToIntDef(editor_->Text().Trim(), editorValue_.number); break;
+      case etDateTime:
+        v.date = editor_ == datePicker_ ? std::trunc(static_cast<double>(datePicker_->Date)) : editorValue_.date;
         break;
-      }
       default: break;
     }
   }

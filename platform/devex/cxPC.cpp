@@ -44,13 +44,15 @@ void TcxCustomTabControl::AdjustClientRect(TRect& r) {
 
 std::vector<TRect> TcxCustomTabControl::TabRects() {
   std::vector<TRect> rects;
+  TBitmap measure(1, 1);
+  measure.Canvas->Font->Assign(Font);
   int x = 2;
   for (int i = 0; i < tabCount(); ++i) {
     if (hideTabs_ || !tabShown(i)) {
       rects.emplace_back(0, 0, 0, 0);
       continue;
     }
-    int w = std::max(40, Canvas->TextWidth(tabText(i)) + 16);
+    int w = std::max(40, measure.Canvas->TextWidth(tabText(i)) + 16);
     rects.emplace_back(x, 2, x + w, kTabHeight);
     x += w + 1;
   }

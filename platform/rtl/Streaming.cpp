@@ -79,9 +79,20 @@ void TCollection::Changed() {
   if (updateCount_ == 0) Update(nullptr);
 }
 
+// The change is reported once the item is made: Update sees the finished item (an item's
+// constructor runs before the derived class's).
 TCollectionItem* TCollection::Add() {
   if (!itemClass_.Create) throw EInvalidOperation(u"Collection has no item class");
-  return itemClass_.Create(this);
+  BeginUpdate();
+  TCollectionItem* item = nullptr;
+  try {
+    item = itemClass_.Create(this);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return item;
 }
 
 TCollectionItem* TCollection::Insert(int Index) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "winsim.h"
@@ -60,9 +61,18 @@ bool parseInt64(const UnicodeString& s, long long& v) {
 
 }  // namespace
 
-UnicodeString IntToStr(int v) { return fromAscii(std::to_string(v)); }
-UnicodeString IntToStr(long long v) { return fromAscii(std::to_string(v)); }
-UnicodeString UIntToStr(unsigned long long v) { return fromAscii(std::to_string(v)); }
+namespace {
+template <typename T>
+UnicodeString decimal(T v) {
+  char buf[24];
+  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  return UnicodeString(std::u16string(buf, end));
+}
+}  // namespace
+
+UnicodeString IntToStr(int v) { return decimal(v); }
+UnicodeString IntToStr(long long v) { return decimal(v); }
+UnicodeString UIntToStr(unsigned long long v) { return decimal(v); }
 
 UnicodeString IntToHex(long long v, int digits) {
   char buf[32];
@@ -97,53 +107,81 @@ UnicodeString FloatToStr(double v, const TFormatSettings& fs) {
   if (std::isnan(v)) return u"NAN";
   if (std::isinf(v)) return v > 0 ? u"INF" : u"-INF";
   if (v == 0) return u"0";
+  // Round to 15 significant digits: d.dddddddddddddde[+-]x
   char buf[64];
-  // Round to 15 significant digits.
-  bool neg = v < 0;
-  *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr = 0;  // d.dddddddddddddde[+-]x
-  std::string m(buf);
-  auto epos = m.find('e');
-  int exp = std::atoi(m.c_str() + epos + 1);
-  std::string digits;
-  for (std::size_t i = neg ? 1 : 0; i < epos; ++i)
-    if (m[i] != '.') digits.push_back(m[i]);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out = neg ? "-" : "";
-  std::string dec(1, static_cast<char>(fs.DecimalSeparator < 0x80 ? fs.DecimalSeparator : '.'));
+  const bool neg = v < 0;
+  char* end = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr;
+  *end = 0;
+  const char* epos = std::strchr(buf, 'e');
+  const int exp = std::atoi(epos + 1);
+  char digits[24];
+  int nd = 0;
+  for (const char* p = buf + (neg ? 1 : 0); p < epos; ++p)
+    if (*p != '.') digits[nd++] = *p;
+  while (nd > 1 && digits[nd - 1] == '0') --nd;
+  const char16_t dec = fs.DecimalSeparator;
+  char16_t out[64];
+  int n = 0;
+  auto put = [&](const char* from, int count) {
+    for (int i = 0; i < count; ++i) out[n++] = static_cast<unsigned char>(from[i]);
+  };
+  auto zeros = [&](int count) {
+    for (int i = 0; i < count; ++i) out[n++] = u'0';
+  };
+  if (neg) out[n++] = u'-';
   if (exp < -5 || exp >= 15) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += dec + digits.substr(1);
-    out += "E" + std::to_string(exp);
+    put(digits, 1);
+    if (nd > 1) {
+      out[n++] = dec;
+      put(digits + 1, nd - 1);
+    }
+    out[n++] = u'E';
+    char e[8];
+    put(e, static_cast<int>(std::to_chars(e, e + sizeof e, exp).ptr - e));
   } else if (exp < 0) {
-    out += "0" + dec + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
-  } else if (static_cast<int>(digits.size()) <= exp + 1) {
-    out += digits + std::string(static_cast<std::size_t>(exp + 1) - digits.size(), '0');
+    out[n++] = u'0';
+    out[n++] = dec;
+    zeros(-exp - 1);
+    put(digits, nd);
+  } else if (nd <= exp + 1) {
+    put(digits, nd);
+    zeros(exp + 1 - nd);
   } else {
-    out += digits.substr(0, static_cast<std::size_t>(exp + 1)) + dec + digits.substr(static_cast<std::size_t>(exp + 1));
+    put(digits, exp + 1);
+    out[n++] = dec;
+    put(digits + exp + 1, nd - exp - 1);
   }
-  UnicodeString r = fromAscii(out);
-  if (fs.DecimalSeparator >= 0x80)
-    for (auto& c : r.str())
-      if (c == u'.') c = fs.DecimalSeparator;
-  return r;
+  return UnicodeString(std::u16string(out, static_cast<std::size_t>(n)));
 }
 
 bool TryStrToFloat(const UnicodeString& s, double& v) { return TryStrToFloat(s, v, FormatSettings); }
 
 bool TryStrToFloat(const UnicodeString& s, double& v, const TFormatSettings& fs) {
-  std::u16string t = s.Trim().str();
-  if (t.empty()) return false;
-  std::string a;
-  for (char16_t c : t) {
-    if (c == fs.DecimalSeparator) a.push_back('.');
+  const std::u16string& t = s.str();
+  std::size_t b = 0, e = t.size();
+  while (b < e && t[b] <= u' ') ++b;
+  while (e > b && t[e - 1] <= u' ') --e;
+  if (b == e) return false;
+  char small[64];
+  std::string large;
+  char* a = small;
+  if (e - b >= sizeof small) {
+    large.resize(e - b);
+    a = large.data();
+  }
+  std::size_t n = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    const char16_t c = t[i];
+    if (c == fs.DecimalSeparator) a[n++] = '.';
     else if (c == u'.' && fs.DecimalSeparator != u'.') return false;
     else if (c > 0x7f) return false;
-    else a.push_back(static_cast<char>(c));
+    else a[n++] = static_cast<char>(c);
   }
-  const char* b = a.c_str();
-  if (*b == '+') ++b;
-  auto r = std::from_chars(b, a.c_str() + a.size(), v);
-  return r.ec == std::errc() && r.ptr == a.c_str() + a.size();
+  const char* p = a;
+  if (*p == '+') ++p;
+  auto r = std::from_chars(p, a + n, v);
+  // Digits only, as the platform reads them: "nan", "inf" and "infinity" are no numbers.
+  return r.ec == std::errc() && r.ptr == a + n && std::isfinite(v);
 }
 
 double StrToFloat(const UnicodeString& s) { return StrToFloat(s, FormatSettings); }
@@ -297,4 +335,44 @@ bool DeleteFile(const UnicodeString& name) { return ::unlink(winsim::toHostPath(
 bool RenameFile(const UnicodeString& from, const UnicodeString& to) {
   if (FileExists(to)) return false;
   return std::rename(winsim::toHostPath(from.str()).c_str(), winsim::toHostPath(to.str()).c_str()) == 0;
+}
+
+UnicodeString FormatFloat(const UnicodeString& Format, double Value) { return FormatFloat(Format, Value, FormatSettings); }
+
+UnicodeString FormatFloat(const UnicodeString& Format, double Value, const TFormatSettings& fs) {
+  const std::u16string& f = Format.str();
+  std::size_t dot = f.find(u'.');
+  std::u16string intPart = f.substr(0, dot), fracPart = dot == std::u16string::npos ? std::u16string() : f.substr(dot + 1);
+  int intRequired = 0, fracRequired = 0, fracOptional = 0;
+  bool thousands = intPart.find(u',') != std::u16string::npos;
+  for (char16_t c : intPart)
+    if (c == u'0') ++intRequired;
+  for (char16_t c : fracPart) {
+    if (c == u'0') fracRequired = ++fracOptional;
+    else if (c == u'#') ++fracOptional;
+  }
+  if (!std::isfinite(Value)) return FloatToStr(Value, fs);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", fracOptional, std::fabs(Value));
+  std::string digits = buf;
+  std::size_t p = digits.find('.');
+  std::string ip = p == std::string::npos ? digits : digits.substr(0, p);
+  std::string fp = p == std::string::npos ? std::string() : digits.substr(p + 1);
+  while (static_cast<int>(fp.size()) > fracRequired && !fp.empty() && fp.back() == '0') fp.pop_back();
+  while (ip.size() > 1 && ip[0] == '0' && static_cast<int>(ip.size()) > intRequired) ip.erase(0, 1);
+  if (ip == "0" && intRequired == 0) ip.clear();
+  while (static_cast<int>(ip.size()) < intRequired) ip.insert(0, 1, '0');
+  std::u16string out;
+  bool negative = Value < 0 && (ip.find_first_not_of('0') != std::string::npos || fp.find_first_not_of('0') != std::string::npos);
+  if (negative) out += u'-';
+  for (std::size_t i = 0; i < ip.size(); ++i) {
+    if (thousands && i > 0 && (ip.size() - i) % 3 == 0) out += fs.ThousandSeparator;
+    out += static_cast<char16_t>(ip[i]);
+  }
+  if (!fp.empty()) {
+    out += fs.DecimalSeparator;
+    for (char c : fp) out += static_cast<char16_t>(c);
+  }
+  if (out.empty() || out == u"-") out = u"0";
+  return UnicodeString(out);
 }

@@ -66,6 +66,11 @@ bool TryStrToInt64(const UnicodeString& s, long long& v);
 // General format with 15 significant digits and the given decimal separator.
 UnicodeString FloatToStr(double v);
 UnicodeString FloatToStr(double v, const TFormatSettings& fs);
+// The value in a picture format: '0' a digit always shown, '#' a digit shown only when
+// significant, the first '.' the decimal separator, a ',' before it groups thousands; a ';'
+// section for negative values is not supported (the sign leads). Rounded half away from zero.
+UnicodeString FormatFloat(const UnicodeString& Format, double Value);
+UnicodeString FormatFloat(const UnicodeString& Format, double Value, const TFormatSettings& fs);
 double StrToFloat(const UnicodeString& s);  // EConvertError
 double StrToFloat(const UnicodeString& s, const TFormatSettings& fs);
 bool TryStrToFloat(const UnicodeString& s, double& v);

@@ -34,6 +34,9 @@ struct State {
   // change of the tree drops them all.
   const std::vector<pugi::xml_node>& childrenOf(pugi::xml_node parent);
   void changed() { ++generation; }
+  // Counts removals of nodes and attributes, after which an attribute kept aside may be gone.
+  void removed() { ++removals_; }
+  std::uint64_t removals() const { return removals_; }
 
  private:
   struct ChildIndex {
@@ -44,6 +47,7 @@ struct State {
   };
   std::uint64_t generation = 1;
   std::uint64_t uses = 0;
+  std::uint64_t removals_ = 0;
   ChildIndex indexes[4];
 };
 
@@ -115,16 +119,31 @@ const char* scratch(State& st, const UnicodeString& text, int slot) {
   }
   return out.c_str();
 }
-// pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder.
+// pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder, in one pass.
 UnicodeString wide(const char* s) {
   if (!s || !*s) return UnicodeString();
-  std::size_t n = 0;
-  unsigned char high = 0;
-  for (; s[n]; ++n) high |= static_cast<unsigned char>(s[n]);
-  if (high & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
+  const std::size_t n = std::strlen(s);
   std::u16string out(n, u'\0');
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(s[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
+    out[i] = c;
+  }
   return UnicodeString(std::move(out));
+}
+
+// Whether pugixml's UTF-8 name is the UTF-16 name, compared where they are (the name up to a
+// NUL, as the UTF-8 form of it would compare); names with letters beyond ASCII go through the
+// document's UTF-8 buffer.
+bool sameName(State& st, const char* utf8, const UnicodeString& name) {
+  const std::u16string& s = name.str();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c >= 0x80) return std::strcmp(scratch(st, name, 0), utf8) == 0;
+    if (c == 0) return utf8[i] == 0;
+    if (static_cast<unsigned char>(utf8[i]) != c) return false;
+  }
+  return utf8[s.size()] == 0;
 }
 
 [[noreturn]] void docError(const UnicodeString& msg) { throw EXMLDocError(msg); }
@@ -147,92 +166,41 @@ TNodeType typeOf(pugi::xml_node n) {
   }
 }
 
-bool isNode(const _di_IXMLNode& node, const std::shared_ptr<State>& st, pugi::xml_node raw);
+// The first child element of that name.
+pugi::xml_node childNamed(State& st, pugi::xml_node parent, const UnicodeString& name) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && sameName(st, c.name(), name)) return c;
+  return pugi::xml_node();
+}
 
-// The children of an element or of the document (the declaration left out).
-class ChildList : public IXMLNodeList {
- public:
-  ChildList(std::shared_ptr<State> st, pugi::xml_node parent) : st_(std::move(st)), parent_(parent) {}
+UnicodeString nodeName(pugi::xml_node n) {
+  switch (n.type()) {
+    case pugi::node_pcdata: return u"#text";
+    case pugi::node_cdata: return u"#cdata-section";
+    case pugi::node_comment: return u"#comment";
+    case pugi::node_document: return u"#document";
+    default: return wide(n.name());
+  }
+}
 
-  int GetCount() const override { return static_cast<int>(children().size()); }
-  _di_IXMLNode Get(int Index) const override { return makeNode(st_, nodeAt(Index)); }
-  _di_IXMLNode GetByName(const UnicodeString& Name) const override {
-    if (auto n = FindNode(Name)) return n;
-    if (!st_->options.Contains(doNodeAutoCreate)) docError(Format(u"Node \"%s\" not found", {Name}));
-    pugi::xml_node parent = parent_;
-    if (parent.type() == pugi::node_document && st_->doc.document_element())
-      docError(u"Only one top level element is allowed in an XML document");
-    st_->changed();
-    return makeNode(st_, parent.append_child(utf8(Name).c_str()));
-  }
-  _di_IXMLNode FindNode(const UnicodeString& Name) const override {
-    const char* n = scratch(*st_, Name, 0);
-    for (pugi::xml_node c : parent_.children())
-      if (c.type() == pugi::node_element && std::strcmp(n, c.name()) == 0) return makeNode(st_, c);
-    return nullptr;
-  }
-  _di_IXMLNode First() const override {
-    pugi::xml_node c = parent_.first_child();
-    while (c && c.type() == pugi::node_declaration) c = c.next_sibling();
-    return makeNode(st_, c);
-  }
-  _di_IXMLNode Last() const override {
-    pugi::xml_node c = parent_.last_child();
-    while (c && c.type() == pugi::node_declaration) c = c.previous_sibling();
-    return makeNode(st_, c);
-  }
-  int IndexOf(const _di_IXMLNode& Node) const override {
-    const auto& c = children();
-    for (std::size_t i = 0; i < c.size(); ++i)
-      if (isNode(Node, st_, c[i])) return static_cast<int>(i);
-    return -1;
-  }
-  int IndexOf(const UnicodeString& Name) const override {
-    const char* n = scratch(*st_, Name, 0);
-    const auto& c = children();
-    for (std::size_t i = 0; i < c.size(); ++i)
-      if (c[i].type() == pugi::node_element && std::strcmp(n, c[i].name()) == 0) return static_cast<int>(i);
-    return -1;
-  }
-  int Add(const _di_IXMLNode& Node) override {
-    Insert(-1, Node);
-    return GetCount() - 1;
-  }
-  void Insert(int Index, const _di_IXMLNode& Node) override;
-  void Delete(int Index) override {
-    pugi::xml_node c = nodeAt(Index);
-    st_->changed();
-    parent_.remove_child(c);
-  }
-  void Delete(const UnicodeString& Name) override {
-    int i = IndexOf(Name);
-    if (i >= 0) Delete(i);
-  }
-  int Remove(const _di_IXMLNode& Node) override {
-    int i = IndexOf(Node);
-    if (i >= 0) Delete(i);
-    return i;
-  }
-  void Clear() override {
-    st_->changed();
-    for (pugi::xml_node c = parent_.first_child(); c;) {
-      pugi::xml_node next = c.next_sibling();
-      if (c.type() != pugi::node_declaration) parent_.remove_child(c);
-      c = next;
-    }
-  }
+bool isTextElement(pugi::xml_node e) {
+  pugi::xml_node f = e.first_child();
+  return !f || (isTextKind(f) && !f.next_sibling());
+}
 
- private:
-  const std::vector<pugi::xml_node>& children() const { return st_->childrenOf(parent_); }
-  pugi::xml_node nodeAt(int Index) const {
-    const auto& c = children();
-    if (Index < 0 || Index >= static_cast<int>(c.size()))
-      docError(Format(u"List index out of bounds (%d)", {static_cast<long long>(Index)}));
-    return c[static_cast<std::size_t>(Index)];
-  }
-  std::shared_ptr<State> st_;
-  pugi::xml_node parent_;
-};
+// An element's text: the text of its one text child.
+UnicodeString elementText(pugi::xml_node e) {
+  if (!isTextElement(e)) docError(Format(u"Element \"%s\" does not contain a single text node", {nodeName(e)}));
+  return wide(e.first_child().value());
+}
+
+// Replaces the element's children by one text (none for an empty text).
+void setElementText(State& st, pugi::xml_node e, const UnicodeString& value) {
+  st.changed();
+  if (e.first_child()) st.removed();
+  while (pugi::xml_node c = e.first_child()) e.remove_child(c);
+  if (!value.IsEmpty()) e.append_child(pugi::node_pcdata).set_value(scratch(st, value, 1));
+}
 
 class AttrList : public IXMLNodeList {
  public:
@@ -249,17 +217,16 @@ class AttrList : public IXMLNodeList {
     docError(Format(u"Node \"%s\" not found", {Name}));
   }
   _di_IXMLNode FindNode(const UnicodeString& Name) const override {
-    pugi::xml_attribute a = owner_.attribute(utf8(Name).c_str());
+    pugi::xml_attribute a = find(Name);
     return a ? makeAttr(st_, owner_, a) : nullptr;
   }
   _di_IXMLNode First() const override { return GetCount() ? Get(0) : nullptr; }
   _di_IXMLNode Last() const override { return GetCount() ? Get(GetCount() - 1) : nullptr; }
   int IndexOf(const _di_IXMLNode& Node) const override { return Node ? IndexOf(Node->GetNodeName()) : -1; }
   int IndexOf(const UnicodeString& Name) const override {
-    std::string n = utf8(Name);
     int i = 0;
     for (pugi::xml_attribute a : owner_.attributes()) {
-      if (n == a.name()) return i;
+      if (sameName(*st_, a.name(), Name)) return i;
       ++i;
     }
     return -1;
@@ -271,85 +238,89 @@ class AttrList : public IXMLNodeList {
   }
   void Insert(int, const _di_IXMLNode& Node) override { Add(Node); }
   void Delete(int Index) override { Delete(Get(Index)->GetNodeName()); }
-  void Delete(const UnicodeString& Name) override { owner_.remove_attribute(utf8(Name).c_str()); }
+  void Delete(const UnicodeString& Name) override {
+    if (pugi::xml_attribute a = find(Name)) {
+      st_->removed();
+      owner_.remove_attribute(a);
+    }
+  }
   int Remove(const _di_IXMLNode& Node) override {
     int i = IndexOf(Node);
     if (i >= 0) Delete(i);
     return i;
   }
   void Clear() override {
+    st_->removed();
     while (owner_.first_attribute()) owner_.remove_attribute(owner_.first_attribute());
   }
 
  private:
+  pugi::xml_attribute find(const UnicodeString& Name) const {
+    for (pugi::xml_attribute a = owner_.first_attribute(); a; a = a.next_attribute())
+      if (sameName(*st_, a.name(), Name)) return a;
+    return pugi::xml_attribute();
+  }
   std::shared_ptr<State> st_;
   pugi::xml_node owner_;
 };
 
-class Node : public IXMLNode {
+// A node interface, and the list of its children: the node's ChildNodes is the node itself under
+// its list interface, sharing its reference count, so that asking for it makes nothing. The
+// document's top-level list is such a node over the document.
+class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shared_from_this<Node> {
  public:
   Node(std::shared_ptr<State> st, pugi::xml_node n, pugi::xml_attribute a = pugi::xml_attribute())
       : st_(std::move(st)), n_(n), a_(a) {}
 
-  UnicodeString GetNodeName() const override {
-    if (a_) return wide(a_.name());
-    switch (n_.type()) {
-      case pugi::node_pcdata: return u"#text";
-      case pugi::node_cdata: return u"#cdata-section";
-      case pugi::node_comment: return u"#comment";
-      case pugi::node_document: return u"#document";
-      default: return wide(n_.name());
-    }
-  }
+  // IXMLNode
+  UnicodeString GetNodeName() const override { return a_ ? wide(a_.name()) : nodeName(n_); }
   TNodeType GetNodeType() const override { return a_ ? ntAttribute : typeOf(n_); }
   UnicodeString GetText() const override {
     if (a_ || n_.type() != pugi::node_element) return GetNodeValue();
-    if (!GetIsTextElement()) docError(Format(u"Element \"%s\" does not contain a single text node", {GetNodeName()}));
-    return wide(n_.first_child().value());
+    return elementText(n_);
   }
   void SetText(const UnicodeString& Value) override {
     if (a_ || n_.type() != pugi::node_element) {
       SetNodeValue(Value);
       return;
     }
-    st_->changed();
-    while (n_.first_child()) n_.remove_child(n_.first_child());
-    if (!Value.IsEmpty()) n_.append_child(pugi::node_pcdata).set_value(scratch(*st_, Value, 1));
+    setElementText(*st_, n_, Value);
   }
   UnicodeString GetNodeValue() const override {
     if (a_) return wide(a_.value());
-    if (n_.type() == pugi::node_element) return GetText();
+    if (n_.type() == pugi::node_element) return elementText(n_);
     return wide(n_.value());
   }
   void SetNodeValue(const UnicodeString& Value) override {
     if (a_)
-      a_.set_value(utf8(Value).c_str());
+      a_.set_value(scratch(*st_, Value, 1));
     else if (n_.type() == pugi::node_element)
-      SetText(Value);
-    else if (!n_.set_value(utf8(Value).c_str()))
+      setElementText(*st_, n_, Value);
+    else if (!n_.set_value(scratch(*st_, Value, 1)))
       docError(u"Invalid operation on a node of this type");
   }
-  UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(element().attribute(scratch(*st_, Name, 0)).value()); }
+  UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(attribute(element(), Name).value()); }
   void SetAttribute(const UnicodeString& Name, const UnicodeString& Value) override {
     pugi::xml_node e = element();
-    const char* n = scratch(*st_, Name, 0);
-    pugi::xml_attribute a = e.attribute(n);
-    if (!a) a = e.append_attribute(n);
+    pugi::xml_attribute a = attribute(e, Name);
+    if (!a) a = remember(e.append_attribute(scratch(*st_, Name, 0)));
     a.set_value(scratch(*st_, Value, 1));
   }
-  bool HasAttribute(const UnicodeString& Name) const override { return !a_ && n_.attribute(scratch(*st_, Name, 0)); }
+  bool HasAttribute(const UnicodeString& Name) const override {
+    return !a_ && n_.type() == pugi::node_element && attribute(n_, Name);
+  }
   _di_IXMLNodeList GetAttributeNodes() const override { return std::make_shared<AttrList>(st_, element()); }
   _di_IXMLNodeList GetChildNodes() const override {
     if (a_) docError(u"Invalid operation on a node of this type");
-    return std::make_shared<ChildList>(st_, n_);
+    return listOf(self());
   }
   _di_IXMLNode AddChild(const UnicodeString& TagName, int Index) override {
     pugi::xml_node e = element();
-    std::string n = scratch(*st_, TagName, 0);
+    const char* n = scratch(*st_, TagName, 0);
     st_->changed();
     pugi::xml_node made;
     if (Index < 0) {
-      made = e.append_child(n.c_str());
+      made = e.append_child(n);
     } else {
       int i = 0;
       pugi::xml_node before;
@@ -358,7 +329,7 @@ class Node : public IXMLNode {
           before = c;
           break;
         }
-      made = before ? e.insert_child_before(n.c_str(), before) : e.append_child(n.c_str());
+      made = before ? e.insert_child_before(n, before) : e.append_child(n);
     }
     return makeNode(st_, made);
   }
@@ -367,33 +338,22 @@ class Node : public IXMLNode {
     pugi::xml_node p = n_.parent();
     return p && p.type() != pugi::node_document ? makeNode(st_, p) : nullptr;
   }
-  _di_IXMLNode NextSibling() const override {
-    pugi::xml_node s = a_ ? pugi::xml_node() : n_.next_sibling();
-    return s ? makeNode(st_, s) : nullptr;
-  }
-  _di_IXMLNode PreviousSibling() const override {
-    pugi::xml_node s = a_ ? pugi::xml_node() : n_.previous_sibling();
-    return s ? makeNode(st_, s) : nullptr;
-  }
+  _di_IXMLNode NextSibling() const override { return a_ ? nullptr : makeNode(st_, n_.next_sibling()); }
+  _di_IXMLNode PreviousSibling() const override { return a_ ? nullptr : makeNode(st_, n_.previous_sibling()); }
   bool HasChildNodes() const override { return !a_ && n_.first_child(); }
-  bool GetIsTextElement() const override {
-    if (a_ || n_.type() != pugi::node_element) return false;
-    pugi::xml_node f = n_.first_child();
-    return !f || (isTextKind(f) && !f.next_sibling());
-  }
+  bool GetIsTextElement() const override { return !a_ && n_.type() == pugi::node_element && isTextElement(n_); }
   UnicodeString GetChildValue(const UnicodeString& Name) const override {
-    pugi::xml_node c = element().child(utf8(Name).c_str());
-    return c ? makeNode(st_, c)->GetText() : UnicodeString();
+    pugi::xml_node c = childNamed(*st_, element(), Name);
+    return c ? elementText(c) : UnicodeString();
   }
   void SetChildValue(const UnicodeString& Name, const UnicodeString& Value) override {
     pugi::xml_node e = element();
-    std::string n = utf8(Name);
-    pugi::xml_node c = e.child(n.c_str());
+    pugi::xml_node c = childNamed(*st_, e, Name);
     if (!c) {
       st_->changed();
-      c = e.append_child(n.c_str());
+      c = e.append_child(scratch(*st_, Name, 0));
     }
-    makeNode(st_, c)->SetText(Value);
+    setElementText(*st_, c, Value);
   }
   UnicodeString GetXML() const override {
     if (a_) return GetNodeName() + u"=\"" + GetNodeValue() + u"\"";
@@ -407,23 +367,109 @@ class Node : public IXMLNode {
     return o && o->st_ == st_ && o->n_ == n_ && o->a_ == a_;
   }
 
+  // IXMLNodeList: the children (the declaration left out)
+  int GetCount() const override { return static_cast<int>(children().size()); }
+  _di_IXMLNode Get(int Index) const override { return makeNode(st_, nodeAt(Index)); }
+  _di_IXMLNode GetByName(const UnicodeString& Name) const override {
+    if (pugi::xml_node c = childNamed(*st_, n_, Name)) return makeNode(st_, c);
+    if (!st_->options.Contains(doNodeAutoCreate)) docError(Format(u"Node \"%s\" not found", {Name}));
+    if (n_.type() == pugi::node_document && st_->doc.document_element())
+      docError(u"Only one top level element is allowed in an XML document");
+    st_->changed();
+    pugi::xml_node parent = n_;
+    return makeNode(st_, parent.append_child(scratch(*st_, Name, 0)));
+  }
+  _di_IXMLNode FindNode(const UnicodeString& Name) const override { return makeNode(st_, childNamed(*st_, n_, Name)); }
+  _di_IXMLNode First() const override {
+    pugi::xml_node c = n_.first_child();
+    while (c && c.type() == pugi::node_declaration) c = c.next_sibling();
+    return makeNode(st_, c);
+  }
+  _di_IXMLNode Last() const override {
+    pugi::xml_node c = n_.last_child();
+    while (c && c.type() == pugi::node_declaration) c = c.previous_sibling();
+    return makeNode(st_, c);
+  }
+  int IndexOf(const _di_IXMLNode& Node) const override;
+  int IndexOf(const UnicodeString& Name) const override {
+    const auto& c = children();
+    for (std::size_t i = 0; i < c.size(); ++i)
+      if (c[i].type() == pugi::node_element && sameName(*st_, c[i].name(), Name)) return static_cast<int>(i);
+    return -1;
+  }
+  int Add(const _di_IXMLNode& Node) override {
+    Insert(-1, Node);
+    return GetCount() - 1;
+  }
+  void Insert(int Index, const _di_IXMLNode& Node) override;
+  void Delete(int Index) override {
+    pugi::xml_node c = nodeAt(Index);
+    st_->changed();
+    st_->removed();
+    n_.remove_child(c);
+  }
+  void Delete(const UnicodeString& Name) override {
+    int i = IndexOf(Name);
+    if (i >= 0) Delete(i);
+  }
+  int Remove(const _di_IXMLNode& Node) override {
+    int i = IndexOf(Node);
+    if (i >= 0) Delete(i);
+    return i;
+  }
+  void Clear() override {
+    st_->changed();
+    st_->removed();
+    for (pugi::xml_node c = n_.first_child(); c;) {
+      pugi::xml_node next = c.next_sibling();
+      if (c.type() != pugi::node_declaration) n_.remove_child(c);
+      c = next;
+    }
+  }
+
+  static _di_IXMLNodeList listOf(const std::shared_ptr<Node>& node) {
+    return _di_IXMLNodeList(node, static_cast<IXMLNodeList*>(node.get()));
+  }
   pugi::xml_node raw() const { return n_; }
+  bool isAttribute() const { return static_cast<bool>(a_); }
   const std::shared_ptr<State>& state() const { return st_; }
 
  private:
+  std::shared_ptr<Node> self() const { return std::const_pointer_cast<Node>(shared_from_this()); }
   pugi::xml_node element() const {
     if (a_ || n_.type() != pugi::node_element) docError(u"Invalid operation on a node of this type");
     return n_;
   }
+  // The element's attribute of that name. The search starts at the one this node found last,
+  // so that attributes asked for in their order (or one name twice) take a comparison each.
+  pugi::xml_attribute attribute(pugi::xml_node e, const UnicodeString& Name) const {
+    pugi::xml_attribute start = hintRemovals_ == st_->removals() ? hint_ : pugi::xml_attribute();
+    if (!start) start = e.first_attribute();
+    for (pugi::xml_attribute a = start; a; a = a.next_attribute())
+      if (sameName(*st_, a.name(), Name)) return remember(a);
+    for (pugi::xml_attribute a = e.first_attribute(); a != start; a = a.next_attribute())
+      if (sameName(*st_, a.name(), Name)) return remember(a);
+    return pugi::xml_attribute();
+  }
+  pugi::xml_attribute remember(pugi::xml_attribute a) const {
+    hint_ = a;
+    hintRemovals_ = st_->removals();
+    return a;
+  }
+  const std::vector<pugi::xml_node>& children() const { return st_->childrenOf(n_); }
+  pugi::xml_node nodeAt(int Index) const {
+    const auto& c = children();
+    if (Index < 0 || Index >= static_cast<int>(c.size()))
+      docError(Format(u"List index out of bounds (%d)", {static_cast<long long>(Index)}));
+    return c[static_cast<std::size_t>(Index)];
+  }
   std::shared_ptr<State> st_;
   pugi::xml_node n_;
   pugi::xml_attribute a_;
+  // Valid while nothing was removed from the tree since it was taken.
+  mutable pugi::xml_attribute hint_;
+  mutable std::uint64_t hintRemovals_ = 0;
 };
-
-bool isNode(const _di_IXMLNode& node, const std::shared_ptr<State>& st, pugi::xml_node raw) {
-  auto* n = dynamic_cast<const Node*>(node.get());
-  return n && n->state() == st && n->raw() == raw && n->GetNodeType() != ntAttribute;
-}
 
 _di_IXMLNode makeNode(const std::shared_ptr<State>& st, pugi::xml_node n) {
   return n ? std::make_shared<Node>(st, n) : nullptr;
@@ -432,13 +478,22 @@ _di_IXMLNode makeAttr(const std::shared_ptr<State>& st, pugi::xml_node owner, pu
   return std::make_shared<Node>(st, owner, a);
 }
 
-void ChildList::Insert(int Index, const _di_IXMLNode& NodeIn) {
+int Node::IndexOf(const _di_IXMLNode& Other) const {
+  auto* o = dynamic_cast<const Node*>(Other.get());
+  if (!o || o->st_ != st_ || o->a_) return -1;
+  const auto& c = children();
+  for (std::size_t i = 0; i < c.size(); ++i)
+    if (c[i] == o->n_) return static_cast<int>(i);
+  return -1;
+}
+
+void Node::Insert(int Index, const _di_IXMLNode& NodeIn) {
   auto* n = dynamic_cast<Node*>(NodeIn.get());
-  if (!n || n->state() != st_) docError(u"The node belongs to another document");
+  if (!n || n->st_ != st_) docError(u"The node belongs to another document");
   const auto& c = children();
   pugi::xml_node before = Index < 0 || Index >= static_cast<int>(c.size()) ? pugi::xml_node() : c[static_cast<std::size_t>(Index)];
   st_->changed();
-  pugi::xml_node moved = before ? parent_.insert_move_before(n->raw(), before) : parent_.append_move(n->raw());
+  pugi::xml_node moved = before ? n_.insert_move_before(n->n_, before) : n_.append_move(n->n_);
   if (!moved) docError(u"The node cannot be placed there");
 }
 
@@ -499,11 +554,12 @@ _di_IXMLNode TXMLDocument::GetDocumentElement() const { return makeNode(state_, 
 void TXMLDocument::SetDocumentElement(const _di_IXMLNode& Value) {
   active_ = true;
   state_->changed();
+  state_->removed();
   if (pugi::xml_node old = state_->doc.document_element()) state_->doc.remove_child(old);
   if (Value) GetChildNodes()->Add(Value);
 }
 
-_di_IXMLNodeList TXMLDocument::GetChildNodes() const { return std::make_shared<ChildList>(state_, state_->doc); }
+_di_IXMLNodeList TXMLDocument::GetChildNodes() const { return Node::listOf(std::make_shared<Node>(state_, state_->doc)); }
 
 _di_IXMLNode TXMLDocument::AddChild(const UnicodeString& TagName) {
   active_ = true;

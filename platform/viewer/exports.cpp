@@ -268,11 +268,8 @@ VIEWER_API INT WINAPI get_childs(INT pid, ULONGLONG parent, ULONGLONG* ids, INT 
   Log l("get_childs", pid);
   l.u("parent", parent).p("ids", ids).i("capacity", capacity);
   return l.ret(guard<INT>("get_childs", 0, [&] {
-    std::vector<ObjectId> children;
-    if (V().hasModel())
-      for (const auto& o : V().model().objects)
-        if (o.parent == parent) children.push_back(o.id);
-    return fillIds(children, ids, capacity);
+    static const std::vector<ObjectId> none;
+    return fillIds(V().hasModel() ? V().model().childrenOf(parent) : none, ids, capacity);
   }));
 }
 

@@ -104,10 +104,13 @@ struct Model {
   const ReferenceEntry* reference(int handle) const;
   // Objects whose Name is the text, in file order.
   std::vector<ObjectId> byName(const std::u16string& name) const;
+  // The objects whose parent is the id (kWholeModelId: the top objects), in file order.
+  const std::vector<ObjectId>& childrenOf(ObjectId parent) const;
   void reindex();
 
  private:
   std::map<ObjectId, std::size_t> index_;
+  std::map<ObjectId, std::vector<ObjectId>> children_;
 };
 
 // Reads a model file. Throws Error("FILE:LINE: what") for a file that cannot be read or that is

@@ -39,9 +39,19 @@ std::vector<ObjectId> Model::byName(const std::u16string& name) const {
   return ids;
 }
 
+const std::vector<ObjectId>& Model::childrenOf(ObjectId parent) const {
+  static const std::vector<ObjectId> none;
+  auto it = children_.find(parent);
+  return it == children_.end() ? none : it->second;
+}
+
 void Model::reindex() {
   index_.clear();
-  for (std::size_t i = 0; i < objects.size(); ++i) index_[objects[i].id] = i;
+  children_.clear();
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    index_[objects[i].id] = i;
+    children_[objects[i].parent].push_back(objects[i].id);
+  }
 }
 
 namespace {

@@ -2,32 +2,48 @@
 #include "winnls.h"
 #include "winbase.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/utf16.h>
 
 #include <mutex>
+#include <string>
 
 namespace {
 
-// One collator per strength, opened once; ucol_strcoll on an unchanged collator is safe from
-// any thread.
-UCollator* collator(bool ignoreCase) {
-  static UCollator* withCase = nullptr;
-  static UCollator* withoutCase = nullptr;
+// One collator, opened once; ucol_strcoll on an unchanged collator is safe from any thread.
+// Its tertiary strength tells case, width and kana type apart, as the platform does without
+// the flags that fold them.
+UCollator* collator() {
+  static UCollator* c = nullptr;
   static std::once_flag once;
   std::call_once(once, [] {
     UErrorCode e = U_ZERO_ERROR;
-    withCase = ucol_open("", &e);
-    if (U_FAILURE(e)) withCase = nullptr;
-    e = U_ZERO_ERROR;
-    withoutCase = ucol_open("", &e);
-    if (U_FAILURE(e)) {
-      withoutCase = nullptr;
-    } else {
-      ucol_setStrength(withoutCase, UCOL_SECONDARY);
-    }
-    if (withCase) ucol_setStrength(withCase, UCOL_TERTIARY);
+    c = ucol_open("", &e);
+    if (U_FAILURE(e)) c = nullptr;
+    else ucol_setStrength(c, UCOL_TERTIARY);
   });
-  return ignoreCase ? withoutCase : withCase;
+  return c;
+}
+
+// The text in lower case, character by character, for a comparison that ignores case only (a
+// weaker strength would fold width and kana type too).
+std::u16string lowerCase(LPCWSTR s, int count) {
+  const std::size_t n = count < 0 ? std::char_traits<char16_t>::length(s) : static_cast<std::size_t>(count);
+  std::u16string out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n;) {
+    UChar32 cp;
+    U16_NEXT(s, i, n, cp);
+    cp = u_tolower(cp);
+    if (U_IS_BMP(cp)) {
+      out.push_back(static_cast<char16_t>(cp));
+    } else {
+      out.push_back(static_cast<char16_t>(U16_LEAD(cp)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(cp)));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -46,14 +62,21 @@ extern "C" int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR s1, int c
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  UCollator* c = collator((flags & NORM_IGNORECASE) != 0);
+  UCollator* c = collator();
   if (!c) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
   }
   static_assert(sizeof(UChar) == sizeof(WCHAR));
-  UCollationResult r = ucol_strcoll(c, reinterpret_cast<const UChar*>(s1), count1 < 0 ? -1 : count1,
-                                    reinterpret_cast<const UChar*>(s2), count2 < 0 ? -1 : count2);
+  UCollationResult r;
+  if (flags & NORM_IGNORECASE) {
+    const std::u16string a = lowerCase(s1, count1), b = lowerCase(s2, count2);
+    r = ucol_strcoll(c, reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                     reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()));
+  } else {
+    r = ucol_strcoll(c, reinterpret_cast<const UChar*>(s1), count1 < 0 ? -1 : count1,
+                     reinterpret_cast<const UChar*>(s2), count2 < 0 ? -1 : count2);
+  }
   SetLastError(ERROR_SUCCESS);
   return r == UCOL_LESS ? CSTR_LESS_THAN : (r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN);
 }

@@ -24,6 +24,7 @@ struct HINSTANCE__ {
   std::string path;
   std::u16string windowsPath;  // a fake module's file name
   bool process = false;        // the executable's module: the process's global scope
+  std::vector<std::pair<std::string, FARPROC>> exports;  // a system library of the platform's own
 };
 
 namespace {
@@ -97,6 +98,16 @@ HMODULE moduleForAddress(const void* address) {
 
 void setLookupListener(LookupListener listener) { lookupListener = listener; }
 
+HMODULE builtinModule(const std::u16string& windowsPath, std::vector<std::pair<std::string, FARPROC>> exports) {
+  auto m = std::make_unique<HINSTANCE__>();
+  m->path = "builtin:" + utf16ToUtf8(windowsPath);
+  m->windowsPath = windowsPath;
+  m->exports = std::move(exports);
+  std::lock_guard<std::mutex> g(modulesLock());
+  modules().push_back(std::move(m));
+  return modules().back().get();
+}
+
 HMODULE fakeModule(const std::u16string& windowsPath) {
   auto m = std::make_unique<HINSTANCE__>();
   m->path = "fake:" + utf16ToUtf8(windowsPath);
@@ -140,6 +151,12 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   }
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!module->exports.empty()) {
+    for (const auto& e : module->exports)
+      if (e.first == name) return e.second;
+    SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
   if (!module->dl) {

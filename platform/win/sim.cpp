@@ -12,6 +12,7 @@
 #include "shlobj.h"
 #include "winbase.h"
 #include "winsim.h"
+#include "uxtheme.h"
 #include "winuser.h"
 
 namespace winsim {
@@ -126,6 +127,7 @@ void reset() {
   shown().clear();
   clearWinEvents();
   clearRegistry();
+  setVisualStyles(false);
 }
 
 int unscriptedMessageBoxAnswer(unsigned type) {

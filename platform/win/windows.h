@@ -10,3 +10,5 @@
 #include "wingdi.h"
 #include "winreg.h"
 #include "winctrls.h"
+#include "synchapi.h"
+#include "uxtheme.h"

@@ -21,6 +21,7 @@
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #define ERROR_DISK_FULL 112L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_NAME 123L
@@ -45,6 +46,7 @@
 #define E_POINTER (static_cast<HRESULT>(0x80004003L))
 #define E_FAIL (static_cast<HRESULT>(0x80004005L))
 #define E_INVALIDARG (static_cast<HRESULT>(0x80070057L))
+#define E_HANDLE (static_cast<HRESULT>(0x80070006L))
 #define SUCCEEDED(hr) ((static_cast<HRESULT>(hr)) >= 0)
 #define FAILED(hr) ((static_cast<HRESULT>(hr)) < 0)
 #define HRESULT_FROM_WIN32(x) \

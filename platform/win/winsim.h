@@ -34,6 +34,9 @@ std::u16string toWindowsPath(const std::string& hostPath);
 // it: GetModuleFileNameW answers the path, GetProcAddress finds no name in it. For tests of code
 // that derives its folders from its module's file.
 HMODULE fakeModule(const std::u16string& windowsPath);
+// A system library that the platform itself provides (see uxtheme.h): GetProcAddress answers its
+// named entry points.
+HMODULE builtinModule(const std::u16string& windowsPath, std::vector<std::pair<std::string, FARPROC>> exports);
 
 // Called for every GetProcAddress look-up in the executable's module (GetModuleHandleW(nullptr)),
 // with the name and whether it was found; lumora-sim counts what a plug-in binds while it attaches.
@@ -107,6 +110,11 @@ bool updateNeedsErase(HWND hwnd);
 void resetQueue();
 // Drops every window, posted message, timer, focus, capture and key state, and sets the clock to 0.
 void resetWindows();
+
+// --- system parameters ---
+// The message font SystemParametersInfoW answers (default "Segoe UI", height -12); a height of 0
+// restores the default.
+void setMessageFont(const std::u16string& face, int height);
 
 // --- accessibility (oleacc.h) ---
 // What NotifyWinEvent was told, in order.

@@ -525,3 +525,53 @@ BOOL WINAPI MessageBeep(UINT type);
 DWORD WINAPI GetMessagePos();
 LONG WINAPI GetMessageTime();
 }
+
+// --- system parameters and the system's icons ---
+#include "wingdi.h"
+
+typedef struct tagNONCLIENTMETRICSW {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTW lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTW lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTW lfMenuFont;
+  LOGFONTW lfStatusFont;
+  LOGFONTW lfMessageFont;
+  int iPaddedBorderWidth;
+} NONCLIENTMETRICSW, *LPNONCLIENTMETRICSW;
+static_assert(sizeof(NONCLIENTMETRICSW) == 504);
+static_assert(offsetof(NONCLIENTMETRICSW, lfMessageFont) == 408);
+
+#define SPI_GETNONCLIENTMETRICS 0x0029
+
+#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
+#define IDI_HAND MAKEINTRESOURCEW(32513)
+#define IDI_QUESTION MAKEINTRESOURCEW(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEW(32515)
+#define IDI_ASTERISK MAKEINTRESOURCEW(32516)
+#define IDI_ERROR IDI_HAND
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_INFORMATION IDI_ASTERISK
+#define DI_NORMAL 0x0003
+
+extern "C" {
+// SPI_GETNONCLIENTMETRICS only: the metrics of the window frames and the system's fonts (the
+// message font comes from winsim::setMessageFont). cbSize must be 504 (ERROR_INVALID_PARAMETER);
+// other actions fail with ERROR_NOT_SUPPORTED.
+BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, void* pvParam, UINT winIni);
+// The system's icons (instance NULL and an IDI_ id), 32 x 32 with alpha; shared, never freed.
+// NOTE: differs from Windows: no icon resources of modules (ERROR_RESOURCE_NAME_NOT_FOUND).
+HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
+// Draws the icon with its alpha at (x, y), scaled to cx x cy (0: its own size).
+BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree, UINT flags);
+BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon);
+}

@@ -32,8 +32,7 @@ class SheetHandler : public XmlHandler {
     switch (state_) {
       case State::Outside:
         if (name == "sheetData") state_ = State::SheetData;
-        else if (name == "dimension" && rows_.empty()) reserveRows(attrs);
-        return;  // the other parts of the sheet are not read
+        return;  // the other parts of the sheet are not read (the used range reserves nothing: it may name rows that hold nothing)
       case State::SheetData:
         if (name == "row") return startRow(attrs);
         break;
@@ -105,17 +104,6 @@ class SheetHandler : public XmlHandler {
   enum class State { Outside, SheetData, Row, Cell, Value, Inline, InlineText, InlineRun, InlineRunText, Done };
 
   [[noreturn]] void fail(const std::string& what) { throw PackageError{"the part " + part_ + " " + what}; }
-
-  // Room for the rows the sheet's used range names ("A1:M50002"), so that the row list does not
-  // grow by copying; a range that does not parse or lies is only a hint.
-  void reserveRows(const std::vector<XmlAttr>& attrs) {
-    const std::string_view* ref = attribute(attrs, "ref");
-    if (!ref) return;
-    std::string_view last = trimXml(*ref);
-    if (std::size_t colon = last.find(':'); colon != std::string_view::npos) last = last.substr(colon + 1);
-    std::uint32_t col, row;
-    if (parseCellRef(last, col, row)) rows_.reserve(std::size_t(row) + 1);
-  }
 
   void startRow(const std::vector<XmlAttr>& attrs) {
     state_ = State::Row;

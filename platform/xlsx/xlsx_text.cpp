@@ -1,6 +1,7 @@
 #include "xlsx_text.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace xlsx {
 
@@ -13,8 +14,8 @@ int hexValue(char c) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence at s[i]; the parser has validated the text, so only the lengths
-// are guarded.
+// Decodes one UTF-8 sequence at s[i]; the scanner has checked every byte of the part, so only
+// the lengths are guarded.
 char32_t decodeUtf8(std::string_view s, std::size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
@@ -121,7 +122,8 @@ bool parseUnsigned(std::string_view text, std::uint32_t& v) {
   text = trimXml(text);
   if (text.empty()) return false;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+  // A cell holds finite numbers only: "nan" and "inf" are no numbers.
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(v);
 }
 
 bool parseRowNumber(std::string_view text, std::uint32_t& row) {
@@ -141,7 +143,8 @@ bool parseNumber(std::string_view text, double& v) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+  // A cell holds finite numbers only: "nan" and "inf" are no numbers.
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(v);
 }
 
 }  // namespace xlsx

@@ -73,6 +73,20 @@ std::uint32_t SheetWrites::addText(const std::string& utf8) {
   return static_cast<std::uint32_t>(textEnds.size() - 1);
 }
 
+std::uint32_t SheetWrites::addText(std::u16string_view text) {
+  // Plain ASCII, the usual report text, goes in as it is; anything else through the converter.
+  const std::size_t at = textBytes.size();
+  for (char16_t c : text) {
+    if (c >= 0x80) {
+      textBytes.resize(at);
+      return addText(winsim::utf16ToUtf8(std::u16string(text)));
+    }
+    textBytes.push_back(static_cast<char>(c));
+  }
+  textEnds.push_back(static_cast<std::uint32_t>(textBytes.size()));
+  return static_cast<std::uint32_t>(textEnds.size() - 1);
+}
+
 std::string_view SheetWrites::text(std::uint32_t i) const {
   const std::uint32_t begin = i == 0 ? 0 : textEnds[i - 1];
   return std::string_view(textBytes).substr(begin, textEnds[i] - begin);
@@ -154,7 +168,7 @@ void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& value) {
   auto& w = WriteAccess::writes(*this);
   WCell& c = w.cell(col, row);
   c.type = WCell::Text;
-  c.text = w.addText(value.toUtf8());
+  c.text = w.addText(std::u16string_view(value.str()));
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
@@ -475,6 +489,13 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
   lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.Name().toUtf8().c_str());
   if (!ws) throw PackageFailure{u"the worksheet \"" + sheet.Name() + u"\" cannot be added (its name is in use or not valid)"};
   lxw_format* plain = formats.get(TXLSCellStyle());
+  // The format of each of the sheet's style records, looked up once.
+  std::vector<lxw_format*> formatOf(w.styles.size(), nullptr);
+  auto format = [&](std::uint32_t style) {
+    lxw_format*& f = formatOf[style];
+    if (!f) f = formats.get(w.styles[style]);
+    return f;
+  };
 
   worksheet_outline_settings(ws, LXW_TRUE, w.rowSumsBelow ? LXW_TRUE : LXW_FALSE, LXW_TRUE, LXW_FALSE);
   for (const auto& [col, px] : w.columnPixels)
@@ -535,7 +556,7 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
       const WMerge& m = *merges[mi];
       const WCell* first = w.find(m.col1, m.row1);
       check(worksheet_merge_range(ws, r, static_cast<lxw_col_t>(m.col1), static_cast<lxw_row_t>(m.row2),
-                                  static_cast<lxw_col_t>(m.col2), "", first ? formats.get(w.styles[first->style]) : plain),
+                                  static_cast<lxw_col_t>(m.col2), "", first ? format(first->style) : plain),
             "merged cells");
     }
     // The row's cells in ascending columns, written cells over read ones.
@@ -561,7 +582,7 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
       const WLink* link = li < links.size() && links[li]->row == r && links[li]->col == c.col ? links[li] : nullptr;
       if (c.written) {
         const WCell& wc = *c.written;
-        lxw_format* f = wc.style ? formats.get(w.styles[wc.style]) : nullptr;
+        lxw_format* f = wc.style ? format(wc.style) : nullptr;
         if (link) {
           scratch.assign(wc.type == WCell::Text ? w.text(wc.text) : std::string_view(link->text));
           check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), f, scratch.c_str(), nullptr), "link");

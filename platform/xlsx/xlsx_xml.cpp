@@ -1,5 +1,6 @@
 #include "xlsx_xml.h"
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -95,8 +96,6 @@ class Scanner {
 
   void run() {
     fill();
-    if (end_ - pos_ >= 2 && ((buf_[0] == '\xFE' && buf_[1] == '\xFF') || (buf_[0] == '\xFF' && buf_[1] == '\xFE')))
-      fail("is not UTF-8");
     if (end_ - pos_ >= 3 && std::memcmp(buf_.get(), "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
     for (;;) {
       if (pos_ == end_ && !fill()) break;
@@ -129,9 +128,70 @@ class Scanner {
       cap_ *= 2;
     }
     std::size_t n = src_.read(buf_.get() + end_, cap_ - end_);
-    if (n == 0) eof_ = true;
+    if (n == 0) {
+      eof_ = true;
+      if (utf8Need_ > 0) failUtf8(end_);
+    }
+    if (!readAny_ && n >= 2 && ((buf_[0] == '\xFE' && buf_[1] == '\xFF') || (buf_[0] == '\xFF' && buf_[1] == '\xFE')))
+      fail("is not UTF-8");
+    readAny_ = true;
+    checkUtf8(end_, end_ + n);
     end_ += n;
     return n > 0;
+  }
+
+  // Every byte of the part is checked once, as it is read: UTF-8 sequences in their shortest
+  // form, no surrogates, nothing above U+10FFFF, and no U+0000. A sequence may span two reads.
+  void checkUtf8(std::size_t from, std::size_t to) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(buf_.get());
+    std::size_t i = from;
+    while (i < to) {
+      if (utf8Need_ == 0) {
+        // Eight ASCII bytes, none of them 0, at a time.
+        while (i + 8 <= to) {
+          std::uint64_t v;
+          std::memcpy(&v, b + i, 8);
+          const std::uint64_t high = 0x8080808080808080ull, low = 0x0101010101010101ull;
+          if ((v & high) || ((v - low) & ~v & high)) break;
+          i += 8;
+        }
+        if (i >= to) break;
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+          if (c == 0) failUtf8(i);
+          ++i;
+          continue;
+        }
+        utf8Lo_ = 0x80;
+        utf8Hi_ = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) utf8Need_ = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+          utf8Need_ = 2;
+          if (c == 0xE0) utf8Lo_ = 0xA0;        // shortest form
+          else if (c == 0xED) utf8Hi_ = 0x9F;   // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+          utf8Need_ = 3;
+          if (c == 0xF0) utf8Lo_ = 0x90;
+          else if (c == 0xF4) utf8Hi_ = 0x8F;   // up to U+10FFFF
+        } else {
+          failUtf8(i);
+        }
+        ++i;
+        continue;
+      }
+      const unsigned char c = b[i];
+      if (c < utf8Lo_ || c > utf8Hi_) failUtf8(i);
+      utf8Lo_ = 0x80;
+      utf8Hi_ = 0xBF;
+      --utf8Need_;
+      ++i;
+    }
+  }
+
+  // Called while the buffer starts at the line last counted.
+  [[noreturn]] void failUtf8(std::size_t at) {
+    countLines(0, at);
+    fail("holds bytes that are not UTF-8");
   }
 
   void countLines(std::size_t from, std::size_t to) {
@@ -378,8 +438,10 @@ class Scanner {
   XmlHandler& h_;
   std::unique_ptr<char[]> buf_;
   std::size_t cap_ = 0, pos_ = 0, end_ = 0;
-  bool eof_ = false, sawRoot_ = false;
+  bool eof_ = false, sawRoot_ = false, readAny_ = false;
   long line_ = 1;
+  int utf8Need_ = 0;  // continuation bytes still due
+  unsigned char utf8Lo_ = 0x80, utf8Hi_ = 0xBF;
   std::vector<std::string> stack_;  // names of the open elements (entries reused)
   std::size_t depth_ = 0;
   std::vector<XmlAttr> attrs_;

@@ -60,11 +60,12 @@ TEST(XmlRead, ObjectWithPropertiesByTableAndByOwnName) {
 
 TEST(XmlRead, ValuesEntitiesAndReferences) {
   Doc d;
-  Xml_Tree_Node* r = d.parse("<a v='1 &amp; &#65;' w=\"x\ty\nz\">&lt;&GT;&quot;&apos;&#322;&#x142;&#20013;&#x;</a>");
+  Xml_Tree_Node* r = d.parse("<a v='1 &amp; &#65;&#x41;' w=\"x\ty\nz\">&lt;&GT;&quot;&apos;&#322;&#x142;&#20013;&#x;&#X41;&#;</a>");
   EXPECT_EQ(s(r->attribute("v")), "1 & A");
   EXPECT_EQ(s(r->attribute("w")), "x y\r\nz");
-  // Character references map to Windows-1250, "?" when it lacks the character.
-  EXPECT_EQ(s(r->text()), "<>\"'\xb3\xb3?");
+  // Decimal character references map to Windows-1250, "?" when it lacks the character; a
+  // letter right after the "#" (a hexadecimal reference) gives nothing.
+  EXPECT_EQ(s(r->text()), "<>\"'\xb3?");
   Doc e;
   EXPECT_EQ(s(e.parse("<a>a\nb</a>")->text()), "a\r\nb");
   Doc f;

@@ -471,6 +471,37 @@ TEST_F(Plan, EditorsOpenOnKeysAndReportThroughOnEditorExit) {
   EXPECT_EQ(exits.back(), "checked");
 }
 
+TEST_F(Plan, DateAndNumberEditors) {
+  plan->setRootNode(build(2));
+  plan->Columns->column(0)->Editor = etDateTime;
+  std::vector<double> dates;
+  std::vector<int> numbers;
+  plan->OnEditorExit = [&](TObject*, TRow*, TColumn*, const TEditorValue& v) {
+    if (v.kind == etDateTime) dates.push_back(v.date);
+    if (v.kind == etNumber) numbers.push_back(v.number);
+    return true;
+  };
+  plan->OnCellSetData = [](TObject*, TCell& cell) {
+    if (cell.column->GetIndex() == 0) cell.text = u"not a date";
+    if (cell.column->GetIndex() == 2) cell.text = u"30";
+  };
+  plan->SetFocus();
+  plan->selectCell(plan->rows().at(0), plan->Columns->column(0));
+  vclsim::pressKey(VK_RETURN);
+  auto* picker = dynamic_cast<TDateTimePicker*>(plan->activeEditor());
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->Date, static_cast<double>(Date())) << "a text that is no date opens on today";
+  picker->Date = 46100.0;
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_EQ(dates, (std::vector<double>{46100.0}));
+  plan->selectCell(plan->rows().at(0), plan->Columns->column(2));
+  vclsim::pressKey(VK_RETURN);
+  ASSERT_TRUE(plan->activeEditor());
+  vclsim::typeText(u"4a2");
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_EQ(numbers, (std::vector<int>{42})) << "digits only";
+}
+
 TEST_F(Plan, HintsShowClippedTextsAndCloseOnAPress) {
   plan->Columns->column(1)->Width = 30;
   plan->setRootNode(build(2));

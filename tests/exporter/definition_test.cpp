@@ -291,6 +291,13 @@ TEST_F(Definition, DamagedDocumentsRaiseAndChangeNothing) {
   in.SetPosition(0);
   EXPECT_THROW(loadObjectXml(e, in), EDOMParseError);  // nested deeper than the reader takes
   EXPECT_EQ(xmlOf(e), before);
+  // The same depth in a document built in memory: the rule reader's own limit.
+  xml::Node root = NewXMLDocument()->AddChild(u"Exporter");
+  xml::setAttribute(root, "Theme", String(u"2"));
+  xml::Node n = xml::addChild(xml::addChild(root, u"Selector"), u"Include");
+  for (int i = 0; i < 20000; ++i) n = xml::addChild(n, u"Bool");
+  EXPECT_THROW(e.load(root), EXmlError);
+  EXPECT_EQ(xmlOf(e), before);
 }
 
 TEST_F(Definition, DefaultOptionsAndColumns) {

@@ -134,6 +134,21 @@ TEST_F(ImportTest, CancelledDialogAndNullStreamChangeNothing) {
   EXPECT_EQ(shown("lumora.open_dialog").size(), 1u);
   Import(&plugin, &sheet).importFromStream(nullptr);
   expectOldSheet();
+  // A sheet whose XML holds bytes that are not UTF-8: refused, naming the part.
+  std::string broken = books.file("broken.xlsx");
+  testing_support::writeZip(broken, testing_support::workbookEntries(
+                                        {{"Config", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>column.KVTL</t></is></c>"
+                                                    "<c r=\"B1\"><v>1</v></c></row></sheetData>"},
+                                         {"BIM", "<sheetData><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>K\xC0\xAF</t></is></c>"
+                                                 "</row></sheetData>"}}));
+  try {
+    importFile(broken);
+    ADD_FAILURE() << "no error raised";
+  } catch (const EXLSReadWriteError& e) {
+    EXPECT_NE(e.Message().toUtf8().find("xl/worksheets/sheet2.xml is not well-formed XML (line 1: holds bytes that are not UTF-8)"),
+              std::string::npos) << e.what();
+  }
+  expectOldSheet();
   EXPECT_TRUE(boxes().empty());
 }
 
@@ -215,6 +230,17 @@ TEST_F(ImportTest, ColumnReferencesKeysAndRows) {
   EXPECT_EQ(sheet.columnTitles[6], u"");  // column 0 names no column
   EXPECT_EQ(sheet.columnTitles[9], u"T-J");
   EXPECT_EQ(sheet.columnTitles[10], u"T-B");
+}
+
+TEST_F(ImportTest, TextsThatAreNoNumbersGiveZero) {
+  Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.CO2", "C"}};
+  Sheet bim = {{"free"}, {"t"}};
+  const char* texts[] = {"nan", "NaN", "inf", "-inf", "Infinity", "1e999", "2.5"};
+  for (const char* t : texts) bim.push_back({"IfcWall", "K", t});
+  importFile(writeBook(books.file("nan.xlsx"), {{"Config", config}, {"BIM", bim}}));
+  ASSERT_EQ(sheet.rows.size(), 7u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(sheet.rows[i].co2, 0.0) << texts[i];
+  EXPECT_DOUBLE_EQ(sheet.rows[6].co2, 2.5);
 }
 
 TEST_F(ImportTest, UnitTexts) {

@@ -48,6 +48,8 @@ TEST(Numbers, ParsingHonoursTheDecimalSeparator) {
   EXPECT_TRUE(TryStrToFloat(u" 1e3 ", v));
   EXPECT_DOUBLE_EQ(v, 1000);
   EXPECT_THROW(StrToFloat(u"abc"), EConvertError);
+  for (const char16_t* notNumber : {u"nan", u"NaN", u"inf", u"-inf", u"+INF", u"infinity", u"1e999"})
+    EXPECT_FALSE(TryStrToFloat(notNumber, v)) << String(notNumber).toUtf8();
   EXPECT_EQ(StrToInt(u"-42"), -42);
   EXPECT_EQ(StrToIntDef(u"4x", 7), 7);
   EXPECT_THROW(StrToInt(u"99999999999"), EConvertError);

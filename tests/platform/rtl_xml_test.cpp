@@ -243,6 +243,72 @@ TEST(TXMLDocument, ChildrenByIndexFollowEveryChangeOfTheTree) {
   EXPECT_THROW(held->Get(0), EXMLDocError);
 }
 
+// Attributes by name in any order, with names beyond ASCII, while others are removed through the
+// attribute list or with their element: a node reads what its element holds now.
+TEST(TXMLDocument, AttributesByNameInAnyOrderAndAfterRemovals) {
+  _di_IXMLDocument doc = LoadXMLData(u"<r><e a=\"1\" bb=\"2\" \u017e\u010d=\"3\" b=\"4\" ab=\"5\"/><f x=\"9\"/></r>");
+  _di_IXMLNode e = doc->DocumentElement()->ChildNodes()->First();
+  const struct {
+    const char16_t* name;
+    const char* value;  // null: absent
+  } reads[] = {{u"a", "1"}, {u"bb", "2"}, {u"\u017e\u010d", "3"}, {u"b", "4"}, {u"ab", "5"}, {u"ab", "5"}, {u"a", "1"},
+               {u"b", "4"}, {u"bb", "2"}, {u"", nullptr}, {u"a ", nullptr}, {u"\u017e", nullptr}, {u"abc", nullptr}, {u"x", nullptr}};
+  for (int round = 0; round < 2; ++round)
+    for (const auto& r : reads) {
+      EXPECT_EQ(e->HasAttribute(r.name), r.value != nullptr) << u8(r.name);
+      EXPECT_EQ(u8(e->GetAttribute(r.name)), r.value ? r.value : "") << u8(r.name);
+    }
+
+  EXPECT_EQ(u8(e->GetAttribute(u"b")), "4");
+  e->AttributeNodes()->Delete(u"b");  // the attribute last found
+  EXPECT_FALSE(e->HasAttribute(u"b"));
+  EXPECT_EQ(u8(e->GetAttribute(u"ab")), "5");
+  e->AttributeNodes()->Clear();
+  EXPECT_FALSE(e->HasAttribute(u"ab"));
+  e->SetAttribute(u"ab", u"6");
+  e->SetAttribute(u"a", u"7");
+  e->SetAttribute(u"ab", u"8");  // an existing one keeps its place
+  EXPECT_EQ(e->AttributeNodes()->Count, 2);
+  EXPECT_EQ(u8(e->AttributeNodes()->First()->NodeValue), "8");
+
+  // An element of the same document removed and made again, with a node that found one of its
+  // attributes before.
+  _di_IXMLNode f = doc->DocumentElement()->ChildNodes()->Last();
+  EXPECT_EQ(u8(f->GetAttribute(u"x")), "9");
+  _di_IXMLNode r = doc->DocumentElement();
+  r->Text = u"gone";
+  r->Text = u"";
+  _di_IXMLNode g = r->AddChild(u"g");
+  g->SetAttribute(u"y", u"1");
+  EXPECT_FALSE(g->HasAttribute(u"x"));
+  EXPECT_EQ(u8(g->GetAttribute(u"y")), "1");
+}
+
+// A child list is the same list however often it is asked for, and outlives the node it came
+// from; the document's own list holds the document element.
+TEST(TXMLDocument, ChildListsOutliveTheirNodes) {
+  _di_IXMLDocument doc = LoadXMLData(u"<?xml version=\"1.0\"?><r><a/>t<b/></r>");
+  _di_IXMLNodeList top = doc->ChildNodes;
+  ASSERT_EQ(top->Count, 1);
+  EXPECT_TRUE(top->First()->IsSame(doc->DocumentElement));
+  EXPECT_EQ(top->IndexOf(u"r"), 0);
+  EXPECT_THROW(top->GetByName(u"s"), EXMLDocError);  // one top-level element only
+  _di_IXMLNodeList list;
+  {
+    _di_IXMLNode r = doc->DocumentElement();
+    list = r->ChildNodes;
+    EXPECT_EQ(list.get(), r->GetChildNodes().get());
+  }
+  ASSERT_EQ(list->Count, 3);
+  EXPECT_EQ(u8(list->Get(1)->NodeValue), "t");
+  EXPECT_EQ(list->IndexOf(list->FindNode(u"b")), 2);
+  EXPECT_EQ(list->IndexOf(list->FindNode(u"b")->AttributeNodes()->FindNode(u"z")), -1);
+  list->Delete(u"a");
+  EXPECT_EQ(u8(doc->DocumentElement()->ChildNodes()->First()->NodeValue), "t");
+  doc = nullptr;  // the list keeps its document
+  EXPECT_EQ(u8(list->Last()->NodeName), "b");
+}
+
 // Nested loops over three levels by index, as readers of a document do.
 TEST(TXMLDocument, NestedLoopsByIndexSeeEveryNode) {
   _di_IXMLDocument doc = NewXMLDocument();

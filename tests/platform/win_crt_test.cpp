@@ -122,3 +122,32 @@ TEST(WinBeep, IsLoggedNotSounded) {
 }
 
 }  // namespace
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+TEST(WinCriticalSection, ExcludesOtherThreadsAndLetsTheOwnerReenter) {
+  CRITICAL_SECTION cs;
+  InitializeCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EnterCriticalSection(&cs);  // the owner enters again
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    EnterCriticalSection(&cs);
+    entered = true;
+    LeaveCriticalSection(&cs);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(entered);
+  LeaveCriticalSection(&cs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(entered);  // still held once
+  LeaveCriticalSection(&cs);
+  other.join();
+  EXPECT_TRUE(entered);
+  DeleteCriticalSection(&cs);
+}
+
+}  // namespace

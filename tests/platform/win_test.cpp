@@ -143,6 +143,14 @@ TEST(CompareStringW, LinguisticOrderWithAndWithoutCase) {
       {u"1", u"1", 0, CSTR_EQUAL},
       {u"\u0142\u00F3d\u017A", u"\u0141\u00D3D\u0179", NORM_IGNORECASE, CSTR_EQUAL},
       {u"wall", u"walls", NORM_IGNORECASE, CSTR_LESS_THAN},
+      // Ignoring case folds neither width, nor accents, nor kana type.
+      {u"\uFF37\uFF41\uFF4C\uFF4C", u"Wall", NORM_IGNORECASE, CSTR_GREATER_THAN},
+      {u"\uFF41", u"A", NORM_IGNORECASE, CSTR_GREATER_THAN},
+      {u"\uFF41", u"\uFF21", NORM_IGNORECASE, CSTR_EQUAL},
+      {u"\uFF41", u"a", 0, CSTR_GREATER_THAN},
+      {u"\u00E9", u"E", NORM_IGNORECASE, CSTR_GREATER_THAN},
+      {u"\u30A2", u"\u3042", NORM_IGNORECASE, CSTR_GREATER_THAN},
+      {u"\U00010428", u"\U00010400", NORM_IGNORECASE, CSTR_EQUAL},  // case pairs outside the BMP
   };
   for (const auto& c : cases) {
     SetLastError(1);

@@ -296,6 +296,8 @@ const Damage kDamages[] = {
     {"column beyond XFD", [] { return sheetXml("<sheetData><row><c r=\"XFE1\"><v>1</v></c></row></sheetData>"); }, "cell reference"},
     {"row beyond the limit", [] { return sheetXml("<sheetData><row r=\"1048577\"/></sheetData>"); }, "row number"},
     {"number that is not one", [] { return sheetXml("<sheetData><row><c><v>1.2.3</v></c></row></sheetData>"); }, "not a number"},
+    {"number cell holding NaN", [] { return sheetXml("<sheetData><row><c><v>NaN</v></c></row></sheetData>"); }, "not a number: NaN"},
+    {"number cell holding infinity", [] { return sheetXml("<sheetData><row><c><v>-inf</v></c></row></sheetData>"); }, "not a number: -inf"},
     {"unknown cell type", [] { return sheetXml("<sheetData><row><c t=\"q\"><v>1</v></c></row></sheetData>"); }, "unknown type"},
     {"document type declaration", [] { return withPart("xl/worksheets/sheet1.xml", "<!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet/>"); }, "document type"},
     {"end tag of another element", [] { return sheetXml("<sheetData><row></c></sheetData>"); }, "not open"},
@@ -305,6 +307,8 @@ const Damage kDamages[] = {
     {"second root element", [] { return withPart("xl/worksheets/sheet1.xml", "<worksheet/><worksheet/>"); }, "more than one root"},
     {"text after the root", [] { return withPart("xl/worksheets/sheet1.xml", "<worksheet/>x"); }, "outside the root"},
     {"UTF-16 part", [] { return withPart("xl/worksheets/sheet1.xml", std::string("\xFF\xFE<\0w\0/\0>\0", 10)); }, "not UTF-8"},
+    {"bytes that are not UTF-8 in a sheet", [] { return sheetXml("<sheetData><row><c t=\"inlineStr\"><is><t>a\xC3(</t></is></c></row></sheetData>"); }, "sheet1.xml is not well-formed XML (line 1: holds bytes that are not UTF-8)"},
+    {"encoded surrogate in the shared strings", [] { return withPart("xl/sharedStrings.xml", "<sst><si><t>\xED\xA0\x80</t></si></sst>"); }, "sharedStrings.xml is not well-formed XML (line 1: holds bytes that are not UTF-8)"},
     {"sheet without relationship", [] { return withPart("xl/_rels/workbook.xml.rels", "<Relationships/>"); }, "has no part"},
 };
 

@@ -87,6 +87,42 @@ TEST(XmlScanner, MalformedPartsAreRefusedWithTheReason) {
   }
 }
 
+// Bytes that are no UTF-8, wherever they stand, refuse the part with the line they are on.
+TEST(XmlScanner, BytesThatAreNotUtf8AreRefused) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"lone continuation byte", "\x80"},
+      {"lead byte without continuation", "\xC3x"},
+      {"cut at the end", "\xE2\x82"},
+      {"overlong slash", "\xC0\xAF"},
+      {"overlong three bytes", "\xE0\x80\xAF"},
+      {"encoded surrogate", "\xED\xA0\x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80"},
+      {"bad lead byte", "\xF8\x88\x80\x80\x80"},
+      {"U+0000", std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& xml : {"<a>\n" + c.bytes + "</a>", "<a>\n<b v=\"" + c.bytes + "\"/></a>", "<a>\n</a>" + c.bytes}) {
+      try {
+        scan(xml);
+        ADD_FAILURE() << "accepted: " << c.what;
+      } catch (const xlsx::PackageError& e) {
+        EXPECT_NE(e.what.find("part.xml is not well-formed XML (line 2: holds bytes that are not UTF-8)"), std::string::npos)
+            << c.what << ": " << e.what;
+      }
+    }
+  }
+  // The sequences next to the limits are fine, also across the read buffer's boundary.
+  const std::string good = "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF";
+  EXPECT_EQ(scan("<a>" + good + "</a>")[1], "'" + good + "'");
+  for (std::size_t shift = 0; shift < 4; ++shift) {
+    std::string xml = "<a>" + std::string(256 * 1024 - 3 - 2 + shift, ' ') + "\xF0\x9F\x98\x80</a>";
+    EXPECT_EQ(scan(xml).size(), 3u) << shift;
+  }
+}
+
 TEST(XmlScanner, ErrorsTellTheirLineAcrossBufferRefills) {
   std::string xml = "<a>";
   for (int i = 0; i < 40000; ++i) xml += "<b v=\"" + std::to_string(i) + "\">t</b>\n";

@@ -104,9 +104,29 @@ TEST(Interpreter, FixedSizesAreErrorsNeverOverflows) {
   Interpreter in{String()};
   EXPECT_FALSE(in.evaluate(std::u16string(100000, u'('), v));
   EXPECT_FALSE(in.evaluate(std::u16string(100000, u'-') + u"1", v));
+  // A chain of powers nests nothing: it evaluates however long it is.
   std::u16string powers = u"1";
   for (int i = 0; i < 50000; ++i) powers += u"^1";
-  EXPECT_FALSE(in.evaluate(powers, v));
+  check(ok(powers, 1));
+}
+
+// The limit counts parentheses: 256 levels read, with signs or function calls among them too;
+// the 257th ends the evaluation with the guard's error, not the missing parenthesis after it.
+TEST(Interpreter, NestingLimitCountsParentheses) {
+  auto nested = [](int levels, const std::u16string& open) {
+    std::u16string t;
+    for (int i = 0; i < levels; ++i) t += open;
+    return t + u"1" + std::u16string(static_cast<std::size_t>(levels), u')');
+  };
+  check(ok(nested(256, u"("), 1));
+  check(ok(nested(256, u"-("), 1));
+  check(ok(nested(255, u"-(") + u"^2", -1));  // the outer sign takes the power: -(1^2)
+  check(ok(nested(256, u"sqrt("), 1));
+  check(ok(nested(128, u"-(") + u"+" + nested(128, u"("), 2));  // levels side by side do not add up
+  check(err(nested(257, u"("), Unknown));
+  check(err(nested(257, u"-("), Unknown));
+  check(err(nested(200, u"(") + u"+" + nested(257, u"sqrt("), Unknown));
+  check(err(std::u16string(300, u'('), Unknown));
 }
 
 TEST(Interpreter, CommentDelimitersFromTheConstructor) {

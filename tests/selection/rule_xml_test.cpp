@@ -308,6 +308,56 @@ TEST(RuleXml, AMalformedValueLeavesTheSelectorAsItWas) {
   }
 }
 
+// A chain of Bool elements under the node, built in memory (a document read from text is
+// refused deeper than 256 elements before any rule sees it).
+xml::Node nestBools(xml::Node node, int levels) {
+  for (int i = 0; i < levels; ++i) node = xml::addChild(node, u"Bool");
+  xml::addChild(node, u"Entity");
+  return node;
+}
+
+TEST(RuleXml, NestingDeeperThanTheLimitIsRefusedAndChangesNothing) {
+  const struct {
+    int levels;
+    bool reads;
+  } cases[] = {{255, true}, {256, false}, {20000, false}};
+  for (const auto& c : cases) {
+    // A rule read on its own: the outer Bool is the first level.
+    Bool rule(true);
+    rule.children.push_back(std::make_unique<Entity>());
+    rule.negation = true;
+    const std::string before = xmlOf(rule);
+    xml::Node root = NewXMLDocument()->AddChild(u"And");
+    xml::setAttribute(root, "Negation", false);
+    nestBools(root, c.levels);
+    if (c.reads) {
+      rule.load(root);
+      EXPECT_FALSE(rule.negation);
+      continue;
+    }
+    try {
+      rule.load(root);
+      ADD_FAILURE() << c.levels << " levels read";
+    } catch (const EXmlError& e) {
+      EXPECT_EQ(e.Message(), u"The selection rules are nested deeper than 256 levels.");
+    }
+    EXPECT_EQ(xmlOf(rule), before) << c.levels;
+    // A selector: its Include is the first level.
+    auto s = sampleSelector();
+    const std::string selectorBefore = xmlOf(*s);
+    xml::Node sel = NewXMLDocument()->AddChild(u"Selector");
+    xml::setAttribute(sel, "Name", String(u"changed"));
+    nestBools(xml::addChild(sel, u"Include"), c.levels);
+    EXPECT_THROW(s->load(sel), EXmlError) << c.levels;
+    EXPECT_EQ(xmlOf(*s), selectorBefore) << c.levels;
+  }
+  // The count starts afresh after a refused read.
+  Bool rule;
+  xml::Node root = NewXMLDocument()->AddChild(u"Or");
+  nestBools(root, 255);
+  EXPECT_NO_THROW(rule.load(root));
+}
+
 TEST(XmlObjects, DocumentsInStreams) {
   auto s = sampleSelector();
   TMemoryStream stream;

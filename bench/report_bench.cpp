@@ -1,0 +1,250 @@
+// A report of n elements by 10 columns (grouped by entity, two summed columns, one gradient)
+// built from the simulated viewer and written as a workbook, against libxlsxwriter writing the
+// same cells raw in the same run: once holding the workbook in memory (its default), once
+// streaming rows to the file (its constant-memory mode, which the xlsx component uses too).
+//
+// Time: the wall time of the build and the write together (manual time). Memory: the peak of the
+// whole process's heap above what was in use before (heap_counter.h), so the report table, the
+// component's cells and libxlsxwriter's own work all count. The report's counters x_time_* and
+// x_heap_* are its ratios to the raw runs of the same size, which run first.
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <XLSReadWriteII5.hpp>
+#include <winsim.h>
+
+#include "exporter/excel.h"
+#include "exporter/exporter.h"
+#include "generated_model.h"
+#include "heap_counter.h"
+#include "lumora_sim.h"
+#include "model/info.h"
+#include "shell/viewer_functions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path& folder() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("report-bench-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+std::string workbookPath(const char* what) { return (folder() / (std::string(what) + ".xlsx")).string(); }
+
+// The viewer holds one generated model at a time.
+void openModel(int elements) {
+  static int open = -1;
+  if (open == elements) return;
+  const std::string path = (folder() / "generated.model.json").string();
+  std::ofstream(path, std::ios::binary) << bench::generatedModel(elements);
+  static bool bound = false;
+  if (!bound) bind_host_functions();
+  bound = true;
+  lumora::viewer().openModel(path);
+  fs::remove(path);
+  objects::modelInfo.setPluginId(1);
+  objects::modelInfo.reset();
+  open = elements;
+}
+
+void defineReport(exporter::Exporter& e) {
+  struct Def {
+    const char16_t* name;
+    const char16_t* set;
+    bool grouping, aggregation;
+  };
+  const Def defs[] = {
+      {u"IfcEntity", u" Element Specific", true, false}, {u"Name", u" Element Specific", false, false},
+      {u"Reference", u"Pset_Common", false, false},       {u"IsExternal", u"Pset_Common", false, false},
+      {u"FireRating", u"Pset_Common", false, false},      {u"ThermalTransmittance", u"Pset_Common", false, false},
+      {u"Width", u"Qto_Base", false, false},              {u"Height", u"Qto_Base", false, false},
+      {u"NetVolume", u"Qto_Base", false, true},           {u"Count", u"Qto_Base", false, true},
+  };
+  for (const Def& d : defs) {
+    exporter::Column& c = e.columns.add();
+    c.name = d.name;
+    c.set = d.set;
+    c.grouping = d.grouping;
+    c.aggregation = d.aggregation;
+  }
+  predicate::Gradient& g = e.columns[5].gradient;
+  g.points.push_back(predicate::Point(0xFF0000FF, 0.1, u""));
+  g.points.push_back(predicate::Point(0xFF00FF00, 0.5, u""));
+  e.name = u"Generated report";
+}
+
+// The viewer logs every call; the log is emptied after each element so that it does not grow
+// with the report.
+bool emptyLog(void*, int) {
+  lumora::viewer().clearCalls();
+  return true;
+}
+
+struct Timings {
+  double build = 0, write = 0;
+};
+
+// Builds the report and writes it to the path.
+Timings buildAndWrite(exporter::Exporter& e, const std::string& path) {
+  const auto t0 = Clock::now();
+  e.run(emptyLog, nullptr);
+  const auto t1 = Clock::now();
+  exporter::Excel x(e);
+  if (!x.write(UnicodeString(winsim::toWindowsPath(path)))) std::abort();
+  const auto t2 = Clock::now();
+  return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count()};
+}
+
+// The cells of the written report, as libxlsxwriter is handed them.
+struct RawCell {
+  int col;
+  TXLSCellType type;
+  double number;
+  std::string text;
+};
+struct RawSheet {
+  std::vector<std::vector<RawCell>> rows;
+  std::size_t cells = 0;
+};
+
+const RawSheet& cellsOfReport(int elements) {
+  static std::map<int, RawSheet> sheets;
+  auto it = sheets.find(elements);
+  if (it != sheets.end()) return it->second;
+  openModel(elements);
+  exporter::Exporter e;
+  defineReport(e);
+  const std::string path = workbookPath("cells");
+  buildAndWrite(e, path);
+  TXLSReadWriteII5 xls;
+  xls.Filename = UnicodeString(winsim::toWindowsPath(path));
+  xls.Read();
+  const TXLSWorksheet& s = *xls.Sheets[0];
+  RawSheet raw;
+  raw.rows.resize(static_cast<std::size_t>(s.LastRow() + 1));
+  for (int r = 0; r <= s.LastRow(); ++r)
+    for (int c = 0; c <= s.LastCol(); ++c) {
+      const TXLSCellType t = s.CellType(c, r);
+      if (t == xctNone) continue;
+      raw.rows[static_cast<std::size_t>(r)].push_back({c, t, s.AsFloat(c, r), s.AsString(c, r).toUtf8()});
+      ++raw.cells;
+    }
+  fs::remove(path);
+  return sheets[elements] = std::move(raw);
+}
+
+// Every cell with a format of its own kind: borders and a fill, as the report's cells have.
+void writeRaw(const RawSheet& sheet, const std::string& path, bool streamed) {
+  lxw_workbook_options options{};
+  options.constant_memory = streamed ? LXW_TRUE : LXW_FALSE;
+  lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  lxw_format* f = workbook_add_format(wb);
+  format_set_border(f, LXW_BORDER_THIN);
+  format_set_border_color(f, 0xC0C0C0);
+  format_set_bg_color(f, 0xDEF1EB);
+  format_set_pattern(f, LXW_PATTERN_SOLID);
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+    const auto row = static_cast<lxw_row_t>(r);
+    for (const RawCell& c : sheet.rows[r]) {
+      const auto col = static_cast<lxw_col_t>(c.col);
+      switch (c.type) {
+        case xctString: worksheet_write_string(ws, row, col, c.text.c_str(), f); break;
+        case xctFloat: worksheet_write_number(ws, row, col, c.number, f); break;
+        case xctBoolean: worksheet_write_boolean(ws, row, col, c.number != 0, f); break;
+        default: worksheet_write_blank(ws, row, col, f); break;
+      }
+    }
+  }
+  if (workbook_close(wb) != LXW_NO_ERROR) std::abort();
+}
+
+struct Figures {
+  double seconds = 0;
+  double heapBytes = 0;
+};
+std::map<int, Figures> rawInMemory, rawStreamed;
+
+void rawBenchmark(benchmark::State& state, bool streamed, std::map<int, Figures>& figures) {
+  const int n = static_cast<int>(state.range(0));
+  const RawSheet& sheet = cellsOfReport(n);
+  const std::string path = workbookPath(streamed ? "raw-streamed" : "raw");
+  Figures sum;
+  for (auto _ : state) {
+    bench::HeapWindow heap;
+    const auto t0 = Clock::now();
+    writeRaw(sheet, path, streamed);
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.SetIterationTime(s);
+    sum.seconds += s;
+    sum.heapBytes += static_cast<double>(heap.peakBytes());
+    fs::remove(path);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  figures[n] = {sum.seconds / runs, sum.heapBytes / runs};
+  state.counters["cells"] = static_cast<double>(sheet.cells);
+  if (bench::heapCounted()) state.counters["heap_MB"] = figures[n].heapBytes / 1e6;
+  state.SetComplexityN(n);
+}
+
+void BM_RawCellsInMemory(benchmark::State& state) { rawBenchmark(state, false, rawInMemory); }
+void BM_RawCellsStreamed(benchmark::State& state) { rawBenchmark(state, true, rawStreamed); }
+
+void BM_ReportBuiltAndWritten(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  openModel(n);
+  const std::string path = workbookPath("report");
+  Timings sum;
+  double heapSum = 0;
+  for (auto _ : state) {
+    auto e = std::make_unique<exporter::Exporter>();
+    defineReport(*e);
+    lumora::viewer().clearCalls();
+    bench::HeapWindow heap;
+    const Timings t = buildAndWrite(*e, path);
+    state.SetIterationTime(t.build + t.write);
+    sum.build += t.build;
+    sum.write += t.write;
+    heapSum += static_cast<double>(heap.peakBytes());
+    fs::remove(path);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  const double seconds = (sum.build + sum.write) / runs, heapBytes = heapSum / runs;
+  state.counters["build_s"] = sum.build / runs;
+  state.counters["write_s"] = sum.write / runs;
+  state.counters["us_per_element"] = seconds * 1e6 / n;
+  if (bench::heapCounted()) state.counters["heap_MB"] = heapBytes / 1e6;
+  auto ratios = [&](const char* name, const std::map<int, Figures>& raw) {
+    auto it = raw.find(n);
+    if (it == raw.end()) return;
+    state.counters[std::string("x_time_") + name] = seconds / it->second.seconds;
+    if (bench::heapCounted()) state.counters[std::string("x_heap_") + name] = heapBytes / it->second.heapBytes;
+  };
+  ratios("raw", rawInMemory);
+  ratios("streamed", rawStreamed);
+  state.SetComplexityN(n);
+}
+
+// The raw runs first, so that the report's ratios have their figures.
+BENCHMARK(BM_RawCellsInMemory)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_RawCellsStreamed)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReportBuiltAndWritten)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The column grid's layouts: the chooser over its columns and the store of layouts by grid Id.
+#include <algorithm>
+#include <string>
+
+#include "common/base/localization.h"
+#include "common/controls/column_chooser.h"
+#include "common/controls/column_grid.h"
+#include "common/controls/grids_config.h"
+
+std::function<void(Tdlg_cols&)> MX_column_grid::ColumnDialogRunner;
+
+// --- the chooser -----------------------------------------------------------------------------
+void MX_column_grid::load_cols_to_list(Tdlg_cols& dlg) {
+  dlg.items.clear();
+  for (int g = 0; g < GetColCount(); ++g) {
+    int id = get_col_id(g);
+    MX_column* c = columns_->item(id);
+    if (!c || !c->getVisible()) continue;
+    String text = c->Caption;
+    for (int i = 1; i <= text.Length(); ++i)
+      if (text[i] == u'\n') text[i] = u' ';
+    if (g == 0 && text.IsEmpty()) text = localizedText(loc::grid_selection);
+    int state = getColHidden(id) ? 0 : 1;
+    if (id == init_.alignColId || id == 0 || c->Disabled || c->Align) state += 2;
+    dlg.items.push_back({g, text, state});
+  }
+  dlg.btn_dolicz.enabled = init_.alignColId != -1;
+  dlg.btn_dolicz.checked = getAlignColId() != -1;
+  MX_column* align = columns_->item(init_.alignColId);
+  if (align) dlg.btn_dolicz.caption = String(localizedText(loc::grid_calc_column)) + u" " + align->Caption;
+  else dlg.btn_dolicz.caption = localizedText(loc::grid_calc_columns);
+}
+
+void MX_column_grid::executeColumnDialog() {
+  Tdlg_cols dlg(this);
+  dlg.caption = localizedText(loc::grid_choose_columns);
+  load_cols_to_list(dlg);
+  if (ColumnDialogRunner) ColumnDialogRunner(dlg);
+  WriteColumnsToConfig();
+  if (dlg.btn_dolicz.enabled) {
+    if (dlg.btn_dolicz.checked) {
+      setAlignColId(init_.alignColId);
+      if (MX_column* a = columns_->item(init_.alignColId)) AlignColMinWidth = a->Width;
+    } else {
+      setAlignColId(-1);
+    }
+  }
+  if (OnColumnDialogClose) OnColumnDialogClose(this);
+}
+
+void Tdlg_cols::clickState(int index) {
+  if (index < 0 || index >= static_cast<int>(items.size()) || items[index].state >= 2) return;
+  Item& it = items[index];
+  it.state = it.state ? 0 : 1;
+  int id = grid->get_col_id(it.gridCol);
+  if (grid->getColHidden(id) != (it.state == 0)) grid->setColHidden(id, it.state == 0);
+}
+
+void Tdlg_cols::moveUp() {
+  if (selected < 2 || selected >= static_cast<int>(items.size())) return;
+  Item &a = items[selected], &b = items[selected - 1];
+  grid->ExchangeColumns(a.gridCol, b.gridCol, true);
+  std::swap(a.caption, b.caption);
+  std::swap(a.state, b.state);
+  --selected;
+}
+
+void Tdlg_cols::moveDown() {
+  if (selected < 1 || selected + 1 >= static_cast<int>(items.size())) return;
+  Item &a = items[selected], &b = items[selected + 1];
+  grid->ExchangeColumns(a.gridCol, b.gridCol, true);
+  std::swap(a.caption, b.caption);
+  std::swap(a.state, b.state);
+  ++selected;
+}
+
+void Tdlg_cols::defaults() {
+  grid->set_to_default();
+  grid->load_cols_to_list(*this);
+}
+
+// --- the layout store ------------------------------------------------------------------------
+void MX_column_grid::ReadColumnsFromConfig() {
+  if (!initialized_ || Id.IsEmpty() || !GridsConfig) return;
+  if (config::Grid* e = GridsConfig->find(Id)) SetColumnsFromGridData(e);
+}
+
+void MX_column_grid::WriteColumnsToConfig() {
+  if (!initialized_ || Id.IsEmpty() || !GridsConfig || storingLayout_) return;
+  storingLayout_ = true;
+  config::Grid* e = GridsConfig->find(Id);
+  if (!e) e = GridsConfig->add(Id);
+  SetColumnsToGridData(e);
+  storingLayout_ = false;
+}
+
+void MX_column_grid::SetColumnsToGridData(config::Grid* e) {
+  e->AlignCol = getAlignColId() == init_.alignColId;
+  e->AlignColFixed = getAlignColFixed();
+  e->OneLineList = getOneLineList();
+  e->columns->Clear();
+  for (int g = 0; g < GetColCount(); ++g) {
+    int id = get_col_id(g);
+    MX_column* c = columns_->item(id);
+    auto* col = static_cast<config::Column*>(e->columns->Add());
+    col->Id = c ? c->Id : AnsiString(std::to_string(id).c_str());
+    col->Width = rememberedWidth(id);
+    col->Hidden = getColHidden(id);
+  }
+}
+
+int MX_column_grid::getColumnIdFromString(const AnsiString& text) const {
+  for (int i = 0; i < columns_->Count; ++i)
+    if (columns_->item(i)->Id == text) return i;
+  return -1;
+}
+
+void MX_column_grid::addMissingColumns(config::Grid* e) {
+  for (int id = 0; id < columns_->Count; ++id) {
+    MX_column* c = columns_->item(id);
+    bool present = false;
+    for (int k = 0; k < e->columnCount() && !present; ++k) present = e->column(k)->Id == c->Id;
+    if (present) continue;
+    int at = std::min(id, e->columnCount());
+    auto* col = static_cast<config::Column*>(e->columns->Insert(at));
+    col->Id = c->Id;
+    col->Width = c->Width;
+    col->Hidden = c->Hidden;
+  }
+}
+
+// A stored layout is read leniently: columns it names that no longer exist are dropped from the
+// entry, columns it lacks keep their place, and each id is used at most once, so the grid keeps
+// every one of its columns whatever the entry holds.
+void MX_column_grid::SetColumnsFromGridData(config::Grid* e) {
+  bool valid = isValidData();
+  DontUpdateView();
+  std::vector<TWinControl*> eds;
+  saveColEditors(eds);
+  AlignColNumber = -1;
+  if (e->columnCount() != columns_->Count) addMissingColumns(e);
+  int n = GetColCount();
+  std::vector<int> order;
+  std::vector<bool> used(n, false);
+  for (int k = 0; k < e->columnCount();) {
+    int id = getColumnIdFromString(e->column(k)->Id);
+    if (id < 0 || id >= n || used[id]) {
+      e->columns->Delete(k);
+      continue;
+    }
+    used[id] = true;
+    order.push_back(id);
+    ++k;
+  }
+  for (int id = 0; id < n; ++id)
+    if (!used[id]) order.push_back(id);
+  for (int g = 0; g < n; ++g) {
+    ids_[g] = order[g];
+    cols_[order[g]] = g;
+  }
+  AnsiString alignText(std::to_string(init_.alignColId).c_str());
+  for (int k = 0; k < e->columnCount() && k < n; ++k) {
+    config::Column* col = e->column(k);
+    int id = order[k];
+    if (e->AlignCol && col->Id == alignText) continue;
+    int w = col->Width;
+    if (w < 0 || w > 10000) w = columns_->item(id)->Width;
+    set_width(id, w);
+    setColHidden(id, col->Hidden);
+  }
+  for (int g = e->columnCount(); g < n; ++g) {
+    int id = order[g];
+    TStringGrid::SetColWidth(g, columns_->item(id)->Hidden ? -1 : rememberedWidth(id));
+  }
+  setAlignColId(e->AlignCol ? init_.alignColId : -1);
+  setOneLineList(e->OneLineList);
+  applyFixedCols();
+  restoreColEditors(eds);
+  if (valid) UpdateView();
+}

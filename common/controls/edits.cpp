@@ -1,0 +1,542 @@
+#include "common/controls/edits.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <Forms.hpp>
+#include <TypInfo.hpp>
+
+#include "common/base/buffers.h"
+#include "common/base/helpers.h"
+#include "common/base/localization.h"
+#include "common/controls/form_bases.h"
+
+int showMxMessage(const UnicodeString& text, const UnicodeString& caption, unsigned flags) {
+  return MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
+}
+
+// --- MX_edit_button --------------------------------------------------------------------------
+OpenThemeDataProc MX_edit_button::OpenThemeData = nullptr;
+CloseThemeDataProc MX_edit_button::CloseThemeData = nullptr;
+DrawThemeBackgroundProc MX_edit_button::DrawThemeBackground = nullptr;
+HTHEME MX_edit_button::hThemeCombo = nullptr;
+HTHEME MX_edit_button::hThemeButton = nullptr;
+int MX_edit_button::m_ref_count = 0;
+HMODULE MX_edit_button::themeLibrary_ = nullptr;
+
+MX_edit_button::MX_edit_button(TWinControl* AOwner) : TSpeedButton(AOwner) {
+  if (m_ref_count++ == 0) {
+    themeLibrary_ = LoadLibraryW(u"UXTHEME.DLL");
+    if (themeLibrary_) {
+      OpenThemeData = reinterpret_cast<OpenThemeDataProc>(GetProcAddress(themeLibrary_, "OpenThemeData"));
+      CloseThemeData = reinterpret_cast<CloseThemeDataProc>(GetProcAddress(themeLibrary_, "CloseThemeData"));
+      DrawThemeBackground =
+          reinterpret_cast<DrawThemeBackgroundProc>(GetProcAddress(themeLibrary_, "DrawThemeBackground"));
+      if (OpenThemeData) {
+        HWND app = Application->Handle;
+        hThemeCombo = OpenThemeData(app, u"combobox");
+        hThemeButton = OpenThemeData(app, u"button");
+      }
+    }
+  }
+  cursor_ = crArrow;
+  width_ = GetSystemMetrics(SM_CXVSCROLL);
+  SetParent(AOwner);
+  SetType(EBT_COMBO);
+}
+
+MX_edit_button::~MX_edit_button() {
+  if (--m_ref_count == 0) {
+    if (CloseThemeData) {
+      if (hThemeCombo) CloseThemeData(hThemeCombo);
+      if (hThemeButton) CloseThemeData(hThemeButton);
+    }
+    hThemeCombo = hThemeButton = nullptr;
+    OpenThemeData = nullptr;
+    CloseThemeData = nullptr;
+    DrawThemeBackground = nullptr;
+    if (themeLibrary_) FreeLibrary(themeLibrary_);
+    themeLibrary_ = nullptr;
+  }
+}
+
+void MX_edit_button::SetType(EDIT_BUTTON_type v) {
+  type_ = v;
+  if (v == EBT_COMBO) Hint = UnicodeString(localizedText(loc::combo_show_menu)) + u" (F4)";
+  Invalidate();
+}
+
+void MX_edit_button::SetImages(TImageList* v) {
+  if (images_ == v) return;
+  if (images_) images_->RemoveFreeNotification(this);
+  images_ = v;
+  if (v) v->FreeNotification(this);
+  Invalidate();
+}
+
+void MX_edit_button::SetImageIndex(int v) {
+  imageIndex_ = v;
+  Repaint();
+}
+
+void MX_edit_button::Notification(TComponent* AComponent, TOperation Operation) {
+  TSpeedButton::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == images_) images_ = nullptr;
+}
+
+void MX_edit_button::Paint() {
+  bool pressed = FState == bsDown || FState == bsExclusive;
+  if (flat_) {
+    TSpeedButton::Paint();
+    return;
+  }
+  TCanvas* c = Canvas;
+  HDC dc = c->Handle;
+  TRect r = GetClientRect();
+  bool enabled = GetEnabled();
+  if (GetIsVisualStylesEnabled() && DrawThemeBackground) {
+    int state = !enabled ? 4 : pressed ? 3 : MouseInControl ? 2 : 1;
+    if (type_ == EBT_COMBO) {
+      DrawThemeBackground(hThemeCombo, dc, 1, state, r.rect(), nullptr);
+    } else {
+      TRect t(r.Left - 1, r.Top - 1, r.Right, r.Bottom + 1);
+      DrawThemeBackground(hThemeButton, dc, 1, state, t.rect(), nullptr);
+    }
+  } else {
+    UINT type = type_ == EBT_COMBO ? DFC_SCROLL : DFC_BUTTON;
+    UINT state = type_ == EBT_COMBO ? DFCS_SCROLLCOMBOBOX : DFCS_BUTTONPUSH;
+    if (pressed) state |= DFCS_PUSHED | DFCS_FLAT;
+    if (!enabled) state |= DFCS_INACTIVE;
+    DrawFrameControl(dc, r.rect(), type, state);
+  }
+  if (type_ == EBT_IMAGE && images_) {
+    int x = (r.Width() - images_->Width) / 2 + (pressed ? 1 : 0);
+    int y = (r.Height() - images_->Height) / 2 + (pressed ? 1 : 0);
+    images_->Draw(c, x, y, imageIndex_, enabled);
+  }
+}
+
+// --- MX_standard_edit ------------------------------------------------------------------------
+MX_standard_edit::MX_standard_edit(TComponent* AOwner) : TCustomEdit(AOwner) {
+  button_ = new MX_edit_button(this);
+  button_->Width = 18;
+  button_->Visible = false;
+}
+
+MX_standard_edit::~MX_standard_edit() {
+  if (gridCapability.grid) {
+    gridCapability.grid->removeEditor(this);
+    gridCapability.grid = nullptr;
+  }
+}
+
+void MX_standard_edit::set_color(int index, TColor color) {
+  if (index < 0 || index > 5) return;
+  colors_[index] = color;
+  Update();
+}
+
+void MX_standard_edit::SetShowButton(bool v) {
+  button_->Visible = v;
+  SetEditRect();
+}
+
+void MX_standard_edit::SetFocus() {
+  TCustomForm* f = GetParentForm(this);
+  if (f && CanFocus()) f->FocusControl(this);
+}
+
+void MX_standard_edit::Update() {
+  bool focused = HandleAllocated() && Focused();
+  if (parentColor_) {
+    if (font_->Color != colors_[0]) font_->Color = colors_[0];
+  } else {
+    TColor fg = focused ? colors_[2] : colors_[0];
+    TColor bg = focused ? colors_[3] : colors_[1];
+    if (font_->Color != fg) font_->Color = fg;
+    if (color_ != bg) SetColor(bg);
+  }
+  TCustomEdit::Update();
+  if (HandleAllocated()) Perform(WM_NCPAINT, 1, 0);
+}
+
+void MX_standard_edit::DoEnter() {
+  Update();
+  aborted_ = false;
+  if (autoSelect_) SelectAll();
+  TWinControl::DoEnter();
+  if (saveOnEnter_) save_contents();
+  saveOnEnter_ = false;
+}
+
+void MX_standard_edit::DoExit() {
+  Update();
+  bool allow = true;
+  if (OnExit) OnExit(this, allow);
+  if (allow) {
+    gridCapability.do_exit();
+    saveOnEnter_ = true;
+    return;
+  }
+  if (!Visible) Visible = true;
+  if (auto* n = dynamic_cast<MX_number_edit*>(this)) n->return_contents();
+  SetFocus();
+}
+
+void MX_standard_edit::KeyDown(WORD& Key, TShiftState Shift) {
+  if (insertKeyHook(insertMode_, Key, Shift)) return;
+  if (Key == 'A' && Shift == TShiftState{ssCtrl}) Perform(EM_SETSEL, 0, static_cast<LPARAM>(-1));
+  TCustomEdit::KeyDown(Key, Shift);
+  if (Key == VK_ESCAPE) {
+    return_contents();
+    SelectAll();
+    aborted_ = true;
+  }
+  if (Key && !gridCapability.key_down(Key, Shift) && Key == VK_RETURN) select_next();
+  if (Key == VK_F4 && button_->Visible && button_->OnClick) button_->OnClick(button_);
+}
+
+bool MX_standard_edit::overwrite(char16_t& Key) {
+  if (insertMode_ || Key < 32) return false;
+  std::u16string t = GetText().str();
+  int caret = GetSelStart();
+  if (caret >= static_cast<int>(t.size())) return false;
+  if (t[static_cast<std::size_t>(caret)] < 32) return false;
+  int len = GetSelLength();
+  if (len > 1) t.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(len - 1));
+  t[static_cast<std::size_t>(caret)] = Key;
+  scratch_ = UnicodeString(t);
+  SetText(scratch_);
+  SelStart = caret + 1;
+  Key = 0;
+  return true;
+}
+
+void MX_standard_edit::KeyPress(char16_t& Key) {
+  check_char_range(Key);
+  if (!Key) return;
+  if (overwrite(Key)) return;
+  TCustomEdit::KeyPress(Key);
+  gridCapability.key_press(Key);
+}
+
+void MX_standard_edit::check_char_range(char16_t& c) {
+  if (charRange_.IsEmpty()) return;
+  if (c <= 127 && !(c >= 32 && c < 127)) return;
+  if (charRange_.str().find(c) == std::u16string::npos) c = 0;
+}
+
+void MX_standard_edit::CreateWnd() {
+  TCustomEdit::CreateWnd();
+  SetEditRect();
+}
+
+void MX_standard_edit::SetEditRect() {
+  if (!HandleAllocated()) return;
+  if (button_->Visible) Perform(EM_SETMARGINS, EC_RIGHTMARGIN, MAKELONG(0, button_->Width));
+  if (ComponentState.get().Contains(csDesigning)) {
+    button_->SetBounds(-button_->Width, -button_->Height, button_->Width, button_->Height);
+    return;
+  }
+  if (!button_->Visible) return;
+  TRect c = GetClientRect();
+  int right = c.Right - (MX_edit_button::hThemeCombo && MX_edit_button::hThemeButton ? 1 : 0);
+  int w = button_->Width, h = height_;
+  if (ctl3D_) {
+    button_->SetBounds(right - w, 0, w, borderStyle_ == bsNone ? h : h - 4);
+  } else {
+    int t = MX_edit_button::hThemeCombo && MX_edit_button::hThemeButton ? 0 : 1;
+    button_->SetBounds(right - w + 1, t, w, h - 2 * t);
+  }
+}
+
+void MX_standard_edit::draw_border(HDC dc, TRect& r) {
+  TColor c = HandleAllocated() && Focused() ? colors_[5] : colors_[4];
+  HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(c)));
+  FrameRect(dc, r.rect(), b);
+  DeleteObject(b);
+  r.Inflate(-1, -1);
+}
+
+void MX_standard_edit::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_ERASEBKGND: {
+      HDC dc = reinterpret_cast<HDC>(m.WParam);
+      if (dc && !ctl3D_ && borderStyle_ == bsSingle) {
+        TRect r = GetClientRect();
+        draw_border(dc, r);
+        if (formSizing) {
+          RECT fr{};
+          Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+          HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color_)));
+          RECT bands[4] = {{r.Left, r.Top, r.Right, fr.top},
+                           {r.Left, fr.bottom, r.Right, r.Bottom},
+                           {r.Left, fr.top, fr.left, fr.bottom},
+                           {fr.right, fr.top, r.Right, fr.bottom}};
+          for (const RECT& band : bands) FillRect(dc, &band, b);
+          DeleteObject(b);
+          m.Result = 1;
+          return;
+        }
+      }
+      TCustomEdit::WndProc(m);
+      if (dc && !ctl3D_ && borderStyle_ == bsSingle) {
+        TRect r = GetClientRect();
+        draw_border(dc, r);
+      }
+      return;
+    }
+    case WM_PAINT: {
+      TCustomEdit::WndProc(m);
+      if (m.WParam && !ctl3D_ && borderStyle_ == bsSingle) {
+        TRect r = GetClientRect();
+        draw_border(reinterpret_cast<HDC>(m.WParam), r);
+      }
+      return;
+    }
+    case WM_CONTEXTMENU:
+      if (defaultPopup_) {
+        DefaultHandler(m);
+        return;
+      }
+      break;
+    case CM_TEXTCHANGED:
+      // TCustomEdit's own handling runs Change too: OnChange follows text set by the program.
+      TCustomEdit::WndProc(m);
+      return;
+    default:
+      break;
+  }
+  TCustomEdit::WndProc(m);
+  if (m.Msg == WM_SIZE || m.Msg == WM_SETFOCUS) SetEditRect();
+}
+
+// --- MX_line_edit ----------------------------------------------------------------------------
+void MX_line_edit::DoExit() {
+  modified_ = GetText() != oldText_;
+  MX_standard_edit::DoExit();
+}
+
+// --- MX_number_edit --------------------------------------------------------------------------
+namespace {
+char16_t localeSeparator() { return FormatSettings.DecimalSeparator; }
+}  // namespace
+
+MX_number_edit::MX_number_edit(TComponent* AOwner) : MX_line_edit(AOwner) {
+  SetCharRange(u"0123456789-");
+  format_ = u"0.########";
+  set_value(min_);
+  alignment_ = taRightJustify;
+  modifiedValue_ = false;
+}
+
+void MX_number_edit::SetCharRange(UnicodeString v) {
+  std::u16string t = v.str();
+  if (!ComponentState.get().Contains(csDesigning)) {
+    std::size_t p = t.find(u',');
+    if (p == std::u16string::npos) p = t.find(u'.');
+    if (p != std::u16string::npos) t[p] = localeSeparator();
+  }
+  charRange_ = UnicodeString(t);
+}
+
+void MX_number_edit::SetAlignment(TAlignment v) {
+  if (alignment_ == v) return;
+  alignment_ = v;
+  RecreateWnd();
+  Invalidate();
+}
+
+void MX_number_edit::CreateParams(TCreateParams& p) {
+  MX_line_edit::CreateParams(p);
+  if (alignment_ == taRightJustify) p.Style |= ES_RIGHT;
+  if (alignment_ == taCenter) p.Style |= ES_CENTER;
+}
+
+void MX_number_edit::check_char_range(char16_t& c) {
+  if (c == u'.' || c == u',') c = localeSeparator();
+  MX_standard_edit::check_char_range(c);
+  if (c && c == localeSeparator() && GetText().str().find(c) != std::u16string::npos) c = 0;
+}
+
+UnicodeString MX_number_edit::remove_empty_places(const UnicodeString& text) {
+  std::u16string t = text.str();
+  const std::u16string& range = charRange_.str();
+  if (range.find(localeSeparator()) == std::u16string::npos) {
+    std::size_t p = t.find(u',');
+    if (p == std::u16string::npos) p = t.find(u'.');
+    if (p == std::u16string::npos) p = t.find(localeSeparator());
+    if (p != std::u16string::npos) t.resize(p);
+  }
+  std::u16string out;
+  for (char16_t c : t)
+    if (range.find(c) != std::u16string::npos) out += c;
+  return UnicodeString(out);
+}
+
+double MX_number_edit::update_value(const UnicodeString& text) {
+  std::u16string t = text.str();
+  if (t.empty()) {
+    lastValue_ = 0;
+    lastDecimals_ = decimalsOnEnter_;
+    return 0;
+  }
+  std::u16string s;
+  for (char16_t c : t)
+    if (c != 160 && c != u' ') s += c;
+  lastDecimals_ = decimalsOf(reinterpret_cast<const WCHAR*>(s.c_str()));
+  std::size_t p = s.find(localeSeparator());
+  if (p != std::u16string::npos) s[p] = u'.';
+  std::string narrow;
+  for (char16_t c : s) narrow += c < 128 ? static_cast<char>(c) : '?';
+  // The longest leading part that reads as a C-locale decimal number.
+  double v = 0;
+  for (std::size_t n = narrow.size(); n > 0; --n) {
+    std::string part = narrow.substr(0, n);
+    char* end = nullptr;
+    double d = std::strtod(part.c_str(), &end);
+    if (end && *end == 0 && end != part.c_str() && part.find_first_of("xXpPiInN") == std::string::npos) {
+      v = d;
+      break;
+    }
+  }
+  lastValue_ = v;
+  return v;
+}
+
+double MX_number_edit::get_value() {
+  UnicodeString clean = remove_empty_places(GetText());
+  if (clean != GetText()) {
+    bool mod = modified_;
+    SetText(clean);
+    modified_ = mod;
+  }
+  return update_value(clean);
+}
+
+void MX_number_edit::set_value(double v) {
+  UnicodeString text = FormatFloat(format_, v);
+  if (OnFormat) OnFormat(this, v, text);
+  SetText(text);
+}
+
+void MX_number_edit::set_text(UnicodeString v) {
+  UnicodeString clean = remove_empty_places(v);
+  set_value(update_value(clean));
+}
+
+void MX_number_edit::set_format(UnicodeString v) {
+  format_ = v;
+  set_value(get_value());
+}
+
+TRect MX_number_edit::fit_rect(TRect r, bool flag) const {
+  if (flag) r.Inflate(-1, -1);
+  return r;
+}
+
+namespace {
+// The message with the bound in the place of its one %lf, any other % kept as text.
+UnicodeString rangeMessage(const WCHAR* pattern, double bound) {
+  char num[64];
+  std::snprintf(num, sizeof num, "%lf", bound);
+  std::u16string p = pattern ? std::u16string(pattern) : std::u16string();
+  std::size_t at = p.find(u"%lf");
+  if (at == std::u16string::npos) return UnicodeString(p);
+  std::u16string n(num, num + std::char_traits<char>::length(num));
+  return UnicodeString(p.substr(0, at) + n + p.substr(at + 3));
+}
+}  // namespace
+
+bool MX_number_edit::check_value() {
+  bool checkIt = true, checkResult = true;
+  if (OnPerformCheck) OnPerformCheck(this, checkIt, checkResult);
+  if (!checkIt) return checkResult;
+  if (min_ == 0 && max_ == 0) return true;
+  double v = get_value();
+  // The tolerance is relative to the bound's magnitude, so negative bounds get it too.
+  const double tolerance = 1e-13;
+  if (v > max_) {
+    if (v <= max_ + std::fabs(max_) * tolerance) {
+      set_value(max_);
+    } else {
+      showMxMessage(rangeMessage(localizedText(loc::editor_too_high_value), max_), localizedText(loc::warning_error), 0);
+      return false;
+    }
+  } else if (v < min_) {
+    if (v >= min_ - std::fabs(min_) * tolerance) {
+      set_value(min_);
+    } else {
+      showMxMessage(rangeMessage(localizedText(loc::editor_too_low_value), min_), localizedText(loc::warning_error), 0);
+      return false;
+    }
+  }
+  return checkResult;
+}
+
+void MX_number_edit::DoEnter() {
+  bool mod = modified_;
+  UnicodeString clean = remove_empty_places(GetText());
+  if (clean != GetText()) SetText(clean);
+  modified_ = mod;
+  if (saveOnEnter_) {
+    decimalsOnEnter_ = decimalsOf(reinterpret_cast<const WCHAR*>(clean.c_str()));
+    valueOnEnter_ = get_value();
+  }
+  MX_line_edit::DoEnter();
+  modified_ = mod;
+}
+
+void MX_number_edit::DoExit() {
+  if (aborted_ || check_value()) {
+    set_value(get_value());
+    double v = get_value();
+    modified_ = !(v == valueOnEnter_ && lastDecimals_ == decimalsOnEnter_);
+    modifiedValue_ = v != valueOnEnter_;
+    MX_standard_edit::DoExit();
+    return;
+  }
+  if (!Visible) Visible = true;
+  SetFocus();
+  return_contents();
+  lastValue_ = valueOnEnter_;
+  set_value(valueOnEnter_);
+}
+
+// --- published properties --------------------------------------------------------------------
+namespace {
+const bool kEditEnums = [] {
+  RegisterEnumType<EDIT_BUTTON_type>(u"EDIT_BUTTON_type", {u"EBT_COMBO", u"EBT_IMAGE"});
+  return true;
+}();
+
+const TPublished<MX_edit_button, TSpeedButton> kEditButton(u"MX_edit_button", {
+    Published(u"Type", &MX_edit_button::GetType, &MX_edit_button::SetType).Default(EBT_COMBO),
+    Published(u"Images", &MX_edit_button::GetImages, &MX_edit_button::SetImages),
+    Published(u"ImageIndex", &MX_edit_button::GetImageIndex, &MX_edit_button::SetImageIndex).Default(0),
+});
+
+const TPublished<MX_standard_edit, TCustomEdit> kStandardEdit(u"MX_standard_edit", {
+    Published(u"ColorNormFrgr", &MX_standard_edit::getColorAt<0>, &MX_standard_edit::setColorAt<0>).Default(clWindowText),
+    Published(u"ColorNormBkgr", &MX_standard_edit::getColorAt<1>, &MX_standard_edit::setColorAt<1>).Default(clWindow),
+    Published(u"ColorActvFrgr", &MX_standard_edit::getColorAt<2>, &MX_standard_edit::setColorAt<2>).Default(clWindowText),
+    Published(u"ColorActvBkgr", &MX_standard_edit::getColorAt<3>, &MX_standard_edit::setColorAt<3>).Default(clWindow),
+    Published(u"ColorActvBorder", &MX_standard_edit::getColorAt<5>, &MX_standard_edit::setColorAt<5>).Default(cl3DDkShadow),
+    Published(u"ColorNormBorder", &MX_standard_edit::getColorAt<4>, &MX_standard_edit::setColorAt<4>).Default(cl3DDkShadow),
+    Published(u"InsertMode", &MX_standard_edit::GetInsertMode, &MX_standard_edit::SetInsertMode).Default(true),
+    Published(u"DefaultPopup", &MX_standard_edit::GetDefaultPopup, &MX_standard_edit::SetDefaultPopup).Default(false),
+    Published(u"ShowButton", &MX_standard_edit::GetShowButton, &MX_standard_edit::SetShowButton).Default(false),
+});
+
+const TPublished<MX_line_edit, MX_standard_edit> kLineEdit(u"MX_line_edit", {
+    Published(u"CharRange", &MX_standard_edit::GetCharRange, &MX_standard_edit::SetCharRange),
+});
+
+const TPublished<MX_number_edit, MX_line_edit> kNumberEdit(u"MX_number_edit", {
+    Published(u"Min", &MX_number_edit::GetMin, &MX_number_edit::SetMin),
+    Published(u"Max", &MX_number_edit::GetMax, &MX_number_edit::SetMax),
+    Published(u"Alignment", &MX_number_edit::GetAlignment, &MX_number_edit::SetAlignment).Default(taRightJustify),
+});
+}  // namespace

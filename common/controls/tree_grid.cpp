@@ -1,0 +1,302 @@
+#include "common/controls/tree_grid.h"
+
+#include "common/base/localization.h"
+
+MX_tree_grid::MX_tree_grid(TComponent* AOwner) : MX_common_grid(AOwner) {
+  TPopupMenu* menu = gridMenu();
+  separator_ = new TMenuItem(menu);
+  separator_->Caption = u"-";
+  expandAll_ = new TMenuItem(menu);
+  expandAll_->Caption = localizedText(loc::grid_expand_all);
+  expandAll_->ImageIndex = 4;
+  collapseAll_ = new TMenuItem(menu);
+  collapseAll_->Caption = localizedText(loc::grid_collapse_all);
+  collapseAll_->ImageIndex = 5;
+  for (TMenuItem* i : {expandAll_, collapseAll_}) i->OnClick = [this](TObject* s) { expandCollapseOnClick(s); };
+  for (TMenuItem* i : {separator_, expandAll_, collapseAll_}) menu->Items->Add(i);
+}
+
+MX_tree_grid::~MX_tree_grid() = default;
+
+void MX_tree_grid::init_grid(const INIT_GRID* init, const GRID_COLUMN* columns, Smp_Node* root, bool toggle) {
+  MX_common_grid::init_grid(init, columns);
+  treeColId_ = init->treeColId;
+  updateRealTreeColId();
+  setRoot(root);
+  for (TMenuItem* i : {separator_, expandAll_, collapseAll_}) i->Visible = root != nullptr;
+  toggleChecks = toggle;
+}
+
+void MX_tree_grid::init_grid(const INIT_GRID* init, Smp_Node* root) {
+  MX_common_grid::init_grid(init, false);
+  treeColId_ = init->treeColId;
+  updateRealTreeColId();
+  setRoot(root);
+  for (TMenuItem* i : {separator_, expandAll_, collapseAll_}) i->Visible = root != nullptr;
+}
+
+// --- roots and rows --------------------------------------------------------------------------
+void MX_tree_grid::setRoot(Smp_Node* node) {
+  roots_.clear();
+  if (node) roots_.push_back(node);
+  ForceRedraw();
+}
+
+void MX_tree_grid::AddRoot(Smp_Node* node) {
+  if (node) roots_.push_back(node);
+  ForceRedraw();
+}
+
+void MX_tree_grid::ClearRoots() {
+  roots_.clear();
+  ForceRedraw();
+}
+
+void MX_tree_grid::RemoveRoot(Smp_Node*) { ForceRedraw(); }
+
+Smp_Node* MX_tree_grid::getNode(int row) const {
+  row = AdjustRowNumber(row);
+  if (row < GetFixedRows()) return nullptr;
+  return static_cast<Smp_Node*>(getItem(row));
+}
+
+int MX_tree_grid::getRowFromNodesMap(Smp_Node* node) const {
+  auto it = nodeRows_.find(node);
+  return it == nodeRows_.end() ? -1 : it->second;
+}
+
+int MX_tree_grid::GetNodeOffset(Smp_Node* node, bool withSign) const {
+  Smp_Node* root = getRoot();
+  if (!node || !root) return 0;
+  return treeSignOffset(node, root->level, withSign);
+}
+
+Smp_Node* MX_tree_grid::getFirstVisibleNode(Smp_Node* node) {
+  while (node && node->isHidden()) node = node->nextSibling;
+  return node;
+}
+
+int MX_tree_grid::countVisibleNodes(Smp_Node* node) {
+  if (!node) return 0;
+  int n = 1;
+  for (Smp_Node* c = node->firstChild; c; c = c->nextSibling) n += countVisibleNodes(c);
+  return n;
+}
+
+int MX_tree_grid::countGridRows() {
+  items_.clear();
+  nodeRows_.clear();
+  int leading = GetFixedRows() + (rowsOnTop_ ? AdditionalsRows : 0);
+  items_.assign(leading, nullptr);
+  int shownTop = 0;
+  for (Smp_Node* r : roots_) appendRows(r, shownTop);
+  if (!rowsOnTop_ && AdditionalsRows > 0) items_.insert(items_.end(), AdditionalsRows, nullptr);
+  return static_cast<int>(items_.size());
+}
+
+void MX_tree_grid::appendRows(Smp_Node* root, int& shownTop) {
+  Smp_Node* n = getFirstVisibleNode(root);
+  if (!n) return;
+  int base = root->level;
+  for (; n && n->level >= base; n = n->nextVisible()) {
+    if (rootCount_ > 0 && n->level == base && shownTop >= rootCount_) break;
+    bool show = true;
+    if (OnNodeCount) OnNodeCount(this, n, show);
+    if (!show) continue;
+    if (n->level == base) ++shownTop;
+    nodeRows_.emplace(n, static_cast<int>(items_.size()));
+    items_.push_back(n);
+  }
+}
+
+// --- expanding -------------------------------------------------------------------------------
+void MX_tree_grid::expandWithEvent(Smp_Node* node, bool expanded) {
+  if (!node) return;
+  if (OnExpandCollapse) expanded = OnExpandCollapse(this, node, expanded);
+  node->setExpanded(expanded);
+}
+
+void MX_tree_grid::ChangeNodeState(Smp_Node* node, bool expanded) {
+  Smp_Node_Iterator<Smp_Node, Smp_Node> it(false);
+  for (Smp_Node* n = it.first(node); n; n = it.next())
+    if (n->firstChild && !n->isChildrenHidden()) expandWithEvent(n, expanded);
+}
+
+void MX_tree_grid::change_all_state(bool expanded) {
+  for (Smp_Node* n = getRoot(); n; n = n->nextSibling) ChangeNodeState(n, expanded);
+  ForceRedraw();
+}
+
+void MX_tree_grid::expandCollapseOnClick(TObject* sender) { change_all_state(sender == expandAll_); }
+
+bool MX_tree_grid::expandParentNodes(Smp_Node* node, bool includeSelf) {
+  bool any = false;
+  for (Smp_Node* n = includeSelf ? node : (node ? node->parent : nullptr); n; n = n->parent)
+    if (!n->isExpanded()) {
+      expandWithEvent(n, true);
+      any = true;
+    }
+  return any;
+}
+
+bool MX_tree_grid::select_node(Smp_Node* node, bool expand, bool addToChecks) {
+  if (!node) return false;
+  int row = getRowFromNodesMap(node);
+  bool result = false;
+  if (row < 0) {
+    result = expandParentNodes(node, expand);
+  } else if (expand && !node->isExpanded()) {
+    expandWithEvent(node, true);
+    result = true;
+  }
+  suppressPainting = true;
+  if (result) {
+    ForceRedraw();
+    row = getRowFromNodesMap(node);
+  }
+  if (row >= 0) {
+    if (addToChecks) SetCheckAdd(row);
+    else SelectRow(row);
+  } else {
+    result = false;
+  }
+  suppressPainting = false;
+  return result;
+}
+
+void MX_tree_grid::select_and_redraw(Smp_Node* node, bool expand) {
+  if (!node || !select_node(node, expand, false)) ForceRedraw();
+}
+
+// --- checks ----------------------------------------------------------------------------------
+void MX_tree_grid::check_branch(int row, bool checked) {
+  Smp_Node* first = getNode(row);
+  setChecks(row, checked);
+  if (!first) return;
+  for (int r = row + 1; r < GetRowCount(); ++r) {
+    Smp_Node* n = getNode(r);
+    if (!n || n->level <= first->level) break;
+    setChecks(r, checked);
+  }
+}
+
+bool MX_tree_grid::get_checks(int row) {
+  if (!getUseChecks()) return false;
+  if (Smp_Node* n = getNode(row)) return n->isChecked();
+  return getChecks(row);
+}
+
+void MX_tree_grid::SetChecksFromNodes() {
+  for (int r = 0; r < GetRowCount(); ++r)
+    if (auto* n = static_cast<Smp_Node*>(getItem(r))) checkRow(r, n->isChecked());
+}
+
+bool MX_tree_grid::checkRow(int row, bool v) {
+  bool r = MX_common_grid::checkRow(row, v);
+  if (auto* n = static_cast<Smp_Node*>(getItem(row))) n->setChecked(v);
+  return r;
+}
+
+// --- properties ------------------------------------------------------------------------------
+void MX_tree_grid::setRootCount(int v) {
+  if (v == rootCount_) return;
+  rootCount_ = v;
+  ForceRedraw();
+}
+
+void MX_tree_grid::setTreeLines(TreeLinesType v) {
+  if (v == treeLines_) return;
+  treeLines_ = v;
+  Invalidate();
+}
+
+void MX_tree_grid::setAdditionalRowsOnTop(bool v) {
+  if (v == rowsOnTop_) return;
+  rowsOnTop_ = v;
+  Invalidate();
+}
+
+void MX_tree_grid::setTreeColumnId(int id) {
+  if (id == treeColId_) return;
+  treeColId_ = id;
+  updateRealTreeColId();
+  Invalidate();
+}
+
+void MX_tree_grid::updateRealTreeColId() {
+  realTreeColId_ = getColHidden(treeColId_) ? GetFirstVisibleColId(treeColId_) : treeColId_;
+}
+
+// --- the tree column -------------------------------------------------------------------------
+bool MX_tree_grid::initCellDrawing(int col, int row, const TRect& rect, TGridDrawState state) {
+  if (!MX_common_grid::initCellDrawing(col, row, rect, state)) return false;
+  if (get_col_id(col) == realTreeColId_) cell_.addFlags(gcfTreeColumn);
+  return true;
+}
+
+void MX_tree_grid::invokeCellDataEvent() {
+  MX_common_grid::invokeCellDataEvent();
+  if (cell_.hasFlag(gcfTreeColumn)) textRect_.Left += GetNodeOffset(static_cast<Smp_Node*>(cell_.item), true);
+}
+
+bool MX_tree_grid::drawCellBackground(TCanvas* canvas, const TRect& rect) {
+  if (!MX_common_grid::drawCellBackground(canvas, rect)) return false;
+  if (cell_.hasFlag(gcfTreeColumn) && cell_.item) {
+    RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    drawTreeLines(canvas->Handle, static_cast<Smp_Node*>(cell_.item), static_cast<Smp_Node*>(getItem(cell_.row + 1)), r,
+                  getRoot(), rootCount_ == 1, 0, treeLines_ == tlGray);
+  }
+  return true;
+}
+
+void MX_tree_grid::setEditorRect(int left, int top, int right, int bottom) {
+  if (get_col_id(GetCol()) == realTreeColId_) left += GetNodeOffset(get_current_node(), true) - 2;
+  MX_common_grid::setEditorRect(left, top, right, bottom);
+}
+
+// --- mouse and keys --------------------------------------------------------------------------
+void MX_tree_grid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGridCoord c = MouseCoord(X, Y);
+  Smp_Node* node = Button == mbLeft && get_col_id(c.X) == realTreeColId_ ? getNode(c.Y) : nullptr;
+  if (node && node->firstChild) {
+    int textStart = CellRect(c.X, c.Y).Left + GetNodeOffset(node, true);
+    if (X > textStart - 17 && X < textStart) {
+      if (!node->isChildrenHidden()) expandWithEvent(node, !node->isExpanded());
+      if (OnTreeSignClick) node->setExpanded(OnTreeSignClick(this, node, node->isExpanded()));
+      if (c.X != GetCol() || c.Y != GetRow()) MX_common_grid::MouseDown(Button, Shift, X, Y);
+      setRow(c.Y);
+      ForceRedraw();
+      return;
+    }
+  }
+  MX_common_grid::MouseDown(Button, Shift, X, Y);
+}
+
+void MX_tree_grid::WndProc(TMessage& m) {
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  if (m.Msg == WM_KEYDOWN && shift) {
+    Smp_Node* node = get_current_node();
+    WPARAM k = m.WParam;
+    if (node && (k == VK_SPACE || k == VK_LEFT || k == VK_RIGHT)) {
+      expandWithEvent(node, k == VK_SPACE ? !node->isExpanded() : k == VK_RIGHT);
+      ForceRedraw();
+      return;
+    }
+  }
+  if (m.Msg == WM_CHAR && m.WParam == u' ' && shift) return;
+  MX_common_grid::WndProc(m);
+}
+
+void MX_tree_grid::ColWidthsChanged() {
+  MX_common_grid::ColWidthsChanged();
+  updateRealTreeColId();
+}
+
+// --- sorting ---------------------------------------------------------------------------------
+void MX_tree_grid::sort() {
+  MX_common_grid::sort();
+  Smp_Node* root = getRoot();
+  if (!root) return;
+  if (root->tree) root->tree->sortChildren(sort_col_proc);
+  else root->sortChildren(sort_col_proc, true);
+}

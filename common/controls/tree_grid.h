@@ -1,0 +1,87 @@
+// The tree grid: the visible nodes of one or more trees as rows, in pre-order. The tree column
+// indents each node's text by its depth and draws the tree lines with expand boxes; clicks and
+// Shift+Space/Left/Right expand and collapse; row checks are mirrored into the nodes' checked
+// flags. The grid keeps pointers to the nodes only; after any change of the trees' shape the
+// owner recounts with ForceRedraw.
+#pragma once
+#include <unordered_map>
+
+#include "common/base/tree.h"
+#include "common/controls/common_grid.h"
+
+enum TreeLinesType { tlSilver, tlGray };
+typedef std::function<bool(TObject*, Smp_Node* node, bool expanded)> TNodeExpandCollapseEvent;
+typedef std::function<void(TObject*, Smp_Node* node, bool& show)> TTreeNodeCountEvent;
+
+class MX_tree_grid : public MX_common_grid {
+ public:
+  explicit MX_tree_grid(TComponent* AOwner);
+  ~MX_tree_grid() override;
+
+  TNodeExpandCollapseEvent OnTreeSignClick;
+  TNodeExpandCollapseEvent OnExpandCollapse;
+  TTreeNodeCountEvent OnNodeCount;
+
+  void init_grid(const INIT_GRID* init, const GRID_COLUMN* columns, Smp_Node* root, bool toggleChecks);
+  void init_grid(const INIT_GRID* init, Smp_Node* root);
+  void setRoot(Smp_Node* node);
+  void AddRoot(Smp_Node* node);
+  void ClearRoots();
+  void RemoveRoot(Smp_Node* node);
+  Smp_Node* getRoot() const { return roots_.empty() ? nullptr : roots_.front(); }
+  Smp_Node* getNode(int row) const;
+  Smp_Node* get_current_node() const { return getNode(GetRow()); }
+  int getRowFromNodesMap(Smp_Node* node) const;
+  int GetNodeOffset(Smp_Node* node, bool withSign) const;
+  static Smp_Node* getFirstVisibleNode(Smp_Node* node);
+  static int countVisibleNodes(Smp_Node* node);
+  void expandWithEvent(Smp_Node* node, bool expanded);
+  void ChangeNodeState(Smp_Node* node, bool expanded);
+  void change_all_state(bool expanded);
+  void expandCollapseOnClick(TObject* sender);
+  bool expandParentNodes(Smp_Node* node, bool includeSelf);
+  bool select_node(Smp_Node* node, bool expand, bool addToChecks);
+  void select_and_redraw(Smp_Node* node, bool expand);
+  void check_current_branch(bool checked) { check_branch(GetRow(), checked); }
+  void check_branch(int row, bool checked);
+  virtual bool get_checks(int row);
+  void SetChecksFromNodes();
+
+  int getRootCount() const { return rootCount_; }
+  void setRootCount(int v);
+  TreeLinesType getTreeLines() const { return treeLines_; }
+  void setTreeLines(TreeLinesType v);
+  bool getAdditionalRowsOnTop() const { return rowsOnTop_; }
+  void setAdditionalRowsOnTop(bool v);
+  int getTreeColumnId() const { return treeColId_; }
+  void setTreeColumnId(int id);
+  int getRealTreeColId() const { return realTreeColId_; }
+  void updateRealTreeColId();
+  TMenuItem* expandAllItem() const { return expandAll_; }
+  TMenuItem* collapseAllItem() const { return collapseAll_; }
+
+  bool initCellDrawing(int col, int row, const TRect& rect, TGridDrawState state) override;
+  void invokeCellDataEvent() override;
+  bool checkRow(int row, bool v) override;
+  void setEditorRect(int left, int top, int right, int bottom) override;
+  int countGridRows() override;
+  void sort(int colId) override { MX_common_grid::sort(colId); }
+  void sort() override;
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  bool drawCellBackground(TCanvas* canvas, const TRect& rect) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void ColWidthsChanged() override;
+  void appendRows(Smp_Node* root, int& shownTop);
+
+  TMenuItem* separator_ = nullptr;
+  TMenuItem* expandAll_ = nullptr;
+  TMenuItem* collapseAll_ = nullptr;
+  std::vector<Smp_Node*> roots_;
+  std::unordered_map<const Smp_Node*, int> nodeRows_;
+  int rootCount_ = 0;
+  int treeColId_ = 1, realTreeColId_ = 1;
+  TreeLinesType treeLines_ = tlSilver;
+  bool rowsOnTop_ = false;
+};

@@ -1,0 +1,405 @@
+// MX_standard_edit, MX_line_edit, MX_number_edit and MX_edit_button: overwrite typing and the
+// character filter, Escape and Enter, exits the owner refuses, the number's cleaning, parsing,
+// format and range, colours and borders by focus, and the edit button's place and drawing.
+#include <uxtheme.h>
+
+#include "common/base/localization.h"
+#include "common/controls/edits.h"
+#include "controls_fixture.h"
+
+inline void PrintTo(const UnicodeString& s, std::ostream* os) { *os << '"' << s.toUtf8() << '"'; }
+
+namespace {
+
+// An editors grid as the edits see it: it logs what they ask of it.
+class FakeGrid : public MX_grid_host {
+ public:
+  explicit FakeGrid(TWinControl* w) : window(w) {}
+  TWinControl* gridControl() override { return window; }
+  void removeEditor(TWinControl*) override { log.push_back("remove"); }
+  void editorExit(TWinControl*, WORD key, TShiftState) override { log.push_back("exit " + std::to_string(key)); }
+  void updateRowHeight() override { log.push_back("height"); }
+  TWinControl* window;
+  std::vector<std::string> log;
+};
+
+class Edits : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    form = host();
+    edit = place<MX_line_edit>(form, 10, 10, 120, 21);
+    next = place<MX_line_edit>(form, 10, 40, 120, 21);
+  }
+  void TearDown() override {
+    FormatSettings = TFormatSettings();
+    ControlsTest::TearDown();
+  }
+  MX_number_edit* number(double min = 0, double max = 0) {
+    auto* n = place<MX_number_edit>(form, 10, 70, 120, 21);
+    n->Min = min;
+    n->Max = max;
+    return n;
+  }
+  TForm* form = nullptr;
+  MX_line_edit* edit = nullptr;
+  MX_line_edit* next = nullptr;
+};
+
+TEST_F(Edits, OverwriteTypingReplacesTheCharacterBehindTheCaret) {
+  struct Case {
+    const char* name;
+    int selStart, selLength;
+    const char16_t* typed;
+    const char16_t* after;
+    int caret;
+  };
+  const Case cases[] = {
+      {"the character behind the caret", 2, 0, u"X", u"abXdef", 3},
+      {"two in a row", 0, 0, u"XY", u"XYcdef", 2},
+      {"at the end the character is inserted", 6, 0, u"X", u"abcdefX", 7},
+      {"a selection of three becomes the typed character", 1, 3, u"X", u"aXef", 2},
+  };
+  edit->InsertMode = false;
+  edit->SetFocus();
+  for (const auto& c : cases) {
+    edit->Text = u"abcdef";
+    edit->SelStart = c.selStart;
+    edit->SelLength = c.selLength;
+    vclsim::typeText(c.typed);
+    EXPECT_EQ(edit->Text.get(), UnicodeString(c.after)) << c.name;
+    EXPECT_EQ(edit->SelStart.get(), c.caret) << c.name;
+  }
+  // A control character behind the caret is never overwritten.
+  edit->Text = UnicodeString(u"a\tb");
+  edit->SelStart = 1;
+  vclsim::typeText(u"X");
+  EXPECT_EQ(edit->Text.get(), UnicodeString(u"aX\tb"));
+  setInsertModeAll(form, true);
+  EXPECT_TRUE(edit->InsertMode) << "the form-wide switch reaches the edit";
+}
+
+TEST_F(Edits, TheCharacterFilterDropsWhatItDoesNotHold) {
+  edit->SetCharRange(u"0123456789");
+  edit->SetFocus();
+  vclsim::typeText(u"1a2 ");
+  EXPECT_EQ(edit->Text.get(), UnicodeString(u"12"));
+  vclsim::pressKey(VK_BACK);
+  EXPECT_EQ(edit->Text.get(), UnicodeString(u"1")) << "control characters pass";
+  edit->SetCharRange(u"");
+  vclsim::typeText(u"x");
+  EXPECT_EQ(edit->Text.get(), UnicodeString(u"1x")) << "an empty range filters nothing";
+}
+
+TEST_F(Edits, EscapeRestoresTheTextOfTheFirstEnterAndEnterMovesOn) {
+  edit->Text = u"start";
+  edit->SetFocus();
+  EXPECT_EQ(edit->SelLength.get(), 5) << "AutoSelect";
+  vclsim::typeText(u"new");
+  vclsim::pressKey(VK_ESCAPE);
+  EXPECT_EQ(edit->Text.get(), UnicodeString(u"start"));
+  EXPECT_TRUE(edit->Aborted);
+  EXPECT_EQ(edit->SelLength.get(), 5) << "all selected";
+  vclsim::typeText(u"again");
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_TRUE(next->Focused()) << "Enter goes to the next control";
+  EXPECT_EQ(edit->get_old_text(), UnicodeString(u"start"));
+  EXPECT_TRUE(edit->Modified) << "the text differs from the old text";
+  edit->SetFocus();
+  EXPECT_FALSE(edit->Aborted) << "cleared on entering";
+  EXPECT_EQ(edit->get_old_text(), UnicodeString(u"again")) << "an accepted exit lets the next enter keep the text";
+  // Ctrl+A selects all.
+  edit->SelStart = 0;
+  vclsim::pressKey('A', {ssCtrl});
+  EXPECT_EQ(edit->SelLength.get(), 5);
+}
+
+TEST_F(Edits, AnExitTheOwnerRefusesKeepsTheFocusAndTheContentsOfTheFirstEnter) {
+  bool allow = false;
+  int exits = 0;
+  edit->OnExit = [&](TObject*, bool& a) {
+    ++exits;
+    a = allow;
+  };
+  edit->Text = u"first";
+  edit->SetFocus();
+  vclsim::typeText(u"second");
+  next->SetFocus();
+  EXPECT_EQ(exits, 1);
+  EXPECT_TRUE(edit->Focused()) << "refused: the edit takes the focus back";
+  vclsim::pressKey(VK_ESCAPE);
+  EXPECT_EQ(edit->Text.get(), UnicodeString(u"first")) << "the contents from the first enter";
+  allow = true;
+  next->SetFocus();
+  EXPECT_TRUE(next->Focused());
+}
+
+TEST_F(Edits, KeysGoToAHostingGridWhichEndsTheEditing) {
+  FakeGrid grid(form);
+  edit->gridCapability.set_grid(&grid);
+  EXPECT_FALSE(edit->Ctl3D) << "a bound edit loses its 3-D border";
+  EXPECT_FALSE(edit->TabStop) << "and its tab stop";
+  edit->SetFocus();
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_TRUE(edit->Focused()) << "Enter in an edit that a grid hosts does not move to the next control";
+  EXPECT_EQ(edit->gridCapability.key, VK_RETURN);
+  next->SetFocus();
+  EXPECT_EQ(grid.log, (std::vector<std::string>{"exit 13"}));
+  EXPECT_FALSE(edit->Visible) << "the grid's exit hides the editor";
+  edit->gridCapability.set_grid(nullptr);
+}
+
+TEST_F(Edits, F4ClicksTheEditButton) {
+  int clicks = 0;
+  edit->Button->OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, edit->Button.get());
+    ++clicks;
+  };
+  edit->SetFocus();
+  vclsim::pressKey(VK_F4);
+  EXPECT_EQ(clicks, 0) << "the button is hidden";
+  edit->ShowButton = true;
+  vclsim::pressKey(VK_F4);
+  EXPECT_EQ(clicks, 1);
+  vclsim::click(edit->Button);
+  EXPECT_EQ(clicks, 2) << "and the mouse";
+  EXPECT_EQ(edit->Button->Hint.get(), UnicodeString(localizedText(loc::combo_show_menu)) + u" (F4)");
+}
+
+TEST_F(Edits, TheButtonSitsAtTheRightEdgeOfTheClientArea) {
+  struct Case {
+    const char* name;
+    bool ctl3D, styles;
+    TBorderStyle border;
+    TRect bounds;
+  };
+  // The edit is 120 x 21: with Ctl3D its client area is 116 x 17, without 118 x 19.
+  const Case cases[] = {
+      {"3-D, classic", true, false, bsSingle, TRect(116 - 18, 0, 116, 17)},
+      {"3-D, no border", true, false, bsNone, TRect(120 - 18, 0, 120, 21)},
+      {"3-D, visual styles", true, true, bsSingle, TRect(115 - 18, 0, 115, 17)},
+      {"flat, classic", false, false, bsSingle, TRect(118 - 18 + 1, 1, 118 + 1, 20)},
+      {"flat, visual styles", false, true, bsSingle, TRect(117 - 18 + 1, 0, 117 + 1, 21)},
+  };
+  // The theme opens with the first button of the process: no other edit may live meanwhile.
+  delete edit;
+  delete next;
+  edit = next = nullptr;
+  for (const auto& c : cases) {
+    winsim::setVisualStyles(c.styles);
+    auto* e = place<MX_standard_edit>(form, 10, 100, 120, 21);
+    e->Ctl3D = c.ctl3D;
+    e->BorderStyle = c.border;
+    e->ShowButton = true;
+    EXPECT_EQ(e->Button->IsVisualStylesEnabled.get(), c.styles) << c.name;
+    EXPECT_EQ(e->Button->BoundsRect.get(), c.bounds) << c.name;
+    RECT fr{};
+    e->Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+    EXPECT_EQ(fr.right, e->ClientWidth.get() - 18) << c.name << ": the right margin leaves the button room";
+    delete e;
+    EXPECT_EQ(MX_edit_button::m_ref_count, 0);
+    EXPECT_EQ(winsim::openThemes(), 0) << c.name << ": the last button closes the theme handles";
+  }
+}
+
+TEST_F(Edits, TheButtonDrawsWithTheThemeOrTheClassicFrame) {
+  delete edit;
+  delete next;
+  edit = next = nullptr;
+  winsim::setVisualStyles(true);
+  auto* e = place<MX_standard_edit>(form, 10, 10, 120, 21);
+  e->ShowButton = true;
+  EXPECT_TRUE(e->Button->IsVisualStylesEnabled);
+  EXPECT_EQ(winsim::openThemes(), 2);
+  paint(e);
+  EXPECT_EQ(winsim::lastThemeDrawing(), "combobox 1 1 0,0,18,17") << "part 1, normal";
+  e->Button->Enabled = false;
+  paint(e);
+  EXPECT_EQ(winsim::lastThemeDrawing(), "combobox 1 4 0,0,18,17") << "disabled";
+  e->Button->Enabled = true;
+  e->Button->Type = EBT_IMAGE;
+  paint(e);
+  EXPECT_EQ(winsim::lastThemeDrawing(), "button 1 1 -1,-1,18,18") << "a pixel beyond left, top and bottom";
+  delete e;
+  winsim::setVisualStyles(false);
+  auto* classic = place<MX_standard_edit>(form, 10, 10, 120, 21);
+  classic->ShowButton = true;
+  EXPECT_FALSE(classic->Button->IsVisualStylesEnabled);
+  classic->Color = clYellow;
+  // The classic combo arrow: a button face with a dark arrow in its middle.
+  TRect b = classic->Button->BoundsRect;
+  EXPECT_EQ(pixel(classic, 2 + b.Left + 2, 2 + 2), rgb(clBtnFace));
+  EXPECT_EQ(pixel(classic, 2 + b.Left - 2, 2 + 8), rgb(clYellow)) << "the edit's own face left of it";
+}
+
+TEST_F(Edits, ColoursAndTheOwnBorderFollowTheFocus) {
+  edit->ColorNormBkgr = clYellow;
+  edit->ColorActvBkgr = clAqua;
+  edit->ColorNormBorder = clRed;
+  edit->ColorActvBorder = clBlue;
+  edit->Ctl3D = false;
+  edit->Update();
+  EXPECT_EQ(edit->Color.get(), clYellow);
+  EXPECT_EQ(pixel(edit, 1, 5), rgb(clRed)) << "the own border inside the platform's frame";
+  EXPECT_EQ(pixel(edit, 3, 5), rgb(clYellow));
+  edit->SetFocus();
+  EXPECT_EQ(edit->Color.get(), clAqua);
+  EXPECT_EQ(pixel(edit, 1, 5), rgb(clBlue));
+  next->SetFocus();
+  EXPECT_EQ(edit->Color.get(), clYellow);
+  edit->ParentColor = true;
+  edit->ColorNormFrgr = clGreen;
+  EXPECT_EQ(edit->Font->Color.get(), clGreen) << "with ParentColor only the text colour is set";
+  vclsim::writePng(form, std::string(CARBONET_PICTURES) + "/edits_focus.png");
+}
+
+// --- number edits ---
+TEST_F(Edits, NumberEditsCleanParseAndFormatUnderBothSeparators) {
+  struct Case {
+    const char* name;
+    char16_t separator;
+    const char16_t* range;
+    const char16_t* text;
+    double value;
+    const char16_t* shown;  // after set_value(value)
+  };
+  const Case cases[] = {
+      {"a comma locale", u',', u"0123456789-,", u"12,75", 12.75, u"12,75"},
+      {"a point locale", u'.', u"0123456789-.", u"12.75", 12.75, u"12.75"},
+      {"a comma range in a point locale allows the point", u'.', u"0123456789-,", u"12.75", 12.75, u"12.75"},
+      {"a comma range in a point locale drops the comma", u'.', u"0123456789-,", u"12,75", 1275, u"1275"},
+      {"no separator allowed: cut at the first", u',', u"0123456789-", u"12,75", 12, u"12"},
+      {"blanks are no digits", u',', u"0123456789-, ", u"1 234,5", 1234.5, u"1234,5"},
+      {"the leading number", u'.', u"0123456789-.", u"12-3", 12, u"12"},
+      {"nothing is 0", u'.', u"0123456789-.", u"", 0, u"0"},
+      {"eight decimals at most", u'.', u"0123456789-.", u"0.123456789", 0.123456789, u"0.12345679"},
+  };
+  for (const auto& c : cases) {
+    FormatSettings.DecimalSeparator = c.separator;
+    auto* n = number();
+    n->SetCharRange(c.range);
+    n->Text = c.text;
+    EXPECT_DOUBLE_EQ(n->get_value(), c.value) << c.name;
+    n->set_value(n->get_value());
+    EXPECT_EQ(n->Text.get(), UnicodeString(c.shown)) << c.name;
+    delete n;
+  }
+}
+
+TEST_F(Edits, TheNumberEditsCharRangeTakesTheLocalesSeparator) {
+  FormatSettings.DecimalSeparator = u',';
+  auto* n = number();
+  n->SetCharRange(u"0123456789-,.");
+  EXPECT_EQ(n->GetCharRange(), UnicodeString(u"0123456789-,.")) << "unchanged in a comma locale";
+  FormatSettings.DecimalSeparator = u'.';
+  n->SetCharRange(u"0123456789-,.");
+  EXPECT_EQ(n->GetCharRange(), UnicodeString(u"0123456789-..")) << "its comma becomes a second point";
+  // Typing: ',' and '.' become the separator, and a second one is dropped.
+  n->SetCharRange(u"0123456789-.");
+  n->SetFocus();
+  vclsim::typeText(u"1,5,2");
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"1.52"));
+  // A range without the separator turns 12,75 into 12 on entry.
+  auto* cut = place<MX_number_edit>(form, 10, 130, 120, 21);
+  cut->Text = u"12,75";
+  cut->SetFocus();
+  EXPECT_EQ(cut->Text.get(), UnicodeString(u"12"));
+  // An empty range keeps no character when the text is cleaned, while typing is not filtered.
+  auto* empty = place<MX_number_edit>(form, 10, 160, 120, 21);
+  empty->SetCharRange(u"");
+  empty->Text = u"42";
+  EXPECT_EQ(empty->get_value(), 0);
+  EXPECT_EQ(empty->Text.get(), UnicodeString(u""));
+  empty->SetFocus();
+  vclsim::typeText(u"ab");
+  EXPECT_EQ(empty->Text.get(), UnicodeString(u"ab"));
+}
+
+TEST_F(Edits, TheRangeRefusesAValueBeyondItsBoundAndKeepsTheFocus) {
+  struct Case {
+    const char* name;
+    double min, max;
+    const char16_t* typed;
+    bool accepted;
+    const char16_t* text;     // after leaving (or trying to)
+    const char* message;      // shown text, or "" for none
+  };
+  const Case cases[] = {
+      {"inside", 0, 10, u"5", true, u"5", ""},
+      {"a hair above the maximum becomes the maximum", 0, 10, u"10.00000000000001", true, u"10", ""},
+      {"above the maximum", 0, 10, u"11", false, u"0", "too high 10.000000"},
+      {"below the minimum", 1, 10, u"0.5", false, u"1", "too low 1.000000"},
+      {"a hair below a negative minimum becomes the minimum", -10, 10, u"-10.0000000000001", true, u"-10", ""},
+      {"below a negative minimum", -10, 10, u"-10.001", false, u"-10", "too low -10.000000"},
+      {"no range", 0, 0, u"1e9", true, u"1000000000", ""},
+  };
+  setLocalizationCallback([](const char* key) -> const WCHAR* {
+    std::string k = key;
+    if (k == "editor.too_high_value") return u"too high %lf";
+    if (k == "editor.too_low_value") return u"too low %lf";
+    if (k == "warning.error") return u"Error";
+    return nullptr;
+  });
+  for (const auto& c : cases) {
+    winsim::reset();
+    auto* n = number(c.min, c.max);
+    n->SetCharRange(u"0123456789-.e");
+    n->set_value(c.min);
+    n->SetFocus();
+    n->SelectAll();
+    vclsim::typeText(c.typed);
+    next->SetFocus();
+    EXPECT_EQ(next->Focused(), c.accepted) << c.name;
+    EXPECT_EQ(n->Text.get(), UnicodeString(c.text)) << c.name;
+    const auto& shown = winsim::shownLog();
+    if (*c.message) {
+      ASSERT_EQ(shown.size(), 1u) << c.name;
+      EXPECT_EQ(winsim::utf16ToUtf8(shown[0].text), c.message) << c.name;
+      EXPECT_EQ(winsim::utf16ToUtf8(shown[0].caption), "Error") << c.name;
+    } else {
+      EXPECT_TRUE(shown.empty()) << c.name;
+    }
+    next->SetFocus();
+    delete n;
+  }
+  setLocalizationCallback(nullptr);
+}
+
+TEST_F(Edits, EscapeInANumberEditSkipsTheRangeCheck) {
+  auto* n = number(0, 10);
+  n->set_value(3);
+  n->SetFocus();
+  n->SelectAll();
+  vclsim::typeText(u"50");
+  vclsim::pressKey(VK_ESCAPE);
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"3"));
+  next->SetFocus();
+  EXPECT_TRUE(next->Focused());
+  EXPECT_TRUE(winsim::shownLog().empty());
+  EXPECT_FALSE(n->ModifiedValue);
+  n->SetFocus();
+  n->SelectAll();
+  vclsim::typeText(u"4");
+  next->SetFocus();
+  EXPECT_TRUE(n->ModifiedValue);
+  EXPECT_EQ(n->Value.get(), 4);
+}
+
+TEST_F(Edits, ANumberEditIsRightAlignedAndFormatsWithItsPattern) {
+  auto* n = number();
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"0")) << "the minimum at construction";
+  n->Color = clWhite;
+  n->Font->Color = clBlack;
+  n->set_value(7);
+  // One 5-pixel glyph at the right end of the formatting rectangle (client 1 .. 115).
+  EXPECT_EQ(pixel(n, 2 + 115 - 2 - 1, 2 + 8), rgb(clBlack)) << "right-aligned";
+  EXPECT_EQ(pixel(n, 2 + 3, 2 + 8), rgb(clWhite));
+  n->set_format(u"0.00");
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"7.00"));
+  n->OnFormat = [](TObject*, double v, UnicodeString& t) { t = t + (v == 1 ? u" unit" : u" units"); };
+  n->set_value(2);
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"2.00 units"));
+  EXPECT_EQ(n->fit_rect(TRect(0, 0, 10, 10), true), TRect(1, 1, 9, 9));
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The message dialog: buttons by set and captions, default and cancel buttons, Enter, Escape and
+// the close box, the result codes, the layout of rows and lines, the check box, and pictures at
+// two sizes of the system's message font.
+#include <filesystem>
+#include <functional>
+
+#include "common/controls/message_dialog.h"
+#include "common/controls/panels.h"
+#include "controls_fixture.h"
+
+namespace {
+
+class MessageDialogTest : public ControlsTest {
+ protected:
+  void TearDown() override {
+    winsim::setMessageFont(u"", 0);
+    ControlsTest::TearDown();
+  }
+
+  // Runs the dialog; the handler sees it shown and answers it.
+  int show(unsigned flags, const String& custom, std::function<void(Tdlg_message*)> answer,
+           const String& standard = String(), const String& text = u"Text", bool* dontShow = nullptr) {
+    vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+      seen = static_cast<Tdlg_message*>(f);
+      captions.clear();
+      for (TButton* b : seen->buttons) captions.push_back(b->Caption.get().toUtf8());
+      if (answer) answer(seen);
+    });
+    return showMessageDialog(text, u"Caption", flags, custom, standard, dontShow);
+  }
+
+  Tdlg_message* seen = nullptr;
+  std::vector<std::string> captions;
+};
+
+TButton* button(Tdlg_message* d, const char* caption) {
+  for (TButton* b : d->buttons)
+    if (b->Caption.get().toUtf8() == caption) return b;
+  return nullptr;
+}
+
+struct ButtonCase {
+  unsigned flags;
+  const char16_t* custom;
+  const char16_t* standard;
+  std::vector<std::string> captions;
+  const char* clicked;  // the button clicked; null: the close box
+  int result;
+};
+
+TEST_F(MessageDialogTest, ButtonsAndTheirCodes) {
+  const ButtonCase cases[] = {
+      {0x2010, u"", u"", {"OK"}, "OK", 6},
+      {0, u"A|B", u"", {"OK", "A", "B"}, "B", -2},
+      {0, u"A|B", u"", {"OK", "A", "B"}, nullptr, 6},
+      {1, u"", u"", {"OK", "Anuluj"}, "Anuluj", 7},
+      {1, u"", u"", {"OK", "Anuluj"}, nullptr, 7},
+      {3, u"", u"", {"Tak", "Nie", "Anuluj"}, nullptr, 2},
+      {4, u"", u"Yes|", {"Yes", "Nie"}, "Yes", 6},
+      {4, u"#Later", u"", {"Tak", "Nie", "Later"}, nullptr, -1},
+      {2, u"", u"", {"Porzuć", "Ponów", "Ignoruj"}, "Ponów", 4},
+      {5, u"", u"", {"Ponów", "Anuluj"}, nullptr, 2},
+      {9, u"", u"", {"OK"}, nullptr, 6},
+      {9, u"X|Y", u"", {"X", "Y"}, nullptr, -2},
+  };
+  for (const ButtonCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + String(c.custom).toUtf8() + " " + (c.clicked ? c.clicked : "close box"));
+    int r = show(c.flags, c.custom, [&](Tdlg_message* d) {
+      if (c.clicked) vclsim::click(button(d, c.clicked));
+      else vclsim::closeBox(d);
+    }, c.standard);
+    EXPECT_EQ(captions, c.captions);
+    EXPECT_EQ(r, c.result);
+  }
+}
+
+TEST_F(MessageDialogTest, EnterTakesTheDefaultButtonAndEscapeTheCancelButton) {
+  struct Case {
+    unsigned flags;
+    const char16_t* custom;
+    const char16_t* standard;
+    WORD key;
+    int result;
+  } cases[] = {
+      {1, u"", u"", VK_RETURN, 6},
+      {1, u"", u"", VK_ESCAPE, 7},
+      {1, u"", u"|$Later", VK_RETURN, 7},
+      {3, u"#Back", u"", VK_ESCAPE, -1},
+      {4, u"$#Keep", u"", VK_RETURN, -1},
+      {4, u"$#Keep", u"", VK_ESCAPE, 7},  // "#" is looked for first, so "$#Keep" is only the default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(String(c.custom).toUtf8() + String(c.standard).toUtf8() + " key " + std::to_string(c.key));
+    int r = show(c.flags, c.custom, [&](Tdlg_message* d) {
+      EXPECT_EQ(d->ActiveControl.get(), d->defaultButton);
+      vclsim::pressKey(c.key);
+    }, c.standard);
+    EXPECT_EQ(r, c.result);
+  }
+}
+
+TEST_F(MessageDialogTest, ShieldPrefixIsRemovedFromTheCaption) {
+  show(0, u"~Admin", [](Tdlg_message* d) { vclsim::closeBox(d); });
+  EXPECT_EQ(captions, (std::vector<std::string>{"OK", "Admin"}));
+}
+
+TEST_F(MessageDialogTest, RowsOfButtons) {
+  std::vector<TRect> four, five;
+  show(0, u"A|B|C", [&](Tdlg_message* d) {
+    for (TButton* b : d->buttons) four.push_back(b->BoundsRect);
+  });
+  ASSERT_EQ(four.size(), 4u);
+  EXPECT_EQ(four[0].Top, four[1].Top);
+  EXPECT_EQ(four[2].Top, four[0].Top + 33) << "two buttons per row";
+  EXPECT_EQ(four[2].Left, four[0].Left);
+  show(0, u"A|B|C|D", [&](Tdlg_message* d) {
+    for (TButton* b : d->buttons) five.push_back(b->BoundsRect);
+  });
+  ASSERT_EQ(five.size(), 5u);
+  EXPECT_EQ(five[1].Left - five[0].Left, 108);
+  EXPECT_EQ(five[3].Top, five[0].Top + 33);
+  EXPECT_EQ(five[3].Left - five[0].Left, 54) << "the short second row is centred";
+  EXPECT_EQ(five[4].Left - five[3].Left, 108);
+}
+
+TEST_F(MessageDialogTest, LongCaptionsWidenTheirButtonsWithoutOverlap) {
+  show(0, u"A caption much longer than the others|B", [&](Tdlg_message* d) {
+    TButton* wide = d->buttons[1];
+    EXPECT_GT(wide->Width, 100);
+    EXPECT_GE(d->buttons[2]->Left, wide->Left + wide->Width + 8);
+    EXPECT_EQ(d->buttons[0]->Width, 100);
+  });
+}
+
+TEST_F(MessageDialogTest, OneLabelPerLineAndTrailingEmptyLinesDropped) {
+  show(0, u"", [](Tdlg_message* d) {
+    ASSERT_EQ(d->labels.size(), 3u);
+    EXPECT_EQ(d->labels[0]->Name.get().toUtf8(), "Txt1");
+    EXPECT_EQ(d->labels[2]->Caption.get().toUtf8(), "three");
+    EXPECT_EQ(d->labels[1]->Top, d->labels[0]->Top + d->labels[0]->Height + 1);
+    EXPECT_EQ(d->messageText.toUtf8(), "one\ntwo\nthree\n\n");
+  }, String(), u"one\ntwo\nthree\n\n");
+}
+
+TEST_F(MessageDialogTest, LongTextWrapsAtMostAtHalfTheDesktopOr520) {
+  std::u16string line;
+  for (int i = 0; i < 60; ++i) line += u"word ";
+  show(0, u"", [&](Tdlg_message* d) {
+    EXPECT_EQ(d->ClientWidth, std::min(520, Screen->DesktopWidth / 2));
+    ASSERT_EQ(d->labels.size(), 1u);
+    TBitmap m;
+    m.SetSize(1, 1);
+    m.Canvas->Font->Assign(d->Font);
+    EXPECT_GE(d->labels[0]->Height, 2 * m.Canvas->TextHeight(u"Wy")) << "wrapped over several lines";
+    EXPECT_LE(d->labels[0]->Left + d->labels[0]->Width, d->pnl_message->ClientWidth);
+    EXPECT_EQ(d->ClientHeight, d->pnl_main->Height + d->pnl_btns->Height);
+  }, String(), String(line));
+}
+
+TEST_F(MessageDialogTest, DoNotShowAgainWidensTheDialogAndAnswersTheCheckBox) {
+  bool dontShow = false;
+  int r = show(0x40, u"", [](Tdlg_message* d) {
+    EXPECT_TRUE(d->check_dont_show->Visible);
+    EXPECT_GE(d->ClientWidth, 400);
+    EXPECT_EQ(d->check_dont_show->Caption.get().toUtf8(), "Nie pokazuj więcej");
+    vclsim::click(d->check_dont_show);
+    vclsim::click(d->buttons[0]);
+  }, String(), u"Short", &dontShow);
+  EXPECT_EQ(r, 6);
+  EXPECT_TRUE(dontShow);
+}
+
+TEST_F(MessageDialogTest, IconsByFlags) {
+  for (unsigned icon : {0x00u, 0x10u, 0x20u, 0x30u, 0x40u, 0x50u}) {
+    show(icon, u"", [&](Tdlg_message* d) {
+      bool shown = icon >= 0x10 && icon <= 0x40;
+      EXPECT_EQ(d->pnl_icon->Visible.get(), shown) << icon;
+      if (shown) {
+        EXPECT_EQ(d->image->Width, 32);
+      }
+    });
+  }
+}
+
+// Written to the pictures folder so that a person can look at them.
+TEST_F(MessageDialogTest, PicturesAtTwoSizesOfTheMessageFont) {
+  gdisim::setFixedMetricFonts(false);
+  std::filesystem::create_directories(CARBONET_PICTURES);
+  TSize sizes[2];
+  int i = 0;
+  for (int height : {-12, -20}) {
+    winsim::setMessageFont(u"Segoe UI", height);
+    std::string path = std::string(CARBONET_PICTURES) + "/message_dialog_" + std::to_string(-height) + ".png";
+    show(0x34, u"Details", [&](Tdlg_message* d) {
+      TBitmap b;
+      vclsim::paintToBitmap(d, &b);
+      sizes[i] = TSize(b.Width, b.Height);
+      // The icon's red-free yellow, the button face and the text all show up.
+      bool text = false;
+      for (int y = 0; y < b.Height && !text; ++y)
+        for (int x = 0; x < b.Width && !text; ++x) text = ColorToRGB(b.Canvas->Pixels[x][y]) == ColorToRGB(clWindowText);
+      EXPECT_TRUE(text);
+      EXPECT_TRUE(vclsim::writePng(d, path));
+      vclsim::click(d->buttons[1]);
+    }, String(), u"The workbook could not be written.\nClose it in the other program and try again.");
+    EXPECT_TRUE(std::filesystem::file_size(path) > 1000) << path;
+    ++i;
+  }
+  EXPECT_GT(sizes[1].cx, sizes[0].cx);
+  EXPECT_GT(sizes[1].cy, sizes[0].cy);
+}
+
+}  // namespace

@@ -1,0 +1,528 @@
+// The column grid: ids that follow their columns through moves, hiding and defaults; default
+// widths; fixed columns over hidden ones; keys and selection over hidden cells; the header menu
+// button; the align column shared; the chooser's list; the layout store and its lenient reading;
+// the accessible object a screen reader gets.
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+#include <oleacc.h>
+
+#include "common/controls/column_chooser.h"
+#include "common/controls/column_grid.h"
+#include "common/controls/grid_accessible.h"
+#include "common/controls/grids_config.h"
+#include "grid_fixture.h"
+
+namespace {
+
+const GRID_COLUMN kColumns[] = {
+    {"sel", u"", u"", 20, false},
+    {"name", u"Name", u"", 80, false},
+    {"qty", u"Quantity", u"", 60, false},
+    {"unit", u"Unit", u"", 40, false},
+    {"note", u"Note", u"", 70, false},
+};
+
+class ColumnGrid : public GridTest {
+ protected:
+  MX_column_grid* g = nullptr;
+  INIT_GRID init{5, 8, -1, 1, 1, "columns", 1, false};
+  std::vector<std::pair<int, int>> drawn;  // (col, colId) of cells asked for
+  void SetUp() override {
+    GridTest::SetUp();
+    MX_column_grid::GridsConfig = nullptr;
+    g = place<MX_column_grid>(400, 200);
+    g->ScrollBars = ssNone;
+    g->setAutoRowHeight(false);
+    g->OnCellData = [this](TObject*, GridCellData& c) {
+      drawn.push_back({c.col, c.colId});
+      if (c.row > 0) c.text = UnicodeString(std::to_string(c.colId) + ":" + std::to_string(c.row));
+    };
+    g->init_grid(&init, kColumns);
+    g->SetFocus();
+    vclsim::processMessages();
+  }
+  void TearDown() override {
+    MX_column_grid::GridsConfig = nullptr;
+    MX_column_grid::ColumnDialogRunner = nullptr;
+    GridTest::TearDown();
+  }
+  // The ids in grid order; the two vectors stay inverse permutations.
+  std::vector<int> order() {
+    std::vector<int> ids;
+    for (int c = 0; c < g->ColCount; ++c) {
+      int id = g->get_col_id(c);
+      EXPECT_EQ(g->get_col_nr(id), c);
+      ids.push_back(id);
+    }
+    return ids;
+  }
+};
+
+TEST_F(ColumnGrid, InitGridSetsTheColumnsOptionsAndChecks) {
+  EXPECT_EQ(g->ColCount, 5);
+  EXPECT_EQ(g->RowCount, 8);
+  EXPECT_EQ(g->Id, UnicodeString(u"columns"));
+  EXPECT_EQ(g->getColWidths(1), 80);
+  EXPECT_EQ(g->Columns()->item(2)->Id, AnsiString("qty"));
+  EXPECT_TRUE(g->getUseChecks());
+  EXPECT_EQ(g->GetOptions(), (TGridOptions{goVertLine, goHorzLine, goColSizing, goEditing, goThumbTracking}));
+  EXPECT_TRUE(g->getMenuColsVisible());
+  EXPECT_EQ(g->Col, 1);
+}
+
+TEST_F(ColumnGrid, DefaultWidthsComeFromTheMaskOrCaptionPlusTheExtra) {
+  const GRID_COLUMN cols[] = {
+      {"", u"Sel", u"", 0, false},
+      {"", u"Long caption text", u"x", 0, false},
+      {"", u"C", u"a very long mask sample", 0, false},
+  };
+  INIT_GRID in{3, 3, -1, 1, 1, "widths", 0, false};
+  g->init_grid(&in, cols);
+  int caption0 = g->Columns()->item(0)->Width - (g->getButtonWidth() + 1);
+  int w1 = g->Columns()->item(1)->Width, w2 = g->Columns()->item(2)->Width;
+  EXPECT_GT(caption0, 0) << "column 0 gets ButtonWidth + 1 more than its caption";
+  EXPECT_GT(w1, caption0);
+  EXPECT_GT(w2, w1) << "the mask wins when wider";
+  EXPECT_EQ(g->Columns()->item(0)->Id, AnsiString("0")) << "an empty id becomes its number";
+  INIT_GRID wide = in;
+  wide.widenColumns = true;
+  g->init_grid(&wide, cols);
+  EXPECT_EQ(g->Columns()->item(1)->Width, w1 + 21);
+  EXPECT_EQ(g->Columns()->item(0)->Width, caption0 + g->getButtonWidth() + 1) << "column 0 is not widened";
+}
+
+TEST_F(ColumnGrid, IdsFollowTheirColumnsThroughExchangesMovesAndDefaults) {
+  struct Step {
+    const char* name;
+    std::function<void(MX_column_grid*)> act;
+    std::vector<int> ids;
+  } steps[] = {
+      {"exchange 1 and 3", [](MX_column_grid* x) { x->ExchangeColumns(1, 3, true); }, {0, 3, 2, 1, 4}},
+      {"drag 1 to 4", [](MX_column_grid* x) { x->MoveColumn(1, 4); }, {0, 2, 1, 4, 3}},
+      {"drag 4 to 1", [](MX_column_grid* x) { x->MoveColumn(4, 1); }, {0, 3, 2, 1, 4}},
+      {"hiding changes no position", [](MX_column_grid* x) { x->setColHidden(2, true); }, {0, 3, 2, 1, 4}},
+      {"defaults", [](MX_column_grid* x) { x->set_to_default(); }, {0, 1, 2, 3, 4}},
+  };
+  for (const auto& s : steps) {
+    s.act(g);
+    EXPECT_EQ(order(), s.ids) << s.name;
+  }
+  EXPECT_FALSE(g->getColHidden(2)) << "defaults show the column again";
+}
+
+TEST_F(ColumnGrid, AMovedColumnKeepsItsIdWidthAndEditorInCellData) {
+  g->MoveColumn(3, 1);  // "unit" to the first scrolling position
+  EXPECT_EQ(g->get_col_id(1), 3);
+  EXPECT_EQ(g->getColWidths(1), 40);
+  drawn.clear();
+  g->GetCellText(1, 2);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), std::make_pair(1, 3));
+  EXPECT_EQ(g->GetCellText(1, 0), UnicodeString(u"Unit")) << "the header shows the column's caption";
+}
+
+TEST_F(ColumnGrid, HidingAColumnAndShowingItRestoresItsWidthAndItIsNeverDrawn) {
+  g->setColHidden(2, true);
+  EXPECT_TRUE(g->getColHidden(2));
+  EXPECT_EQ(g->ColWidths[2], -1);
+  drawn.clear();
+  g->Invalidate();
+  vclsim::processMessages();
+  g->Repaint();
+  for (auto [col, id] : drawn) EXPECT_NE(id, 2) << "hidden cell drawn";
+  EXPECT_EQ(g->GetCellText(2, 1), UnicodeString()) << "nor measured";
+  g->setColHidden(2, false);
+  EXPECT_EQ(g->ColWidths[2], 60);
+}
+
+TEST_F(ColumnGrid, FixedColumnsCountHiddenColumnsInFront) {
+  g->setColHidden(1, true);
+  EXPECT_EQ(g->FixedCols, 2);
+  EXPECT_EQ(g->getFixedCols(), 1) << "the logical value stays";
+  g->setColHidden(1, false);
+  EXPECT_EQ(g->FixedCols, 1);
+}
+
+TEST_F(ColumnGrid, KeysAndSelectionSkipHiddenColumnsAndRows) {
+  g->setColHidden(2, true);
+  g->setRowHidden(3, true);
+  struct Case {
+    const char* name;
+    int col, row;
+    WORD key;
+    int toCol, toRow;
+  } cases[] = {
+      {"right over a hidden column", 1, 2, VK_RIGHT, 3, 2},
+      {"left over a hidden column", 3, 2, VK_LEFT, 1, 2},
+      {"right at the last visible column wraps", 4, 2, VK_RIGHT, 1, 4},
+      {"left at the first visible column wraps back", 1, 4, VK_LEFT, 4, 2},
+      {"left at the first data row stays", 1, 1, VK_LEFT, 1, 1},
+      {"right at the last row stays", 4, 7, VK_RIGHT, 4, 7},
+      {"down over a hidden row", 1, 2, VK_DOWN, 1, 4},
+      {"up over a hidden row", 1, 4, VK_UP, 1, 2},
+      {"home and end stay on visible columns", 3, 5, VK_END, 4, 5},
+  };
+  for (const auto& k : cases) {
+    g->Row = k.row;
+    g->Col = k.col;
+    vclsim::pressKey(k.key);
+    EXPECT_EQ(g->Col, k.toCol) << k.name;
+    EXPECT_EQ(g->Row, k.toRow) << k.name;
+  }
+}
+
+TEST_F(ColumnGrid, SelectionEventsCarryColumnIds) {
+  g->MoveColumn(4, 2);
+  GridSelectCell seen;
+  g->OnSelectCellEx = [&](TObject*, GridSelectCell& s) { seen = s; };
+  g->Row = 2;
+  g->Col = 1;
+  g->Col = 2;
+  EXPECT_EQ(seen.oldColId, 1);
+  EXPECT_EQ(seen.newColId, 4);
+}
+
+TEST_F(ColumnGrid, TheHeaderButtonOpensTheMenuOnlyWhenReleasedOnIt) {
+  int heads = 0;
+  g->OnClickHead = [&](TObject*, int, int) { ++heads; };
+  TPoint on(4, 4);
+  vclsim::mouseDown(g, on.X, on.Y);
+  EXPECT_TRUE(g->getIsMenuButtonDown());
+  vclsim::mouseUp(g, 60, 4);
+  EXPECT_FALSE(g->getIsMenuButtonDown());
+  EXPECT_EQ(g->gridMenu()->GetPopupPoint(), TPoint()) << "released outside: nothing opens";
+  vclsim::click(g, on.X, on.Y);
+  TPoint expected = g->ClientToScreen(TPoint(0, g->CellRect(0, 0).Bottom));
+  EXPECT_EQ(g->gridMenu()->GetPopupPoint(), expected);
+  EXPECT_EQ(heads, 0) << "no header click, so no sort";
+  EXPECT_TRUE(g->menuItem(0)->Visible);
+  EXPECT_FALSE(g->menuItem(1)->Visible) << "no save dialog installed";
+}
+
+TEST_F(ColumnGrid, TheOneLineListItemTogglesTheMode) {
+  int changes = 0;
+  g->OnOneLineListChanged = [&](TObject*) { ++changes; };
+  g->menuItem(2)->Click();
+  EXPECT_TRUE(g->getOneLineList());
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ColumnGrid, SharedAlignColumnsSplitTheFreeWidth) {
+  g->Columns()->item(2)->Align = true;
+  g->Columns()->item(4)->Align = true;
+  g->AlignColMinWidth = 10;
+  g->setAlignColId(-2);
+  g->recalcAlignColSize(400);
+  int fixed = g->ColWidths[0] + g->ColWidths[1] + g->ColWidths[3];
+  int share = 400 - 5 * g->GridLineWidth - fixed;
+  EXPECT_EQ(g->ColWidths[2], share / 2);
+  EXPECT_EQ(g->ColWidths[4], share - share / 2);
+}
+
+TEST_F(ColumnGrid, OutOfRangeIdsAndCellsAreRefusedSafely) {
+  EXPECT_EQ(g->get_col_id(-5), -1);
+  EXPECT_EQ(g->get_col_id(5), -1);
+  EXPECT_EQ(g->get_col_nr(99), -1);
+  EXPECT_TRUE(g->getColHidden(99));
+  g->setColHidden(99, true);
+  g->setColWidths(42, 10);
+  g->set_width(-3, 10);
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(g->GetCellText(7, 1), UnicodeString());
+  try {
+    g->ColWidths[9] = 5;
+    FAIL() << "no error";
+  } catch (const EInvalidGridOperation& e) {
+    EXPECT_EQ(e.Message(), UnicodeString(u"Grid index out of range"));
+  }
+}
+
+// --- the chooser -----------------------------------------------------------------------------
+TEST_F(ColumnGrid, TheChooserListsShownColumnsAndLocksTheFirst) {
+  g->Columns()->item(3)->setVisible(false);
+  g->Columns()->item(4)->Disabled = true;
+  g->setColHidden(2, true);
+  Tdlg_cols dlg(g);
+  g->load_cols_to_list(dlg);
+  ASSERT_EQ(dlg.items.size(), 4u) << "a column with Visible false is not listed";
+  EXPECT_EQ(dlg.items[0].state, 3) << "column 0 is locked";
+  EXPECT_EQ(dlg.items[1].state, 1);
+  EXPECT_EQ(dlg.items[2].state, 0);
+  EXPECT_EQ(dlg.items[3].state, 3) << "disabled: shown and locked";
+  EXPECT_TRUE(dlg.grey(3));
+  dlg.clickState(3);
+  EXPECT_EQ(dlg.items[3].state, 3) << "a locked item cannot be toggled";
+  dlg.clickState(2);
+  EXPECT_FALSE(g->getColHidden(2));
+  EXPECT_FALSE(dlg.btn_dolicz.enabled) << "no align column in the description";
+}
+
+TEST_F(ColumnGrid, TheChooserMovesNeitherTheFirstItemNorPastIt) {
+  Tdlg_cols dlg(g);
+  g->load_cols_to_list(dlg);
+  dlg.selected = 1;
+  dlg.moveUp();
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
+  dlg.selected = 2;
+  dlg.moveUp();
+  EXPECT_EQ(order(), (std::vector<int>{0, 2, 1, 3, 4}));
+  EXPECT_EQ(dlg.selected, 1);
+  EXPECT_EQ(dlg.items[1].caption, UnicodeString(u"Quantity"));
+  dlg.selected = 4;
+  dlg.moveDown();
+  EXPECT_EQ(order(), (std::vector<int>{0, 2, 1, 3, 4})) << "the last item cannot move down";
+  dlg.defaults();
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(ColumnGrid, UncheckingTheAlignBoxLeavesNoAlignColumn) {
+  INIT_GRID in = init;
+  in.alignColId = 1;
+  g->init_grid(&in, kColumns);
+  EXPECT_EQ(g->getAlignColId(), 1);
+  int closed = 0;
+  g->OnColumnDialogClose = [&](TObject*) { ++closed; };
+  MX_column_grid::ColumnDialogRunner = [](Tdlg_cols& d) {
+    EXPECT_TRUE(d.btn_dolicz.enabled);
+    EXPECT_TRUE(d.btn_dolicz.checked);
+    d.btn_dolicz.checked = false;
+  };
+  g->executeColumnDialog();
+  EXPECT_EQ(g->getAlignColId(), -1);
+  EXPECT_EQ(closed, 1);
+}
+
+// --- the layout store ------------------------------------------------------------------------
+class ColumnLayout : public ColumnGrid {
+ protected:
+  // One folder per test process: ctest runs the cases side by side.
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("carbonet_grid_layouts_" + std::to_string(::getpid()));
+  void SetUp() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ColumnGrid::SetUp();
+  }
+  void TearDown() override {
+    ColumnGrid::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  std::u16string file() { return (dir / "grids.xml").u16string(); }
+  MX_column_grid* fresh() {
+    auto* x = place<MX_column_grid>(400, 200);
+    x->setAutoRowHeight(false);
+    x->init_grid(&init, kColumns);
+    return x;
+  }
+};
+
+TEST_F(ColumnLayout, ALayoutWrittenToTheFileIsReadBackIntoANewGrid) {
+  auto* store = Construct<config::GridsConfig>(file().c_str());
+  MX_column_grid::GridsConfig = store;
+  g->MoveColumn(4, 1);
+  g->setColHidden(2, true);
+  g->setColWidths(g->get_col_nr(3), 55);
+  g->switchOneLineList();
+  store->Free();  // saved
+
+  store = Construct<config::GridsConfig>(file().c_str());
+  MX_column_grid::GridsConfig = store;
+  ASSERT_NE(store->find(u"columns"), nullptr);
+  MX_column_grid* x = fresh();
+  EXPECT_EQ(std::vector<int>({x->get_col_id(0), x->get_col_id(1), x->get_col_id(2), x->get_col_id(3), x->get_col_id(4)}),
+            (std::vector<int>{0, 4, 1, 2, 3}));
+  EXPECT_TRUE(x->getColHidden(2));
+  EXPECT_EQ(x->getColWidths(x->get_col_nr(3)), 55);
+  EXPECT_TRUE(x->getOneLineList());
+  x->setColHidden(2, false);
+  EXPECT_EQ(x->getColWidths(x->get_col_nr(2)), 60) << "the hidden column's width was kept";
+  MX_column_grid::GridsConfig = nullptr;
+  delete x;
+  store->Free();
+}
+
+TEST_F(ColumnLayout, StaleOrDamagedEntriesAreReadLeniently) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<const char*, int, bool>> columns;
+    std::vector<int> ids;
+  } cases[] = {
+      {"unknown ids are dropped", {{"sel", 20, false}, {"gone", 10, false}, {"unit", 40, false}, {"name", 80, false}, {"qty", 60, false}, {"note", 70, false}},
+       {0, 3, 1, 2, 4}},
+      {"missing columns go in at their id's position", {{"sel", 20, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}},
+      {"an id twice is used once", {{"sel", 20, false}, {"qty", 60, false}, {"qty", 60, true}, {"name", 80, false}}, {0, 2, 3, 4, 1}},
+      {"an empty entry", {}, {0, 1, 2, 3, 4}},
+      {"a negative width takes the description's", {{"sel", 20, false}, {"name", -50, false}, {"qty", 99999, false}, {"unit", 40, false}, {"note", 70, false}},
+       {0, 1, 2, 3, 4}},
+  };
+  for (const auto& k : cases) {
+    config::GridsConfig store;
+    config::Grid* e = store.add(u"columns");
+    for (auto [id, w, hidden] : k.columns) {
+      auto* c = static_cast<config::Column*>(e->columns->Add());
+      c->Id = id;
+      c->Width = w;
+      c->Hidden = hidden;
+    }
+    MX_column_grid::GridsConfig = &store;
+    MX_column_grid* x = fresh();
+    std::vector<int> ids;
+    for (int c = 0; c < x->ColCount; ++c) ids.push_back(x->get_col_id(c));
+    EXPECT_EQ(ids, k.ids) << k.name;
+    EXPECT_EQ(x->ColCount, 5) << k.name;
+    for (int c = 1; c < x->ColCount; ++c)
+      if (!x->getColHidden(x->get_col_id(c))) EXPECT_GT(x->ColWidths[c], 0) << k.name;
+    EXPECT_EQ(x->getColWidths(x->get_col_nr(1)), 80) << k.name;
+    MX_column_grid::GridsConfig = nullptr;
+    delete x;
+  }
+}
+
+TEST_F(ColumnLayout, AFileThatDoesNotParseLeavesTheGridItsColumns) {
+  std::ofstream(dir / "grids.xml") << "<?xml version=\"1.0\"?><Object><Grids><Item><Name>col";
+  auto* store = Construct<config::GridsConfig>(file().c_str());
+  MX_column_grid::GridsConfig = store;
+  MX_column_grid* x = fresh();
+  EXPECT_EQ(x->ColCount, 5);
+  EXPECT_EQ(x->get_col_id(1), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "grids.xml.bak")) << "the damaged file is kept";
+  MX_column_grid::GridsConfig = nullptr;
+  delete x;
+  store->Free();
+}
+
+TEST_F(ColumnLayout, WithoutAStoreNothingIsWritten) {
+  g->setColWidths(1, 33);
+  g->executeColumnDialog();
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// --- accessibility ---------------------------------------------------------------------------
+class GridAccessibility : public ColumnGrid {
+ protected:
+  IAccessible* acc = nullptr;
+  void SetUp() override {
+    ColumnGrid::SetUp();
+    g->Row = 2;
+    g->Col = 3;
+    LRESULT r = SendMessageW(g->Handle, WM_GETOBJECT, 0, OBJID_CLIENT);
+    ASSERT_NE(r, 0);
+    ASSERT_EQ(ObjectFromLresult(r, IID_IAccessible, 0, reinterpret_cast<void**>(&acc)), S_OK);
+  }
+  void TearDown() override {
+    if (acc) acc->Release();
+    ColumnGrid::TearDown();
+  }
+  static VARIANT child(LONG id) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+  }
+  std::u16string name(LONG id, HRESULT* hr = nullptr) {
+    BSTR b = nullptr;
+    HRESULT h = acc->get_accName(child(id), &b);
+    if (hr) *hr = h;
+    std::u16string s = b ? std::u16string(b) : u"";
+    SysFreeString(b);
+    return s;
+  }
+};
+
+TEST_F(GridAccessibility, TheGridAndItsSelectedCellAsAScreenReaderSeesThem) {
+  LONG count = 0;
+  acc->get_accChildCount(&count);
+  EXPECT_EQ(count, 5 + 8 * 1000);
+  EXPECT_EQ(name(0), u"columns");
+  VARIANT role, state, sel;
+  acc->get_accRole(child(0), &role);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_TABLE);
+  acc->get_accRole(child(2004), &role);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_CELL);
+  acc->get_accState(child(2004), &state);
+  EXPECT_EQ(state.lVal, 0x300004) << "the current cell of the focused grid";
+  acc->get_accState(child(2003), &state);
+  EXPECT_EQ(state.lVal, 0x300000);
+  acc->get_accSelection(&sel);
+  EXPECT_EQ(sel.lVal, 2004);
+  EXPECT_EQ(name(2004), u"Kolumna:Unit:3:2") << "first name in a new column carries its header";
+  EXPECT_EQ(name(3004), u"3:3") << "then the bare text";
+  g->Col = 1;
+  EXPECT_EQ(name(2002), u"Kolumna:Name:1:2");
+}
+
+TEST_F(GridAccessibility, RowSelectNamesListEveryCell) {
+  g->SetOptions(g->GetOptions() << goRowSelect);
+  VARIANT role;
+  acc->get_accRole(child(2001), &role);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_ROW);
+  EXPECT_EQ(name(2001), u"\n- 0:2\n- 1:2\n- 2:2\n- 3:2\n- 4:2");
+}
+
+TEST_F(GridAccessibility, IdsThatNameNoCellAreRefused) {
+  for (LONG id : {-1L, 6L, 999L, 8001L, 100000L}) {
+    HRESULT hr;
+    name(id, &hr);
+    EXPECT_EQ(hr, E_INVALIDARG) << id;
+    VARIANT role;
+    EXPECT_EQ(acc->get_accRole(child(id), &role), E_INVALIDARG) << id;
+    EXPECT_EQ(role.vt, VT_EMPTY);
+  }
+  VARIANT notI4;
+  BSTR b = nullptr;
+  EXPECT_EQ(acc->get_accName(notI4, &b), E_INVALIDARG);
+}
+
+TEST_F(GridAccessibility, TheEnumeratorHandsOutCellIds) {
+  IEnumVARIANT* e = nullptr;
+  ASSERT_EQ(acc->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);
+  VARIANT items[7];
+  ULONG got = 0;
+  EXPECT_EQ(e->Next(7, items, &got), S_OK);
+  ASSERT_EQ(got, 7u);
+  std::vector<LONG> ids;
+  for (auto& v : items) ids.push_back(v.lVal);
+  EXPECT_EQ(ids, (std::vector<LONG>{1, 2, 3, 4, 5, 1001, 1002})) << "ids past the last column are passed over";
+  IEnumVARIANT* copy = nullptr;
+  ASSERT_EQ(e->Clone(&copy), S_OK);
+  EXPECT_EQ(copy->Next(1, items, &got), S_OK);
+  EXPECT_EQ(items[0].lVal, 1003);
+  EXPECT_EQ(e->Skip(100000), S_FALSE);
+  EXPECT_EQ(e->Next(1, items, &got), S_FALSE);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(e->Reset(), S_OK);
+  EXPECT_EQ(e->Next(1, nullptr, &got), E_INVALIDARG);
+  copy->Release();
+  e->Release();
+}
+
+TEST_F(GridAccessibility, ASelectionChangeSendsSelectionAndFocusEvents) {
+  winsim::clearWinEvents();
+  g->Row = 4;
+  bool selection = false, focus = false;
+  for (const auto& ev : winsim::winEvents()) {
+    EXPECT_EQ(ev.hwnd, g->Handle);
+    EXPECT_EQ(ev.objectId, OBJID_CLIENT);
+    if (ev.childId == 4 * 1000 + 3 + 1) {
+      selection |= ev.event == EVENT_OBJECT_SELECTION;
+      focus |= ev.event == EVENT_OBJECT_FOCUS;
+    }
+  }
+  EXPECT_TRUE(selection);
+  EXPECT_TRUE(focus);
+}
+
+TEST_F(GridAccessibility, TheObjectOutlivesItsGrid) {
+  acc->AddRef();
+  IAccessible* kept = acc;
+  delete g;
+  g = nullptr;
+  LONG count = -1;
+  EXPECT_EQ(kept->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 0);
+  kept->Release();
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The component-pack stand-in: the units loader, look-and-feel names and their log, the page
+// control's active page, hidden tabs and OnShow, the tab control's tabs, the ribbon's ownership
+// of its colour scheme, the skins' painter calls, and PNG images in and out.
+#include <gtest/gtest.h>
+
+#include <Forms.hpp>
+#include <cxGraphics.hpp>
+#include <cxLookAndFeels.hpp>
+#include <cxPC.hpp>
+#include <dxCore.hpp>
+#include <dxGDIPlusClasses.hpp>
+#include <dxRibbon.hpp>
+#include <dxsim.h>
+#include <vclsim.h>
+#include <winsim.h>
+
+#include <memory>
+
+namespace {
+
+class DevexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vclsim::reset();
+    dxsim::reset();
+  }
+  void TearDown() override {
+    vclsim::reset();
+    dxsim::reset();
+  }
+};
+
+TEST_F(DevexTest, UnitsLoaderRunsPendingUnitsOnceAndFinalisesInReverse) {
+  std::vector<std::string> order;
+  TdxUnitsLoader loader;
+  loader.AddUnit([&] { order.push_back("init a"); }, [&] { order.push_back("fin a"); });
+  loader.AddUnit([&] { order.push_back("init b"); }, [&] { order.push_back("fin b"); });
+  EXPECT_TRUE(order.empty());
+  loader.Initialize();
+  loader.Initialize();
+  EXPECT_EQ(loader.ActiveUnits(), 2);
+  loader.Finalize();
+  EXPECT_EQ(order, (std::vector<std::string>{"init a", "init b", "fin b", "fin a"}));
+  EXPECT_EQ(loader.InitializeCount(), 2);
+  EXPECT_EQ(loader.FinalizeCount(), 1);
+  EXPECT_FALSE(loader.Initialized());
+}
+
+TEST_F(DevexTest, SkinsExistOnlyWhileTheUnitsAreStarted) {
+  std::unique_ptr<TcxPageControl, TObjectFree> pc(new TcxPageControl(nullptr));
+  pc->Name = u"pages";
+  pc->LookAndFeel.get()->NativeStyle = false;
+  pc->LookAndFeel.get()->SkinName = u"Office2013White";
+  EXPECT_EQ(pc->LookAndFeel.get()->SkinName.get(), u"Office2013White") << "the name is kept";
+  EXPECT_TRUE(pc->LookAndFeel.get()->ActiveSkinName().IsEmpty()) << "but nothing paints with it";
+  dxUnitsLoader()->Initialize();
+  EXPECT_EQ(pc->LookAndFeel.get()->ActiveSkinName(), u"Office2013White");
+  pc->LookAndFeel.get()->SkinName = u"NoSuchSkin";
+  EXPECT_TRUE(pc->LookAndFeel.get()->ActiveSkinName().IsEmpty());
+  EXPECT_EQ(dxsim::log(), (std::vector<std::string>{"pages.LookAndFeel.NativeStyle := false",
+                                                    "pages.LookAndFeel.SkinName := Office2013White (not available)",
+                                                    "pages.LookAndFeel.SkinName := NoSuchSkin (not available)"}));
+  dxUnitsLoader()->Finalize();
+}
+
+TEST_F(DevexTest, PageControlShowsOneSheetAndSkipsHiddenTabs) {
+  std::unique_ptr<TForm, TObjectFree> form(Construct<TForm>(nullptr));
+  auto* pc = new TcxPageControl(form.get());
+  pc->Parent = form.get();
+  std::vector<std::string> shown;
+  auto sheet = [&](const char16_t* caption) {
+    auto* s = new TcxTabSheet(form.get());
+    s->Caption = caption;
+    s->PageControl = pc;
+    s->OnShow = [&shown, s](TObject*) { shown.push_back(s->Caption.get().toUtf8()); };
+    return s;
+  };
+  TcxTabSheet* a = sheet(u"A");
+  TcxTabSheet* b = sheet(u"B");
+  TcxTabSheet* c = sheet(u"C");
+  EXPECT_EQ(pc->ActivePage.get(), a) << "the first sheet is shown";
+  EXPECT_EQ(pc->PageCount, 3);
+  pc->ActivePageIndex = 2;
+  EXPECT_TRUE(c->Visible);
+  EXPECT_FALSE(a->Visible);
+  EXPECT_EQ(shown, (std::vector<std::string>{"C"}));
+  b->TabVisible = false;
+  pc->ActivePage = b;
+  EXPECT_EQ(pc->ActivePage.get(), c) << "a hidden tab cannot be shown";
+  c->TabVisible = false;
+  EXPECT_EQ(pc->ActivePage.get(), a) << "hiding the shown tab shows another";
+  auto rects = pc->TabRects();
+  EXPECT_EQ(rects[1].Width(), 0);
+  EXPECT_GT(rects[0].Width(), 0);
+  delete a;
+  EXPECT_EQ(pc->PageCount, 2);
+  EXPECT_EQ(pc->ActivePage.get(), nullptr) << "no visible tab is left";
+}
+
+TEST_F(DevexTest, RibbonOwnsItsColourScheme) {
+  int before = TdxCustomRibbonSkin::InstanceCount();
+  {
+    std::unique_ptr<TdxRibbon, TObjectFree> r(new TdxRibbon(nullptr));
+    r->ColorScheme = new TdxBlueRibbonSkin;
+    r->ColorScheme = new TdxBlackRibbon2010Skin;
+    EXPECT_EQ(TdxCustomRibbonSkin::InstanceCount(), before + 1);
+  }
+  EXPECT_EQ(TdxCustomRibbonSkin::InstanceCount(), before);
+}
+
+TEST_F(DevexTest, SkinPaintsTheStateAndRecordsTheCall) {
+  TdxWhiteRibbon2013Skin skin;
+  TBitmap b(20, 10);
+  b.Canvas->Brush->Color = clFuchsia;
+  b.Canvas->FillRect(TRect(0, 0, 20, 10));
+  skin.DrawSmallButton(b.Canvas->Handle, TRect(2, 2, 12, 8), 4);
+  EXPECT_NE(b.Canvas->Pixels[5][5], clFuchsia) << "inside the face";
+  EXPECT_EQ(b.Canvas->Pixels[15][5], clFuchsia) << "outside it";
+  ASSERT_EQ(skin.PaintCalls().size(), 1u);
+  EXPECT_EQ(skin.PaintCalls()[0].method, "DrawSmallButton");
+  EXPECT_EQ(skin.PaintCalls()[0].state, 4);
+}
+
+TEST_F(DevexTest, PngImageFromABitmapWritesAndReadsBack) {
+  TBitmap b(3, 2);
+  b.PixelFormat = pf24bit;
+  b.Canvas->Pixels[0][0] = static_cast<TColor>(0x0000FF);  // red
+  b.Canvas->Pixels[2][1] = static_cast<TColor>(0xFF0000);  // blue
+  TdxPNGImage png;
+  png.Assign(&b);
+  EXPECT_EQ(png.Width, 3);
+  EXPECT_EQ(png.Height, 2);
+  EXPECT_EQ(png.Pixel(0, 0), 0xFFFF0000u);
+  TMemoryStream s;
+  png.SaveToStream(&s);
+  ASSERT_GT(s.Size, 8);
+  const auto* bytes = static_cast<const unsigned char*>(s.Memory.get());
+  EXPECT_EQ(bytes[1], 'P');
+  EXPECT_EQ(bytes[2], 'N');
+  s.Position = 0;
+  TdxPNGImage back;
+  back.LoadFromStream(&s);
+  EXPECT_EQ(back.Width, 3);
+  EXPECT_EQ(back.Pixel(2, 1), 0xFF0000FFu);
+}
+
+TEST_F(DevexTest, PngImageRefusesEmptyImagesAndOtherData) {
+  TdxPNGImage png;
+  TMemoryStream s;
+  EXPECT_THROW(png.SaveToStream(&s), EInvalidGraphicOperation);
+  s.Write("not a picture", 13);
+  s.Position = 0;
+  EXPECT_THROW(png.LoadFromStream(&s), EInvalidGraphic);
+  EXPECT_TRUE(png.Empty);
+}
+
+TEST_F(DevexTest, Bitmap32KeepsAlpha) {
+  TcxBitmap32 b(4, 4);
+  EXPECT_EQ(b.PixelARGB(1, 1), 0u);
+  b.MakeOpaque();
+  EXPECT_EQ(b.PixelARGB(1, 1), 0xFF000000u);
+  TdxPNGImage png;
+  png.Assign(&b);
+  EXPECT_EQ(png.Pixel(3, 3), 0xFF000000u);
+}
+
+}  // namespace
