@@ -75,6 +75,8 @@ void Viewer::reset() {
   problems_.clear();
   model_.reset();
   loadedPath_.clear();
+  entryFilter_ = nullptr;
+  entrySizeExcess_ = 0;
   entries_.clear();
   needSave_ = false;
   selected_.clear();
@@ -261,6 +263,10 @@ std::vector<ObjectId> Viewer::targets(ObjectId id) const {
 ObjectId Viewer::selectionNodeId() const { return model_ ? 0xFFFFFFFFFFFFFFFEull : 0; }
 
 void Viewer::select(ObjectId id, bool on) {
+  if (id == kWholeModelId && !on) {  // the whole selection at once
+    selected_.clear();
+    return;
+  }
   for (ObjectId t : targets(id)) {
     if (on) selected_.insert(t);
     else selected_.erase(t);
@@ -695,7 +701,7 @@ bool Viewer::beginReadEntry(int pluginId, const std::u16string& name) {
   auto e = f->second.find(name);
   if (e == f->second.end()) return false;
   readEntry_ = &e->second;
-  lastEntrySize_ = static_cast<std::int64_t>(e->second.size());
+  lastEntrySize_ = static_cast<std::int64_t>(e->second.size()) + entrySizeExcess_;
   return true;
 }
 
