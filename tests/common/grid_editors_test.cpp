@@ -4,6 +4,7 @@
 #include <SysUtils.hpp>
 
 #include "common/controls/editors_grid.h"
+#include "common/controls/edits.h"
 #include "grid_fixture.h"
 
 namespace {
@@ -241,6 +242,28 @@ TEST_F(EditorsGrid, ADoubleClickOpensTheEditorWhenAskedButNotOnACheckBox) {
     vclsim::processMessages();
     EXPECT_EQ(edit->Visible, !box) << "check box " << box;
   }
+}
+
+// The library's own single-line edit as a column editor.
+TEST_F(EditorsGrid, TheLibrarysEditBindsOpensAndHandsBackTheFocus) {
+  auto* own = new MX_standard_edit(form);
+  g->setColEditors(3, nullptr);
+  g->setColEditors(1, own);
+  EXPECT_EQ(own->Parent, g);
+  EXPECT_FALSE(own->Visible);
+  EXPECT_TRUE(own->gridCapability.bound());
+  goTo(1, 2);
+  vclsim::typeText(u"q");
+  ASSERT_TRUE(own->Visible);
+  EXPECT_TRUE(own->Focused());
+  vclsim::pressKey(VK_RETURN);
+  vclsim::processMessages();
+  EXPECT_FALSE(own->Visible);
+  EXPECT_TRUE(g->Focused());
+  EXPECT_EQ(g->Col, 1);
+  EXPECT_EQ(g->Row, 3) << "the next editable cell is in the next row";
+  delete own;
+  EXPECT_EQ(g->getColEditors(1), nullptr);
 }
 
 }  // namespace
