@@ -77,16 +77,25 @@ void MX_editors_grid::clearGridCapability(TWinControl* control) {
   if (MX_grid_capability* cap = getGridCapability(control)) cap->grid = nullptr;
 }
 
+// The capability of a control the grid knows, else null (no exception: used while unbinding).
+static MX_grid_capability* knownCapability(TWinControl* control) {
+  try {
+    return MX_editors_grid::getGridCapability(control);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
 void MX_editors_grid::RemoveEditor(TWinControl* control) {
   if (!control) return;
-  if (auto* ed = dynamic_cast<MX_grid_editor*>(control)) ed->gridCapability()->grid = nullptr;
+  if (MX_grid_capability* cap = knownCapability(control)) cap->grid = nullptr;
   for (auto& e : editors_)
     if (e == control) e = nullptr;
 }
 
 void MX_editors_grid::clearEditorList() {
   for (TWinControl* e : editors_)
-    if (auto* ed = dynamic_cast<MX_grid_editor*>(e)) ed->gridCapability()->grid = nullptr;
+    if (MX_grid_capability* cap = knownCapability(e)) cap->grid = nullptr;
   editors_.clear();
 }
 
