@@ -303,4 +303,27 @@ TEST_F(PluginObject, ASiblingMessageRemovesTheEntryButNotThePropertySet) {
   EXPECT_LT(after.size(), before.size());
 }
 
+
+// A project the viewer cannot open, or a model file it cannot read, reaches no plug-in: the
+// plug-in's data stays as it was and is saved whole with the next project.
+TEST_F(PluginObject, AFileTheViewerCannotOpenLeavesThePluginsData) {
+  std::string project = attributedProject();
+  const std::string map = sim().entries().at("carbonet").at(u"Carbonetmap.xml");
+  dir.put("not.lmf", "this is no zip archive");
+  std::string whole;
+  {
+    std::ifstream in(project, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  dir.put("cut.lmf", whole.substr(0, whole.size() / 2));
+  dir.put("bad.model.json", "{\"format\": \"lumora-model\", \"objects\": [");
+  for (const char* file : {"not.lmf", "cut.lmf", "bad.model.json"}) {
+    EXPECT_THROW(sim().open(dir.host(file)), std::exception) << file;
+    EXPECT_TRUE(sim().problems().empty()) << file;
+  }
+  sim().saveProject(dir.host("again.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
+  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+}
+
 }  // namespace
