@@ -55,6 +55,7 @@ class MX_column : public TCollectionItem {
   // False also hides the column in the owning grid.
   void setVisible(bool v);
   UnicodeString GetDisplayName() const override;
+  void Assign(TPersistent* Source) override;
   MX_column_grid* grid() const;
 
  private:
@@ -181,6 +182,17 @@ class MX_column_grid : public MX_editors_grid {
   int getColumnIdFromString(const AnsiString& text) const;
   void saveColEditors(std::vector<TWinControl*>& editors) const;
   void restoreColEditors(const std::vector<TWinControl*>& editors);
+
+  // --- export (grid_export.cpp) ---
+  // Asks for the file with SaveDialog (nothing without one) and writes it as CSV or xlsx.
+  void ExportGridToFile();
+  // Quoted texts with a semicolon after each, grid column 0 left out; raises the file error.
+  void ExportToCsv(const String& fileName);
+  // The grid as it shows: widths, heights, alignment, fonts, colours and spans; a failed write
+  // shows "grid.cant_write_file" and answers false.
+  bool ExportToXls(const String& fileName);
+  String getGridTitle() const;
+  void SetDocumentNameFromFileName(const String& path);
 
   // --- overrides ---
   bool initCellDrawing(int col, int row, const TRect& rect, TGridDrawState state) override;

@@ -2,14 +2,13 @@
 
 #include <TypInfo.hpp>
 
+#include "common/controls/edit_typing.h"
+
 // --- MX_combo --------------------------------------------------------------------------------
 MX_combo::MX_combo(TComponent* AOwner) : TComboBox(AOwner) {}
 
 MX_combo::~MX_combo() {
-  if (gridCapability.grid) {
-    gridCapability.grid->removeEditor(this);
-    gridCapability.grid = nullptr;
-  }
+  if (gridCap.grid) gridCap.grid->removeEditor(this);
 }
 
 void MX_combo::set_color(int index, TColor color) {
@@ -49,7 +48,7 @@ void MX_combo::DoExit() {
   Color = colors_[1];
   font_->Color = colors_[0];
   TComboBox::DoExit();
-  gridCapability.do_exit();
+  gridCap.do_exit();
 }
 
 void MX_combo::KeyDown(WORD& Key, TShiftState Shift) {
@@ -65,30 +64,35 @@ void MX_combo::KeyDown(WORD& Key, TShiftState Shift) {
   }
   int noted = ItemIndex;
   bool taken = false;
-  if (Key != VK_UP && Key != VK_DOWN) taken = gridCapability.key_down(Key, Shift);
-  if (Key == VK_RETURN && !taken && !gridCapability.grid) select_next();
+  if (Key != VK_UP && Key != VK_DOWN) taken = gridCap.key_down(Key, Shift);
+  if (Key == VK_RETURN && !taken && !gridCap.grid) select_next();
   if (ItemIndex != noted) ItemIndex = noted;
   // The key that opened the list goes no further: it does not move the selection.
   if (opened) Key = 0;
 }
 
 void MX_combo::KeyPress(char16_t& Key) {
-  if (!insertMode_ && hasEdit() && Key >= 32) {
-    std::u16string t = text_.str();
+  if (!insertMode_ && hasEdit() && overwriteText(text_, GetSelStart(), GetSelLength(), Key, scratch_)) {
     int caret = GetSelStart();
-    if (caret < static_cast<int>(t.size()) && t[static_cast<std::size_t>(caret)] >= 32) {
-      int len = GetSelLength();
-      if (len > 1) t.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(len - 1));
-      t[static_cast<std::size_t>(caret)] = Key;
-      scratch_ = UnicodeString(t);
-      SetText(scratch_);
-      SelStart = caret + 1;
-      Key = 0;
-      return;
-    }
+    SetText(scratch_);
+    SelStart = caret + 1;
+    Key = 0;
+    return;
   }
   TComboBox::KeyPress(Key);
-  gridCapability.key_press(Key);
+  gridCap.key_press(Key);
+}
+
+void MX_combo::setGridValue(const UnicodeString& text, TFont* font) {
+  SetText(text);
+  if (font) Font->Assign(font);
+  if (!autoSelect_) SelStart = GetText().Length();
+}
+
+void MX_combo::setGridBounds(const TRect& r, MX_editors_grid* grid) {
+  int dx = grid ? grid->Left + 1 : 0, dy = grid ? grid->Top + 1 : 0;
+  SetBounds(r.Left + dx, r.Top + dy, r.Width(), r.Height());
+  set_combo_height(r.Height() - 6);
 }
 
 void MX_combo::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
@@ -109,10 +113,13 @@ void MX_combo::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
 MX_date_picker::MX_date_picker(TComponent* AOwner) : TDateTimePicker(AOwner) {}
 
 MX_date_picker::~MX_date_picker() {
-  if (gridCapability.grid) {
-    gridCapability.grid->removeEditor(this);
-    gridCapability.grid = nullptr;
-  }
+  if (gridCap.grid) gridCap.grid->removeEditor(this);
+}
+
+void MX_date_picker::setGridValue(const UnicodeString& text, TFont* font) {
+  TDateTime d;
+  SetDate(TryStrToDate(text, d) ? static_cast<double>(d) : static_cast<double>(::Date()));
+  if (font) Font->Assign(font);
 }
 
 void MX_date_picker::set_color(int index, TColor color) {
@@ -145,7 +152,7 @@ void MX_date_picker::DoExit() {
   Color = colors_[1];
   font_->Color = colors_[0];
   TDateTimePicker::DoExit();
-  gridCapability.do_exit();
+  gridCap.do_exit();
 }
 
 void MX_date_picker::KeyDown(WORD& Key, TShiftState Shift) {
@@ -155,13 +162,13 @@ void MX_date_picker::KeyDown(WORD& Key, TShiftState Shift) {
     aborted_ = true;
   }
   bool taken = false;
-  if (Key != VK_UP && Key != VK_DOWN) taken = gridCapability.key_down(Key, Shift);
+  if (Key != VK_UP && Key != VK_DOWN) taken = gridCap.key_down(Key, Shift);
   if (Key == VK_RETURN && !taken && !droppedDown_) select_next();
 }
 
 void MX_date_picker::KeyPress(char16_t& Key) {
   TDateTimePicker::KeyPress(Key);
-  gridCapability.key_press(Key);
+  gridCap.key_press(Key);
 }
 
 // --- published properties --------------------------------------------------------------------

@@ -5,10 +5,11 @@
 #include <ComCtrls.hpp>
 #include <StdCtrls.hpp>
 
-#include "common/controls/grid_capability.h"
+#include "common/controls/editors_grid.h"
+#include "common/controls/select_next.h"
 #include "common/controls/insert_mode.h"
 
-class MX_combo : public TComboBox, public MX_InsertModeTarget {
+class MX_combo : public TComboBox, public MX_InsertModeTarget, public MX_grid_editor {
  public:
   explicit MX_combo(TComponent* AOwner);
   ~MX_combo() override;
@@ -39,7 +40,13 @@ class MX_combo : public TComboBox, public MX_InsertModeTarget {
   virtual void save_contents() { kept_ = GetText(); }
   virtual void return_contents() { SetText(kept_); }
 
-  MX_grid_capability gridCapability{this};
+  MX_grid_capability gridCap{this};
+  MX_grid_capability* gridCapability() override { return &gridCap; }
+  MX_grid_editor::Kind gridEditorKind() const override { return gekCombo; }
+  // The text and the font; unless AutoSelect, the caret at the end.
+  void setGridValue(const UnicodeString& text, TFont* font) override;
+  // Beside the grid: moved by the grid's position + 1, with the edit field 6 pixels lower.
+  void setGridBounds(const TRect& rect, MX_editors_grid* grid) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -55,7 +62,7 @@ class MX_combo : public TComboBox, public MX_InsertModeTarget {
   UnicodeString kept_, scratch_;
 };
 
-class MX_date_picker : public TDateTimePicker {
+class MX_date_picker : public TDateTimePicker, public MX_grid_editor {
  public:
   explicit MX_date_picker(TComponent* AOwner);
   ~MX_date_picker() override;
@@ -80,7 +87,11 @@ class MX_date_picker : public TDateTimePicker {
   virtual void save_contents() { kept_ = GetText(); }
   virtual void return_contents() { SetText(kept_); }
 
-  MX_grid_capability gridCapability{this};
+  MX_grid_capability gridCap{this};
+  MX_grid_capability* gridCapability() override { return &gridCap; }
+  MX_grid_editor::Kind gridEditorKind() const override { return gekDatePicker; }
+  // The date read from the text (today when it is none) and the font.
+  void setGridValue(const UnicodeString& text, TFont* font) override;
 
  protected:
   void CreateWnd() override;

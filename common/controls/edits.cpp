@@ -11,11 +11,17 @@
 #include "common/base/buffers.h"
 #include "common/base/helpers.h"
 #include "common/base/localization.h"
+#include "common/controls/edit_typing.h"
 #include "common/controls/form_bases.h"
+#include "common/controls/message_dialog.h"
 
-int showMxMessage(const UnicodeString& text, const UnicodeString& caption, unsigned flags) {
-  return MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
+namespace {
+// An entry point of the theme library as the type it has.
+template <class T>
+T entry(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
+}  // namespace
 
 // --- MX_edit_button --------------------------------------------------------------------------
 OpenThemeDataProc MX_edit_button::OpenThemeData = nullptr;
@@ -30,10 +36,9 @@ MX_edit_button::MX_edit_button(TWinControl* AOwner) : TSpeedButton(AOwner) {
   if (m_ref_count++ == 0) {
     themeLibrary_ = LoadLibraryW(u"UXTHEME.DLL");
     if (themeLibrary_) {
-      OpenThemeData = reinterpret_cast<OpenThemeDataProc>(GetProcAddress(themeLibrary_, "OpenThemeData"));
-      CloseThemeData = reinterpret_cast<CloseThemeDataProc>(GetProcAddress(themeLibrary_, "CloseThemeData"));
-      DrawThemeBackground =
-          reinterpret_cast<DrawThemeBackgroundProc>(GetProcAddress(themeLibrary_, "DrawThemeBackground"));
+      OpenThemeData = entry<OpenThemeDataProc>(themeLibrary_, "OpenThemeData");
+      CloseThemeData = entry<CloseThemeDataProc>(themeLibrary_, "CloseThemeData");
+      DrawThemeBackground = entry<DrawThemeBackgroundProc>(themeLibrary_, "DrawThemeBackground");
       if (OpenThemeData) {
         HWND app = Application->Handle;
         hThemeCombo = OpenThemeData(app, u"combobox");
@@ -126,10 +131,7 @@ MX_standard_edit::MX_standard_edit(TComponent* AOwner) : TCustomEdit(AOwner) {
 }
 
 MX_standard_edit::~MX_standard_edit() {
-  if (gridCapability.grid) {
-    gridCapability.grid->removeEditor(this);
-    gridCapability.grid = nullptr;
-  }
+  if (gridCap.grid) gridCap.grid->removeEditor(this);
 }
 
 void MX_standard_edit::set_color(int index, TColor color) {
@@ -176,7 +178,7 @@ void MX_standard_edit::DoExit() {
   bool allow = true;
   if (OnExit) OnExit(this, allow);
   if (allow) {
-    gridCapability.do_exit();
+    gridCap.do_exit();
     saveOnEnter_ = true;
     return;
   }
@@ -194,20 +196,13 @@ void MX_standard_edit::KeyDown(WORD& Key, TShiftState Shift) {
     SelectAll();
     aborted_ = true;
   }
-  if (Key && !gridCapability.key_down(Key, Shift) && Key == VK_RETURN) select_next();
+  if (Key && !gridCap.key_down(Key, Shift) && Key == VK_RETURN) select_next();
   if (Key == VK_F4 && button_->Visible && button_->OnClick) button_->OnClick(button_);
 }
 
 bool MX_standard_edit::overwrite(char16_t& Key) {
-  if (insertMode_ || Key < 32) return false;
-  std::u16string t = GetText().str();
+  if (insertMode_ || !overwriteText(GetText(), GetSelStart(), GetSelLength(), Key, scratch_)) return false;
   int caret = GetSelStart();
-  if (caret >= static_cast<int>(t.size())) return false;
-  if (t[static_cast<std::size_t>(caret)] < 32) return false;
-  int len = GetSelLength();
-  if (len > 1) t.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(len - 1));
-  t[static_cast<std::size_t>(caret)] = Key;
-  scratch_ = UnicodeString(t);
   SetText(scratch_);
   SelStart = caret + 1;
   Key = 0;
@@ -219,7 +214,7 @@ void MX_standard_edit::KeyPress(char16_t& Key) {
   if (!Key) return;
   if (overwrite(Key)) return;
   TCustomEdit::KeyPress(Key);
-  gridCapability.key_press(Key);
+  gridCap.key_press(Key);
 }
 
 void MX_standard_edit::check_char_range(char16_t& c) {
@@ -253,11 +248,7 @@ void MX_standard_edit::SetEditRect() {
 }
 
 void MX_standard_edit::draw_border(HDC dc, TRect& r) {
-  TColor c = HandleAllocated() && Focused() ? colors_[5] : colors_[4];
-  HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(c)));
-  FrameRect(dc, r.rect(), b);
-  DeleteObject(b);
-  r.Inflate(-1, -1);
+  drawEditBorder(dc, r, HandleAllocated() && Focused() ? colors_[5] : colors_[4]);
 }
 
 void MX_standard_edit::WndProc(TMessage& m) {
@@ -270,13 +261,7 @@ void MX_standard_edit::WndProc(TMessage& m) {
         if (formSizing) {
           RECT fr{};
           Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
-          HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color_)));
-          RECT bands[4] = {{r.Left, r.Top, r.Right, fr.top},
-                           {r.Left, fr.bottom, r.Right, r.Bottom},
-                           {r.Left, fr.top, fr.left, fr.bottom},
-                           {fr.right, fr.top, r.Right, fr.bottom}};
-          for (const RECT& band : bands) FillRect(dc, &band, b);
-          DeleteObject(b);
+          fillAroundRect(dc, r, fr, color_);
           m.Result = 1;
           return;
         }
@@ -462,14 +447,16 @@ bool MX_number_edit::check_value() {
     if (v <= max_ + std::fabs(max_) * tolerance) {
       set_value(max_);
     } else {
-      showMxMessage(rangeMessage(localizedText(loc::editor_too_high_value), max_), localizedText(loc::warning_error), 0);
+      showMessageDialog(rangeMessage(localizedText(loc::editor_too_high_value), max_), localizedText(loc::warning_error), 0,
+                        String(), String(), nullptr);
       return false;
     }
   } else if (v < min_) {
     if (v >= min_ - std::fabs(min_) * tolerance) {
       set_value(min_);
     } else {
-      showMxMessage(rangeMessage(localizedText(loc::editor_too_low_value), min_), localizedText(loc::warning_error), 0);
+      showMessageDialog(rangeMessage(localizedText(loc::editor_too_low_value), min_), localizedText(loc::warning_error), 0,
+                        String(), String(), nullptr);
       return false;
     }
   }

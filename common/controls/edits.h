@@ -7,7 +7,8 @@
 #include <ImgList.hpp>
 #include <StdCtrls.hpp>
 
-#include "common/controls/grid_capability.h"
+#include "common/controls/editors_grid.h"
+#include "common/controls/select_next.h"
 #include "common/controls/insert_mode.h"
 #include "common/controls/panels.h"
 
@@ -47,7 +48,7 @@ class MX_edit_button : public TSpeedButton {
   static HMODULE themeLibrary_;
 };
 
-class MX_standard_edit : public TCustomEdit, public MX_InsertModeTarget {
+class MX_standard_edit : public TCustomEdit, public MX_InsertModeTarget, public MX_grid_editor {
  public:
   explicit MX_standard_edit(TComponent* AOwner);
   ~MX_standard_edit() override;
@@ -92,7 +93,8 @@ class MX_standard_edit : public TCustomEdit, public MX_InsertModeTarget {
   void SetEditRect();
   void WndProc(TMessage& Message) override;
 
-  MX_grid_capability gridCapability{this};
+  MX_grid_capability gridCap{this};
+  MX_grid_capability* gridCapability() override { return &gridCap; }
 
  protected:
   void DoEnter() override;
@@ -174,5 +176,3 @@ class MX_number_edit : public MX_line_edit {
   int decimalsOnEnter_ = 0, lastDecimals_ = 3;
 };
 
-// Shows a message of the library's controls with its caption and message-box flags.
-int showMxMessage(const UnicodeString& text, const UnicodeString& caption, unsigned flags);

@@ -49,7 +49,3 @@ class MX_grid_capability {
   TShiftState shift;
   static bool BeepOnEnter;
 };
-
-// Moves the focus from the control to the next control of its form's tab order (wrapping) that
-// is a tab stop, can take the focus, is visible and is enabled; nothing when there is none.
-void mx_select_next(TWinControl* control);

@@ -4,7 +4,7 @@
 #pragma once
 #include <StdCtrls.hpp>
 
-#include "common/controls/grid_capability.h"
+#include "common/controls/select_next.h"
 
 typedef std::function<void(TWinControl* Sender, int Index, int Col, AnsiString& Data, TColor& color)> TGetDataEvent;
 typedef std::function<void(TObject* Sender, int OldIndex, int NewIndex)> TTopIndexChanged;

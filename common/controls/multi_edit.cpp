@@ -4,6 +4,7 @@
 #include <TypInfo.hpp>
 
 #include "common/base/helpers.h"
+#include "common/controls/edit_typing.h"
 #include "common/controls/form_bases.h"
 
 MX_multi_edit::MX_multi_edit(TComponent* AOwner) : TCustomMemo(AOwner) {
@@ -13,10 +14,18 @@ MX_multi_edit::MX_multi_edit(TComponent* AOwner) : TCustomMemo(AOwner) {
 }
 
 MX_multi_edit::~MX_multi_edit() {
-  if (gridCapability.grid) {
-    gridCapability.grid->removeEditor(this);
-    gridCapability.grid = nullptr;
-  }
+  if (gridCap.grid) gridCap.grid->removeEditor(this);
+}
+
+void MX_multi_edit::setGridValue(const UnicodeString& text, TFont* font) {
+  setText(text);
+  if (font) Font->Assign(font);
+  if (!autoSelect_) SelStart = TCustomMemo::GetText().Length();
+}
+
+void MX_multi_edit::setGridBounds(const TRect& r, MX_editors_grid*) {
+  SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  SetEditRect();
 }
 
 void MX_multi_edit::set_color(int index, TColor color) {
@@ -74,10 +83,10 @@ void MX_multi_edit::Update() {
 
 void MX_multi_edit::DoEnter() {
   entered_ = true;
-  if (!Visible && gridCapability.grid) {
+  if (!Visible && gridCap.grid) {
     TExpandEvent aside = OnExit;
     OnExit = nullptr;
-    if (TCustomForm* f = GetParentForm(this)) f->ActiveControl = gridCapability.grid->gridControl();
+    if (TCustomForm* f = GetParentForm(this)) f->ActiveControl = gridCap.grid->gridControl();
     OnExit = aside;
   }
   Update();
@@ -89,7 +98,7 @@ void MX_multi_edit::DoEnter() {
     save_contents();
     saveOnEnter_ = false;
   }
-  if (gridCapability.grid && !autoSelect_) SelStart = TCustomMemo::GetText().Length();
+  if (gridCap.grid && !autoSelect_) SelStart = TCustomMemo::GetText().Length();
 }
 
 void MX_multi_edit::DoExit() {
@@ -101,7 +110,7 @@ void MX_multi_edit::DoExit() {
   if (allow) {
     TExpandEvent aside = OnExit;
     OnExit = nullptr;
-    gridCapability.do_exit();
+    gridCap.do_exit();
     OnExit = aside;
     saveOnEnter_ = true;
     entered_ = false;
@@ -125,16 +134,16 @@ void MX_multi_edit::KeyDown(WORD& Key, TShiftState Shift) {
     if (arrowGoToNextCtrl_ != ctrl) {
       TShiftState s = Shift;
       s >> ssCtrl;
-      if (gridCapability.key_down(Key, s)) Key = 0;
+      if (gridCap.key_down(Key, s)) Key = 0;
     }
     return;
   }
   bool taken = false;
   if (Key && !(Key == VK_RETURN && (wantReturns_ || ctrl))) {
-    taken = gridCapability.key_down(Key, Shift);
+    taken = gridCap.key_down(Key, Shift);
     if (!wantReturns_ && Key == VK_RETURN) {
       char16_t cr = VK_RETURN;
-      gridCapability.key_press(cr);
+      gridCap.key_press(cr);
     }
   }
   if (Key == VK_RETURN && !wantReturns_ && !ctrl && !taken) {
@@ -149,22 +158,15 @@ void MX_multi_edit::KeyPress(char16_t& Key) {
     Key = 0;
     return;
   }
-  if (!insertMode_ && Key >= 32) {
-    std::u16string t = TCustomMemo::GetText().str();
+  if (!insertMode_ && overwriteText(TCustomMemo::GetText(), GetSelStart(), GetSelLength(), Key, scratch_)) {
     int caret = GetSelStart();
-    if (caret < static_cast<int>(t.size()) && t[static_cast<std::size_t>(caret)] >= 32) {
-      int len = GetSelLength();
-      if (len > 1) t.erase(static_cast<std::size_t>(caret), static_cast<std::size_t>(len - 1));
-      t[static_cast<std::size_t>(caret)] = Key;
-      scratch_ = UnicodeString(t);
-      setText(scratch_);
-      SelStart = caret + 1;
-      Key = 0;
-      return;
-    }
+    setText(scratch_);
+    SelStart = caret + 1;
+    Key = 0;
+    return;
   }
   TCustomMemo::KeyPress(Key);
-  if (!wantReturns_) gridCapability.key_press(Key);
+  if (!wantReturns_) gridCap.key_press(Key);
   if (Key == VK_ESCAPE) {
     return_contents();
     SelectAll();
@@ -173,7 +175,7 @@ void MX_multi_edit::KeyPress(char16_t& Key) {
 
 void MX_multi_edit::Change() {
   TCustomMemo::Change();
-  if (gridCapability.grid && Visible) gridCapability.grid->updateRowHeight();
+  if (gridCap.grid && Visible) gridCap.grid->updateRowHeight();
 }
 
 void MX_multi_edit::CreateWnd() {
@@ -203,18 +205,14 @@ void MX_multi_edit::SetEditRect() {
 }
 
 void MX_multi_edit::draw_border(HDC dc, TRect& r) {
-  TColor c = HandleAllocated() && Focused() ? colors_[5] : colors_[4];
-  HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(c)));
-  FrameRect(dc, r.rect(), b);
-  DeleteObject(b);
-  r.Inflate(-1, -1);
+  drawEditBorder(dc, r, HandleAllocated() && Focused() ? colors_[5] : colors_[4]);
 }
 
 void MX_multi_edit::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_GETDLGCODE:
       TCustomMemo::WndProc(m);
-      if (gridCapability.grid || !wantReturns_) m.Result |= DLGC_WANTALLKEYS;
+      if (gridCap.grid || !wantReturns_) m.Result |= DLGC_WANTALLKEYS;
       return;
     case WM_ERASEBKGND: {
       HDC dc = reinterpret_cast<HDC>(m.WParam);
@@ -226,21 +224,17 @@ void MX_multi_edit::WndProc(TMessage& m) {
         TRect r = GetClientRect();
         RECT fr{};
         Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
-        HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color_)));
-        RECT bands[4] = {{r.Left, r.Top, r.Right, fr.top},
-                         {r.Left, fr.bottom, r.Right, r.Bottom},
-                         {r.Left, fr.top, fr.left, fr.bottom},
-                         {fr.right, fr.top, r.Right, fr.bottom}};
-        for (const RECT& band : bands) FillRect(dc, &band, b);
+        fillAroundRect(dc, r, fr, color_);
         TBitmap m2;
         m2.SetSize(1, 1);
         m2.Canvas->Font->Assign(font_);
         int below = fr.top + Lines->Count * (m2.Canvas->TextHeight(u"My") - 3);
         if (below < fr.bottom) {
+          HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color_)));
           RECT rest{fr.left, below, fr.right, fr.bottom};
           FillRect(dc, &rest, b);
+          DeleteObject(b);
         }
-        DeleteObject(b);
         m.Result = 1;
         return;
       }

@@ -6,7 +6,7 @@
 
 #include "common/controls/edits.h"
 
-class MX_multi_edit : public TCustomMemo, public MX_InsertModeTarget {
+class MX_multi_edit : public TCustomMemo, public MX_InsertModeTarget, public MX_grid_editor {
  public:
   explicit MX_multi_edit(TComponent* AOwner);
   ~MX_multi_edit() override;
@@ -54,7 +54,13 @@ class MX_multi_edit : public TCustomMemo, public MX_InsertModeTarget {
   void Update() override;
   void WndProc(TMessage& Message) override;
 
-  MX_grid_capability gridCapability{this};
+  MX_grid_capability gridCap{this};
+  MX_grid_capability* gridCapability() override { return &gridCap; }
+  MX_grid_editor::Kind gridEditorKind() const override { return gekMultiEdit; }
+  void setGridValue(const UnicodeString& text, TFont* font) override;
+  // The bounds, then the text rectangle again.
+  void setGridBounds(const TRect& rect, MX_editors_grid* grid) override;
+  void removeGridScrollBars() override { ScrollBars = ssNone; }
 
  protected:
   virtual void select_next() { mx_select_next(this); }

@@ -6,13 +6,10 @@
 
 #include "ExtCtrls.hpp"
 #include "Forms.hpp"
+#include "stdctrls_draw.h"
 
 namespace {
-struct DCCanvas {
-  explicit DCCanvas(HDC dc) { canvas.Handle = dc; }
-  ~DCCanvas() { canvas.Handle = nullptr; }
-  TCanvas canvas;
-};
+using stdctrls::DCCanvas;
 
 // The order of the fields in ShortDateFormat: 'd', 'm', 'y' as they first appear.
 std::u16string fieldOrder() {
@@ -272,19 +269,7 @@ void TDateTimePicker::Dispatch(TMessage& m) {
       TWinControl::Dispatch(m);
       return;
     case WM_NCPAINT:
-      if (m.LParam == kNcPaintOnDC && m.WParam) {
-        DCCanvas d(reinterpret_cast<HDC>(m.WParam));
-        TRect r(0, 0, width_, height_);
-        if (ctl3D_) {
-          Frame3D(&d.canvas, r, clBtnShadow, clBtnHighlight, 1);
-          Frame3D(&d.canvas, r, cl3DDkShadow, cl3DLight, 1);
-        } else {
-          d.canvas.Brush->Color = clWindowFrame;
-          d.canvas.FrameRect(r);
-        }
-      } else {
-        Invalidate();
-      }
+      stdctrls::ncPaint(this, m, ctl3D_);
       return;
     default:
       TWinControl::Dispatch(m);

@@ -5,15 +5,9 @@
 
 #include "Clipbrd.hpp"
 #include "Forms.hpp"
+#include "stdctrls_draw.h"
 
-namespace {
-// A canvas over a device context for the time of a paint.
-struct DCCanvas {
-  explicit DCCanvas(HDC dc) { canvas.Handle = dc; }
-  ~DCCanvas() { canvas.Handle = nullptr; }
-  TCanvas canvas;
-};
-
+namespace stdctrls {
 void frame3D(TCanvas* c, TRect& r, TColor top, TColor bottom) {
   c->Pen->Color = top;
   c->MoveTo(r.Left, r.Bottom - 1);
@@ -24,6 +18,30 @@ void frame3D(TCanvas* c, TRect& r, TColor top, TColor bottom) {
   c->LineTo(r.Left - 1, r.Bottom - 1);
   r.Inflate(-1, -1);
 }
+
+void paintWindowFrame(HDC dc, int width, int height, bool ctl3D) {
+  DCCanvas d(dc);
+  TRect r(0, 0, width, height);
+  if (ctl3D) {
+    frame3D(&d.canvas, r, clBtnShadow, clBtnHighlight);
+    frame3D(&d.canvas, r, cl3DDkShadow, cl3DLight);
+  } else {
+    d.canvas.Brush->Color = clWindowFrame;
+    d.canvas.FrameRect(r);
+  }
+}
+
+void ncPaint(TWinControl* control, const TMessage& m, bool ctl3D) {
+  if (m.LParam == kNcPaintOnDC && m.WParam)
+    paintWindowFrame(reinterpret_cast<HDC>(m.WParam), control->Width, control->Height, ctl3D);
+  else
+    control->Invalidate();
+}
+}  // namespace stdctrls
+
+namespace {
+using stdctrls::DCCanvas;
+using stdctrls::frame3D;
 
 UnicodeString stripAmpersands(const UnicodeString& s) {
   std::u16string r;
@@ -583,17 +601,7 @@ void TCustomEdit::Dispatch(TMessage& m) {
   }
 }
 
-void TCustomEdit::paintFrame(HDC DC) {
-  DCCanvas d(DC);
-  TRect r(0, 0, width_, height_);
-  if (ctl3D_) {
-    frame3D(&d.canvas, r, clBtnShadow, clBtnHighlight);
-    frame3D(&d.canvas, r, cl3DDkShadow, cl3DLight);
-  } else {
-    d.canvas.Brush->Color = clWindowFrame;
-    d.canvas.FrameRect(r);
-  }
-}
+void TCustomEdit::paintFrame(HDC DC) { stdctrls::paintWindowFrame(DC, width_, height_, ctl3D_); }
 
 void TCustomEdit::EraseBackground(HDC DC) {
   DCCanvas d(DC);
@@ -601,8 +609,7 @@ void TCustomEdit::EraseBackground(HDC DC) {
   d.canvas.FillRect(GetClientRect());
 }
 
-namespace {
-// One line of an edit: the text, with the selected part on the highlight colour and the caret.
+namespace stdctrls {
 void drawEditLine(TCanvas* c, int x, int y, int lineHeight, const UnicodeString& text, int selFrom, int selTo,
                   int caret, bool showSel, bool showCaret, TColor textColor) {
   c->Brush->Style = bsClear;
@@ -627,7 +634,7 @@ void drawEditLine(TCanvas* c, int x, int y, int lineHeight, const UnicodeString&
     c->LineTo(xc, y + lineHeight);
   }
 }
-}  // namespace
+}  // namespace stdctrls
 
 void TCustomEdit::PaintWindow(HDC DC) {
   DCCanvas d(DC);
@@ -647,7 +654,7 @@ void TCustomEdit::PaintWindow(HDC DC) {
   bool focused = Focused();
   int saved = SaveDC(DC);
   IntersectClipRect(DC, r.Left, r.Top, r.Right, r.Bottom);
-  drawEditLine(c, x, y, th, t, GetSelStart(), GetSelStart() + GetSelLength(), GetCaretPos(),
+  stdctrls::drawEditLine(c, x, y, th, t, GetSelStart(), GetSelStart() + GetSelLength(), GetCaretPos(),
                focused || !hideSelection_, focused, textColor);
   RestoreDC(DC, saved);
 }

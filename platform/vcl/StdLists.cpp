@@ -4,15 +4,12 @@
 #include "Clipbrd.hpp"
 #include "ExtCtrls.hpp"
 #include "Forms.hpp"
+#include "stdctrls_draw.h"
 #include "StdCtrls.hpp"
 #include "vclsim.h"
 
 namespace {
-struct DCCanvas {
-  explicit DCCanvas(HDC dc) { canvas.Handle = dc; }
-  ~DCCanvas() { canvas.Handle = nullptr; }
-  TCanvas canvas;
-};
+using stdctrls::DCCanvas;
 
 std::vector<UnicodeString> splitLines(const UnicodeString& text) {
   std::vector<UnicodeString> out;
@@ -260,25 +257,9 @@ void TCustomMemo::PaintWindow(HDC DC) {
     const UnicodeString& line = lines[i];
     int w = c->TextWidth(line);
     int x = alignment_ == taRightJustify ? r.Right - w - 1 : alignment_ == taCenter ? r.Left + (r.Width() - w) / 2 : r.Left;
-    c->Brush->Style = bsClear;
-    c->Font->Color = textColor;
-    c->TextOut(x, y, line);
-    int la = std::clamp(a - index, 0, line.Length()), lb = std::clamp(b - index, 0, line.Length());
-    if ((focused || !hideSelection_) && la < lb) {
-      int xa = x + c->TextWidth(line.SubString(1, la)), xb = x + c->TextWidth(line.SubString(1, lb));
-      c->Brush->Style = bsSolid;
-      c->Brush->Color = clHighlight;
-      c->FillRect(TRect(xa, y, xb, y + th));
-      c->Brush->Style = bsClear;
-      c->Font->Color = clHighlightText;
-      c->TextOut(xa, y, line.SubString(la + 1, lb - la));
-    }
-    if (focused && static_cast<int>(i) == caretLine) {
-      int xc = x + c->TextWidth(line.SubString(1, caretCol));
-      c->Pen->Color = textColor;
-      c->MoveTo(xc, y);
-      c->LineTo(xc, y + th);
-    }
+    bool here = focused && static_cast<int>(i) == caretLine;
+    stdctrls::drawEditLine(c, x, y, th, line, a - index, b - index, here ? caretCol : -1, focused || !hideSelection_, here,
+                           textColor);
     index += line.Length() + 2;
   }
   RestoreDC(DC, saved);
@@ -579,19 +560,7 @@ void TCustomListBox::Dispatch(TMessage& m) {
       return;
     }
     case WM_NCPAINT:
-      if (m.LParam == kNcPaintOnDC && m.WParam) {
-        DCCanvas d(reinterpret_cast<HDC>(m.WParam));
-        TRect r(0, 0, width_, height_);
-        if (ctl3D_) {
-          Frame3D(&d.canvas, r, clBtnShadow, clBtnHighlight, 1);
-          Frame3D(&d.canvas, r, cl3DDkShadow, cl3DLight, 1);
-        } else {
-          d.canvas.Brush->Color = clWindowFrame;
-          d.canvas.FrameRect(r);
-        }
-      } else {
-        Invalidate();
-      }
+      stdctrls::ncPaint(this, m, ctl3D_);
       return;
     default:
       TWinControl::Dispatch(m);

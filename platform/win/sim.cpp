@@ -126,8 +126,8 @@ void reset() {
   answers().clear();
   shown().clear();
   clearWinEvents();
-  clearRegistry();
   setVisualStyles(false);
+  clearRegistry();
 }
 
 int unscriptedMessageBoxAnswer(unsigned type) {
@@ -156,6 +156,12 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   s.scripted = a.has_value();
   winsim::logShown(s);
   return s.answer;
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  const std::u16string t = winsim::ansiToUtf16(text ? text : "");
+  const std::u16string c = caption ? winsim::ansiToUtf16(caption) : std::u16string();
+  return MessageBoxW(owner, t.c_str(), caption ? c.c_str() : nullptr, type);
 }
 
 HRESULT WINAPI SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {

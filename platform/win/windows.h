@@ -10,5 +10,5 @@
 #include "wingdi.h"
 #include "winreg.h"
 #include "winctrls.h"
-#include "synchapi.h"
 #include "uxtheme.h"
+#include "synchapi.h"

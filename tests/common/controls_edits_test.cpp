@@ -5,23 +5,12 @@
 
 #include "common/base/localization.h"
 #include "common/controls/edits.h"
+#include "common/controls/message_dialog.h"
 #include "controls_fixture.h"
 
 inline void PrintTo(const UnicodeString& s, std::ostream* os) { *os << '"' << s.toUtf8() << '"'; }
 
 namespace {
-
-// An editors grid as the edits see it: it logs what they ask of it.
-class FakeGrid : public MX_grid_host {
- public:
-  explicit FakeGrid(TWinControl* w) : window(w) {}
-  TWinControl* gridControl() override { return window; }
-  void removeEditor(TWinControl*) override { log.push_back("remove"); }
-  void editorExit(TWinControl*, WORD key, TShiftState) override { log.push_back("exit " + std::to_string(key)); }
-  void updateRowHeight() override { log.push_back("height"); }
-  TWinControl* window;
-  std::vector<std::string> log;
-};
 
 class Edits : public ControlsTest {
  protected:
@@ -135,18 +124,20 @@ TEST_F(Edits, AnExitTheOwnerRefusesKeepsTheFocusAndTheContentsOfTheFirstEnter) {
 }
 
 TEST_F(Edits, KeysGoToAHostingGridWhichEndsTheEditing) {
-  FakeGrid grid(form);
-  edit->gridCapability.set_grid(&grid);
+  auto* grid = place<MX_editors_grid>(form, 150, 10, 140, 100);
+  grid->TabStop = true;
+  grid->setColEditors(1, edit);
+  EXPECT_EQ(edit->Parent.get(), grid);
   EXPECT_FALSE(edit->Ctl3D) << "a bound edit loses its 3-D border";
   EXPECT_FALSE(edit->TabStop) << "and its tab stop";
+  EXPECT_EQ(MX_editors_grid::getGridCapability(edit), &edit->gridCap);
+  edit->Visible = true;
   edit->SetFocus();
   vclsim::pressKey(VK_RETURN);
-  EXPECT_TRUE(edit->Focused()) << "Enter in an edit that a grid hosts does not move to the next control";
-  EXPECT_EQ(edit->gridCapability.key, VK_RETURN);
-  next->SetFocus();
-  EXPECT_EQ(grid.log, (std::vector<std::string>{"exit 13"}));
+  EXPECT_FALSE(next->Focused()) << "Enter in an edit that a grid hosts does not move to the next control";
+  EXPECT_TRUE(grid->Focused()) << "the grid takes the focus back";
   EXPECT_FALSE(edit->Visible) << "the grid's exit hides the editor";
-  edit->gridCapability.set_grid(nullptr);
+  grid->setColEditors(1, nullptr);
 }
 
 TEST_F(Edits, F4ClicksTheEditButton) {
@@ -340,8 +331,12 @@ TEST_F(Edits, TheRangeRefusesAValueBeyondItsBoundAndKeepsTheFocus) {
     if (k == "warning.error") return u"Error";
     return nullptr;
   });
+  std::vector<std::pair<std::string, std::string>> shown;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    shown.emplace_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8(), f->Caption.get().toUtf8());
+  });
   for (const auto& c : cases) {
-    winsim::reset();
+    shown.clear();
     auto* n = number(c.min, c.max);
     n->SetCharRange(u"0123456789-.e");
     n->set_value(c.min);
@@ -351,11 +346,10 @@ TEST_F(Edits, TheRangeRefusesAValueBeyondItsBoundAndKeepsTheFocus) {
     next->SetFocus();
     EXPECT_EQ(next->Focused(), c.accepted) << c.name;
     EXPECT_EQ(n->Text.get(), UnicodeString(c.text)) << c.name;
-    const auto& shown = winsim::shownLog();
     if (*c.message) {
       ASSERT_EQ(shown.size(), 1u) << c.name;
-      EXPECT_EQ(winsim::utf16ToUtf8(shown[0].text), c.message) << c.name;
-      EXPECT_EQ(winsim::utf16ToUtf8(shown[0].caption), "Error") << c.name;
+      EXPECT_EQ(shown[0].first, c.message) << c.name;
+      EXPECT_EQ(shown[0].second, "Error") << c.name;
     } else {
       EXPECT_TRUE(shown.empty()) << c.name;
     }
@@ -366,6 +360,8 @@ TEST_F(Edits, TheRangeRefusesAValueBeyondItsBoundAndKeepsTheFocus) {
 }
 
 TEST_F(Edits, EscapeInANumberEditSkipsTheRangeCheck) {
+  int messages = 0;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm*) { ++messages; });
   auto* n = number(0, 10);
   n->set_value(3);
   n->SetFocus();
@@ -375,7 +371,7 @@ TEST_F(Edits, EscapeInANumberEditSkipsTheRangeCheck) {
   EXPECT_EQ(n->Text.get(), UnicodeString(u"3"));
   next->SetFocus();
   EXPECT_TRUE(next->Focused());
-  EXPECT_TRUE(winsim::shownLog().empty());
+  EXPECT_EQ(messages, 0);
   EXPECT_FALSE(n->ModifiedValue);
   n->SetFocus();
   n->SelectAll();

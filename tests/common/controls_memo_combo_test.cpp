@@ -11,17 +11,6 @@ inline void PrintTo(const UnicodeString& s, std::ostream* os) { *os << '"' << s.
 
 namespace {
 
-class FakeGrid : public MX_grid_host {
- public:
-  explicit FakeGrid(TWinControl* w) : window(w) {}
-  TWinControl* gridControl() override { return window; }
-  void removeEditor(TWinControl*) override { log.push_back("remove"); }
-  void editorExit(TWinControl*, WORD key, TShiftState) override { log.push_back("exit " + std::to_string(key)); }
-  void updateRowHeight() override { log.push_back("height"); }
-  TWinControl* window;
-  std::vector<std::string> log;
-};
-
 class MemoCombo : public ControlsTest {
  protected:
   void SetUp() override {
@@ -79,22 +68,26 @@ TEST_F(MemoCombo, EnterAndTheArrowsGoWhereWantReturnsAndArrowGoToNextCtrlSay) {
   EXPECT_TRUE(m->Focused());
   EXPECT_EQ(m->Text.get(), UnicodeString(u"a\r\nb")) << "Ctrl+Enter breaks the line";
   // In a grid: Up moves the caret, Ctrl+Up leaves the cell upward (ArrowGoToNextCtrl off).
-  FakeGrid grid(form);
-  m->gridCapability.set_grid(&grid);
+  auto* grid = place<MX_editors_grid>(form, 10, 100, 200, 100);
+  grid->setColEditors(1, m);
+  m->WantReturns = true;
   m->Visible = true;
   m->SetFocus();
   m->SelStart = 4;
   vclsim::pressKey(VK_UP);
-  EXPECT_EQ(m->CaretPos.get(), 1);
-  EXPECT_EQ(m->gridCapability.key, 0);
+  EXPECT_EQ(m->CaretPos.get(), 1) << "Up moves the caret";
+  EXPECT_TRUE(m->Focused());
   vclsim::pressKey(VK_UP, {ssCtrl});
-  EXPECT_EQ(m->gridCapability.key, VK_UP);
-  EXPECT_FALSE(m->gridCapability.shift.Contains(ssCtrl)) << "Ctrl is taken out";
+  EXPECT_TRUE(grid->Focused()) << "Ctrl+Up leaves the cell";
+  EXPECT_FALSE(m->Visible);
   m->ArrowGoToNextCtrl = true;
-  m->gridCapability.key = 0;
+  m->Visible = true;
+  m->SetFocus();
+  vclsim::pressKey(VK_DOWN, {ssCtrl});
+  EXPECT_TRUE(m->Focused()) << "with ArrowGoToNextCtrl Ctrl+Down stays";
   vclsim::pressKey(VK_DOWN);
-  EXPECT_EQ(m->gridCapability.key, VK_DOWN) << "now plain Down leaves";
-  m->gridCapability.set_grid(nullptr);
+  EXPECT_TRUE(grid->Focused()) << "and plain Down leaves";
+  grid->setColEditors(1, nullptr);
 }
 
 TEST_F(MemoCombo, AMemoInAGridGrowsTheRowAndAsksForAllKeys) {
@@ -103,16 +96,17 @@ TEST_F(MemoCombo, AMemoInAGridGrowsTheRowAndAsksForAllKeys) {
   m->WantReturns = false;
   EXPECT_EQ(m->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS) << "Enter must reach select_next";
   m->WantReturns = true;
-  FakeGrid grid(form);
+  auto* grid = place<MX_editors_grid>(form, 10, 100, 200, 100);
   m->ScrollBars = ssBoth;
-  m->gridCapability.set_grid(&grid);
+  grid->setColEditors(1, m);
   EXPECT_EQ(m->ScrollBars.get(), ssNone) << "bound memos lose their scroll bars";
-  m->Visible = true;
-  m->SetFocus();
-  grid.log.clear();
-  vclsim::typeText(u"x");
-  EXPECT_EQ(grid.log, (std::vector<std::string>{"height"})) << "every change fits the row";
-  m->gridCapability.set_grid(nullptr);
+  EXPECT_FALSE(m->Ctl3D);
+  EXPECT_EQ(m->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS) << "in a grid";
+  m->setGridValue(u"a\r\nb", nullptr);
+  EXPECT_EQ(m->Lines->Count.get(), 2);
+  m->setGridBounds(TRect(0, 0, 80, 40), grid);
+  EXPECT_EQ(m->BoundsRect.get(), TRect(0, 0, 80, 40));
+  grid->setColEditors(1, nullptr);
 }
 
 TEST_F(MemoCombo, OnExitFiresOnlyForAnExitThatFollowsAnEnter) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <Clipbrd.hpp>
+#include <Dialogs.hpp>
 #include <ComCtrls.hpp>
 #include <Forms.hpp>
 #include <StdCtrls.hpp>
@@ -634,6 +635,80 @@ TEST_F(VclEdits, TheDatePickersCalendarTakesADayByKeysOrMouse) {
   EXPECT_FALSE(p->DroppedDown);
   EXPECT_EQ(p->Date.get(), static_cast<double>(EncodeDate(2024, 6, 1)));
   EXPECT_EQ(events, (std::vector<std::string>{"drop", "close", "drop", "close", "drop", "close"}));
+}
+
+}  // namespace
+
+// --- the theme library, the file dialogs and picture formats ---
+namespace {
+
+TEST_F(VclEdits, TheThemeLibraryLoadsOnlyWithVisualStyles) {
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"UXTHEME.DLL"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND)) << "visual styles are off";
+  winsim::setVisualStyles(true);
+  EXPECT_EQ(LoadLibraryW(u"nothere.dll"), nullptr);
+  HMODULE ux = LoadLibraryW(u"uxtheme.dll");
+  ASSERT_NE(ux, nullptr) << "the name without case";
+  auto open = reinterpret_cast<OpenThemeDataProc>(reinterpret_cast<void*>(GetProcAddress(ux, "OpenThemeData")));
+  auto close = reinterpret_cast<CloseThemeDataProc>(reinterpret_cast<void*>(GetProcAddress(ux, "CloseThemeData")));
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(close, nullptr);
+  EXPECT_NE(GetProcAddress(ux, "DrawThemeBackground"), nullptr);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(ux, "DrawThemeText"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  HTHEME combo = open(nullptr, u"COMBOBOX");
+  EXPECT_NE(combo, nullptr);
+  EXPECT_EQ(open(nullptr, u"scrollbar"), nullptr) << "only the two classes the edits use";
+  EXPECT_EQ(winsim::openThemes(), 1);
+  EXPECT_EQ(close(combo), S_OK);
+  EXPECT_EQ(winsim::openThemes(), 0);
+  EXPECT_TRUE(FreeLibrary(ux));
+  SetLastError(0);
+  EXPECT_FALSE(FreeLibrary(ux)) << "one reference was taken";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(VclEdits, SaveDialogsTakeTheirScriptedAnswer) {
+  TSaveDialog d(nullptr);
+  d.FileName = u"report";
+  d.DefaultExt = u"xlsx";
+  EXPECT_FALSE(d.Execute()) << "nothing scripted: Cancel";
+  winsim::pushAnswer("TSaveDialog", winsim::Answer{2, u"C:\\out\\list"});
+  EXPECT_TRUE(d.Execute());
+  EXPECT_EQ(d.FilterIndex, 2);
+  EXPECT_EQ(d.FileName, UnicodeString(u"C:\\out\\list.xlsx")) << "the default extension added";
+  winsim::pushAnswer("TSaveDialog", winsim::Answer{1, u"C:\\out.d\\list.csv"});
+  EXPECT_TRUE(d.Execute());
+  EXPECT_EQ(d.FileName, UnicodeString(u"C:\\out.d\\list.csv")) << "a name with an extension keeps it";
+  winsim::pushAnswer("TOpenDialog", winsim::Answer{1, u"x"});
+  EXPECT_FALSE(d.Execute()) << "answers are kept per dialog class";
+  const auto& log = winsim::shownLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1].kind, "TSaveDialog");
+  EXPECT_EQ(log[1].caption, u"report") << "the proposed name";
+}
+
+TEST_F(VclEdits, FormatFloatFollowsItsPicture) {
+  struct Case {
+    const char16_t* format;
+    double value;
+    char16_t separator;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {u"0.########", 2, u'.', u"2"},           {u"0.########", 1.5, u',', u"1,5"},
+      {u"0.########", 0.123456789, u'.', u"0.12345679"}, {u"0.00", 7, u'.', u"7.00"},
+      {u"0.00", -0.004, u'.', u"0.00"},         {u"#,##0.0", 1234567.25, u'.', u"1,234,567.3"},
+      {u"0", 2.5, u'.', u"3"},                  {u"000", 7, u'.', u"007"},
+      {u"0.#", -12.34, u'.', u"-12.3"},
+  };
+  for (const auto& c : cases) {
+    TFormatSettings fs;
+    fs.DecimalSeparator = c.separator;
+    EXPECT_EQ(FormatFloat(c.format, c.value, fs), UnicodeString(c.text)) << UnicodeString(c.format).toUtf8() << " " << c.value;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+#include "common/controls/grid_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <XLSReadWriteII5.hpp>
+#include <shellapi.h>
+
+#include "common/base/cmpt_common.h"
+#include "common/base/localization.h"
+#include "common/controls/message_dialog.h"
+
+MX_save_dialog::MX_save_dialog(TComponent* AOwner) : TSaveDialog(AOwner) {
+  Template = u"MX_SAVE_DIALOG";
+  Options << ofOverwritePrompt;
+}
+
+namespace gridexport {
+bool readNumber(const UnicodeString& text, double& value) {
+  char16_t dec = FormatSettings.DecimalSeparator, thousands = FormatSettings.ThousandSeparator;
+  std::string clean;
+  for (char16_t c : text.str()) {
+    if (c == u' ' || c == 160 || c == thousands) continue;
+    if (c == u'.' || c == u',' || c == dec) {
+      clean += '.';
+    } else if ((c >= u'0' && c <= u'9') || c == u'-' || c == u'+') {
+      clean += static_cast<char>(c);
+    } else {
+      return false;
+    }
+  }
+  if (clean.empty()) return false;
+  char* end = nullptr;
+  double v = std::strtod(clean.c_str(), &end);
+  if (!end || *end != 0 || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+namespace {
+bool holds(const Span& a, const Span& b) {
+  return a.col1 <= b.col1 && a.col2 >= b.col2 && a.row1 <= b.row1 && a.row2 >= b.row2;
+}
+bool joinable(const Span& a, const Span& b) {
+  if (a.row1 == b.row1 && a.row2 == b.row2) return b.col1 <= a.col2 + 1 && a.col1 <= b.col2 + 1;
+  if (a.col1 == b.col1 && a.col2 == b.col2) return b.row1 <= a.row2 + 1 && a.row1 <= b.row2 + 1;
+  return false;
+}
+}  // namespace
+
+void addSpan(std::vector<Span>& spans, Span s) {
+  for (Span& e : spans) {
+    if (holds(e, s)) return;
+    if (holds(s, e)) {
+      e = s;
+      return;
+    }
+    if (joinable(e, s)) {
+      e = Span{std::min(e.col1, s.col1), std::min(e.row1, s.row1), std::max(e.col2, s.col2), std::max(e.row2, s.row2)};
+      return;
+    }
+  }
+  spans.push_back(s);
+}
+}  // namespace gridexport
+
+String MX_column_grid::getGridTitle() const {
+  if (!DocumentName.IsEmpty() && !Id.IsEmpty()) return DocumentName + u" - " + Id;
+  return DocumentName.IsEmpty() ? Id : DocumentName;
+}
+
+void MX_column_grid::SetDocumentNameFromFileName(const String& path) {
+  const std::u16string& p = path.str();
+  std::size_t slash = p.find_last_of(u"\\/");
+  ExportFolder = slash == std::u16string::npos ? String() : String(p.substr(0, slash));
+  std::u16string name = slash == std::u16string::npos ? p : p.substr(slash + 1);
+  std::size_t dot = name.find_last_of(u'.');
+  if (dot != std::u16string::npos) name.resize(dot);
+  DocumentName = String(name);
+}
+
+void MX_column_grid::ExportGridToFile() {
+  MX_save_dialog* dlg = SaveDialog;
+  if (!dlg) return;
+  dlg->Filter = u"Arkusz kalkulacyjny Excel|*.xlsx|Pliki CSV|*.csv";
+  dlg->DefaultExt = u"xlsx";
+  dlg->FilterIndex = 1;
+  dlg->FileName = getGridTitle();
+  dlg->InitialDir = ExportFolder;
+  if (!dlg->Execute()) return;
+  bool written = true;
+  if (dlg->FilterIndex == 2) {
+    try {
+      ExportToCsv(dlg->FileName);
+    } catch (const Exception& e) {
+      showMessageDialog(e.Message(), localizedText(loc::warning_error), 0x2010, String(), String(), nullptr);
+      written = false;
+    }
+  } else {
+    written = ExportToXls(dlg->FileName);
+  }
+  // Opened only after a successful write, and shown.
+  if (written && dlg->openInDefaultApp)
+    ShellExecuteW(nullptr, u"open", dlg->FileName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void MX_column_grid::ExportToCsv(const String& fileName) {
+  TStringList lines;
+  if (OnExportCsv) {
+    OnExportCsv(this, &lines);
+  } else {
+    for (int row = 0; row < GetRowCount(); ++row) {
+      std::u16string line;
+      for (int col = 1; col < GetColCount(); ++col) {
+        TRect rect(0, 0, std::max(0, GetColWidth(col)), std::max(0, GetRowHeight(row)));
+        if (!initCellDrawing(col, row, rect, getGridDrawState(col, row))) continue;
+        invokeCellDataEvent();
+        std::u16string text = cell_.hasFlag(gcfHideText) ? std::u16string() : cell_.text.str();
+        line += u'"';
+        // Quotes inside a text are doubled, so the field reads back as it was.
+        for (char16_t c : text) {
+          line += c;
+          if (c == u'"') line += u'"';
+        }
+        line += u"\";";
+      }
+      lines.Add(String(line));
+    }
+  }
+  // In the ANSI code page, each line ended by CR LF; written beside the target and renamed over
+  // it once complete.
+  std::string bytes;
+  for (int i = 0; i < lines.Count; ++i) {
+    bytes += AnsiString(lines.Strings[i].get()).str();
+    bytes += "\r\n";
+  }
+  String temp = fileName + u".~tmp";
+  try {
+    TFileStream out(temp, fmCreate);
+    if (!bytes.empty()) out.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  } catch (const EFCreateError& e) {
+    std::u16string m = e.Message().str();
+    std::size_t at = m.find(temp.str());
+    if (at != std::u16string::npos) m.replace(at, temp.Length(), fileName.str());
+    throw EFCreateError(String(m));
+  } catch (...) {
+    DeleteFileW(temp.c_str());
+    throw;
+  }
+  if (!MoveFileExW(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(temp.c_str());
+    throw EFCreateError(u"Cannot create file \"" + fileName + u"\"");
+  }
+}
+
+bool MX_column_grid::ExportToXls(const String& fileName) {
+  checkAllRowsHeight();
+  TXLSReadWriteII5 workbook;
+  workbook.Version = xvExcel2007;
+  if (workbook.Count() == 0) workbook.Sheets.Add();
+  if (OnExportXls) {
+    OnExportXls(this, &workbook);
+  } else {
+    TXLSWorksheet* sheet = workbook.Sheets[0];
+    // Columns: those whose header cell the grid accepts.
+    int exported = 0;
+    for (int col = 0; col < GetColCount(); ++col) {
+      TRect rect(0, 0, std::max(0, GetColWidth(col)), std::max(0, GetRowHeight(0)));
+      if (GetRowCount() == 0 || !initCellDrawing(col, 0, rect, getGridDrawState(col, 0))) continue;
+      sheet->SetColumnPixelWidth(exported++, GetColWidth(col));
+    }
+    std::vector<gridexport::Span> spans;
+    int sheetRow = 0;
+    for (int row = 0; row < GetRowCount(); ++row) {
+      if (GetRowHeight(row) == -1) continue;
+      sheet->SetRowPixelHeight(sheetRow, GetRowHeight(row));
+      int sheetCol = 0;
+      for (int col = 0; col < GetColCount(); ++col) {
+        TRect rect(0, 0, std::max(0, GetColWidth(col)), std::max(0, GetRowHeight(row)));
+        if (!initCellDrawing(col, row, rect, getGridDrawState(col, row))) continue;
+        invokeCellDataEvent();
+        cell_.removeFlags(gcfSelected | gcfFocused);
+        cell_.resolveColors();
+        const UnicodeString& text = cell_.text;
+        double number = 0;
+        if (cell_.hasTextFormat(DT_RIGHT) && gridexport::readNumber(text, number)) {
+          sheet->SetAsFloat(sheetCol, sheetRow, number);
+        } else if (!text.IsEmpty()) {
+          sheet->SetAsString(sheetCol, sheetRow, text);
+        }
+        TXLSCellStyle style;
+        style.vert = cell_.hasTextFormat(DT_BOTTOM) ? cvaBottom : cell_.hasTextFormat(DT_VCENTER) ? cvaCenter : cvaTop;
+        style.horiz = cell_.hasTextFormat(DT_RIGHT) ? chaRight : cell_.hasTextFormat(DT_CENTER) ? chaCenter : chaLeft;
+        style.wrap = cell_.hasTextFormat(DT_WORDBREAK);
+        style.bold = cell_.hasFlag(gcfBold);
+        style.font = static_cast<std::uint32_t>(colorToRgbSwapped(cell_.textColorOf()));
+        style.fill = static_cast<std::uint32_t>(colorToRgbSwapped(cell_.textElem.backgroundColor));
+        for (TXLSBorder& b : style.borders) b = TXLSBorder{cbsThin, 0};  // colour index 8: black
+        sheet->SetCellStyle(sheetCol, sheetRow, style);
+        if (cell_.hasFlag(gcfHideText) && sheetCol < exported - 1)
+          gridexport::addSpan(spans, gridexport::Span{sheetCol, sheetRow, sheetCol + 1, sheetRow});
+        ++sheetCol;
+      }
+      ++sheetRow;
+    }
+    for (const auto& s : spans) sheet->MergeCells(s.col1, s.row1, s.col2, s.row2);
+  }
+  workbook.Filename = fileName;
+  try {
+    workbook.Write();
+  } catch (const Exception&) {
+    showMessageDialog(localizedText(loc::grid_cant_write_file), localizedText(loc::warning_error), 0x2010, String(),
+                      String(), nullptr);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,28 @@
+// The save dialog of the grids' export: the platform's save dialog with the library's template
+// (a check box that opens the written file in its default program).
+#pragma once
+#include <Dialogs.hpp>
+
+#include "common/controls/column_grid.h"
+
+class MX_save_dialog : public TSaveDialog {
+ public:
+  explicit MX_save_dialog(TComponent* AOwner);
+  // Open the written file in its default program (the template's check box 1).
+  bool openInDefaultApp = true;
+};
+
+namespace gridexport {
+// A right-aligned text read as a number: blanks, no-break spaces and the thousands separator
+// dropped, '.' and ',' as the decimal separator; false when anything else is in it or the
+// cleaned text is no number.
+bool readNumber(const UnicodeString& text, double& value);
+// A merged range, columns and rows inclusive.
+struct Span {
+  int col1, row1, col2, row2;
+};
+// Adds a range: dropped when an earlier one holds it, replacing an earlier one that it holds,
+// joined with one that shares its rows and touches or overlaps its columns (or shares its
+// columns and touches or overlaps its rows).
+void addSpan(std::vector<Span>& spans, Span s);
+}  // namespace gridexport

@@ -1,0 +1,30 @@
+#include "Dialogs.hpp"
+
+#include <winsim.h>
+
+bool TOpenDialog::Execute() { return Execute(nullptr); }
+
+bool TOpenDialog::Execute(HWND ParentWnd) {
+  auto answer = winsim::takeAnswer(answerKind());
+  winsim::Shown s;
+  s.kind = answerKind();
+  s.caption = FileName.str();
+  s.text = Filter.str();
+  std::int64_t flags = 0;
+  for (int o = ofReadOnly; o <= ofForceShowHidden; ++o)
+    if (Options.Contains(static_cast<TOpenOption>(o))) flags |= std::int64_t(1) << o;
+  s.flags = flags;
+  s.owner = ParentWnd;
+  s.scripted = answer.has_value();
+  s.answer = answer ? answer->code : 0;
+  winsim::logShown(s);
+  if (!answer || answer->code == 0) return false;
+  FilterIndex = answer->code;
+  if (!answer->text.empty()) FileName = UnicodeString(answer->text);
+  const std::u16string& f = FileName.str();
+  std::size_t slash = f.find_last_of(u"\\/");
+  std::size_t dot = f.find_last_of(u'.');
+  if (!DefaultExt.IsEmpty() && (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)))
+    FileName = FileName + u"." + DefaultExt;
+  return true;
+}

@@ -1,0 +1,46 @@
+// File dialogs. Execute never blocks: it takes the platform's scripted answer for the dialog's
+// class ("TOpenDialog", "TSaveDialog"; winsim::pushAnswer) and logs what it showed (caption: the
+// file name it proposed; text: the filter; flags: the options; owner: the parent window).
+// An answer's code is 0 for Cancel, else the filter index chosen (1 for the first filter); its
+// text is the file name chosen (empty: the dialog's FileName). Without an answer: Cancel.
+// NOTE: differs from the platform: no window; a dialog template is kept by name only.
+#pragma once
+#include <Classes.hpp>
+#include <SysUtils.hpp>
+#include <windows.h>
+
+enum TOpenOption { ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate,
+                   ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt,
+                   ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames,
+                   ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent,
+                   ofForceShowHidden };
+typedef Set<TOpenOption, ofReadOnly, ofForceShowHidden> TOpenOptions;
+
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  UnicodeString Filter;
+  int FilterIndex = 1;
+  UnicodeString DefaultExt;
+  UnicodeString FileName;
+  UnicodeString InitialDir;
+  UnicodeString Title;
+  TOpenOptions Options{ofHideReadOnly, ofEnableSizing};
+  // The name of the dialog template resource that extends the dialog.
+  UnicodeString Template;
+  // True when a file was chosen: FileName and FilterIndex hold it (DefaultExt added to a name
+  // without an extension).
+  virtual bool Execute();
+  bool Execute(HWND ParentWnd);
+
+ protected:
+  virtual const char* answerKind() const { return "TOpenDialog"; }
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+
+ protected:
+  const char* answerKind() const override { return "TSaveDialog"; }
+};

@@ -1,0 +1,325 @@
+// The grid export: CSV read back through the library's CSV parser with nothing changed, xlsx read
+// back by openpyxl cell by cell with each value's type, numbers from right-aligned texts, merged
+// spans, hidden rows and columns, the save dialog's road, and writes that cannot be made.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include <XLSReadWriteII5.hpp>
+
+#include "common/base/csv.h"
+#include "common/base/localization.h"
+#include "common/controls/grid_export.h"
+#include "common/controls/message_dialog.h"
+#include "grid_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+
+const GRID_COLUMN kColumns[] = {
+    {"sel", u"", u"", 20, false},
+    {"name", u"Name", u"", 90, false},
+    {"qty", u"Quantity", u"", 70, false},
+    {"note", u"Note", u"", 120, false},
+};
+
+// The texts the grid shows: separators, quotes, line breaks, letters beyond ASCII, numbers and
+// empty cells; column 2 is right-aligned.
+const char16_t* const kTexts[][3] = {
+    {u"Wall; outer", u"12,5", u"say \"hi\""},
+    {u"Łódź, Żółw", u"1 234,5", u"two\r\nlines"},
+    {u"", u"12 kg", u""},
+    {u"a\"\"b", u"-7", u"semi;colon;"},
+};
+
+json readBack(const std::string& hostPath) {
+  const std::string cmd =
+      "/usr/bin/python3 " + std::string(CARBONET_SOURCE_DIR) + "/tests/exporter/read_workbook.py '" + hostPath + "'";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return json();
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_EQ(::pclose(p), 0) << out;
+  return json::parse(out, nullptr, false);
+}
+
+// CSV records: lines ended by CR LF outside quotes, split by the library's parser.
+std::vector<std::vector<std::string>> readCsv(const std::string& bytes) {
+  std::vector<std::vector<std::string>> out;
+  std::string record;
+  bool quoted = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      Csv_Buffer csv(';');
+      csv.backslashEscapes = false;
+      std::vector<char> line(record.begin(), record.end());
+      line.push_back(0);
+      csv.split(line.data());
+      std::vector<std::string> fields;
+      for (int f = 0; f < csv.count(); ++f) fields.emplace_back(csv.field(f));
+      out.push_back(fields);
+      record.clear();
+      ++i;
+      continue;
+    }
+    record += c;
+  }
+  EXPECT_TRUE(record.empty()) << "every record ends with CR LF";
+  return out;
+}
+
+std::string ansi(const char16_t* s) { return AnsiString(UnicodeString(s)).str(); }
+
+class GridExport : public GridTest {
+ protected:
+  MX_column_grid* g = nullptr;
+  INIT_GRID init{4, 5, -1, 1, 1, "parts", -1, false};
+  TempDir dir{"grid_export"};
+  void SetUp() override {
+    GridTest::SetUp();
+    FormatSettings.DecimalSeparator = u',';
+    FormatSettings.ThousandSeparator = u' ';
+    MX_column_grid::GridsConfig = nullptr;
+    g = place<MX_column_grid>(400, 200);
+    g->ScrollBars = ssNone;
+    g->setAutoRowHeight(false);
+    g->OnCellData = [this](TObject*, GridCellData& c) {
+      if (c.row == 0) return;
+      if (c.colId == 0) {
+        c.text = IntToStr(c.row);
+        return;
+      }
+      c.text = kTexts[c.row - 1][c.colId - 1];
+      if (c.colId == 2) c.addTextFormat(DT_RIGHT);
+      if (c.row == 1 && c.colId == 1) c.addFlags(gcfBold);
+      if (c.row == 2 && c.colId == 3) c.addFlags(gcfError);
+      c.removeTextFormat(DT_WORDBREAK);
+    };
+    g->init_grid(&init, kColumns);
+    vclsim::processMessages();
+  }
+  void TearDown() override {
+    FormatSettings = TFormatSettings();
+    MX_column_grid::SaveDialog = nullptr;
+    GridTest::TearDown();
+  }
+};
+
+TEST_F(GridExport, CsvReadsBackThroughTheParserWithNothingChanged) {
+  g->ExportToCsv(dir.win("parts.csv"));
+  std::string bytes = dir.get("parts.csv");
+  EXPECT_EQ(bytes.substr(0, bytes.find("\r\n") + 2), "\"Name\";\"Quantity\";\"Note\";\r\n")
+      << "grid column 0 is never written; every cell ends with a semicolon";
+  auto records = readCsv(bytes);
+  ASSERT_EQ(records.size(), 5u) << "the header row and four rows";
+  for (int r = 0; r < 4; ++r) {
+    ASSERT_EQ(records[r + 1].size(), 3u) << "row " << r;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(records[r + 1][c], ansi(kTexts[r][c])) << "row " << r << " column " << c;
+  }
+  EXPECT_NE(bytes.find("\"say \"\"hi\"\"\""), std::string::npos) << "quotes inside a text are doubled";
+  EXPECT_NE(bytes.find("\xa3\xf3" "d\x9f"), std::string::npos) << "Łódź in Windows-1250";
+}
+
+TEST_F(GridExport, HiddenRowsGiveEmptyLinesAndHiddenTextIsEmpty) {
+  g->setRowHidden(2, true);
+  g->setColHidden(2, true);
+  auto base = g->OnCellData;
+  g->OnCellData = [&](TObject* s, GridCellData& c) {
+    base(s, c);
+    if (c.row == 4 && c.colId == 1) c.addFlags(gcfHideText);
+  };
+  g->ExportToCsv(dir.win("hidden.csv"));
+  std::string bytes = dir.get("hidden.csv");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, next; (next = bytes.find("\r\n", at)) != std::string::npos; at = next + 2)
+    lines.push_back(bytes.substr(at, next - at));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "\"Name\";\"Note\";") << "the hidden column adds nothing";
+  EXPECT_EQ(lines[2], "") << "a hidden row gives an empty line";
+  EXPECT_EQ(lines[4], "\"\";\"semi;colon;\";") << "a cell marked gcfHideText counts as empty";
+}
+
+TEST_F(GridExport, XlsxIsReadByOpenpyxlWithEveryValueAndItsType) {
+  ASSERT_TRUE(g->ExportToXls(dir.win("parts.xlsx")));
+  json book = readBack(dir.host("parts.xlsx"));
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"].dump();
+  json sheet = book["sheets"][0];
+  json cells = sheet["cells"];
+  SCOPED_TRACE(cells.dump());
+  // Grid column 0 is column A of the workbook.
+  struct Expect {
+    const char* ref;
+    json value;
+    const char* type;
+  };
+  const Expect expected[] = {
+      {"B1", "Name", "s"},        {"C1", "Quantity", "s"},      {"D1", "Note", "s"},
+      {"A2", "1", "s"},           {"B2", "Wall; outer", "s"},   {"C2", 12.5, "n"},
+      {"D2", "say \"hi\"", "s"},  {"B3", "Łódź, Żółw", "s"},    {"C3", 1234.5, "n"},
+      // openpyxl 3.0 leaves the package's escape of a carriage return as it stands.
+      {"D3", "two_x000D_\nlines", "s"}, {"C4", "12 kg", "s"},  {"B5", "a\"\"b", "s"},
+      {"C5", -7, "n"},            {"D5", "semi;colon;", "s"},
+  };
+  for (const auto& e : expected) {
+    ASSERT_TRUE(cells.contains(e.ref)) << e.ref;
+    EXPECT_EQ(cells[e.ref]["value"], e.value) << e.ref;
+    EXPECT_EQ(cells[e.ref]["type"], e.type) << e.ref;
+  }
+  for (const char* empty : {"B4", "D4"}) {
+    ASSERT_TRUE(cells.contains(empty)) << empty << ": formatted though empty";
+    EXPECT_TRUE(cells[empty]["value"].is_null()) << empty;
+  }
+  EXPECT_EQ(cells["C2"]["align"], "right");
+  EXPECT_EQ(cells["B2"]["align"], "left");
+  EXPECT_EQ(cells["B1"]["align"], "center") << "the header's centred captions";
+  EXPECT_TRUE(cells["B2"]["bold"]);
+  EXPECT_FALSE(cells["B3"]["bold"]);
+  char errorRgb[16];
+  std::snprintf(errorRgb, sizeof errorRgb, "FF%06X", static_cast<unsigned>(colorToRgbSwapped(g->Colors()->ErrorColor)));
+  EXPECT_EQ(cells["D3"]["font"], std::string(errorRgb)) << "an error cell in the grid's error colour";
+  EXPECT_EQ(cells["B2"]["borders"], json::parse(R"([["thin","FF000000"],["thin","FF000000"],["thin","FF000000"],["thin","FF000000"]])"));
+  EXPECT_TRUE(sheet["merges"].empty());
+  EXPECT_EQ(sheet["maxRow"], 5);
+  // The workbook holds the line break as the grid had it.
+  TXLSReadWriteII5 wb;
+  wb.Filename = dir.win("parts.xlsx");
+  wb.Read();
+  EXPECT_EQ(wb.Sheets[0]->AsString(3, 2), UnicodeString(u"two\r\nlines"));
+}
+
+TEST_F(GridExport, RightAlignedNumbersAndSpansFollowTheirRules) {
+  struct Case {
+    const char16_t* text;
+    bool number;
+    double value;
+  };
+  const Case cases[] = {
+      {u"1 234,5", true, 1234.5}, {u"1\u00a0234,5", true, 1234.5}, {u"12.5", true, 12.5},
+      {u"+3", true, 3},           {u"12 kg", false, 0},            {u"", false, 0},
+      {u"1,2,3", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    EXPECT_EQ(gridexport::readNumber(c.text, v), c.number) << UnicodeString(c.text).toUtf8();
+    if (c.number) {
+      EXPECT_DOUBLE_EQ(v, c.value) << UnicodeString(c.text).toUtf8();
+    }
+  }
+  using gridexport::Span;
+  std::vector<Span> spans;
+  gridexport::addSpan(spans, Span{0, 1, 1, 1});
+  gridexport::addSpan(spans, Span{1, 1, 2, 1});
+  ASSERT_EQ(spans.size(), 1u) << "touching ranges in one row are joined";
+  EXPECT_EQ(spans[0].col1, 0);
+  EXPECT_EQ(spans[0].col2, 2);
+  gridexport::addSpan(spans, Span{1, 1, 2, 1});
+  EXPECT_EQ(spans.size(), 1u) << "a range held by an earlier one is dropped";
+  gridexport::addSpan(spans, Span{0, 2, 2, 2});
+  EXPECT_EQ(spans.size(), 1u) << "the same columns in the next row are joined too";
+  EXPECT_EQ(spans[0].row2, 2);
+  gridexport::addSpan(spans, Span{5, 5, 6, 5});
+  EXPECT_EQ(spans.size(), 2u);
+  // In a workbook: two adjacent hidden-text cells and an ordinary one make one merged range.
+  auto base = g->OnCellData;
+  g->OnCellData = [&](TObject* s, GridCellData& c) {
+    base(s, c);
+    if (c.row == 1 && (c.col == 1 || c.col == 2)) c.addFlags(gcfHideText);
+    if (c.row == 2 && c.col == 3) c.addFlags(gcfHideText);  // the last column: nothing to merge with
+  };
+  ASSERT_TRUE(g->ExportToXls(dir.win("spans.xlsx")));
+  json book = readBack(dir.host("spans.xlsx"));
+  EXPECT_EQ(book["sheets"][0]["merges"], json::parse(R"(["B2:D2"])"));
+}
+
+TEST_F(GridExport, WidthsHeightsAndHiddenCellsOfTheWorkbook) {
+  g->setColHidden(2, true);
+  g->setRowHidden(3, true);
+  ASSERT_TRUE(g->ExportToXls(dir.win("sizes.xlsx")));
+  TXLSReadWriteII5 wb;
+  wb.Filename = dir.win("sizes.xlsx");
+  wb.Read();
+  TXLSWorksheet* s = wb.Sheets[0];
+  EXPECT_EQ(s->AsString(1, 0), UnicodeString(u"Name"));
+  EXPECT_EQ(s->AsString(2, 0), UnicodeString(u"Note")) << "the hidden column leaves no gap";
+  EXPECT_EQ(s->AsString(1, 3), UnicodeString(u"a\"\"b")) << "nor the hidden row";
+  EXPECT_EQ(s->LastRow(), 3);
+}
+
+TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
+  // A target that is a folder cannot be written, whoever runs the test.
+  std::filesystem::create_directories(dir.host("taken.csv"));
+  std::filesystem::create_directories(dir.host("taken.xlsx"));
+  std::u16string target = dir.win("taken.csv");
+  try {
+    g->ExportToCsv(target);
+    FAIL() << "the CSV export raises the file error";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(e.Message().str().find(target), std::u16string::npos) << "the message names the target: " << e.Message().toUtf8();
+  }
+  try {
+    g->ExportToCsv(dir.win("missing/parts.csv"));
+    FAIL() << "a missing folder";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(e.Message().str().find(dir.win("missing/parts.csv")), std::u16string::npos) << e.Message().toUtf8();
+  }
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+    EXPECT_EQ(f->Caption.get(), UnicodeString(localizedText(loc::warning_error)));
+  });
+  EXPECT_FALSE(g->ExportToXls(dir.win("taken.xlsx")));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], UnicodeString(localizedText(loc::grid_cant_write_file)).toUtf8());
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"taken.csv", "taken.xlsx"})) << "no partial or temporary file";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.host("taken.csv")));
+  // A CSV over an existing file replaces it whole.
+  dir.put("old.csv", "old contents that are longer than the new ones, much longer indeed .........");
+  g->ExportToCsv(dir.win("old.csv"));
+  EXPECT_EQ(dir.get("old.csv").substr(0, 7), "\"Name\";");
+  EXPECT_EQ(dir.get("old.csv").find("old contents"), std::string::npos);
+}
+
+TEST_F(GridExport, TheSaveDialogChoosesTheFormatAndTheFileOpensOnlyAfterAWrite) {
+  g->DocumentName = u"Report";
+  g->Id = u"parts";
+  EXPECT_EQ(g->getGridTitle(), UnicodeString(u"Report - parts"));
+  g->SetDocumentNameFromFileName(u"C:\\work\\models\\house.ifc");
+  EXPECT_EQ(g->DocumentName, UnicodeString(u"house"));
+  EXPECT_EQ(g->ExportFolder, UnicodeString(u"C:\\work\\models"));
+  g->ExportGridToFile();
+  EXPECT_TRUE(winsim::shownLog().empty()) << "without a save dialog nothing happens";
+  MX_save_dialog dlg(nullptr);
+  EXPECT_TRUE(dlg.Options.Contains(ofOverwritePrompt));
+  MX_column_grid::SaveDialog = &dlg;
+  winsim::pushAnswer("TSaveDialog", winsim::Answer{2, dir.win("chosen")});
+  g->ExportGridToFile();
+  EXPECT_EQ(dlg.FileName, UnicodeString(dir.win("chosen.xlsx")) ) << "the default extension";
+  EXPECT_TRUE(std::filesystem::exists(dir.host("chosen.xlsx")));
+  EXPECT_EQ(dir.get("chosen.xlsx").substr(0, 7), "\"Name\";") << "the second filter writes CSV";
+  const auto& log = winsim::shownLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].kind, "TSaveDialog");
+  EXPECT_EQ(log[0].text, u"house - parts") << "the grid's title as the file name";
+  EXPECT_EQ(log[1].kind, "ShellExecuteW");
+  EXPECT_EQ(log[1].flags, SW_SHOWNORMAL) << "opened and shown";
+  // A failed write opens nothing.
+  winsim::reset();
+  vclsim::setModalHandler("Tdlg_message", [](TCustomForm*) {});
+  winsim::pushAnswer("TSaveDialog", winsim::Answer{1, dir.win("nowhere/none.xlsx")});
+  g->ExportGridToFile();
+  for (const auto& s : winsim::shownLog()) EXPECT_NE(s.kind, "ShellExecuteW");
+  // Cancelled: nothing.
+  winsim::reset();
+  g->ExportGridToFile();
+  ASSERT_EQ(winsim::shownLog().size(), 1u);
+}
+
+}  // namespace
