@@ -269,6 +269,16 @@ bool chooseTab(TControl* control, const UnicodeString& item, std::string& error)
   error = "no tab \"" + item.toUtf8() + "\" (tabs: " + (names.empty() ? std::string("none") : names) + ")";
   return false;
 }
-const bool kTabChoosers = (vclsim::setItemChooser(std::type_index(typeid(TcxPageControl)), &chooseTab),
-                           vclsim::setItemChooser(std::type_index(typeid(TcxTabControl)), &chooseTab), true);
+// Registered while this library is loaded: it goes with the plug-in that loaded it, and the
+// control library must not keep a closure into its unmapped code.
+struct TabChoosers {
+  TabChoosers() {
+    vclsim::setItemChooser(std::type_index(typeid(TcxPageControl)), &chooseTab);
+    vclsim::setItemChooser(std::type_index(typeid(TcxTabControl)), &chooseTab);
+  }
+  ~TabChoosers() {
+    vclsim::setItemChooser(std::type_index(typeid(TcxPageControl)), nullptr);
+    vclsim::setItemChooser(std::type_index(typeid(TcxTabControl)), nullptr);
+  }
+} kTabChoosers;
 }  // namespace
