@@ -1,9 +1,14 @@
 #include "extras64/path_helpers.h"
 
+#include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <string>
 
+#include <wcrt.h>
+
 #include "common/base/files.h"
+#include "extras64/file_layer.h"
 
 namespace {
 
@@ -83,6 +88,37 @@ int truncateFile(int handle, std::int64_t position) {
   d.QuadPart = position;
   HANDLE h = mxfSystemHandle(handle);
   return SetFilePointerEx(h, d, nullptr, FILE_BEGIN) && SetEndOfFile(h) ? 0 : -1;
+}
+
+int openFileIndex(const WCHAR* path) {
+  if (!path) return -1;
+  for (int i = 0; i < mxfSlotCount(); ++i) {
+    const WCHAR* name = mxfName(i);
+    if (!name) continue;
+    const WCHAR* a = name;
+    const WCHAR* b = path;
+    while (*a && *b && std::towlower(*a) == std::towlower(*b)) ++a, ++b;
+    if (!*a && !*b) return i;
+  }
+  return -1;
+}
+
+bool isFileOpen(const WCHAR* path) { return openFileIndex(path) >= 0; }
+const WCHAR* openFileName(int handle) { return mxfName(handle); }
+
+bool isWritable(const WCHAR* path) {
+  if (!path) return false;
+  const int open = openFileIndex(path);
+  if (open >= 0) {
+    const MX_FH_str* e = fhEntry(open);
+    return !(e && (e->openFlags & 2));
+  }
+  const bool existed = exists(path);
+  FILE* f = _wfopen(path, u"ab");
+  if (!f) return false;
+  std::fclose(f);
+  if (!existed) DeleteFileW(path);
+  return true;
 }
 
 bool createIfAbsent(const WCHAR* path) {

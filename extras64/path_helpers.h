@@ -14,6 +14,13 @@ int fileReadAt(int handle, std::int32_t offset, void* buffer, int count);
 int fileWriteAt(int handle, std::int32_t offset, const void* bytes, int count);
 int truncateFile(int handle, std::int64_t position);
 
+// The first open plain file whose name equals the path without regard to case.
+bool isFileOpen(const WCHAR* path);
+int openFileIndex(const WCHAR* path);
+const WCHAR* openFileName(int handle);
+// An open file: unless opened read-only; otherwise whether it opens for appending (a file made
+// for the test is removed again).
+bool isWritable(const WCHAR* path);
 bool createIfAbsent(const WCHAR* path);
 bool canRenameFile(const WCHAR* path);
 bool deleteMatching(const WCHAR* folder, const WCHAR* mask);

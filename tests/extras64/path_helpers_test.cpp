@@ -117,3 +117,43 @@ TEST_F(PathFiles, OpenFileOperations) {
 }
 
 }  // namespace
+
+#include "extras64/file_header.h"
+#include "extras64/file_layer.h"
+
+namespace {
+
+TEST_F(PathFiles, OpenFilesByName) {
+  dir.put("Open.TXT", "x");
+  const int h = mxfOpen(dir.win("Open.TXT").c_str(), MXF_READ);
+  ASSERT_GE(h, 0);
+  std::u16string lower = dir.win("open.txt");
+  EXPECT_TRUE(isFileOpen(lower.c_str()));
+  EXPECT_EQ(openFileIndex(lower.c_str()), h);
+  EXPECT_EQ(std::u16string(openFileName(h)), dir.win("Open.TXT"));
+  EXPECT_FALSE(isFileOpen(dir.win("other.txt").c_str()));
+  mxfClose(h);
+  EXPECT_FALSE(isFileOpen(lower.c_str()));
+}
+
+TEST_F(PathFiles, IsWritable) {
+  EXPECT_TRUE(isWritable(dir.win("fresh.txt").c_str()));
+  EXPECT_FALSE(std::filesystem::exists(dir.host("fresh.txt")));  // nothing left behind
+  EXPECT_FALSE(isWritable(dir.win("no\\such\\folder\\f.txt").c_str()));
+  FILE_HEADER header;
+  initFileHeader(&header);
+  closeWithHeader(createWithHeader(dir.win("h.mx").c_str(), fhPlain, &header, 1, 1));
+  const int readOnly = openWithHeader(dir.win("h.mx").c_str(), fhPlain, 2, nullptr, 0, 0, 0);
+  ASSERT_GE(readOnly, 0);
+  EXPECT_FALSE(isWritable(dir.win("h.mx").c_str()));
+  // The header of a file this process holds is read through its handle.
+  FILE_HEADER read;
+  EXPECT_EQ(readFileHeader(dir.win("H.MX").c_str(), &read, 1, 1), 0);
+  closeWithHeader(readOnly);
+  const int writing = openWithHeader(dir.win("h.mx").c_str(), fhPlain, 1, nullptr, 0, 0, 0);
+  EXPECT_TRUE(isWritable(dir.win("h.mx").c_str()));
+  EXPECT_EQ(readFileHeader(dir.win("h.mx").c_str(), &read, 4, 0), -6);  // held exclusively, in use
+  closeWithHeader(writing);
+}
+
+}  // namespace
