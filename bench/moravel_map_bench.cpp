@@ -2,20 +2,26 @@
 // parsing and serialising the same bytes, and the memory a loaded map takes.
 //
 // The pugixml benchmarks run first; the map's benchmarks of the same size then report their best
-// time over pugixml's best as "x_pugixml".
+// time over pugixml's best as "x_pugixml". Times are the thread's processor time (the system's
+// time filling fresh pages included), so that other work on the machine counts little. Each
+// benchmark runs warm (memory that earlier iterations gave back is at hand) and cold ("Cold":
+// every iteration starts with the freed memory given back to the system, as in a process that
+// opens one project).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <string>
 
 #include "model/moravel_map.h"
@@ -62,35 +68,68 @@ void fill(TMemoryStream& s, const std::string& bytes) {
   s.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-// Best seconds of an iteration, by kind and size: pugixml's, for the ratio.
-std::map<std::pair<int, int>, double>& pugixmlBest() {
-  static std::map<std::pair<int, int>, double> best;
+// Best seconds of an iteration, by kind, size and coldness: pugixml's, for the ratio.
+std::map<std::tuple<int, int, bool>, double>& pugixmlBest() {
+  static std::map<std::tuple<int, int, bool>, double> best;
   return best;
 }
 enum { kLoad, kSave };
 
+long minorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The best processor time of an iteration, and the page faults (first touches of memory) of all,
+// on average.
 class BestTime {
  public:
-  void start() { t0_ = std::chrono::steady_clock::now(); }
-  void stop() { best_ = std::min(best_, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count()); }
-  double best() const { return best_; }
+  BestTime(benchmark::State& state, bool cold) : state_(state), cold_(cold), faults0_(minorFaults()) {}
+  void start() {
+    if (cold_) {
+      state_.PauseTiming();
+      malloc_trim(0);
+      state_.ResumeTiming();
+    }
+    t0_ = threadSeconds();
+  }
+  void stop() { best_ = std::min(best_, threadSeconds() - t0_); }
+  // The counters; pugixml's best is kept for the ratio, the map's is set beside it.
+  void report(int kind, bool pugixml) {
+    state_.counters["faults"] =
+        benchmark::Counter(static_cast<double>(minorFaults() - faults0_), benchmark::Counter::kAvgIterations);
+    state_.counters["best_ms"] = best_ * 1e3;
+    const auto key = std::make_tuple(kind, static_cast<int>(state_.range(0)), cold_);
+    if (pugixml) {
+      pugixmlBest()[key] = best_;
+      return;
+    }
+    auto it = pugixmlBest().find(key);
+    if (it != pugixmlBest().end() && it->second > 0) state_.counters["x_pugixml"] = best_ / it->second;
+  }
 
  private:
-  std::chrono::steady_clock::time_point t0_;
+  benchmark::State& state_;
+  bool cold_;
+  long faults0_;
+  double t0_ = 0;
   double best_ = std::numeric_limits<double>::infinity();
 };
 
-void reportRatio(benchmark::State& state, int kind, double best) {
-  auto it = pugixmlBest().find({kind, static_cast<int>(state.range(0))});
-  if (it != pugixmlBest().end() && it->second > 0) state.counters["x_pugixml"] = best / it->second;
-}
-
 // pugixml parsing the bytes out of a stream, as the document does: a copy it parses in place.
+template <bool Cold>
 void BM_PugixmlParse(benchmark::State& state) {
   const std::string& bytes = mapBytes(static_cast<int>(state.range(0)));
   TMemoryStream s;
   fill(s, bytes);
-  BestTime t;
+  BestTime t(state, Cold);
   for (auto _ : state) {
     t.start();
     pugi::xml_document doc;
@@ -100,7 +139,7 @@ void BM_PugixmlParse(benchmark::State& state) {
     benchmark::DoNotOptimize(doc.first_child());
     t.stop();
   }
-  pugixmlBest()[{kLoad, static_cast<int>(state.range(0))}] = t.best();
+  t.report(kLoad, true);
   state.counters["xml_MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
@@ -111,12 +150,13 @@ struct StreamWriter : pugi::xml_writer {
 };
 
 // pugixml writing a parsed tree of the same bytes into a stream, without indentation.
+template <bool Cold>
 void BM_PugixmlSerialise(benchmark::State& state) {
   const std::string& bytes = mapBytes(static_cast<int>(state.range(0)));
   pugi::xml_document doc;
   doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration);
   std::int64_t size = 0;
-  BestTime t;
+  BestTime t(state, Cold);
   for (auto _ : state) {
     t.start();
     TMemoryStream s;
@@ -125,14 +165,15 @@ void BM_PugixmlSerialise(benchmark::State& state) {
     size = s.GetSize();
     t.stop();
   }
-  pugixmlBest()[{kSave, static_cast<int>(state.range(0))}] = t.best();
+  t.report(kSave, true);
   state.counters["xml_MB"] = static_cast<double>(size) / 1e6;
 }
 
+template <bool Cold>
 void BM_SaveMoravelMap(benchmark::State& state) {
   MoravelMap map = makeMap(static_cast<int>(state.range(0)));
   std::int64_t bytes = 0;
-  BestTime t;
+  BestTime t(state, Cold);
   for (auto _ : state) {
     t.start();
     TMemoryStream s;
@@ -140,15 +181,16 @@ void BM_SaveMoravelMap(benchmark::State& state) {
     bytes = s.GetSize();
     t.stop();
   }
+  t.report(kSave, false);
   state.SetComplexityN(state.range(0));
   state.counters["xml_MB"] = static_cast<double>(bytes) / 1e6;
-  reportRatio(state, kSave, t.best());
 }
 
+template <bool Cold>
 void BM_LoadMoravelMap(benchmark::State& state) {
   TMemoryStream s;
   fill(s, mapBytes(static_cast<int>(state.range(0))));
-  BestTime t;
+  BestTime t(state, Cold);
   for (auto _ : state) {
     t.start();
     MoravelMap back;
@@ -156,8 +198,8 @@ void BM_LoadMoravelMap(benchmark::State& state) {
     benchmark::DoNotOptimize(back.entries.size());
     t.stop();
   }
+  t.report(kLoad, false);
   state.SetComplexityN(state.range(0));
-  reportRatio(state, kLoad, t.best());
 }
 
 // Resident set and its peak, in bytes, from /proc/self/status.
@@ -210,9 +252,13 @@ void BM_LoadedMapMemory(benchmark::State& state) {
 
 // Memory first, before the other benchmarks have grown the heap.
 BENCHMARK(BM_LoadedMapMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlParse)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlSerialise)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveMoravelMap)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_LoadMoravelMap)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PugixmlParse<false>)->Name("BM_PugixmlParse")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlSerialise<false>)->Name("BM_PugixmlSerialise")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParse<true>)->Name("BM_PugixmlParseCold")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlSerialise<true>)->Name("BM_PugixmlSerialiseCold")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMoravelMap<false>)->Name("BM_SaveMoravelMap")->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadMoravelMap<false>)->Name("BM_LoadMoravelMap")->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SaveMoravelMap<true>)->Name("BM_SaveMoravelMapCold")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMoravelMap<true>)->Name("BM_LoadMoravelMapCold")->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,8 @@
 //
 // Time: the wall time of the build and the write together (manual time). Memory: the peak of the
 // whole process's heap above what was in use before (heap_counter.h), so the report table, the
-// component's cells and libxlsxwriter's own work all count. The report's counters x_time_* and
-// x_heap_* are its ratios to the raw runs of the same size, which run first.
+// component's cells and libxlsxwriter's own work all count. The counters x_time_* and x_heap_*
+// are the report's ratios to the raw writes, summed over the same iterations.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -179,72 +179,70 @@ void writeRaw(const RawSheet& sheet, const std::string& path, bool streamed) {
 struct Figures {
   double seconds = 0;
   double heapBytes = 0;
-};
-std::map<int, Figures> rawInMemory, rawStreamed;
-
-void rawBenchmark(benchmark::State& state, bool streamed, std::map<int, Figures>& figures) {
-  const int n = static_cast<int>(state.range(0));
-  const RawSheet& sheet = cellsOfReport(n);
-  const std::string path = workbookPath(streamed ? "raw-streamed" : "raw");
-  Figures sum;
-  for (auto _ : state) {
-    bench::HeapWindow heap;
-    const auto t0 = Clock::now();
-    writeRaw(sheet, path, streamed);
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    state.SetIterationTime(s);
-    sum.seconds += s;
-    sum.heapBytes += static_cast<double>(heap.peakBytes());
-    fs::remove(path);
+  void add(double s, long long heap) {
+    seconds += s;
+    heapBytes += static_cast<double>(heap);
   }
-  const auto runs = static_cast<double>(state.iterations());
-  figures[n] = {sum.seconds / runs, sum.heapBytes / runs};
-  state.counters["cells"] = static_cast<double>(sheet.cells);
-  if (bench::heapCounted()) state.counters["heap_MB"] = figures[n].heapBytes / 1e6;
-  state.SetComplexityN(n);
+};
+
+Figures timeRaw(const RawSheet& sheet, bool streamed) {
+  const std::string path = workbookPath(streamed ? "raw-streamed" : "raw");
+  bench::HeapWindow heap;
+  const auto t0 = Clock::now();
+  writeRaw(sheet, path, streamed);
+  Figures f;
+  f.add(std::chrono::duration<double>(Clock::now() - t0).count(), heap.peakBytes());
+  fs::remove(path);
+  return f;
 }
 
-void BM_RawCellsInMemory(benchmark::State& state) { rawBenchmark(state, false, rawInMemory); }
-void BM_RawCellsStreamed(benchmark::State& state) { rawBenchmark(state, true, rawStreamed); }
-
-void BM_ReportBuiltAndWritten(benchmark::State& state) {
+// Each iteration writes the cells raw both ways and then builds and writes the report, so that
+// the three see the same load of the machine; the time shown is the report's.
+void BM_ReportAgainstRawCells(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const RawSheet& sheet = cellsOfReport(n);
   openModel(n);
   const std::string path = workbookPath("report");
-  Timings sum;
-  double heapSum = 0;
+  Figures raw, streamed, report;
+  double build = 0, write = 0;
   for (auto _ : state) {
+    const Figures r = timeRaw(sheet, false), st = timeRaw(sheet, true);
+    raw.add(r.seconds, static_cast<long long>(r.heapBytes));
+    streamed.add(st.seconds, static_cast<long long>(st.heapBytes));
     auto e = std::make_unique<exporter::Exporter>();
     defineReport(*e);
     lumora::viewer().clearCalls();
     bench::HeapWindow heap;
     const Timings t = buildAndWrite(*e, path);
     state.SetIterationTime(t.build + t.write);
-    sum.build += t.build;
-    sum.write += t.write;
-    heapSum += static_cast<double>(heap.peakBytes());
+    report.add(t.build + t.write, heap.peakBytes());
+    build += t.build;
+    write += t.write;
     fs::remove(path);
   }
   const auto runs = static_cast<double>(state.iterations());
-  const double seconds = (sum.build + sum.write) / runs, heapBytes = heapSum / runs;
-  state.counters["build_s"] = sum.build / runs;
-  state.counters["write_s"] = sum.write / runs;
-  state.counters["us_per_element"] = seconds * 1e6 / n;
-  if (bench::heapCounted()) state.counters["heap_MB"] = heapBytes / 1e6;
-  auto ratios = [&](const char* name, const std::map<int, Figures>& raw) {
-    auto it = raw.find(n);
-    if (it == raw.end()) return;
-    state.counters[std::string("x_time_") + name] = seconds / it->second.seconds;
-    if (bench::heapCounted()) state.counters[std::string("x_heap_") + name] = heapBytes / it->second.heapBytes;
-  };
-  ratios("raw", rawInMemory);
-  ratios("streamed", rawStreamed);
+  state.counters["cells"] = static_cast<double>(sheet.cells);
+  state.counters["build_ms"] = build * 1e3 / runs;
+  state.counters["write_ms"] = write * 1e3 / runs;
+  state.counters["raw_ms"] = raw.seconds * 1e3 / runs;
+  state.counters["streamed_ms"] = streamed.seconds * 1e3 / runs;
+  state.counters["x_time_raw"] = report.seconds / raw.seconds;
+  state.counters["x_time_streamed"] = report.seconds / streamed.seconds;
+  if (bench::heapCounted()) {
+    state.counters["heap_MB"] = report.heapBytes / runs / 1e6;
+    state.counters["raw_heap_MB"] = raw.heapBytes / runs / 1e6;
+    state.counters["streamed_heap_MB"] = streamed.heapBytes / runs / 1e6;
+    state.counters["x_heap_raw"] = report.heapBytes / raw.heapBytes;
+  }
   state.SetComplexityN(n);
 }
-
-// The raw runs first, so that the report's ratios have their figures.
-BENCHMARK(BM_RawCellsInMemory)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_RawCellsStreamed)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_ReportBuiltAndWritten)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReportAgainstRawCells)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

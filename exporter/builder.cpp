@@ -48,13 +48,15 @@ void viewerList(std::vector<std::uint64_t>& ids, F f) {
 }
 }  // namespace
 
-void Exporter::collectObjects() {
+void Exporter::collectObjects() { listObjects(objectIds); }
+
+void Exporter::listObjects(std::vector<std::uint64_t>& ids) const {
   switch (selector.mode) {
-    case predicate::All: objectIds = objects::modelInfo.objectIds; break;
-    case predicate::Active: viewerList(objectIds, viewer::get_active); break;
-    case predicate::Selected: viewerList(objectIds, viewer::get_selected); break;
-    case predicate::Visible: viewerList(objectIds, viewer::get_visible); break;
-    default: objects::modelInfo.selectObjects(objectIds, selector); break;
+    case predicate::All: ids = objects::modelInfo.objectIds; break;
+    case predicate::Active: viewerList(ids, viewer::get_active); break;
+    case predicate::Selected: viewerList(ids, viewer::get_selected); break;
+    case predicate::Visible: viewerList(ids, viewer::get_visible); break;
+    default: objects::modelInfo.selectObjects(ids, selector); break;
   }
 }
 

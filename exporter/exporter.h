@@ -81,6 +81,9 @@ class Exporter : public library::Object {
   void run(ProgressCallback callback = nullptr, void* data = nullptr);
   bool isLargeExport() const;
   void collectObjects();
+  // The elements of the selection's mode: the cache's or the viewer's list, unfiltered, for All,
+  // Active, Selected and Visible; the elements its rules accept for any other mode.
+  void listObjects(std::vector<std::uint64_t>& ids) const;
   void buildHeader();
   void indexColumns();
   bool buildRows();

@@ -13,6 +13,15 @@
 namespace {
 
 const char16_t* const kCaption = u"Carbonet";
+
+// The text equals the ASCII text, unit for unit.
+bool sameAscii(const String& text, const char* ascii) {
+  const char16_t* t = text.c_str();
+  int i = 0;
+  for (; ascii[i]; ++i)
+    if (i >= text.Length() || t[i] != static_cast<unsigned char>(ascii[i])) return false;
+  return i == text.Length();
+}
 constexpr std::uint32_t kErrorBox = 16;
 
 }  // namespace
@@ -82,6 +91,12 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
   const int lastRow = bim->LastRow();
   readHeaderTitles(bim);
 
+  // Room for the rows that have a KVTL cell, so that the list is made once, to its size.
+  std::size_t withKvtl = 0;
+  for (int row = 2; row <= lastRow; ++row)
+    if (bim->CellType(kvtlColumn, row) != xctNone) ++withKvtl;
+  fresh.rows.reserve(withKvtl);
+
   String lastElementClass;
   for (int row = 2; row <= lastRow; ++row) {
     String kvtl = bim->AsString(kvtlColumn, row);
@@ -97,12 +112,12 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
       throw Exception(translate(plugin_, "import.invalid_format"));
     }
     r.moravelClass = bim->AsString(moravelClassColumn, row);
-    r.kvtl = kvtl;
-    String unit = bim->AsString(unitColumn, row);
-    if (!unit.IsEmpty()) {
-      unit = unit.LowerCase();
+    r.kvtl = std::move(kvtl);
+    const String unit = bim->AsString(unitColumn, row);
+    if (!unit.IsEmpty() && unit.Length() <= 2) {  // no unit text is longer
+      const String lower = unit.LowerCase();
       for (UnitOfRef u = 0; u <= 3; ++u)
-        if (unit == unitOfRefText(u)) r.unitOfRef = u;
+        if (sameAscii(lower, unitOfRefChars(u))) r.unitOfRef = u;
     }
     r.uniclass = bim->AsString(uniclassColumn, row);
     r.description = bim->AsString(descriptionColumn, row);

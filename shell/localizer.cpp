@@ -6,6 +6,7 @@
 #include <cxPC.hpp>
 #include <dxBar.hpp>
 #include <dxRibbon.hpp>
+#include <StdCtrls.hpp>
 
 #include "shell/key_rule.h"
 
@@ -36,6 +37,9 @@ void Localizer::localizeControl(TControl* control) {
   } else if (t == typeid(TcxColorComboBox)) {
     String hint = control->Hint;
     if (!hint.IsEmpty()) control->Hint = translate(hint);
+  } else if (t == typeid(TComboBox)) {
+    TStrings* items = static_cast<TComboBox*>(control)->Items;
+    for (int i = 0; i < items->Count; ++i) items->Strings[i] = translate(items->Strings[i]);
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "common/controls/buttons.h"
 #include "common/controls/panels.h"
-#include "common/controls/std_grid.h"
+#include "common/controls/tree_grid.h"
 #include "shell/form_bases.h"
 #include "shell/viewer_functions.h"
 
@@ -98,7 +98,7 @@ void UpdateDesign::applyToSplitter(MX_splitter* splitter) {
   splitter->ColorBorderLo = color(5);
 }
 
-void UpdateDesign::applyToGrid(MX_standard_grid* grid) {
+void UpdateDesign::applyToGrid(MX_tree_grid* grid) {
   if (!grid || !grid->Colors()) return;
   static const int slots[][2] = {{MX_Colors::BorderHiIndex, 4},         {MX_Colors::BorderLoIndex, 5},
                                  {MX_Colors::GradientHiIndex, 11},      {MX_Colors::GradientLoIndex, 12},
@@ -108,6 +108,13 @@ void UpdateDesign::applyToGrid(MX_standard_grid* grid) {
                                  {MX_Colors::LineColorIndex, 7},        {MX_Colors::HeaderBorderLoIndex, 9},
                                  {MX_Colors::HeaderBorderHiIndex, 8},   {MX_Colors::BackgroundIndex, 6}};
   for (const auto& s : slots) grid->Colors()->setColor(s[0], color(s[1]));
+  // The common grids' text-style table (shared by them, as their fonts are).
+  if (grid->textElems() == MX_common_grid::DefElems && MX_common_grid::DefElems) {
+    TEXT_ELEM* t = MX_common_grid::DefElems;
+    t[1].textColor = color(10);
+    t[8].backgroundColor = color(1);
+    t[9].backgroundColor = static_cast<TColor>(0xFFFFFF);
+  }
   grid->UpdateFrame();
 }
 
@@ -122,6 +129,8 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
       applyToPanel(static_cast<MX_Panel*>(c));
     } else if (t == typeid(MX_splitter)) {
       applyToSplitter(static_cast<MX_splitter*>(c));
+    } else if (t == typeid(MX_tree_grid)) {
+      applyToGrid(static_cast<MX_tree_grid*>(c));
     } else if (t == typeid(TcxPageControl)) {
       auto* pc = static_cast<TcxPageControl*>(c);
       pc->LookAndFeel.get()->NativeStyle = false;

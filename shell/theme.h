@@ -11,7 +11,7 @@
 class TdxCustomRibbonSkin;
 class MX_Panel;
 class MX_splitter;
-class MX_standard_grid;
+class MX_tree_grid;
 class MX_custom_button;
 class TCanvas;
 
@@ -43,7 +43,8 @@ class UpdateDesign {
   void applyToControl(TControl* control);
   void applyToPanel(MX_Panel* panel);
   void applyToSplitter(MX_splitter* splitter);
-  void applyToGrid(MX_standard_grid* grid);
+  // The grid's colour slots and its rows of the text-style table, then its frame.
+  void applyToGrid(MX_tree_grid* grid);
   void applyToChildren(TWinControl* container);
 
   // The button painters (normal, hover, down).

@@ -5,6 +5,7 @@
 #include <dxCore.hpp>
 
 #include "common/base/localization.h"
+#include "common/controls/column_grid.h"
 #include "common/controls/std_grid.h"
 #include "shell/form_bases.h"
 #include "shell/localizer.h"
@@ -48,6 +49,7 @@ PluginBase::~PluginBase() {
 
 void PluginBase::onPluginLoad(int id, std::uint8_t flag, HWND window) {
   cpp::PluginBase::onPluginLoad(id, flag, window);
+  MX_column_grid::EnableColumnLocalization = true;
   setLocalizationCallback(&lookupLibraryText);
   dxUnitsLoader()->Initialize();
   delete currentDesign;

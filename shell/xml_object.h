@@ -35,6 +35,21 @@ class ChildNodes {
   // Appends a child element whose text is the value in decimal; nothing without a node or name.
   void add(const char* name, std::int64_t value);
 
+  // Typed child values (64-bit build, extras64/child_values.cpp). Getters leave the target as it
+  // was when the child is missing or its value does not convert; a null node or name does
+  // nothing.
+  void getInt(const char* name, std::int32_t& target) const;
+  void getUInt(const char* name, std::uint32_t& target) const;
+  void getBool(const char* name, bool& target) const;
+  void getUInt64(const char* name, std::uint64_t& target) const;
+  void getText(const char* name, String& target) const;
+  Node find(const char* name) const;
+  void setInt(const char* name, std::int32_t value);
+  void setUInt(const char* name, std::uint32_t value);
+  void setBool(const char* name, bool value);
+  void setUInt64(const char* name, std::uint64_t value);
+  void setText(const char* name, const String& value);
+
  private:
   Node node_;
 };

@@ -156,6 +156,41 @@ class MxStr {
   bool equalsNoCase(const char* text) const;
   bool endsWith(const char* text) const;
 
+  // --- additions of the 64-bit build (extras64/short_string.cpp); a null text reads as "" ---
+  int compare(const char* text) const;
+  int compare(const MxStr& other) const;
+  int compareNoCase(const MxStr& other) const;
+  int compareNoCase(const UnicodeString& other) const;
+  bool equals(const MxStr& other) const;
+  // A null other text equals only a string without memory; otherwise byte equality.
+  bool equalsOrNull(const char* text) const;
+  bool equalsOrNull(const MxStr& other) const;
+  bool differsOrNull(const char* text) const;
+  bool differsOrNull(const MxStr& other) const;
+  const char* find(const char* text) const;
+  const char* find(const MxStr& other) const;
+  MxStr& assign(const MxStr& other);
+  // n counts the stored zero: n - 1 characters.
+  MxStr& assignCounted(const void* bytes, int n);
+  MxStr& assignWide(const WCHAR* text);
+  MxStr& assignUtf8(const char* text, bool breaksAsHtml);
+  MxStr& assignDouble(double value);
+  MxStr& assignInt(int value);
+  MxStr& assignLeft(const char* text, int n);
+  MxStr& format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  MxStr& assignConcat(const char* first, ...);
+  MxStr& appendWide(const WCHAR* text);
+  MxStr& appendString(const MxStr& other);
+  MxStr& appendBytes(const void* bytes, int n);
+  MxStr& appendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  MxStr& appendConcat(const char* first, ...);
+  void moveFrom(MxStr& other);
+  void trim();
+  void trimRight();
+  void cutEnd(int n);
+  static void copyWithoutBreaks(const MxStr& source, MxStr& target);
+  void clearReserve(int n);
+
   const char* c_str() const { return p_ ? p_ : ""; }
   char* data() { return p_; }
   int length() const { return p_ ? header()[1] : 0; }

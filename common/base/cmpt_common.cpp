@@ -5,6 +5,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include <Controls.hpp>
+#include <Forms.hpp>
 #include <TypInfo.hpp>
 
 namespace {
@@ -394,3 +396,37 @@ const TPublished<MX_Colors, TPersistent> kColors(u"MX_Colors", {
     publishedColor<MX_Colors::BackgroundIndex>(),
 });
 }  // namespace
+
+// --- keyboard --------------------------------------------------------------------------------
+void simulateKey(TWinControl* control, WORD key, TShiftState shift) {
+  if (!control) return;
+  BYTE saved[256], state[256] = {};
+  GetKeyboardState(saved);
+  const struct {
+    TShiftStateEnum bit;
+    int vk;
+  } keys[] = {{ssShift, VK_SHIFT}, {ssAlt, VK_MENU}, {ssCtrl, VK_CONTROL},
+              {ssLeft, VK_LBUTTON}, {ssRight, VK_RBUTTON}, {ssMiddle, VK_MBUTTON}};
+  for (const auto& k : keys)
+    if (shift.Contains(k.bit)) state[k.vk] = 0x80;
+  SetKeyboardState(state);
+  bool alt = shift.Contains(ssAlt);
+  LPARAM lp = static_cast<LPARAM>((MapVirtualKeyW(key, 0) & 0xFF) << 16);
+  if (alt) lp |= 1 << 29;
+  LPARAM up = lp | static_cast<LPARAM>(0xC0000000u);
+  HWND h = control->Handle;
+  PostMessageW(h, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, lp);
+  PostMessageW(h, alt ? WM_SYSKEYUP : WM_KEYUP, key, up);
+  Application->ProcessMessages();
+  SetKeyboardState(saved);
+}
+
+WORD keyToChar(WORD key) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  WORD chars[2] = {0, 0};
+  int n = ToAscii(key, MapVirtualKeyW(key, 0), state, chars, 0);
+  if (n == 1) return chars[0] & 0xFF;
+  if (n == 2) return chars[0];  // the two bytes the call wrote
+  return 0;
+}

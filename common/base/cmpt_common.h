@@ -3,6 +3,7 @@
 // view's expand boxes and dotted lines, small glyphs and colour arithmetic.
 #pragma once
 #include <Classes.hpp>
+#include <Controls.hpp>
 #include <Graphics.hpp>
 #include <windows.h>
 
@@ -103,6 +104,16 @@ TColor mixColors(TColor color1, TColor color2, int delta);
 // 0x00RRGGBB.
 TColor colorToRgbSwapped(TColor color);
 inline TColor colorToRrggbb(TColor color) { return colorToRgbSwapped(color); }
+
+// --- keyboard ---
+
+// Posts a key's down and up messages to the control's window with only the modifier and mouse
+// button keys of the shift state pressed, lets the application process them, then puts the
+// keyboard state back. Alt sends the system key messages. Nothing for a null control.
+void simulateKey(TWinControl* control, WORD key, TShiftState shift);
+// The character the key gives in the current keyboard state; two characters as one word (first
+// in the low byte, as the call writes them); 0 for none.
+WORD keyToChar(WORD key);
 
 // Copies a zero-terminated Windows-1250 text, the eighteen Polish letters as UTF-8; the
 // destination needs room for twice the source's length plus one.

@@ -33,6 +33,22 @@ void MX_column::setVisible(bool v) {
     if (MX_column_grid* g = grid()) g->setColHidden(GetIndex(), true);
 }
 
+void MX_column::Assign(TPersistent* Source) {
+  auto* c = dynamic_cast<MX_column*>(Source);
+  if (!c) return TCollectionItem::Assign(Source);
+  Id = c->Id;
+  Caption = c->Caption;
+  Mask = c->Mask;
+  Width = c->Width;
+  Hidden = c->Hidden;
+  Disabled = c->Disabled;
+  Align = c->Align;
+  Hint = c->Hint;
+  Editor = c->Editor;
+  visible_ = c->visible_;
+  Tag = c->Tag;
+}
+
 UnicodeString MX_column::GetDisplayName() const {
   return Caption + u" (" + Mask + u") = " + (Editor ? Editor->Name : UnicodeString());
 }
@@ -126,7 +142,8 @@ void MX_column_grid::init_grid(const INIT_GRID* init, bool noUpdate) {
   int n = std::max(1, init_.colCount);
   while (columns_->Count < n) columns_->add();
   setColCount(n);
-  SetRowCount(std::max(1, init_.rowCount));
+  // the platform keeps a row below the fixed ones: a description with header rows only keeps them
+  SetRowCount(std::max({1, init_.rowCount, init_.fixedRows + 1}));
   setFixedCols(init_.fixedCols);
   if (init_.fixedRows >= 0 && init_.fixedRows < GetRowCount()) SetFixedRows(init_.fixedRows);
   for (int i = 0; i < n; ++i) {

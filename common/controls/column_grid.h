@@ -55,6 +55,7 @@ class MX_column : public TCollectionItem {
   // False also hides the column in the owning grid.
   void setVisible(bool v);
   UnicodeString GetDisplayName() const override;
+  void Assign(TPersistent* Source) override;
   MX_column_grid* grid() const;
 
  private:

@@ -83,6 +83,8 @@ MX_common_grid::MX_common_grid(TComponent* AOwner) : MX_column_grid(AOwner) {
 
 MX_common_grid::~MX_common_grid() {
   if (m_sort_grid == this) m_sort_grid = nullptr;
+  if (fonts_ == DefFonts) fonts_ = nullptr;
+  if (elems_ == DefElems) elems_ = nullptr;
   if (--m_ref_count == 0) {
     for (int i = 0; i < 12; ++i) delete DefFonts[i].font;
     delete[] DefFonts;
@@ -92,8 +94,6 @@ MX_common_grid::~MX_common_grid() {
     DefElems = nullptr;
     m_hint = nullptr;
   }
-  if (fonts_ == DefFonts) fonts_ = nullptr;
-  if (elems_ == DefElems) elems_ = nullptr;
 }
 
 // --- rows ------------------------------------------------------------------------------------
@@ -225,5 +225,8 @@ void MX_common_grid::updateHint(int x, int y) {
 
 void MX_common_grid::WndProc(TMessage& m) {
   if (m.Msg == WM_KILLFOCUS && m_hint) m_hint->hide();
+  // The posted request carries the row's item as it was; the rows may have been recounted since
+  // (and the item freed), so the item is taken again from the row as it is now.
+  if (m.Msg == MessageCustomEditor) editorCell_.item = getItem(editorCell_.row);
   MX_column_grid::WndProc(m);
 }

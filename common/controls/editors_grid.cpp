@@ -302,7 +302,7 @@ void MX_editors_grid::DblClick() {
   if (OnBeforeDblClick) OnBeforeDblClick(this);
   if (DblClickActivateEditor) {
     int col, row;
-    getCellFromCursor(col, row);
+    GetCellFromCursor(col, row);
     if (col >= fixedCols_ && row >= fixedRows_ && !(GetCellState(col, row) & gcfCheckBox)) {
       postEnterEditorMessage();
       return;

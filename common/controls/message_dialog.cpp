@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "common/base/localization.h"
+#include "common/controls/grid_accessible.h"
 #include "common/controls/panels.h"
 
 #ifndef BCM_SETSHIELD
@@ -69,7 +70,57 @@ TPanel* plainPanel(TComponent* owner, TWinControl* parent, TAlign align, const c
   return p;
 }
 
+// What a screen reader sees of the dialog: no children, the whole message as the name.
+class MessageBoxAccessible : public MX::Accessible {
+ public:
+  explicit MessageBoxAccessible(Tdlg_message* dialog) : dialog_(dialog) {}
+  Accessible* createClone() override {
+    auto* a = new MessageBoxAccessible(dialog_);
+    if (dialog_ && dialog_->HandleAllocated()) a->attach(dialog_->Handle);
+    return a;
+  }
+  LONG childCount() override { return 0; }
+  BSTR childName(LONG) override { return SysAllocString(dialog_ ? dialog_->messageText.c_str() : u""); }
+  LONG childRole(LONG) override { return 9; }  // window
+  LONG childState(LONG) override { return 0x100004; }  // focusable and focused
+  LONG focusedChild() override { return 0; }
+  void forgetDialog() { dialog_ = nullptr; }
+
+ private:
+  Tdlg_message* dialog_;
+};
+
 }  // namespace
+
+Tdlg_message::~Tdlg_message() {
+  if (auto* a = static_cast<MessageBoxAccessible*>(accessible)) {
+    a->forgetDialog();
+    a->attach(nullptr);
+    a->Release();
+  }
+}
+
+void Tdlg_message::announce() {
+  NotifyWinEvent(EVENT_OBJECT_SELECTION, Handle, OBJID_CLIENT, CHILDID_SELF);
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, Handle, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void Tdlg_message::FormActivate(TObject*) { announce(); }
+
+void Tdlg_message::WndProc(TMessage& m) {
+  if (m.Msg == WM_GETOBJECT) {
+    m.Result = 0;
+    if (static_cast<LONG>(m.LParam) != OBJID_CLIENT) return;
+    if (!accessible) {
+      accessible = new MessageBoxAccessible(this);
+      accessible->attach(Handle);
+      announce();
+    }
+    m.Result = LresultFromObject(IID_IAccessible, m.WParam, static_cast<IAccessible*>(accessible));
+    return;
+  }
+  TSizeForm::WndProc(m);
+}
 
 Tdlg_message::Tdlg_message() {
   Name = u"dlg_message";
@@ -116,6 +167,7 @@ Tdlg_message::Tdlg_message() {
   pnl_space->Height = 1;
 
   OnShow = [this](TObject* s) { FormShow(s); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
 }
 
 void Tdlg_message::setIcon(unsigned bits) {

@@ -11,6 +11,9 @@
 #include "common/controls/form_bases.h"
 
 class MX_Panel;
+namespace MX {
+class Accessible;
+}
 
 // Result codes of the standard buttons (the dialog's own, not the system's IDOK/IDCANCEL).
 namespace msgdlg {
@@ -21,6 +24,10 @@ constexpr int kAbort = 3, kRetry = 4, kIgnore = 5, kRetryCancelCancel = 2;
 class Tdlg_message : public TSizeForm {
  public:
   Tdlg_message();
+  ~Tdlg_message() override;
+  // WM_GETOBJECT for the client object: the dialog's accessible object (made on the first
+  // request, which also announces selection and focus); other objects get no answer.
+  void WndProc(TMessage& Message) override;
 
   // Icon, caption, font, buttons and text; shown modally. Answers the result code: the clicked
   // button's, else the cancel button's.
@@ -45,6 +52,7 @@ class Tdlg_message : public TSizeForm {
   int buttonsWidth = 0;
   int textWidth = 0;
   String messageText;
+  MX::Accessible* accessible = nullptr;
 
   // Icon bits 16, 32, 48, 64: the stop, question, exclamation and information icons; any other
   // value hides the icon panel.
@@ -58,6 +66,8 @@ class Tdlg_message : public TSizeForm {
 
  protected:
   void FormShow(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void announce();
   void buttonClick(TObject* Sender);
   int textWidthOf(const String& text);
 };

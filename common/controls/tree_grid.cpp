@@ -1,5 +1,7 @@
 #include "common/controls/tree_grid.h"
 
+#include <algorithm>
+
 #include "common/base/localization.h"
 
 MX_tree_grid::MX_tree_grid(TComponent* AOwner) : MX_common_grid(AOwner) {
@@ -60,9 +62,48 @@ Smp_Node* MX_tree_grid::getNode(int row) const {
   return static_cast<Smp_Node*>(getItem(row));
 }
 
+void NodeRowMap::reset(size_t expected) {
+  size_t want = 16;
+  while (want < expected * 2) want <<= 1;
+  if (slots_.size() < want || slots_.size() > want * 8) slots_.assign(want, {nullptr, -1});
+  else std::fill(slots_.begin(), slots_.end(), std::pair<const Smp_Node*, int>{nullptr, -1});
+  mask_ = slots_.size() - 1;
+  count_ = 0;
+}
+
+void NodeRowMap::grow() {
+  std::vector<std::pair<const Smp_Node*, int>> old;
+  old.swap(slots_);
+  slots_.assign(std::max<size_t>(16, old.size() * 2), {nullptr, -1});
+  mask_ = slots_.size() - 1;
+  count_ = 0;
+  for (const auto& e : old)
+    if (e.first) insert(e.first, e.second);
+}
+
+void NodeRowMap::insert(const Smp_Node* node, int row) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  size_t i = hash(node) & mask_;
+  while (slots_[i].first && slots_[i].first != node) i = (i + 1) & mask_;
+  if (!slots_[i].first) ++count_;
+  slots_[i] = {node, row};
+}
+
+int NodeRowMap::find(const Smp_Node* node) const {
+  if (!node || slots_.empty()) return -1;
+  for (size_t i = hash(node) & mask_; slots_[i].first; i = (i + 1) & mask_)
+    if (slots_[i].first == node) return slots_[i].second;
+  return -1;
+}
+
 int MX_tree_grid::getRowFromNodesMap(Smp_Node* node) const {
-  auto it = nodeRows_.find(node);
-  return it == nodeRows_.end() ? -1 : it->second;
+  if (!nodeRowsBuilt_) {
+    nodeRows_.reset(items_.size());
+    for (size_t r = 0; r < items_.size(); ++r)
+      if (items_[r]) nodeRows_.insert(static_cast<Smp_Node*>(items_[r]), static_cast<int>(r));
+    nodeRowsBuilt_ = true;
+  }
+  return nodeRows_.find(node);
 }
 
 int MX_tree_grid::GetNodeOffset(Smp_Node* node, bool withSign) const {
@@ -84,8 +125,10 @@ int MX_tree_grid::countVisibleNodes(Smp_Node* node) {
 }
 
 int MX_tree_grid::countGridRows() {
+  size_t before = items_.size();
   items_.clear();
-  nodeRows_.clear();
+  items_.reserve(before);
+  nodeRowsBuilt_ = false;
   int leading = GetFixedRows() + (rowsOnTop_ ? AdditionalsRows : 0);
   items_.assign(leading, nullptr);
   int shownTop = 0;
@@ -104,7 +147,6 @@ void MX_tree_grid::appendRows(Smp_Node* root, int& shownTop) {
     if (OnNodeCount) OnNodeCount(this, n, show);
     if (!show) continue;
     if (n->level == base) ++shownTop;
-    nodeRows_.emplace(n, static_cast<int>(items_.size()));
     items_.push_back(n);
   }
 }

@@ -4,12 +4,32 @@
 // flags. The grid keeps pointers to the nodes only; after any change of the trees' shape the
 // owner recounts with ForceRedraw.
 #pragma once
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "common/base/tree.h"
 #include "common/controls/common_grid.h"
 
 enum TreeLinesType { tlSilver, tlGray };
+
+// Grid row of every shown node: open addressing over one flat array, refilled at every recount
+// without an allocation per node.
+class NodeRowMap {
+ public:
+  void reset(size_t expected);
+  void insert(const Smp_Node* node, int row);
+  int find(const Smp_Node* node) const;
+
+ private:
+  static size_t hash(const Smp_Node* p) {
+    return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull);
+  }
+  void grow();
+  std::vector<std::pair<const Smp_Node*, int>> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
 typedef std::function<bool(TObject*, Smp_Node* node, bool expanded)> TNodeExpandCollapseEvent;
 typedef std::function<void(TObject*, Smp_Node* node, bool& show)> TTreeNodeCountEvent;
 
@@ -22,6 +42,7 @@ class MX_tree_grid : public MX_common_grid {
   TNodeExpandCollapseEvent OnExpandCollapse;
   TTreeNodeCountEvent OnNodeCount;
 
+  using MX_common_grid::init_grid;
   void init_grid(const INIT_GRID* init, const GRID_COLUMN* columns, Smp_Node* root, bool toggleChecks);
   void init_grid(const INIT_GRID* init, Smp_Node* root);
   void setRoot(Smp_Node* node);
@@ -31,6 +52,7 @@ class MX_tree_grid : public MX_common_grid {
   Smp_Node* getRoot() const { return roots_.empty() ? nullptr : roots_.front(); }
   Smp_Node* getNode(int row) const;
   Smp_Node* get_current_node() const { return getNode(GetRow()); }
+  // The node's row, or -1 when it is not shown.
   int getRowFromNodesMap(Smp_Node* node) const;
   int GetNodeOffset(Smp_Node* node, bool withSign) const;
   static Smp_Node* getFirstVisibleNode(Smp_Node* node);
@@ -79,7 +101,8 @@ class MX_tree_grid : public MX_common_grid {
   TMenuItem* expandAll_ = nullptr;
   TMenuItem* collapseAll_ = nullptr;
   std::vector<Smp_Node*> roots_;
-  std::unordered_map<const Smp_Node*, int> nodeRows_;
+  mutable NodeRowMap nodeRows_;  // built from the row items on the first look-up after a recount
+  mutable bool nodeRowsBuilt_ = false;
   int rootCount_ = 0;
   int treeColId_ = 1, realTreeColId_ = 1;
   TreeLinesType treeLines_ = tlSilver;

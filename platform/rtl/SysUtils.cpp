@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "winsim.h"
 
@@ -107,17 +108,32 @@ UnicodeString FloatToStr(double v, const TFormatSettings& fs) {
   if (std::isnan(v)) return u"NAN";
   if (std::isinf(v)) return v > 0 ? u"INF" : u"-INF";
   if (v == 0) return u"0";
-  // Round to 15 significant digits: d.dddddddddddddde[+-]x
-  char buf[64];
+  // 15 significant digits, trailing zeros dropped, and the decimal exponent of the first.
   const bool neg = v < 0;
-  char* end = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr;
-  *end = 0;
-  const char* epos = std::strchr(buf, 'e');
-  const int exp = std::atoi(epos + 1);
   char digits[24];
-  int nd = 0;
-  for (const char* p = buf + (neg ? 1 : 0); p < epos; ++p)
-    if (*p != '.') digits[nd++] = *p;
+  int nd = 0, exp = 0;
+  // A number of few decimals (m / 10^k exactly the double nearest to it, m below 10^15) has
+  // those digits as its rounding, v being far closer to m / 10^k than half a step of the 15th
+  // digit; such numbers skip the general conversion.
+  static const double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  const double a = std::fabs(v);
+  for (int k = 0; k < 7 && a < 1e15; ++k) {
+    const double m = std::nearbyint(a * kTens[k]);
+    if (m >= 1e15) break;
+    if (m / kTens[k] != a) continue;
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long long>(m)).ptr;
+    nd = static_cast<int>(end - digits);
+    exp = nd - 1 - k;
+    break;
+  }
+  if (nd == 0) {  // d.dddddddddddddde[+-]x
+    char buf[64];
+    *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr = 0;
+    const char* epos = std::strchr(buf, 'e');
+    exp = std::atoi(epos + 1);
+    for (const char* p = buf + (neg ? 1 : 0); p < epos; ++p)
+      if (*p != '.') digits[nd++] = *p;
+  }
   while (nd > 1 && digits[nd - 1] == '0') --nd;
   const char16_t dec = fs.DecimalSeparator;
   char16_t out[64];

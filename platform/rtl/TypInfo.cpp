@@ -1,6 +1,7 @@
 #include "TypInfo.hpp"
 
 #include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 
@@ -10,16 +11,18 @@ std::recursive_mutex& registryMutex() {
   static std::recursive_mutex m;
   return m;
 }
-std::map<std::type_index, std::unique_ptr<TClassInfo>>& classSlots() {
-  static std::map<std::type_index, std::unique_ptr<TClassInfo>> m;
+// Never destroyed: classes of a plug-in that was unloaded before the process ends leave closures
+// into its unmapped code here, which a destructor at exit would call.
+std::map<std::string, std::unique_ptr<TClassInfo>>& classSlots() {
+  static std::map<std::string, std::unique_ptr<TClassInfo>>& m = *new std::map<std::string, std::unique_ptr<TClassInfo>>();
   return m;
 }
 std::vector<TClassInfo*>& registeredClasses() {
-  static std::vector<TClassInfo*> v;
+  static std::vector<TClassInfo*>& v = *new std::vector<TClassInfo*>();
   return v;
 }
-std::map<std::type_index, const TClassInfo*>& instanceCache() {
-  static std::map<std::type_index, const TClassInfo*> m;
+std::map<std::string, const TClassInfo*>& instanceCache() {
+  static std::map<std::string, const TClassInfo*>& m = *new std::map<std::string, const TClassInfo*>();
   return m;
 }
 
@@ -31,12 +34,12 @@ int depth(const TClassInfo* c) {
 
 }  // namespace
 
-// Type data lives as long as the process.
+// Type data lives as long as the process and is never destroyed (see classSlots).
 TTypeInfo* typinfo_detail::newTypeInfo() {
-  static std::vector<std::unique_ptr<TTypeInfo>> all;
+  static auto* all = new std::vector<std::unique_ptr<TTypeInfo>>;
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  all.push_back(std::make_unique<TTypeInfo>());
-  return all.back().get();
+  all->push_back(std::make_unique<TTypeInfo>());
+  return all->back().get();
 }
 
 namespace {
@@ -50,20 +53,22 @@ TTypeInfo* simple(TTypeKind kind, const char16_t* name) {
 
 }  // namespace
 
+// The registry is never destroyed: its entries hold functions of the libraries that registered
+// them, and a plug-in library may be unloaded before the process ends.
 namespace typinfo_detail {
 
 TClassInfo& slot(std::type_index t) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
   auto& m = classSlots();
-  auto it = m.find(t);
-  if (it == m.end()) it = m.emplace(t, std::make_unique<TClassInfo>()).first;
+  auto it = m.find(t.name());
+  if (it == m.end()) it = m.emplace(t.name(), std::make_unique<TClassInfo>()).first;
   return *it->second;
 }
 
 const TTypeInfo*& enumSlot(std::type_index t) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  static std::map<std::type_index, const TTypeInfo*> m;
-  return m[t];
+  static std::map<std::string, const TTypeInfo*>& m = *new std::map<std::string, const TTypeInfo*>();
+  return m[t.name()];
 }
 
 void registerClass(TClassInfo& info) {
@@ -83,7 +88,7 @@ void missingEnum(const char* name) {
 
 const TTypeInfo* setTypeOf(const TTypeInfo* comp) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  static std::map<const TTypeInfo*, const TTypeInfo*> m;
+  static std::map<const TTypeInfo*, const TTypeInfo*>& m = *new std::map<const TTypeInfo*, const TTypeInfo*>();
   auto& t = m[comp];
   if (!t) {
     auto* s = simple(tkSet, u"");
@@ -96,14 +101,16 @@ const TTypeInfo* setTypeOf(const TTypeInfo* comp) {
 
 const TTypeInfo* classType(std::type_index ti, const UnicodeString& name, std::function<bool(const TObject*)> isInstance) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  static std::map<std::type_index, TTypeInfo*> m;
-  auto& t = m[ti];
+  static std::map<std::string, TTypeInfo*>& m = *new std::map<std::string, TTypeInfo*>();
+  auto& t = m[ti.name()];
+  // Keyed by the type's name, not its type_info, and the test refreshed at every call: a library
+  // unloaded and loaded again leaves no pointer into its old image here.
   if (!t) {
     t = simple(tkClass, u"");
     t->Name = name;
     t->ClassType = &slot(ti);
-    t->IsInstanceOf = std::move(isInstance);
   }
+  overwrite(t->IsInstanceOf, std::move(isInstance));
   return t;
 }
 
@@ -215,7 +222,7 @@ bool TClassInfo::InheritsFrom(const TClassInfo* Other) const {
 const TClassInfo* ClassInfoOf(const TObject* Instance) {
   if (!Instance) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  std::type_index t(typeid(*Instance));
+  std::string t(typeid(*Instance).name());
   auto& cache = instanceCache();
   auto it = cache.find(t);
   if (it != cache.end()) return it->second;

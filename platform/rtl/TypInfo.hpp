@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
@@ -120,6 +121,11 @@ class TClassInfo {
 
 namespace typinfo_detail {
 TClassInfo& slot(std::type_index t);
+// Replaces a value without destroying the old one.
+template <class T>
+void overwrite(T& target, T&& value) {
+  new (&target) T(std::move(value));
+}
 const TTypeInfo*& enumSlot(std::type_index t);
 void registerClass(TClassInfo& info);
 [[noreturn]] void missingEnum(const char* name);
@@ -365,9 +371,14 @@ class TPublished {
     TClassInfo& info = typinfo_detail::slot(std::type_index(typeid(C)));
     info.Name = Name;
     if constexpr (!std::is_void_v<Parent>) info.Parent = &typinfo_detail::slot(std::type_index(typeid(Parent)));
-    info.IsInstance = [](const TObject* o) { return dynamic_cast<const C*>(o) != nullptr; };
+    typinfo_detail::overwrite(info.IsInstance, decltype(info.IsInstance)(
+                                                   [](const TObject* o) { return dynamic_cast<const C*>(o) != nullptr; }));
     if constexpr (std::is_base_of_v<TComponent, C> && std::is_constructible_v<C, TComponent*> && !std::is_abstract_v<C>)
-      info.CreateComponent = [](TComponent* owner) -> TComponent* { return new C(owner); };
+      typinfo_detail::overwrite(info.CreateComponent, decltype(info.CreateComponent)(
+                                                        [](TComponent* owner) -> TComponent* { return new C(owner); }));
+    // A library loaded again registers its classes again; what its old image registered is left
+    // undestroyed (its functions' code is gone).
+    typinfo_detail::overwrite(info.OwnProps, std::vector<TPropInfo>());
     for (const TPropDecl& d : Props) info.OwnProps.push_back(d.info_);
     typinfo_detail::registerClass(info);
   }

@@ -9,12 +9,12 @@
 #include <vector>
 #include <functional>
 #include <new>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
 #include "bigmem.h"
 #include "winsim.h"
+#include "xml_raw.h"
 
 namespace xmldoc_detail {
 
@@ -82,16 +82,25 @@ namespace {
 std::string utf8(const UnicodeString& s) { return s.toUtf8(); }
 
 // The text as UTF-8 in a buffer of the document that the next call with the same slot reuses:
-// the names and values the node calls hand to pugixml, without an allocation each.
-const char* scratch(State& st, const UnicodeString& text, int slot) {
+// the names and values the node calls hand to pugixml, without an allocation each. The view ends
+// where a NUL follows.
+std::string_view scratch(State& st, const UnicodeString& text, int slot) {
   std::string& out = st.scratch[slot];
   const std::u16string& s = text.str();
-  char16_t high = 0;
-  for (char16_t c : s) high |= c;
-  if (high < 0x80) {  // plain ASCII, as names and numbers are
-    out.resize(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) out[i] = static_cast<char>(s[i]);
-    return out.c_str();
+  const std::size_t n = s.size();
+  if (out.size() < n) out.resize(n);
+  {  // plain ASCII, as names and numbers are, in one pass
+    const char16_t* from = s.data();
+    char* to = out.data();
+    char16_t high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      high |= from[i];
+      to[i] = static_cast<char>(from[i]);
+    }
+    if (high < 0x80) {
+      to[n] = 0;  // within the string: its own terminator at size() at least
+      return std::string_view(to, n);
+    }
   }
   out.clear();
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -117,19 +126,24 @@ const char* scratch(State& st, const UnicodeString& text, int slot) {
     }
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-  return out.c_str();
+  return out;
+}
+
+// A value into pugixml from the text's UTF-8 form, its length known.
+template <typename T>
+bool setValue(State& st, T target, const UnicodeString& text) {
+  std::string_view v = scratch(st, text, 1);
+  return target.set_value(v.data(), v.size());
 }
 // pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder, in one pass.
 UnicodeString wide(const char* s) {
   if (!s || !*s) return UnicodeString();
-  const std::size_t n = std::strlen(s);
-  std::u16string out(n, u'\0');
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
-    out[i] = c;
-  }
-  return UnicodeString(std::move(out));
+  std::size_t n = 0;
+  unsigned char high = 0;
+  for (; s[n]; ++n) high |= static_cast<unsigned char>(s[n]);
+  if (high & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
+  const auto* from = reinterpret_cast<const unsigned char*>(s);
+  return UnicodeString(std::u16string(from, from + n));
 }
 
 // Whether pugixml's UTF-8 name is the UTF-16 name, compared where they are (the name up to a
@@ -139,7 +153,7 @@ bool sameName(State& st, const char* utf8, const UnicodeString& name) {
   const std::u16string& s = name.str();
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
-    if (c >= 0x80) return std::strcmp(scratch(st, name, 0), utf8) == 0;
+    if (c >= 0x80) return std::strcmp(scratch(st, name, 0).data(), utf8) == 0;
     if (c == 0) return utf8[i] == 0;
     if (static_cast<unsigned char>(utf8[i]) != c) return false;
   }
@@ -147,6 +161,12 @@ bool sameName(State& st, const char* utf8, const UnicodeString& name) {
 }
 
 [[noreturn]] void docError(const UnicodeString& msg) { throw EXMLDocError(msg); }
+
+struct AppendWriter : pugi::xml_writer {
+  explicit AppendWriter(std::string& s) : to(s) {}
+  void write(const void* data, std::size_t size) override { to.append(static_cast<const char*>(data), size); }
+  std::string& to;
+};
 
 _di_IXMLNode makeNode(const std::shared_ptr<State>& st, pugi::xml_node n);
 _di_IXMLNode makeAttr(const std::shared_ptr<State>& st, pugi::xml_node owner, pugi::xml_attribute a);
@@ -199,7 +219,7 @@ void setElementText(State& st, pugi::xml_node e, const UnicodeString& value) {
   st.changed();
   if (e.first_child()) st.removed();
   while (pugi::xml_node c = e.first_child()) e.remove_child(c);
-  if (!value.IsEmpty()) e.append_child(pugi::node_pcdata).set_value(scratch(st, value, 1));
+  if (!value.IsEmpty()) setValue(st, e.append_child(pugi::node_pcdata), value);
 }
 
 class AttrList : public IXMLNodeList {
@@ -293,18 +313,18 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   }
   void SetNodeValue(const UnicodeString& Value) override {
     if (a_)
-      a_.set_value(scratch(*st_, Value, 1));
+      setValue(*st_, a_, Value);
     else if (n_.type() == pugi::node_element)
       setElementText(*st_, n_, Value);
-    else if (!n_.set_value(scratch(*st_, Value, 1)))
+    else if (!setValue(*st_, n_, Value))
       docError(u"Invalid operation on a node of this type");
   }
   UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(attribute(element(), Name).value()); }
   void SetAttribute(const UnicodeString& Name, const UnicodeString& Value) override {
     pugi::xml_node e = element();
     pugi::xml_attribute a = attribute(e, Name);
-    if (!a) a = remember(e.append_attribute(scratch(*st_, Name, 0)));
-    a.set_value(scratch(*st_, Value, 1));
+    if (!a) a = remember(e.append_attribute(scratch(*st_, Name, 0).data()));
+    setValue(*st_, a, Value);
   }
   bool HasAttribute(const UnicodeString& Name) const override {
     return !a_ && n_.type() == pugi::node_element && attribute(n_, Name);
@@ -316,7 +336,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   }
   _di_IXMLNode AddChild(const UnicodeString& TagName, int Index) override {
     pugi::xml_node e = element();
-    const char* n = scratch(*st_, TagName, 0);
+    const char* n = scratch(*st_, TagName, 0).data();
     st_->changed();
     pugi::xml_node made;
     if (Index < 0) {
@@ -351,15 +371,16 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     pugi::xml_node c = childNamed(*st_, e, Name);
     if (!c) {
       st_->changed();
-      c = e.append_child(scratch(*st_, Name, 0));
+      c = e.append_child(scratch(*st_, Name, 0).data());
     }
     setElementText(*st_, c, Value);
   }
   UnicodeString GetXML() const override {
     if (a_) return GetNodeName() + u"=\"" + GetNodeValue() + u"\"";
-    std::ostringstream out;
-    n_.print(out, "", pugi::format_raw, pugi::encoding_utf8);
-    return UnicodeString::fromUtf8(out.str());
+    std::string out;
+    AppendWriter to(out);
+    rtl_detail::writeRawXml(n_, to);
+    return UnicodeString::fromUtf8(out);
   }
   IXMLDocument* GetOwnerDocument() const override { return st_->owner; }
   bool IsSame(const _di_IXMLNode& Other) const override {
@@ -377,7 +398,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
       docError(u"Only one top level element is allowed in an XML document");
     st_->changed();
     pugi::xml_node parent = n_;
-    return makeNode(st_, parent.append_child(scratch(*st_, Name, 0)));
+    return makeNode(st_, parent.append_child(scratch(*st_, Name, 0).data()));
   }
   _di_IXMLNode FindNode(const UnicodeString& Name) const override { return makeNode(st_, childNamed(*st_, n_, Name)); }
   _di_IXMLNode First() const override {
@@ -514,12 +535,6 @@ std::string declaredEncoding(std::string_view bytes) {
   return enc;
 }
 
-std::string fileBytes(const UnicodeString& FileName) {
-  TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-  std::string bytes(static_cast<std::size_t>(f.GetSize()), '\0');
-  if (!bytes.empty()) f.ReadBuffer(bytes.data(), static_cast<int>(bytes.size()));
-  return bytes;
-}
 
 }  // namespace
 
@@ -708,7 +723,8 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
 
 void TXMLDocument::LoadFromFile(const UnicodeString& AFileName) {
   if (!AFileName.IsEmpty()) fileName_ = AFileName;
-  loadBytes(fileBytes(fileName_));
+  TFileStream f(fileName_, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&f);
 }
 
 void TXMLDocument::LoadFromStream(TStream* Stream) {
@@ -757,17 +773,13 @@ std::string declarationOf(const State& st) {
 void saveUtf8(const State& st, pugi::xml_writer& w) {
   std::string decl = declarationOf(st);
   w.write(decl.data(), decl.size());
-  bool indent = st.options.Contains(doNodeAutoIndent);
-  unsigned flags = pugi::format_no_declaration | (indent ? pugi::format_indent : pugi::format_raw);
-  st.doc.save(w, utf8(st.indent).c_str(), flags, pugi::encoding_utf8);
-  if (!indent) w.write("\r\n", 2);
+  if (st.options.Contains(doNodeAutoIndent)) {
+    st.doc.save(w, utf8(st.indent).c_str(), pugi::format_no_declaration | pugi::format_indent, pugi::encoding_utf8);
+  } else {
+    rtl_detail::writeRawXml(st.doc, w);
+    w.write("\r\n", 2);
+  }
 }
-
-struct AppendWriter : pugi::xml_writer {
-  explicit AppendWriter(std::string& s) : to(s) {}
-  void write(const void* data, std::size_t size) override { to.append(static_cast<const char*>(data), size); }
-  std::string& to;
-};
 
 // Writes through to a stream, in the writer's pieces.
 struct StreamWriter : pugi::xml_writer {
@@ -809,9 +821,8 @@ void TXMLDocument::SaveToStream(TStream* Stream) {
 
 void TXMLDocument::SaveToFile(const UnicodeString& AFileName) {
   if (!AFileName.IsEmpty()) fileName_ = AFileName;
-  std::string bytes = saveBytes();
   TFileStream f(fileName_, fmCreate);
-  f.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  SaveToStream(&f);
 }
 
 void TXMLDocument::SaveToXML(UnicodeString& XML) {

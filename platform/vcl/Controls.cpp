@@ -1116,6 +1116,12 @@ void TWinControl::WndProc(TMessage& Message) {
 
 void TWinControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case CM_FOCUSCHANGED:
+      // Every control of the form hears of the focus change, however deep (buttons track
+      // whether Enter is theirs).
+      Broadcast(m);
+      m.Result = 0;
+      return;
     case WM_PAINT:
       paintMessage(m);
       return;

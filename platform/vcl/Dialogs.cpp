@@ -2,13 +2,19 @@
 
 #include <winsim.h>
 
-bool TOpenDialog::Execute() {
+bool TOpenDialog::Execute() { return Execute(nullptr); }
+
+bool TOpenDialog::Execute(HWND ParentWnd) {
   auto answer = winsim::takeAnswer(answerKind());
   winsim::Shown s;
   s.kind = answerKind();
-  s.caption = Title.str();
-  s.text = FileName.str();
-  s.flags = FilterIndex;
+  s.caption = FileName.str();
+  s.text = Filter.str();
+  std::int64_t flags = 0;
+  for (int o = ofReadOnly; o <= ofForceShowHidden; ++o)
+    if (Options.Contains(static_cast<TOpenOption>(o))) flags |= std::int64_t(1) << o;
+  s.flags = flags;
+  s.owner = ParentWnd;
   s.scripted = answer.has_value();
   s.answer = answer ? answer->code : 0;
   winsim::logShown(s);

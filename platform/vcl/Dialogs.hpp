@@ -1,10 +1,13 @@
 // File dialogs. Execute never blocks: it takes the platform's scripted answer for the dialog's
-// class ("TOpenDialog", "TSaveDialog"; winsim::pushAnswer) and logs what it showed.
+// class ("TOpenDialog", "TSaveDialog"; winsim::pushAnswer) and logs what it showed (caption: the
+// file name it proposed; text: the filter; flags: the options; owner: the parent window).
 // An answer's code is 0 for Cancel, else the filter index chosen (1 for the first filter); its
 // text is the file name chosen (empty: the dialog's FileName). Without an answer: Cancel.
 // NOTE: differs from the platform: no window; a dialog template is kept by name only.
 #pragma once
 #include <Classes.hpp>
+#include <SysUtils.hpp>
+#include <windows.h>
 
 enum TOpenOption { ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate,
                    ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt,
@@ -28,6 +31,7 @@ class TOpenDialog : public TComponent {
   // True when a file was chosen: FileName and FilterIndex hold it (DefaultExt added to a name
   // without an extension).
   virtual bool Execute();
+  bool Execute(HWND ParentWnd);
 
  protected:
   virtual const char* answerKind() const { return "TOpenDialog"; }

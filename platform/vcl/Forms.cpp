@@ -3,7 +3,13 @@
 
 #include <algorithm>
 
+#include <functional>
+#include <optional>
+
+#include <winsim.h>
+
 #include "ActnList.hpp"
+#include "Grids.hpp"
 #include "vclsim.h"
 
 TApplication* Application = new TApplication(nullptr);
@@ -350,6 +356,31 @@ void TCustomForm::Close() {
 
 void TCustomForm::Release() { PostMessageW(GetHandle(), CM_RELEASE, 0, 0); }
 
+// Without a handler, a scripted answer of kind "modal." and the form's Name: its code is the
+// modal result, a number in its text the row of the form's first grid.
+void TCustomForm::answerScripted() {
+  std::optional<winsim::Answer> a = winsim::takeAnswer("modal." + GetName().toUtf8());
+  if (!a) return;
+  if (!a->text.empty()) {
+    std::function<TCustomGrid*(TWinControl*)> findGrid = [&](TWinControl* c) -> TCustomGrid* {
+      for (int i = 0; i < c->ControlCount; ++i) {
+        TControl* child = c->Controls[i];
+        if (auto* g = dynamic_cast<TCustomGrid*>(child)) return g;
+        if (auto* w = dynamic_cast<TWinControl*>(child))
+          if (TCustomGrid* g = findGrid(w)) return g;
+      }
+      return nullptr;
+    };
+    if (TCustomGrid* grid = findGrid(this)) {
+      int row = 0;
+      for (char16_t ch : a->text)
+        if (ch >= u'0' && ch <= u'9') row = row * 10 + (ch - u'0');
+      if (row < grid->RowCount) grid->Row = row;
+    }
+  }
+  modalResult_ = a->code;
+}
+
 int TCustomForm::ShowModal() {
   if (visible_ || !enabled_ || formState_.Contains(fsModal))
     throw EInvalidOperation(u"Cannot make a visible window modal");
@@ -380,6 +411,7 @@ int TCustomForm::ShowModal() {
     vclsim::ModalHandler handler = vclsim::findModalHandler(this);
     scripted = static_cast<bool>(handler);
     if (modalResult_ == mrNone && handler) handler(this);
+    if (modalResult_ == mrNone && !handler) answerScripted();
     while (modalResult_ == mrNone && Application->HandleMessage()) {
     }
     if (modalResult_ == mrNone) modalResult_ = mrCancel;
@@ -393,7 +425,8 @@ int TCustomForm::ShowModal() {
   winsim::Shown s;
   s.kind = "ShowModal";
   s.caption = GetText().str();
-  s.text = ClassName().str();
+  // The class, then the form's Name when it has one.
+  s.text = ClassName().str() + (Name.get().IsEmpty() ? std::u16string() : u" " + Name.get().str());
   s.answer = modalResult_;
   s.scripted = scripted;
   winsim::logShown(s);

@@ -83,6 +83,7 @@ class TCustomForm : public TWinControl {
   // the handler leaves it unanswered, the answer is mrCancel (as the close box). EInvalidOperation
   // for a form that is already visible or modal.
   virtual int ShowModal();
+  void answerScripted();
   void Show();
   void Hide();
   // Asks OnCloseQuery, then OnClose; a modal form gets mrCancel, another is hidden (or freed).

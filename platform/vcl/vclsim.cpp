@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "winsim.h"
+#include <Grids.hpp>
+#include <StdCtrls.hpp>
 
 namespace {
 
@@ -265,6 +267,120 @@ ModalHandler findModalHandler(TCustomForm* form) {
 }
 
 void clearModalHandlers() { handlers().clear(); }
+
+namespace {
+std::vector<std::pair<std::type_index, ItemChooser>>& choosers() {
+  static std::vector<std::pair<std::type_index, ItemChooser>> c;
+  return c;
+}
+
+// "COL,ROW" as two numbers.
+bool cellOf(const std::u16string& s, int& col, int& row) {
+  auto comma = s.find(u',');
+  if (comma == std::u16string::npos || comma == 0 || comma + 1 >= s.size()) return false;
+  auto number = [](const std::u16string& t, int& out) {
+    if (t.empty() || t.size() > 9) return false;
+    out = 0;
+    for (char16_t ch : t) {
+      if (ch < u'0' || ch > u'9') return false;
+      out = out * 10 + (ch - u'0');
+    }
+    return true;
+  };
+  return number(s.substr(0, comma), col) && number(s.substr(comma + 1), row);
+}
+}  // namespace
+
+void setItemChooser(std::type_index type, ItemChooser chooser) {
+  auto& c = choosers();
+  c.erase(std::remove_if(c.begin(), c.end(), [&](const auto& e) { return e.first == type; }), c.end());
+  if (chooser) c.emplace_back(type, std::move(chooser));
+}
+
+ItemChooser findItemChooser(TControl* control) {
+  // The most recently registered chooser whose class the control has (exactly first).
+  for (const auto& [type, chooser] : choosers())
+    if (type == std::type_index(typeid(*control))) return chooser;
+  return nullptr;
+}
+
+bool chooseItem(TControl* control, const UnicodeString& item, std::string& error) {
+  if (auto* grid = dynamic_cast<TCustomGrid*>(control)) {
+    int col = 0, row = 0;
+    if (!cellOf(item.str(), col, row)) {
+      error = "a grid cell is chosen as COL,ROW, not \"" + item.toUtf8() + "\"";
+      return false;
+    }
+    if (col >= grid->ColCount || row >= grid->RowCount) {
+      error = "the grid has no cell " + item.toUtf8() + " (it has " + std::to_string(grid->ColCount) + " columns and " +
+              std::to_string(grid->RowCount) + " rows)";
+      return false;
+    }
+    TRect r = grid->CellRect(col, row);
+    if (r.Width() <= 0 || r.Height() <= 0) {
+      // Bring the cell into view first, as a user would scroll to it.
+      if (row >= grid->FixedRows && row >= grid->TopRow) grid->TopRow = std::max(grid->FixedRows.get(), row - 1);
+      if (col >= grid->FixedCols && col >= grid->LeftCol) grid->LeftCol = std::max(grid->FixedCols.get(), col - 1);
+      if (row >= grid->FixedRows && row < grid->TopRow) grid->TopRow = row;
+      if (col >= grid->FixedCols && col < grid->LeftCol) grid->LeftCol = col;
+      r = grid->CellRect(col, row);
+      if (r.Width() <= 0 || r.Height() <= 0) {
+        error = "the grid's cell " + item.toUtf8() + " cannot be shown";
+        return false;
+      }
+    }
+    click(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return true;
+  }
+  if (ItemChooser chooser = findItemChooser(control)) return chooser(control, item, error);
+  auto indexIn = [&](TStrings* items) {
+    int i = items->IndexOf(item);
+    // IndexOf ignores case; a user picks the item as written.
+    for (int k = 0; k < items->Count; ++k)
+      if (items->Get(k) == item) return k;
+    if (i < 0) {
+      std::string list;
+      for (int k = 0; k < items->Count && k < 10; ++k) list += (k ? ", \"" : "\"") + items->Get(k).toUtf8() + "\"";
+      if (items->Count > 10) list += ", ...";
+      error = "no item \"" + item.toUtf8() + "\" (items: " + (list.empty() ? std::string("none") : list) + ")";
+    }
+    return -1;
+  };
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(control)) {
+    int i = indexIn(combo->Items);
+    if (i < 0) return false;
+    // As a user with the keyboard: open the list, go to the top, down to the item, take it.
+    if (TCustomForm* f = GetParentForm(combo); f && !f->Active) SetActiveWindow(f->Handle);
+    combo->SetFocus();
+    processMessages();
+    pressKey(VK_F4);
+    pressKey(VK_HOME);
+    for (int k = 0; k < i; ++k) pressKey(VK_DOWN);
+    pressKey(VK_RETURN);
+    if (combo->ItemIndex != i) {
+      error = "the item \"" + item.toUtf8() + "\" was not taken";
+      return false;
+    }
+    return true;
+  }
+  if (auto* list = dynamic_cast<TCustomListBox*>(control)) {
+    int i = indexIn(list->Items);
+    if (i < 0) return false;
+    TRect r = list->ItemRect(i);
+    if (r.Bottom <= 0 || r.Top >= list->ClientHeight) {
+      list->TopIndex = i;
+      r = list->ItemRect(i);
+    }
+    click(list, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    if (list->ItemIndex != i) {
+      error = "the item \"" + item.toUtf8() + "\" was not taken";
+      return false;
+    }
+    return true;
+  }
+  error = "a " + control->ClassName().toUtf8() + " has no items to choose";
+  return false;
+}
 
 void paintToBitmap(TWinControl* control, TBitmap* bitmap) {
   auto* form = dynamic_cast<TCustomForm*>(control);

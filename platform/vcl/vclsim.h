@@ -61,6 +61,17 @@ void setModalHandlerFor(std::type_index type, ModalHandler handler);
 ModalHandler findModalHandler(TCustomForm* form);
 void clearModalHandlers();
 
+// --- items of lists ---
+// How a user chooses an item of a control of some class (a list, a combo box): answers false
+// with a message when the control has no such item. Grids choose cells without one ("COL,ROW").
+using ItemChooser = std::function<bool(TControl* control, const UnicodeString& item, std::string& error)>;
+void setItemChooser(std::type_index type, ItemChooser chooser);
+// The chooser for the control's class or the nearest base class that has one, else null.
+ItemChooser findItemChooser(TControl* control);
+// Chooses the item as a user would: a grid cell "COL,ROW" by a click on it, else through the
+// class's chooser. False with a message when it cannot.
+bool chooseItem(TControl* control, const UnicodeString& item, std::string& error);
+
 // --- pictures ---
 // Paints the control (a form with its frame and caption) into a new bitmap and writes it as a
 // PNG file (a host path). False when the file could not be written.

@@ -142,6 +142,7 @@ INT fillIds(const std::vector<ObjectId>& ids, ULONGLONG* out, INT capacity) {
 const lumora::Object* object(ObjectId id) { return V().hasModel() ? V().model().find(id) : nullptr; }
 
 const WCHAR* mtext(const std::u16string& s) { return V().modelText(s); }
+const WCHAR* mtext(const std::u16string& s, const lumora::HandedText& h) { return V().modelText(s, h); }
 
 const char* munit(const lumora::Value& v) {
   return v.hasUnit ? V().modelText8(winsim::utf16ToAnsi(winsim::utf8ToUtf16(v.unit))) : nullptr;
@@ -321,14 +322,14 @@ VIEWER_API INT WINAPI get_object_properties(INT pid, ULONGLONG id, INT zero, lum
       const Item& it = items[i];
       if (!it.prop) {
         r.kind = 1;
-        r.name = mtext(it.set->name);
+        r.name = mtext(it.set->name, it.set->handedName);
         r.valueType = -1;
         return;
       }
       r.kind = 0;
-      r.name = mtext(it.prop->name);
+      r.name = mtext(it.prop->name, it.prop->handedName);
       r.valueType = it.prop->value.type;
-      if (it.prop->value.type == lumora::Value::Text) r.text = mtext(it.prop->value.text);
+      if (it.prop->value.type == lumora::Value::Text) r.text = mtext(it.prop->value.text, it.prop->value.handedText);
       r.number = it.prop->value.number;
       r.unit = munit(it.prop->value);
     });

@@ -20,6 +20,12 @@ class Error : public std::runtime_error {
 // The id of the node that stands for the whole model.
 constexpr ObjectId kWholeModelId = 1;
 
+// A model text as the viewer handed it to plug-ins: its kept copy (valid until the next model
+// load), found again without a look-up while the text stays the same.
+struct HandedText {
+  mutable const std::u16string* copy = nullptr;
+};
+
 struct Value {
   enum Type : int { None = -1, Text = 0, Real = 1, Integer = 2, Boolean = 3 };
   int type = None;
@@ -27,16 +33,19 @@ struct Value {
   double number = 0;    // a real, integer or boolean value
   bool hasUnit = false;
   std::string unit;     // UTF-8
+  HandedText handedText;
 };
 
 struct Property {
   std::u16string name;
   Value value;
+  HandedText handedName;
 };
 
 struct PropertySet {
   std::u16string name;
   std::vector<Property> properties;
+  HandedText handedName;
 };
 
 struct MaterialLayer {

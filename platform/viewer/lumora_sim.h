@@ -130,6 +130,17 @@ class Viewer {
   using Entries = std::map<std::string, std::map<std::u16string, std::string>>;
   const Entries& entries() const { return entries_; }
   bool needSave() const { return needSave_; }
+  // For tests of damaged projects: changes the entries a project brings before the plug-ins read
+  // them, and makes get_lmf_size report more bytes than an entry holds.
+  void setProjectEntryFilter(std::function<void(Entries&)> f) { entryFilter_ = std::move(f); }
+  void setEntrySizeExcess(std::int64_t bytes) { entrySizeExcess_ = bytes; }
+  // For benchmarks that drive a plug-in object in the program: entries can be written between
+  // these two calls as during the save event.
+  void beginSaveFor(int pluginId) {
+    saving_ = true;
+    savingPlugin_ = pluginId;
+  }
+  void endSave() { saving_ = false; }
   void setNeedSave(bool v) { needSave_ = v; }
 
   // --- the user's view of the model ---
@@ -249,6 +260,7 @@ class Viewer {
   // Texts that belong to the model stay valid until the next model load; session texts (texts,
   // language, paths, dialog answers) while the viewer lives.
   const WCHAR* modelText(const std::u16string& s);
+  const WCHAR* modelText(const std::u16string& s, const HandedText& handed);
   const char* modelText8(const std::string& s);
   const WCHAR* sessionText(const std::u16string& s);
 
@@ -324,6 +336,8 @@ class Viewer {
   ObjectId zoomObject_ = 0;  // 0: the whole model
 
   // The entry being read or written.
+  std::function<void(Entries&)> entryFilter_;
+  std::int64_t entrySizeExcess_ = 0;
   std::string* readEntry_ = nullptr;
   std::size_t readPos_ = 0;
   std::int64_t lastEntrySize_ = 0;

@@ -231,10 +231,11 @@ Model parse(const Value& root) {
     ob.linkId = o.find("link") ? text(o, "link") : ob.guid;
     // The viewer's own set of every object comes first.
     ob.propertySets.push_back(PropertySet{u" Element Specific",
-                                          {Property{u"IfcEntity", textValue(winsim::ansiToUtf16(ob.entity))},
-                                           Property{u"Name", textValue(ob.name)},
-                                           Property{u"Description", textValue(ob.description)},
-                                           Property{u"GUID", textValue(ob.guid)}}});
+                                          {Property{u"IfcEntity", textValue(winsim::ansiToUtf16(ob.entity)), {}},
+                                           Property{u"Name", textValue(ob.name), {}},
+                                           Property{u"Description", textValue(ob.description), {}},
+                                           Property{u"GUID", textValue(ob.guid), {}}},
+                                          {}});
     if (const Value* ps = o.find("propertySets")) {
       for (const auto& s : ps->array("propertySets")) {
         onlyKeys(s, "property set", {"name", "properties"});

@@ -126,6 +126,7 @@ void Viewer::openProject(const std::string& hostPath) {
   oldTexts8.swap(modelTexts8_);
   installModel(std::move(m), winsim::toWindowsPath(std::filesystem::absolute(hostPath).lexically_normal().string()));
   entries_ = std::move(pf.entries);
+  if (entryFilter_) entryFilter_(entries_);
   notifyModelLoaded();
 }
 

@@ -1,13 +1,14 @@
-// The 3-D view: camera, named view commands and a plain picture of the model's boxes. Each
-// visible object with a box is drawn as the outline of its box seen along the camera's
-// direction (parallel projection), far objects first, so a picture depends only on the model,
-// the camera, the colours, the selection and the visibility.
+// The 3-D view: camera, named view commands and a picture of the model's boxes drawn with cairo.
+// Each visible object with a box is drawn as the faces of its box that look towards the camera
+// (parallel projection, shaded by their angle), far objects and faces first, so a picture
+// depends only on the model, the camera, the colours, the selection and the visibility.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
+#include <cairo.h>
 #include <zlib.h>
 
 #include <winsim.h>
@@ -118,7 +119,8 @@ std::vector<std::uint8_t> Viewer::render(int width, int height) const {
   }
 
   struct Shape {
-    double depth, x0, y0, x1, y1;
+    double depth;
+    V corner[8];  // (u, v, depth) of the box's corners on the picture plane
     Rgb rgb;
     bool selected;
   };
@@ -126,16 +128,18 @@ std::vector<std::uint8_t> Viewer::render(int width, int height) const {
   double fx0 = 1e300, fy0 = 1e300, fx1 = -1e300, fy1 = -1e300;
   for (const auto& o : model_->objects) {
     if (!o.hasBox) continue;
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300, depth = 0;
+    Shape sh{};
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (int c = 0; c < 8; ++c) {
       V p{(c & 1) ? o.box.max[0] : o.box.min[0], (c & 2) ? o.box.max[1] : o.box.min[1],
           (c & 4) ? o.box.max[2] : o.box.min[2]};
       double u = dot(p, right), v = dot(p, upv);
+      sh.corner[c] = {u, v, dot(p, dir)};
       x0 = std::min(x0, u);
       x1 = std::max(x1, u);
       y0 = std::min(y0, v);
       y1 = std::max(y1, v);
-      depth += dot(p, dir) / 8;
+      sh.depth += dot(p, dir) / 8;
     }
     bool inFrame = zoomObject_ == 0 || zoomObject_ == o.id;
     if (inFrame) {
@@ -146,39 +150,69 @@ std::vector<std::uint8_t> Viewer::render(int width, int height) const {
     }
     if (hidden_.count(o.id)) continue;
     std::uint32_t c = colorOf(o.id);
-    Rgb rgb = c ? Rgb{int(c & 255), int(c >> 8) & 255, int(c >> 16) & 255} : rgbOf(defaultColour(o));
-    shapes.push_back(Shape{depth, x0, y0, x1, y1, rgb, selected_.count(o.id) != 0});
+    sh.rgb = c ? Rgb{int(c & 255), int(c >> 8) & 255, int(c >> 16) & 255} : rgbOf(defaultColour(o));
+    sh.selected = selected_.count(o.id) != 0;
+    shapes.push_back(sh);
   }
   if (shapes.empty() || fx1 < fx0) return px;
   std::stable_sort(shapes.begin(), shapes.end(), [](const Shape& a, const Shape& b) { return a.depth > b.depth; });
   double spanX = std::max(fx1 - fx0, 1e-6), spanY = std::max(fy1 - fy0, 1e-6);
   double scale = 0.9 * std::min(width / spanX, height / spanY);
   double cx = (fx0 + fx1) / 2, cy = (fy0 + fy1) / 2;
-  auto toPx = [&](double u, double v, int& x, int& y) {
-    x = static_cast<int>(std::lround(width / 2.0 + (u - cx) * scale));
-    y = static_cast<int>(std::lround(height / 2.0 - (v - cy) * scale));
-  };
-  for (const auto& s : shapes) {
-    int ax, ay, bx, by;
-    toPx(s.x0, s.y1, ax, ay);
-    toPx(s.x1, s.y0, bx, by);
-    ax = std::max(ax, 0);
-    ay = std::max(ay, 0);
-    bx = std::min(bx, width - 1);
-    by = std::min(by, height - 1);
-    Rgb fill = s.rgb;
-    if (s.selected) fill = Rgb{(fill.r + 255) / 2, (fill.g + 200) / 2, fill.b / 2};
-    Rgb edge{fill.r * 3 / 5, fill.g * 3 / 5, fill.b * 3 / 5};
-    for (int y = ay; y <= by; ++y)
-      for (int x = ax; x <= bx; ++x) {
-        bool border = x == ax || x == bx || y == ay || y == by;
-        const Rgb& c = border ? edge : fill;
-        std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        px[i] = static_cast<std::uint8_t>(c.r);
-        px[i + 1] = static_cast<std::uint8_t>(c.g);
-        px[i + 2] = static_cast<std::uint8_t>(c.b);
+
+  // The faces of a box by corner index (bit 0 x, bit 1 y, bit 2 z), each with its outward normal.
+  static const int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  static const double kNormals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0xEE / 255.0, 0xF1 / 255.0, 0xF4 / 255.0);
+  cairo_paint(cr);
+  cairo_set_line_width(cr, 1.0);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (const auto& sh : shapes) {
+    Rgb fill = sh.rgb;
+    if (sh.selected) fill = Rgb{(fill.r + 255) / 2, (fill.g + 200) / 2, fill.b / 2};
+    // Faces turned away from the camera are hidden; the far faces go first.
+    std::vector<std::pair<double, int>> faces;
+    for (int f = 0; f < 6; ++f) {
+      double facing = -(kNormals[f][0] * dir[0] + kNormals[f][1] * dir[1] + kNormals[f][2] * dir[2]);
+      if (facing <= 1e-9) continue;
+      double d = 0;
+      for (int k = 0; k < 4; ++k) d += sh.corner[kFaces[f][k]][2] / 4;
+      faces.emplace_back(d, f);
+    }
+    std::sort(faces.begin(), faces.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [d, f] : faces) {
+      double facing = -(kNormals[f][0] * dir[0] + kNormals[f][1] * dir[1] + kNormals[f][2] * dir[2]);
+      double light = 0.55 + 0.45 * facing;
+      cairo_new_path(cr);
+      for (int k = 0; k < 4; ++k) {
+        const V& c = sh.corner[kFaces[f][k]];
+        double x = width / 2.0 + (c[0] - cx) * scale, y = height / 2.0 - (c[1] - cy) * scale;
+        if (k == 0) cairo_move_to(cr, x, y);
+        else cairo_line_to(cr, x, y);
       }
+      cairo_close_path(cr);
+      cairo_set_source_rgb(cr, fill.r * light / 255.0, fill.g * light / 255.0, fill.b * light / 255.0);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, fill.r * 0.6 / 255.0, fill.g * 0.6 / 255.0, fill.b * 0.6 / 255.0);
+      cairo_stroke(cr);
+    }
   }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
+      std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+      px[i] = static_cast<std::uint8_t>(v >> 16);
+      px[i + 1] = static_cast<std::uint8_t>(v >> 8);
+      px[i + 2] = static_cast<std::uint8_t>(v);
+    }
+  cairo_surface_destroy(surface);
   return px;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,8 +15,13 @@
 #include <winsim.h>
 #include <winuser.h>
 
+#include <Forms.hpp>
+#include <Graphics.hpp>
+#include <vclsim.h>
+
 #include "lumora_scenario.h"
 #include "lumora_sim.h"
+#include "scenario_windows.h"
 
 namespace lumora {
 
@@ -77,15 +83,24 @@ struct Syntax {
 const Syntax kSyntax[] = {
     {"open", 1, 1, "open PATH"},
     {"save", 1, 1, "save PATH"},
-    {"close", 0, 0, "close"},
+    {"close", 0, 1, "close | close WINDOW"},
     {"select", 1, -1, "select OBJECT... | select none"},
     {"current", 1, 1, "current OBJECT | current none"},
     {"active", 1, -1, "active OBJECT... | active all"},
     {"hide", 1, -1, "hide OBJECT..."},
     {"show", 1, -1, "show OBJECT... | show all"},
     {"measure", 1, -1, "measure KIND OBJECT=VALUE|OBJECT/SECOND=VALUE... | measure none"},
-    {"answer", 2, 4, "answer message|winbox BUTTON | answer open PATH|cancel | answer progress cancel [after N] | answer KIND CODE [TEXT]"},
-    {"click", 1, 1, "click CAPTION"},
+    {"answer", 2, 4, "answer message|winbox BUTTON | answer open PATH|cancel | answer progress cancel [after N] | answer dialog WINDOW CONTROL|cancel | answer KIND CODE [TEXT]"},
+    {"click", 1, 2, "click CAPTION | click WINDOW CONTROL"},
+    {"windows", 0, 0, "windows"},
+    {"type", 3, 3, "type WINDOW CONTROL TEXT"},
+    {"key", 2, -1, "key WINDOW KEY..."},
+    {"focus", 2, 2, "focus WINDOW CONTROL"},
+    {"check", 3, 3, "check WINDOW CONTROL on|off"},
+    {"choose", 3, 3, "choose WINDOW CONTROL ITEM"},
+    {"png", 2, 2, "png WINDOW PATH"},
+    {"modal", 1, 1, "modal WINDOW ... end"},
+    {"end", 0, 0, "end (of a modal block)"},
     {"context", 0, 2, "context | context click CAPTION"},
     {"tab", 1, 1, "tab CAPTION"},
     {"event", 1, 2, "event NAME [N]"},
@@ -97,7 +112,7 @@ const Syntax kSyntax[] = {
     {"view", 2, 2, "view WIDTH HEIGHT"},
     {"picture", 1, 1, "picture PATH"},
     {"property", 5, 6, "property OBJECT SET NAME TYPE VALUE [UNIT]"},
-    {"dump", 1, -1, "dump psets OBJECT... | dump entries | dump entry FOLDER/NAME | dump messages | dump calls [NAME...] | dump buttons | dump tabs | dump selection | dump model"},
+    {"dump", 1, -1, "dump psets OBJECT... | dump entries | dump entry FOLDER/NAME | dump messages | dump calls [NAME...] | dump buttons | dump tabs | dump selection | dump model | dump window WINDOW"},
     {"mark", 0, 0, "mark"},
     {"expect", 1, -1, "expect WHAT ... (see docs/lumora-sim.md)"},
     {"echo", 0, -1, "echo TEXT"},
@@ -128,6 +143,8 @@ void checkLine(const Words& w) {
       if (w.size() != 3 || !buttonCode(w[2])) throw Error("unknown button \"" + w[2] + "\" (ok, cancel, yes, no, ... or a number)");
     } else if (kind == "open") {
       if (w.size() != 3) throw Error("usage: answer open PATH | answer open cancel");
+    } else if (kind == "dialog") {
+      if (w.size() != 4) throw Error("usage: answer dialog WINDOW CONTROL | answer dialog WINDOW cancel");
     } else if (kind == "progress") {
       if (w[2] != "cancel" || (w.size() != 3 && (w.size() != 5 || w[3] != "after" || !isId(w[4]))))
         throw Error("usage: answer progress cancel [after N]");
@@ -160,15 +177,26 @@ void checkLine(const Words& w) {
     oneOf(w[4], {"text", "real", "integer", "boolean", "none"});
     if ((w[4] == "real" || w[4] == "integer") && !isNumber(w[5])) throw Error("\"" + w[5] + "\" is no number");
     if (w[4] == "boolean") oneOf(w[5], {"true", "false"});
+  } else if (c == "key") {
+    for (std::size_t i = 2; i < w.size(); ++i) {
+      unsigned vk;
+      bool a, b, d;
+      if (!ui::parseKey(w[i], vk, a, b, d))
+        throw Error("unknown key \"" + w[i] + "\" (Enter, Escape, Tab, Space, Backspace, Delete, Home, End, Left, Right, Up, Down, PageUp, PageDown, F1 to F12, a letter or digit, with Ctrl+, Shift+, Alt+)");
+    }
+  } else if (c == "check") {
+    oneOf(w[3], {"on", "off"});
   } else if (c == "dump") {
-    oneOf(w[1], {"psets", "entries", "entry", "messages", "calls", "buttons", "tabs", "selection", "model"});
+    oneOf(w[1], {"psets", "entries", "entry", "messages", "calls", "buttons", "tabs", "selection", "model", "window"});
+    if (w[1] == "window" && w.size() != 3) throw Error("usage: dump window WINDOW");
     if (w[1] == "psets" && w.size() < 3) throw Error("usage: dump psets OBJECT...");
     if (w[1] == "entry" && w.size() != 3) throw Error("usage: dump entry FOLDER/NAME");
   } else if (c == "expect") {
     const std::string& what = w[1];
     static const char* forms[] = {"property", "set",      "entry",   "messages", "message",  "call",    "calls",
                                   "no-call",  "button",   "buttons", "selected", "color",    "need-save",
-                                  "problems", "registered", "loaded", "visible", "hidden",  "tab",     "context"};
+                                  "problems", "registered", "loaded", "visible", "hidden",  "tab",     "context",
+                                  "window",   "text",     "checked", "enabled",  "modal",    "picture"};
     if (std::none_of(std::begin(forms), std::end(forms), [&](const char* f) { return what == f; }))
       throw Error("unknown expectation \"" + what + "\"");
     auto need = [&](std::size_t n) {
@@ -206,6 +234,20 @@ void checkLine(const Words& w) {
       if (!eventByName(w[2])) throw Error("unknown event \"" + w[2] + "\"");
     } else if (what == "context") {
       if (w.size() < 2) throw Error("usage: expect context CAPTION...");
+    } else if (what == "window") {
+      need(4);
+      oneOf(w[3], {"open", "closed"}, "expect window WINDOW open|closed");
+    } else if (what == "text") {
+      need(5);
+    } else if (what == "checked" || what == "enabled") {
+      need(5);
+      oneOf(w[4], {"yes", "no"}, "expect checked|enabled WINDOW CONTROL yes|no");
+    } else if (what == "modal") {
+      need(4);
+      if (w[3] != "ok" && w[3] != "cancel" && !isId(w[3])) throw Error("usage: expect modal WINDOW ok|cancel|N");
+    } else if (what == "picture") {
+      need(5);
+      if (!isId(w[3]) || !isId(w[4])) throw Error("usage: expect picture PATH WIDTH HEIGHT");
     }
   }
 }
@@ -253,17 +295,24 @@ Scenario Scenario::fromText(const std::string& text, const std::string& name, co
   std::istringstream in(text);
   std::string line;
   int n = 0;
+  std::vector<int> open;  // lines of the modal blocks not yet ended
   while (std::getline(in, line)) {
     ++n;
     try {
       Words w = splitWords(line);
       if (w.empty()) continue;
       checkLine(w);
+      if (w[0] == "modal") open.push_back(n);
+      if (w[0] == "end") {
+        if (open.empty()) throw Error("end without a modal block");
+        open.pop_back();
+      }
       s.lines_.push_back(Line{n, std::move(w)});
     } catch (const Error& e) {
       throw Error(name + ":" + std::to_string(n) + ": " + e.what());
     }
   }
+  if (!open.empty()) throw Error(name + ":" + std::to_string(open.back()) + ": the modal block has no end");
   return s;
 }
 
@@ -299,6 +348,10 @@ class Runner {
       std::size_t n = 0;
       for (const auto& [f, list] : v.entries()) n += list.size();
       say("saved " + w[1] + " with " + std::to_string(n) + " entries");
+    } else if (c == "close" && w.size() == 2) {
+      TCustomForm* f = ui::findWindow(w[1]);
+      say("close " + ui::describe(f));
+      vclsim::closeBox(f);
     } else if (c == "close") {
       v.closeModel();
       say("closed the model");
@@ -322,9 +375,38 @@ class Runner {
       measure(w);
     } else if (c == "answer") {
       answer(w);
+    } else if (c == "click" && w.size() == 3) {
+      TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
+      say("click " + ui::label(ctl));
+      ui::click(ctl);
     } else if (c == "click") {
       say("click \"" + w[1] + "\"");
       v.clickButton(wide(w[1]));
+    } else if (c == "windows") {
+      auto list = ui::openWindows();
+      print("windows:" + std::string(list.empty() ? " (none)" : ""));
+      for (TCustomForm* f : list) print("  " + ui::describe(f));
+    } else if (c == "type") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
+      say("type \"" + w[3] + "\" into " + ui::label(ctl));
+      ui::type(ctl, w[3]);
+    } else if (c == "key") {
+      TCustomForm* f = ui::findWindow(w[1]);
+      for (std::size_t i = 2; i < w.size(); ++i) ui::keys(f, w[i]);
+    } else if (c == "focus") {
+      ui::focus(ui::findControl(ui::findWindow(w[1]), w[2]));
+    } else if (c == "check") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
+      say((w[3] == "on" ? "tick " : "untick ") + ui::label(ctl));
+      ui::check(ctl, w[3] == "on");
+    } else if (c == "choose") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
+      say("choose \"" + w[3] + "\" in " + ui::label(ctl));
+      ui::choose(ctl, w[3]);
+    } else if (c == "png") {
+      TCustomForm* f = ui::findWindow(w[1]);
+      ui::png(f, outPath(w[2]));
+      say("wrote " + w[2] + " (" + std::to_string(f->Width) + "x" + std::to_string(f->Height) + ")");
     } else if (c == "context") {
       if (w.size() == 1) {
         v.openContextMenu();
@@ -413,6 +495,107 @@ class Runner {
   int line_ = 0;
   std::size_t markCalls_ = 0, markShown_ = 0;
 
+  struct Block {
+    int line;
+    std::vector<Scenario::Line> lines;
+  };
+  std::map<std::string, std::deque<Block>> modals_;
+  std::string pendingError_;
+
+ public:
+  // Echoes and runs the lines; a modal block is kept for the next modal window of its name.
+  // Errors name the file and line. Inside a modal window an error closes the window and is
+  // raised again once the line that opened it returns.
+  void runLines(const std::vector<Scenario::Line>& lines, bool nested) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const Scenario::Line& line = lines[i];
+      if (opt_.out && line.words[0] != "echo" && line.words[0] != "mark" && line.words[0] != "end") {
+        std::string echo;
+        for (const auto& w : line.words)
+          echo += (echo.empty() ? "" : " ") + (w.find(' ') != std::string::npos || w.empty() ? "\"" + w + "\"" : w);
+        *opt_.out << (nested ? "  >> " : "> ") << echo << "\n";
+      }
+      if (line.words[0] == "modal") {
+        std::size_t depth = 1, j = i + 1;
+        for (; j < lines.size(); ++j) {
+          if (lines[j].words[0] == "modal") ++depth;
+          if (lines[j].words[0] == "end" && --depth == 0) break;
+        }
+        line_ = line.number;
+        addModal(line.words[1], std::vector<Scenario::Line>(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                            lines.begin() + static_cast<std::ptrdiff_t>(j)));
+        i = j;
+        continue;
+      }
+      try {
+        run(line);
+      } catch (const std::exception& e) {
+        std::string msg = name_ + ":" + std::to_string(line.number) + ": " + e.what();
+        if (!nested) throw Error(msg);
+        throw NestedError(msg);
+      }
+      if (!nested && !pendingError_.empty()) {
+        std::string msg = pendingError_;
+        pendingError_.clear();
+        throw Error(msg);
+      }
+    }
+  }
+
+  // The modal blocks that no window took: each a failed expectation; the handlers are removed.
+  void finish() {
+    for (auto& [name, blocks] : modals_) {
+      vclsim::setModalHandler(name, nullptr);
+      for (const Block& b : blocks) {
+        line_ = b.line;
+        check(false, "the modal window " + name + " opened");
+      }
+    }
+    modals_.clear();
+  }
+
+ private:
+  // Already named by its line.
+  struct NestedError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+
+  void addModal(const std::string& name, std::vector<Scenario::Line> lines) {
+    modals_[name].push_back(Block{line_, std::move(lines)});
+    vclsim::setModalHandler(name, [this, name](TCustomForm* form) {
+      auto& q = modals_[name];
+      if (q.empty()) return;
+      Block b = std::move(q.front());
+      q.pop_front();
+      if (q.empty()) vclsim::setModalHandler(name, nullptr);
+      say("modal window " + ui::describe(form) + " opened (answered by line " + std::to_string(b.line) + ")");
+      try {
+        runLines(b.lines, true);
+      } catch (const std::exception& e) {
+        if (pendingError_.empty()) pendingError_ = e.what();
+        form->ModalResult = mrCancel;
+      }
+    });
+  }
+
+  void expectPicture(const std::string& file, int width, int height) {
+    std::string p = outPath(file);
+    TBitmap b;
+    try {
+      b.LoadFromFile(winsim::toWindowsPath(p));
+    } catch (const std::exception& e) {
+      check(false, "picture " + file + " is " + std::to_string(width) + "x" + std::to_string(height) + " (" + e.what() + ")");
+      return;
+    }
+    bool varied = false;
+    TColor first = b.Width > 0 && b.Height > 0 ? b.Canvas->Pixels[0][0] : clNone;
+    for (int y = 0; y < b.Height && !varied; ++y)
+      for (int x = 0; x < b.Width && !varied; ++x) varied = b.Canvas->Pixels[x][y] != first;
+    check(b.Width == width && b.Height == height && varied,
+          "picture " + file + " is " + std::to_string(width) + "x" + std::to_string(height) + " and not blank (it is " +
+              std::to_string(b.Width) + "x" + std::to_string(b.Height) + (varied ? "" : ", one colour") + ")");
+  }
+
   void print(const std::string& s) {
     if (opt_.out) *opt_.out << s << "\n" << std::flush;
   }
@@ -485,6 +668,9 @@ class Runner {
     } else if (kind == "open") {
       if (w[2] == "cancel") winsim::pushAnswer("lumora.open_dialog", {0, u""});
       else winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(std::filesystem::absolute(path(w[2])).string())});
+    } else if (kind == "dialog") {
+      Words step = w[3] == "cancel" ? Words{"close", w[2]} : Words{"click", w[2], w[3]};
+      addModal(w[2], {Scenario::Line{line_, step}});
     } else if (kind == "progress") {
       viewer().scriptProgressCancel(w.size() == 5 ? std::stoi(w[4]) : 0);
     } else {
@@ -572,6 +758,10 @@ class Runner {
       print("selection:" + s + (s.empty() ? " (none)" : "") + ", current " + std::to_string(v.current()));
     } else if (what == "model") {
       for (const auto& o : v.model().objects) dumpObject(o);
+    } else if (what == "window") {
+      TCustomForm* f = ui::findWindow(w[2]);
+      print("window " + ui::describe(f) + ":");
+      ui::dumpControls(f, [this](const std::string& l) { print(l); });
     }
   }
 
@@ -701,6 +891,40 @@ class Runner {
       for (const auto& t : v.tabSheets())
         if (t.id == v.activeTabSheet()) active = t.caption;
       check(active == wide(w[2]), "the active tab sheet is \"" + w[2] + "\" (it is \"" + utf8(active) + "\")");
+    } else if (what == "window") {
+      bool open = false;
+      try {
+        ui::findWindow(w[2]);
+        open = true;
+      } catch (const Error&) {
+      }
+      check(open == (w[3] == "open"), "window " + w[2] + " is " + w[3]);
+    } else if (what == "text") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
+      std::string t = ui::text(ctl);
+      check(t == w[4], "the text of " + ui::label(ctl) + " is \"" + w[4] + "\" (it is \"" + t + "\")");
+    } else if (what == "checked" || what == "enabled") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
+      bool is = what == "checked" ? ui::checked(ctl) : ui::enabled(ctl);
+      check(is == (w[4] == "yes"), ui::label(ctl) + (w[4] == "yes" ? " is " : " is not ") + what);
+    } else if (what == "modal") {
+      const winsim::Shown* last = nullptr;
+      for (const auto& sh : winsim::shownLog())
+        if (sh.kind == "ShowModal") {
+          // The log's text is the class, then the Name.
+          std::string t = utf8(sh.text), cls = t.substr(0, t.find(' '));
+          std::string name = t.find(' ') == std::string::npos ? std::string() : t.substr(t.find(' ') + 1);
+          if (cls == w[2] || name == w[2] || utf8(sh.caption) == w[2]) last = &sh;
+        }
+      int want = w[3] == "ok" ? 1 : w[3] == "cancel" ? 2 : std::stoi(w[3]);
+      if (!last) {
+        check(false, "the modal window " + w[2] + " answered " + w[3] + " (it was never shown)");
+        return;
+      }
+      check(last->answer == want, "the modal window " + w[2] + " answered " + w[3] + " (it answered " +
+                                      std::to_string(last->answer) + ")");
+    } else if (what == "picture") {
+      expectPicture(w[2], std::stoi(w[3]), std::stoi(w[4]));
     } else if (what == "context") {
       std::vector<std::u16string> have, want;
       for (int id : v.contextButtons()) have.push_back(v.button(id)->caption);
@@ -716,19 +940,13 @@ class Runner {
 
 int Scenario::run(const ScenarioOptions& options) {
   Runner r(name_, baseDir_, options);
-  for (const auto& line : lines_) {
-    if (options.out && line.words[0] != "echo" && line.words[0] != "mark") {
-      std::string echo;
-      for (const auto& w : line.words)
-        echo += (echo.empty() ? "" : " ") + (w.find(' ') != std::string::npos || w.empty() ? "\"" + w + "\"" : w);
-      *options.out << "> " << echo << "\n";
-    }
-    try {
-      r.run(line);
-    } catch (const std::exception& e) {
-      throw Error(name_ + ":" + std::to_string(line.number) + ": " + e.what());
-    }
+  try {
+    r.runLines(lines_, false);
+  } catch (...) {
+    r.finish();
+    throw;
   }
+  r.finish();
   return r.failures;
 }
 

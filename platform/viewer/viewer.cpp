@@ -75,6 +75,8 @@ void Viewer::reset() {
   problems_.clear();
   model_.reset();
   loadedPath_.clear();
+  entryFilter_ = nullptr;
+  entrySizeExcess_ = 0;
   entries_.clear();
   needSave_ = false;
   selected_.clear();
@@ -261,6 +263,10 @@ std::vector<ObjectId> Viewer::targets(ObjectId id) const {
 ObjectId Viewer::selectionNodeId() const { return model_ ? 0xFFFFFFFFFFFFFFFEull : 0; }
 
 void Viewer::select(ObjectId id, bool on) {
+  if (id == kWholeModelId && !on) {  // the whole selection at once
+    selected_.clear();
+    return;
+  }
   for (ObjectId t : targets(id)) {
     if (on) selected_.insert(t);
     else selected_.erase(t);
@@ -291,9 +297,9 @@ void Viewer::userEditProperty(ObjectId id, const std::u16string& set, const std:
   Object* o = mutableModel().find(id);
   if (!o) throw Error("object " + std::to_string(id) + " is not in the model");
   auto s = std::find_if(o->propertySets.begin(), o->propertySets.end(), [&](auto& ps) { return ps.name == set; });
-  if (s == o->propertySets.end()) s = o->propertySets.insert(o->propertySets.end(), PropertySet{set, {}});
+  if (s == o->propertySets.end()) s = o->propertySets.insert(o->propertySets.end(), PropertySet{set, {}, {}});
   auto p = std::find_if(s->properties.begin(), s->properties.end(), [&](auto& pr) { return pr.name == name; });
-  if (p == s->properties.end()) s->properties.push_back(Property{name, v});
+  if (p == s->properties.end()) s->properties.push_back(Property{name, v, {}});
   else p->value = v;
   fire(Event::PropertyChange);
 }
@@ -695,7 +701,7 @@ bool Viewer::beginReadEntry(int pluginId, const std::u16string& name) {
   auto e = f->second.find(name);
   if (e == f->second.end()) return false;
   readEntry_ = &e->second;
-  lastEntrySize_ = static_cast<std::int64_t>(e->second.size());
+  lastEntrySize_ = static_cast<std::int64_t>(e->second.size()) + entrySizeExcess_;
   return true;
 }
 
@@ -748,7 +754,7 @@ Value valueFrom(const V& v) {
 PropertySet& setOf(Object& o, const std::u16string& name) {
   for (auto& s : o.propertySets)
     if (s.name == name) return s;
-  o.propertySets.push_back(PropertySet{name, {}});
+  o.propertySets.push_back(PropertySet{name, {}, {}});
   return o.propertySets.back();
 }
 
@@ -758,7 +764,7 @@ void putProperty(PropertySet& s, const std::u16string& name, const Value& v) {
       p.value = v;
       return;
     }
-  s.properties.push_back(Property{name, v});
+  s.properties.push_back(Property{name, v, {}});
 }
 }  // namespace
 
@@ -812,6 +818,10 @@ int Viewer::propertyOperation(const PropertyOperation& op, const PropertyOperati
 // --- texts handed out ---
 
 const WCHAR* Viewer::modelText(const std::u16string& s) { return modelTexts_.insert(s).first->c_str(); }
+const WCHAR* Viewer::modelText(const std::u16string& s, const HandedText& handed) {
+  if (!handed.copy || *handed.copy != s) handed.copy = &*modelTexts_.insert(s).first;
+  return handed.copy->c_str();
+}
 const char* Viewer::modelText8(const std::string& s) { return modelTexts8_.insert(s).first->c_str(); }
 const WCHAR* Viewer::sessionText(const std::u16string& s) { return sessionTexts_.insert(s).first->c_str(); }
 

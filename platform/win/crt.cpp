@@ -73,6 +73,15 @@ extern "C" int _wsopen(const WCHAR* path, int flags, int share, ...) {
   return openDescriptor(path, flags, permission);
 }
 
+extern "C" int _waccess(const WCHAR* path, int mode) {
+  if (!path || !*path || (mode & ~6)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int m = (mode & 2 ? W_OK : 0) | (mode & 4 ? R_OK : 0);
+  return ::access(winsim::toHostPath(path).c_str(), m ? m : F_OK);
+}
+
 extern "C" long _lseek(int fd, long offset, int origin) {
   const off_t r = ::lseek(fd, offset, origin);
   return r < 0 ? -1L : static_cast<long>(r);

@@ -102,6 +102,9 @@ BOOL WINAPI FlushFileBuffers(HANDLE file);
 // ERROR_NEGATIVE_SEEK before the start; the error is ERROR_SUCCESS on success.
 DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method);
+// Cuts or extends the file at the current position (extended bytes read as zeros);
+// ERROR_ACCESS_DENIED on a handle without write access.
+BOOL WINAPI SetEndOfFile(HANDLE file);
 // INVALID_FILE_SIZE with ERROR_INVALID_HANDLE for a bad handle.
 DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
@@ -128,4 +131,8 @@ UINT WINAPI SetErrorMode(UINT mode);
 LPWSTR WINAPI GetCommandLineW();
 // Compares two ANSI (Windows-1250) texts without case; negative, 0 or positive.
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
+// With case: letters compare as lstrcmpiA does, and at the same letter a small one sorts before
+// its capital; null reads as "". NOTE: differs from Windows: no word sort (hyphens and
+// apostrophes are not ignored), the order is by code point after case folding.
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b);
 }

@@ -395,6 +395,21 @@ BOOL WINAPI FlushFileBuffers(HANDLE file) {
   return TRUE;
 }
 
+BOOL WINAPI SetEndOfFile(HANDLE file) {
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+  if (at < 0 || ::ftruncate(f->fd, at) != 0) {
+    SetLastError(errnoToWin32(errno, f->host));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
   FileObject* f = fileOf(file);
   if (!f) return FALSE;
@@ -648,6 +663,18 @@ LPWSTR WINAPI GetCommandLineW() {
     return out;
   }();
   return line.data();
+}
+
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b) {
+  std::u16string x = winsim::ansiToUtf16(a ? a : ""), y = winsim::ansiToUtf16(b ? b : "");
+  std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (x[i] == y[i]) continue;
+    char16_t c = foldCase(x[i]), d = foldCase(y[i]);
+    if (c != d) return c < d ? -1 : 1;
+    return x[i] > y[i] ? -1 : 1;  // the same letter: small before capital
+  }
+  return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
 }
 
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {

@@ -158,6 +158,12 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return s.answer;
 }
 
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  const std::u16string t = winsim::ansiToUtf16(text ? text : "");
+  const std::u16string c = caption ? winsim::ansiToUtf16(caption) : std::u16string();
+  return MessageBoxW(owner, t.c_str(), caption ? c.c_str() : nullptr, type);
+}
+
 HRESULT WINAPI SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
   const char* sub;
   switch (folder & ~CSIDL_FLAG_CREATE) {

@@ -118,13 +118,18 @@ extern "C" {
 
 UINT WINAPI GetACP() { return CP_1250; }
 
-int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR src, int srcCount, LPWSTR dst, int dstSize) {
-  if (!supported(codePage) || !src || srcCount < -1 || dstSize < 0) {
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcCount, LPWSTR dst, int dstSize) {
+  if (!supported(codePage) || !src || srcCount < -1 || dstSize < 0 || (flags & ~MB_ERR_INVALID_CHARS)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   std::string in = srcCount == -1 ? std::string(src, std::strlen(src) + 1) : std::string(src, srcCount);
   std::u16string out = codePage == CP_UTF8 ? winsim::utf8ToUtf16(in) : winsim::ansiToUtf16(in);
+  // Invalid UTF-8 does not survive the way back (it was replaced).
+  if ((flags & MB_ERR_INVALID_CHARS) && codePage == CP_UTF8 && winsim::utf16ToUtf8(out) != in) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
   if (dstSize == 0) return static_cast<int>(out.size());
   if (static_cast<int>(out.size()) > dstSize) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

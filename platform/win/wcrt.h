@@ -38,6 +38,9 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
 // otherwise not enforced; _O_TEXT does no line-end translation.
 int _wopen(const WCHAR* path, int flags, ...);
 int _wsopen(const WCHAR* path, int flags, int share, ...);
+// Access test: mode 0 existence, 2 write, 4 read, 6 read and write; 0 or -1 with errno ENOENT
+// or EACCES.
+int _waccess(const WCHAR* path, int mode);
 long _lseek(int fd, long offset, int origin);
 int _read(int fd, void* buffer, unsigned count);
 int _write(int fd, const void* buffer, unsigned count);

@@ -6,6 +6,9 @@
 #define CP_OEMCP 1
 #define CP_UTF8 65001
 #define CP_1250 1250
+// MultiByteToWideChar: fail with ERROR_NO_UNICODE_TRANSLATION on invalid UTF-8 (the only flag
+// supported).
+#define MB_ERR_INVALID_CHARS 0x00000008
 
 extern "C" {
 UINT WINAPI GetACP();

@@ -38,6 +38,9 @@ extern "C" {
 // answers the box's cancelling button (IDOK for MB_OK, IDNO for MB_YESNO, else IDCANCEL or
 // IDABORT) when nothing was scripted.
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The texts converted from the ANSI code page (Windows-1250), then as MessageBoxW: the same
+// answer queue and the same log entry.
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 }
 
 // ---------------------------------------------------------------------------------------------

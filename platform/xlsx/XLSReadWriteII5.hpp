@@ -198,7 +198,8 @@ class TXLSReadWriteII5 {
   TXLSVersion Version = xvExcel2007;
   // Writes the workbook to Filename: into a new file beside it, renamed over the target once
   // complete, so a failed write leaves the target as it was and no partial file.
-  // EXLSReadWriteError when the workbook cannot be written (nothing left behind).
+  // EFCreateError when the file cannot be made there, EXLSReadWriteError when the workbook
+  // cannot be written (nothing left behind either way).
   void Write();
   // The same package into the stream, from its position.
   void SaveToStream(TStream* Stream);

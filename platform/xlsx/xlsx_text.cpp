@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace xlsx {
 
@@ -25,16 +27,23 @@ char32_t decodeUtf8(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-void appendCodePoint(std::u16string& out, char32_t cp) {
+// Writes the code point's one or two UTF-16 units at d; answers the end.
+char16_t* putCodePoint(char16_t* d, char32_t cp) {
   if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
+    *d++ = static_cast<char16_t>(cp);
   } else if (cp <= 0x10FFFF) {
     cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    *d++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *d++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
   } else {
-    out.push_back(u'\xFFFD');
+    *d++ = u'\xFFFD';
   }
+  return d;
+}
+
+void appendCodePoint(std::u16string& out, char32_t cp) {
+  char16_t units[2];
+  out.append(units, static_cast<std::size_t>(putCodePoint(units, cp) - units));
 }
 
 }  // namespace
@@ -89,17 +98,30 @@ void appendXStringUtf8(std::string& out, std::string_view s) {
 }
 
 void appendUtf8(std::u16string& out, std::string_view s) {
-  out.reserve(out.size() + s.size());
+  // A text never has more UTF-16 units than UTF-8 bytes: write in place, then cut to size.
+  const std::size_t start = out.size();
+  out.resize(start + s.size());
+  char16_t* d = out.data() + start;
   std::size_t i = 0;
   while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
+    const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out.push_back(static_cast<char16_t>(c));
-      ++i;
+      // Eight ASCII bytes at a time.
+      std::uint64_t v;
+      while (i + 8 <= s.size() && (std::memcpy(&v, s.data() + i, 8), (v & 0x8080808080808080ull) == 0)) {
+        for (int k = 0; k < 8; ++k) d[k] = static_cast<char16_t>((v >> (8 * k)) & 0x7F);
+        d += 8;
+        i += 8;
+      }
+      if (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) {
+        *d++ = static_cast<unsigned char>(s[i]);
+        ++i;
+      }
     } else {
-      appendCodePoint(out, decodeUtf8(s, i));
+      d = putCodePoint(d, decodeUtf8(s, i));
     }
   }
+  out.resize(static_cast<std::size_t>(d - out.data()));
 }
 
 bool parseCellRef(std::string_view ref, std::uint32_t& col, std::uint32_t& row) {

@@ -449,6 +449,7 @@ namespace {
 
 struct PackageFailure {
   UnicodeString message;
+  bool cannotCreate = false;  // the file itself cannot be made
 };
 
 void check(lxw_error e, const char* what) {
@@ -641,7 +642,7 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   const lxw_error e = workbook_close(wb);
   if (e != LXW_NO_ERROR) {
     std::remove(hostPath.c_str());
-    throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e))};
+    throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e)), e == LXW_ERROR_CREATING_XLSX_FILE};
   }
 }
 
@@ -655,9 +656,12 @@ void TXLSReadWriteII5::Write() {
     WriteAccess::writePackage(*this, temp);
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
       std::remove(temp.c_str());
-      throw xlsx::PackageFailure{UnicodeString::fromUtf8(std::string("the file cannot be replaced: ") + std::strerror(errno))};
+      throw xlsx::PackageFailure{UnicodeString::fromUtf8(std::string("the file cannot be replaced: ") + std::strerror(errno)),
+                                 true};
     }
   } catch (const xlsx::PackageFailure& f) {
+    // As the component's file stream: a file that cannot be made is a file-creation error.
+    if (f.cannotCreate) throw EFCreateError(u"Cannot create file \"" + Filename + u"\". " + f.message + u".");
     throw EXLSReadWriteError(u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".");
   } catch (const std::bad_alloc&) {
     std::remove(temp.c_str());

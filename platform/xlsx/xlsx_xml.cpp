@@ -408,14 +408,14 @@ class Scanner {
       attrs_.push_back({localName(an), v});
       i = close + 1;
     }
-    if (depth_ >= stack_.size()) stack_.emplace_back();
-    stack_[depth_].assign(qname);
+    pushName(qname);
     ++depth_;
     sawRoot_ = true;
     pos_ += t.size();
     h_.start(localName(qname), attrs_);
     if (selfClosing) {
       --depth_;
+      popName();
       h_.end(localName(qname));
     }
     return true;
@@ -427,8 +427,9 @@ class Scanner {
     std::string_view qname = t.substr(2, i - 2);
     while (i < t.size() && isBlank(t[i])) ++i;
     if (t[i] != '>') fail("has a bad end tag");
-    if (depth_ == 0 || stack_[depth_ - 1] != qname) fail("closes an element that is not open: " + std::string(qname));
+    if (depth_ == 0 || !isOpenName(qname)) fail("closes an element that is not open: " + std::string(qname));
     --depth_;
+    popName();
     pos_ += t.size();
     h_.end(localName(qname));
   }
@@ -442,7 +443,36 @@ class Scanner {
   long line_ = 1;
   int utf8Need_ = 0;  // continuation bytes still due
   unsigned char utf8Lo_ = 0x80, utf8Hi_ = 0xBF;
-  std::vector<std::string> stack_;  // names of the open elements (entries reused)
+  // Names of the open elements: up to eight bytes packed into a number, longer ones in longNames_.
+  struct OpenName {
+    std::uint64_t packed;
+    std::size_t size;
+  };
+  static std::uint64_t pack(std::string_view name) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    return v;
+  }
+  void pushName(std::string_view name) {
+    if (name.size() <= 8) {
+      open_.push_back({pack(name), name.size()});
+    } else {
+      open_.push_back({0, name.size()});
+      longNames_.append(name);
+    }
+  }
+  void popName() {
+    if (open_.back().size > 8) longNames_.resize(longNames_.size() - open_.back().size);
+    open_.pop_back();
+  }
+  bool isOpenName(std::string_view name) const {
+    const OpenName& top = open_.back();
+    if (top.size != name.size()) return false;
+    if (name.size() <= 8) return top.packed == pack(name);
+    return std::string_view(longNames_).substr(longNames_.size() - name.size()) == name;
+  }
+  std::vector<OpenName> open_;
+  std::string longNames_;
   std::size_t depth_ = 0;
   std::vector<XmlAttr> attrs_;
   std::deque<std::string> values_;  // decoded attribute values of the current tag (stable)

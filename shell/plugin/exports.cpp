@@ -152,7 +152,10 @@ DLLEXPORT void WINAPI on_plugin_load(int pluginId, BYTE flag, HWND mainWindow) {
     viewer::on_plugin_message(pluginId, &onPluginMessage);
     viewer::on_property_change(pluginId, &onPropertyChange);
     viewer::on_object_list_changed(pluginId, &onObjectListChanged);
-    p.onPluginLoad(pluginId, flag, mainWindow);
+  });
+  // A load that fails part way is reported; the project events are registered all the same.
+  guarded([&](Plugin& p) { p.onPluginLoad(pluginId, flag, mainWindow); });
+  guarded([&](Plugin&) {
     viewer::on_model_load(pluginId, &onModelLoad);
     viewer::on_save_lmf(pluginId, &onSaveLmf);
   });

@@ -1,17 +1,59 @@
 #include "shell/plugin/plugin.h"
 
+#include <dxCore.hpp>
+
+#include "gui/manual_add.h"
+#include "gui/properties_panel.h"
+#include "model/import.h"
+#include "selection/shared_iterator.h"
+#include "shell/form_bases.h"
+#include "shell/helpers.h"
+#include "shell/lm_options_manager.h"
+#include "shell/settings.h"
+#include "shell/theme.h"
+#include "shell/viewer_functions.h"
+
 namespace {
 constexpr const char16_t* kProduct = u"Carbonet";
 constexpr const char16_t* kMaker = u"Melvex";
 constexpr const char16_t* kMakerWeb = u"https://melvex.example";
 constexpr const char16_t* kMakerEmail = u"info@melvex.example";
+constexpr int kYesNoQuestion = 36, kYes = 6;
+
+// Fetches a list of ids count first.
+template <class Fetch>
+std::vector<viewer::ObjectId> fetchIds(Fetch fetch) {
+  int count = fetch(nullptr, 0);
+  std::vector<viewer::ObjectId> ids(static_cast<std::size_t>(std::max(0, count)));
+  if (!ids.empty()) {
+    int got = fetch(ids.data(), static_cast<int>(ids.size()));
+    if (got >= 0 && static_cast<std::size_t>(got) < ids.size()) ids.resize(static_cast<std::size_t>(got));
+  }
+  return ids;
+}
 }  // namespace
 
 Plugin* pluginInstance = nullptr;
+ReportWindowHooks reportWindowHooks;
 
-Plugin::Plugin(HINSTANCE moduleInstance) : cpp::PluginBase(moduleInstance, u"carbonet.dll") {}
+Plugin::Plugin(HINSTANCE moduleInstance) : vcl_mx::PluginBase(moduleInstance, u"carbonet.dll") {
+  moravelMap.referenceData = &dataSheet;
+}
 
-Plugin::~Plugin() = default;
+Plugin::~Plugin() {
+  if (reportWindow) FreeAndNil(reportWindow);
+  design.reset();
+  deleteSettings();
+  workbookCopy.reset();
+  if (propertiesPanel) FreeAndNil(propertiesPanel);
+  if (manualAddDialog) FreeAndNil(manualAddDialog);
+}
+
+void Plugin::deleteSettings() {
+  if (!settings) return;
+  if (vcl_mx::windowPlacements == settings->getWindowsGeometry()) vcl_mx::windowPlacements = nullptr;
+  FreeAndNil(settings);
+}
 
 viewer::PluginInfo* Plugin::getPluginInfo(viewer::PluginInfo* info) {
   if (!info) return info;
@@ -22,4 +64,277 @@ viewer::PluginInfo* Plugin::getPluginInfo(viewer::PluginInfo* info) {
   info->description = u"";
   info->folder = pluginFolder.c_str();
   return info;
+}
+
+// --- load, unload ---
+
+void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
+  vcl_mx::PluginBase::onPluginLoad(id, flag, window);
+  exporter.setDefaultColumns();
+  dxUnitsLoader()->Initialize();
+  objects::modelInfo.setPluginId(pluginId);
+
+  ribbonGroupId = viewer::create_group(pluginId, 0, getText("ribbon_group").c_str());
+  struct ButtonDef {
+    int* id;
+    int group;
+    const char* caption;
+    const char* hint;
+    const char16_t* image;
+    const char16_t* smallImage;
+  };
+  const ButtonDef buttons[] = {
+      {&importButtonId, ribbonGroupId, "btn_import", "btn_import.hint", u"import_32.png", u"import_16.png"},
+      {&measureButtonId, ribbonGroupId, "btn_measure", "btn_measure.hint", u"measure_32.png", u"measure_16.png"},
+      {&manualButtonId, -1, "btn_moravel", "btn_moravel.hint", nullptr, u"Moravel_16.png"},
+      {&reportButtonId, ribbonGroupId, "btn_report", "btn_report.hint", u"report_32.png", u"report_16.png"},
+  };
+  for (const ButtonDef& b : buttons) {
+    *b.id = viewer::create_button(pluginId, b.group, clickCallback);
+    viewer::set_button_text(pluginId, *b.id, getText(b.caption).c_str(), getText(b.hint).c_str());
+    if (b.image) viewer::set_button_image(pluginId, *b.id, pluginFilePath(b.image).c_str());
+    viewer::set_button_small_image(pluginId, *b.id, pluginFilePath(b.smallImage).c_str());
+  }
+
+  tabSheetId = viewer::create_tab_sheet(pluginId, kProduct, false);
+  viewer::activate_tab_sheet(pluginId, tabSheetId);
+
+  if (propertiesPanel) FreeAndNil(propertiesPanel);
+  propertiesPanel = Construct<TFormProperties>(this, &moravelMap);
+
+  design.reset();
+  design = std::make_unique<vcl_mx::UpdateDesign>(pluginId);
+
+  loadSettings();
+
+  String folder = userDataFolder;
+  int at = folder.Pos(u"plugins");
+  if (at > 0) folder = folder.SubString(1, at - 1);
+  Lmoptionsmanager::setOptionsFile(folder + u"main.cfg");
+}
+
+void Plugin::loadSettings() {
+  String folder = specialFolderPath(0);
+  auto join = [](const String& a, const String& b) {
+    if (a.IsEmpty() || a[a.Length()] == u'\\') return a + b;
+    return a + u"\\" + b;
+  };
+  String path = join(join(folder, u"Melvex\\Repots"), u"settings.xml");
+  deleteSettings();
+  settings = Construct<Settings>(path);
+  vcl_mx::windowPlacements = settings->getWindowsGeometry();
+  exporter.Distinct = settings->previewDistinct;
+  exporter.AddColumnCount = settings->previewAddColumnCount;
+  exporter.ExtraSpacing = settings->previewExtraSpacing;
+  exporter.SummaryOnTop = settings->previewSummaryOnTop;
+  exporter.UseUserColors = settings->previewUseUserColors;
+  exporter.UseColors = settings->previewUseThemeColors;
+  exporter.Theme = static_cast<std::int32_t>(settings->previewTheme);
+  exporter.View = static_cast<std::int32_t>(settings->previewViewType);
+  exporter.AddView = settings->previewAddView;
+  exporter.ViewsOnSeparateSheet = settings->previewViewsOnSeparateSheet;
+}
+
+void Plugin::onPluginUnload() {
+  vcl_mx::PluginBase::onPluginUnload();
+  if (reportWindow) FreeAndNil(reportWindow);
+  if (manualAddDialog) FreeAndNil(manualAddDialog);
+}
+
+// --- commands ---
+
+void Plugin::onButtonClick(int buttonId) {
+  if (buttonId == importButtonId) importWorkbook();
+  if (buttonId == manualButtonId) manualAttribution(0);
+  if (buttonId == measureButtonId) measure();
+  if (buttonId == reportButtonId) showReport();
+}
+
+void Plugin::importWorkbook() {
+  Import import(this, &dataSheet);
+  try {
+    import.importFromDialog();
+  } catch (const Exception& e) {
+    viewer::message_box(pluginId, kProduct, e.Message().c_str(), 16);
+    return;
+  } catch (const std::bad_alloc&) {
+    viewer::message_box(pluginId, kProduct, getText("error.out_of_memory").c_str(), 16);
+    return;
+  }
+  if (!dataSheet.ExcelPath.IsEmpty()) importedWorkbookPath = dataSheet.ExcelPath;
+}
+
+void Plugin::measure() {
+  {
+    Measurement measurement(this);
+    measurement.run();
+  }
+  if (propertiesPanel) propertiesPanel->showObjectData(viewer::get_current_product(pluginId));
+}
+
+void Plugin::manualAttribution(std::uint8_t mode) {
+  if (dataSheet.isEmpty()) {
+    if (viewer::message_box(pluginId, name.c_str(), getText("txt_noExcelDataQuestionYesNo").c_str(), kYesNoQuestion) ==
+        kYes)
+      importWorkbook();
+  }
+  if (dataSheet.isEmpty()) return;
+  std::vector<viewer::ObjectId> ids =
+      mode == 1 ? fetchIds([&](viewer::ObjectId* b, int n) { return viewer::get_measure_objects(pluginId, b, n); })
+                : fetchIds([&](viewer::ObjectId* b, int n) { return viewer::get_selected(pluginId, b, n); });
+  if (!manualAddDialog) {
+    manualAddDialog = Construct<TFormManualAdd>(this, &dataSheet, &moravelMap);
+    manualAddDialog->Caption = translate(this, "text.ManualAttribution");
+  }
+  if (manualAddDialog->assignDataToObjects(ids, mode == 0) && !ids.empty()) {
+    if (propertiesPanel) propertiesPanel->showObjectData(ids.front());
+    viewer::invalidate(pluginId);
+  }
+}
+
+bool Plugin::manualAttributionFor(viewer::ObjectId id) {
+  std::vector<viewer::ObjectId> ids{id};
+  if (!manualAddDialog) {
+    manualAddDialog = Construct<TFormManualAdd>(this, &dataSheet, &moravelMap);
+    manualAddDialog->Caption = translate(this, "text.ManualAttribution");
+  }
+  if (!manualAddDialog->assignDataToObjects(ids, true)) return false;
+  if (propertiesPanel) propertiesPanel->showObjectData(id);
+  viewer::invalidate(pluginId);
+  return true;
+}
+
+void Plugin::copyElementData(viewer::ObjectId source, viewer::ObjectId target) { moravelMap.copyEntry(source, target); }
+
+void Plugin::showReport() {
+  if (!reportWindow) {
+    if (!reportWindowHooks.create) return;
+    reportWindow = reportWindowHooks.create(this);
+    if (!reportWindow) return;
+  }
+  if (reportWindow->WindowState == wsMinimized) reportWindow->WindowState = wsNormal;
+  reportWindow->Show();
+}
+
+// --- events ---
+
+bool Plugin::onModelLoadV2(std::uint8_t) {
+  cpp::PluginBase::onModelLoad();
+  resetModelData();
+  String path = viewer::viewerText(viewer::get_loaded_ifc_path(pluginId));
+  int slash = path.LastDelimiter(u"\\/:");
+  int dot = path.LastDelimiter(u".");
+  String extension = dot > slash ? path.SubString(dot, path.Length() - dot + 1).UpperCase() : String();
+  // Entries belong to the project they came from.
+  moravelMap.entries.clear();
+  if (extension == u".LMF") {
+    PluginLMFReader reader(pluginId, u"Carbonet/");
+    loadProjectData(reader);
+  } else if (propertiesPanel) {
+    propertiesPanel->showObjectData(0);
+  }
+  if (reportWindow) {
+    if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
+    if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
+    return true;
+  }
+  return false;
+}
+
+void Plugin::resetModelData() {
+  objects::modelInfo.reset();
+  objects::modelInfo.collectProperties(objects::modelInfo.objectIds, modelProperties);
+  materials = objects::MaterialSet();
+  classifications.clear();
+  exporter.availableProperties.clear();
+  exporter.availableMaterials = objects::MaterialSet();
+  valueCaches.clear();
+  predicate::sharedClassificationIterator.reset();
+}
+
+void Plugin::onSelectionChange() {
+  refreshPropertiesPanel();
+  if (reportWindow && reportWindowHooks.selectionChanged) reportWindowHooks.selectionChanged(reportWindow);
+}
+
+void Plugin::refreshPropertiesPanel() {
+  if (!viewer::is_active_tab_sheet(pluginId, tabSheetId)) return;
+  viewer::ObjectId id = viewer::get_current_product(pluginId);
+  if (id != 0 && propertiesPanel) propertiesPanel->showObjectData(id);
+}
+
+void Plugin::onPropertyChange() {
+  objects::modelInfo.collectProperties(objects::modelInfo.objectIds, modelProperties);
+  exporter.availableProperties.clear();
+  exporter.availableMaterials = objects::MaterialSet();
+  valueCaches.clear();
+}
+
+void Plugin::onContextMenu() {
+  viewer::add_context_button(pluginId, manualButtonId);
+  viewer::add_context_button(pluginId, measureButtonId);
+}
+
+void Plugin::onTabSheetPlacement(viewer::TabSheetPlacement* placement) {
+  if (!placement || placement->sheetId != tabSheetId || !propertiesPanel) return;
+  propertiesPanel->ParentWindow = placement->parent;
+  propertiesPanel->ClientWidth = placement->clientWidth;
+  propertiesPanel->ClientHeight = placement->clientHeight;
+  propertiesPanel->initGrid();
+  if (!propertiesPanel->Visible) propertiesPanel->Show();
+}
+
+void Plugin::onTabSheetChange(viewer::TabSheet* sheet) {
+  if (sheet && sheet->sheetId == tabSheetId) refreshPropertiesPanel();
+}
+
+void Plugin::onPluginMessage(const WCHAR* sender, viewer::PluginMessage* message) {
+  if (!sender || String(sender) != u"edivo.dll" || !message || !message->product) return;
+  if (String(message->product) != kProduct) return;
+  moravelMap.remove(message->objectId, false);
+}
+
+void Plugin::onGuiColorsChange() {
+  if (design) design->updateSkin();
+  if (reportWindow && reportWindowHooks.applyDesign) reportWindowHooks.applyDesign(reportWindow);
+}
+
+// --- model lists ---
+
+const objects::MaterialSet& Plugin::modelMaterials() {
+  if (materials.names.empty()) objects::modelInfo.collectMaterials(objects::modelInfo.objectIds, materials);
+  return materials;
+}
+
+const std::vector<viewer::Classification>& Plugin::modelClassifications() {
+  if (classifications.empty()) {
+    int count = viewer::get_classifications(pluginId, nullptr, 0);
+    if (count > 0) {
+      classifications.resize(static_cast<std::size_t>(count));
+      int got = viewer::get_classifications(pluginId, classifications.data(), count);
+      if (got >= 0 && got < count) classifications.resize(static_cast<std::size_t>(got));
+    }
+  }
+  return classifications;
+}
+
+bool Plugin::hasProperty(const WCHAR* set, const WCHAR* propertyName) {
+  try {
+    objects::PropertyPair key{set ? set : u"", propertyName ? propertyName : u""};
+    return modelProperties.find(key) != modelProperties.end();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Plugin::hasMaterial(const String& materialName) { return modelMaterials().names.count(materialName) != 0; }
+
+bool Plugin::hasClassification(const String& classificationName, const String& edition) {
+  try {
+    for (const viewer::Classification& c : modelClassifications())
+      if (String(c.name ? c.name : u"") == classificationName && String(c.edition ? c.edition : u"") == edition)
+        return true;
+  } catch (...) {
+  }
+  return false;
 }

@@ -1,17 +1,135 @@
 // The one plug-in object (pluginInstance): owns everything the plug-in keeps between the
-// viewer's calls.
+// viewer's calls: the reference data, the element data map, the report definition, the
+// settings, the model lists and caches and the plug-in's forms.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <Classes.hpp>
+#include <Forms.hpp>
 #include <System.hpp>
 #include <windows.h>
 
-#include "shell/plugin_base.h"
+#include "exporter/exporter.h"
+#include "model/data_sheet.h"
+#include "model/info.h"
+#include "model/measurement.h"
+#include "model/moravel_map.h"
+#include "model/value_cache.h"
+#include "shell/lmf.h"
+#include "shell/vcl_plugin_base.h"
 
-class Plugin : public cpp::PluginBase {
+class Settings;
+class TFormManualAdd;
+class TFormProperties;
+namespace vcl_mx {
+class UpdateDesign;
+}
+
+class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
  public:
   explicit Plugin(HINSTANCE moduleInstance);
   ~Plugin() override;
 
   viewer::PluginInfo* getPluginInfo(viewer::PluginInfo* info) override;
+  void onPluginLoad(int pluginId, std::uint8_t flag, HWND mainWindow) override;
+  void onPluginUnload() override;
+  void onGuiColorsChange() override;
+  void onSelectionChange() override;
+  void onContextMenu() override;
+  void onPropertyChange() override;
+  void onButtonClick(int buttonId) override;
+  void onTabSheetPlacement(viewer::TabSheetPlacement* placement) override;
+  void onTabSheetChange(viewer::TabSheet* sheet) override;
+  void onPluginMessage(const WCHAR* sender, viewer::PluginMessage* message) override;
+  bool onModelLoadV2(std::uint8_t flag) override;
+  void onSaveLmf() override;
+
+  void loadSettings();
+
+  // --- commands ---
+  void importWorkbook();
+  // Mode 0 the selected elements (overwriting), 1 the measured ones (keeping entries).
+  void manualAttribution(std::uint8_t mode) override;
+  bool manualAttributionFor(viewer::ObjectId id) override;
+  void copyElementData(viewer::ObjectId source, viewer::ObjectId target) override;
+  void showReport();
+  void measure();
+
+  // --- events and model lists ---
+  void resetModelData();
+  void refreshPropertiesPanel();
+  const objects::MaterialSet& modelMaterials();
+  const std::vector<viewer::Classification>& modelClassifications();
+  bool hasProperty(const WCHAR* set, const WCHAR* name);
+  bool hasMaterial(const String& name);
+  bool hasClassification(const String& name, const String& edition);
+
+  // --- project entries ---
+  void saveProjectData(LMFWriter& writer);
+  void loadProjectData(LMFReader& reader);
+
+  // MeasurementHost
+  cpp::PluginBase* plugin() override { return this; }
+  MoravelMap& elementData() override { return moravelMap; }
+
+  int ribbonGroupId = 0;
+  int importButtonId = 0, measureButtonId = 0, manualButtonId = 0, reportButtonId = 0;
+  int tabSheetId = 0;
+  objects::MaterialSet materials;
+  std::vector<viewer::Classification> classifications;
+  TFormManualAdd* manualAddDialog = nullptr;
+  TFormProperties* propertiesPanel = nullptr;
+  std::unique_ptr<TMemoryStream> workbookCopy;
+  DataSheet dataSheet;
+  MoravelMap moravelMap;
+  Settings* settings = nullptr;
+  exporter::Exporter exporter;
+  objects::PropertyMap modelProperties;
+  cache::Values valueCaches;
+  std::unique_ptr<vcl_mx::UpdateDesign> design;
+  // The report window; made and driven through reportWindowHooks.
+  TCustomForm* reportWindow = nullptr;
+  // The workbook path an Import command of this session chose; only it is read again at save.
+  String importedWorkbookPath;
+
+ private:
+  void deleteSettings();
+};
+
+// How the plug-in object makes and drives the report window, which the report forms install.
+struct ReportWindowHooks {
+  TCustomForm* (*create)(Plugin* plugin) = nullptr;
+  void (*reload)(TCustomForm* window, int flag) = nullptr;
+  void (*refreshPreview)(TCustomForm* window) = nullptr;
+  void (*selectionChanged)(TCustomForm* window) = nullptr;
+  void (*applyDesign)(TCustomForm* window) = nullptr;
+};
+extern ReportWindowHooks reportWindowHooks;
+
+// Reader and writer of named entries under a name prefix, over the viewer's entry functions.
+class PluginLMFReader : public LMFReader {
+ public:
+  PluginLMFReader(int pluginId, const String& prefix) : pluginId_(pluginId), prefix_(prefix) {}
+  bool open(const WCHAR* name) override;
+  int read(void* buffer, std::uint32_t count) override;
+  std::uint32_t size() override;
+
+ private:
+  int pluginId_;
+  String prefix_;
+};
+
+class PluginLMFWriter : public LMFWriter {
+ public:
+  PluginLMFWriter(int pluginId, const String& prefix) : pluginId_(pluginId), prefix_(prefix) {}
+  bool open(const WCHAR* name) override;
+  bool write(const void* data, std::uint32_t count) override;
+
+ private:
+  int pluginId_;
+  String prefix_;
 };
 
 // Set when the process attaches the library; never reset.

@@ -429,3 +429,99 @@ TEST_F(Html, UtfTextAndGridText) {
 }
 
 }  // namespace
+
+// --- keyboard helpers ------------------------------------------------------------------------
+
+#include <Forms.hpp>
+#include <StdCtrls.hpp>
+#include <vclsim.h>
+#include <winsim.h>
+
+namespace {
+
+// Records the key messages that reach it and the modifier state they were handled in.
+class KeyLog : public TEdit {
+ public:
+  explicit KeyLog(TComponent* o) : TEdit(o) {}
+  struct Seen {
+    UINT msg;
+    WPARAM key;
+    LPARAM lp;
+    bool shift, ctrl, alt;
+  };
+  std::vector<Seen> seen;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_KEYDOWN || m.Msg == WM_KEYUP || m.Msg == WM_SYSKEYDOWN || m.Msg == WM_SYSKEYUP)
+      seen.push_back({m.Msg, m.WParam, m.LParam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
+                      GetKeyState(VK_MENU) < 0});
+    TEdit::WndProc(m);
+  }
+};
+
+class Keys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vclsim::reset();
+    winsim::reset();
+    form = Construct<TForm>(Application);
+    log = new KeyLog(form);
+    log->Parent = form;
+    form->Show();
+    vclsim::processMessages();
+  }
+  void TearDown() override {
+    vclsim::reset();
+    winsim::reset();
+  }
+  TForm* form = nullptr;
+  KeyLog* log = nullptr;
+};
+
+TEST_F(Keys, SimulateKeyPostsDownAndUpWithTheShiftStateAndRestoresTheKeyboard) {
+  struct Case {
+    const char* name;
+    TShiftState shift;
+    UINT down, up;
+    bool shiftSeen, ctrlSeen, altSeen;
+  } cases[] = {
+      {"plain", {}, WM_KEYDOWN, WM_KEYUP, false, false, false},
+      {"shift", {ssShift}, WM_KEYDOWN, WM_KEYUP, true, false, false},
+      {"ctrl", {ssCtrl}, WM_KEYDOWN, WM_KEYUP, false, true, false},
+      {"alt sends system keys", {ssAlt}, WM_SYSKEYDOWN, WM_SYSKEYUP, false, false, true},
+  };
+  for (const auto& k : cases) {
+    log->seen.clear();
+    simulateKey(log, 'A', k.shift);
+    ASSERT_EQ(log->seen.size(), 2u) << k.name;
+    const auto &d = log->seen[0], &u = log->seen[1];
+    EXPECT_EQ(d.msg, k.down) << k.name;
+    EXPECT_EQ(u.msg, k.up) << k.name;
+    EXPECT_EQ(d.key, WPARAM('A')) << k.name;
+    UINT scan = MapVirtualKeyW('A', 0);
+    EXPECT_EQ((d.lp >> 16) & 0xFF, LPARAM(scan)) << k.name;
+    EXPECT_EQ((d.lp >> 29) & 1, LPARAM(k.altSeen ? 1 : 0)) << k.name;
+    EXPECT_EQ((u.lp >> 30) & 3, LPARAM(3)) << "key up: previous state and transition bits";
+    EXPECT_EQ((d.lp >> 30) & 3, LPARAM(0)) << k.name;
+    EXPECT_EQ(d.shift, k.shiftSeen) << k.name;
+    EXPECT_EQ(d.ctrl, k.ctrlSeen) << k.name;
+    EXPECT_EQ(d.alt, k.altSeen) << k.name;
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "the keyboard state is put back";
+    EXPECT_GE(GetKeyState(VK_MENU), 0);
+  }
+  simulateKey(nullptr, 'A', {});
+}
+
+TEST_F(Keys, KeyToCharFollowsTheKeyboardState) {
+  EXPECT_EQ(keyToChar('A'), WORD('a'));
+  EXPECT_EQ(keyToChar('7'), WORD('7'));
+  EXPECT_EQ(keyToChar(VK_SPACE), WORD(' '));
+  EXPECT_EQ(keyToChar(VK_LEFT), 0);
+  BYTE state[256] = {};
+  state[VK_SHIFT] = 0x80;
+  SetKeyboardState(state);
+  EXPECT_EQ(keyToChar('A'), WORD('A'));
+  std::memset(state, 0, sizeof state);
+  SetKeyboardState(state);
+}
+
+}  // namespace

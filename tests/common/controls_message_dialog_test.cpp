@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <oleacc.h>
+
 #include "common/controls/message_dialog.h"
 #include "common/controls/panels.h"
 #include "controls_fixture.h"
@@ -99,6 +101,15 @@ TEST_F(MessageDialogTest, EnterTakesTheDefaultButtonAndEscapeTheCancelButton) {
   }
 }
 
+TEST_F(MessageDialogTest, TabMovesToTheNextButtonWhichEnterThenTakes) {
+  int r = show(1, u"", [](Tdlg_message* d) {
+    vclsim::pressKey(VK_TAB);
+    EXPECT_EQ(d->ActiveControl.get(), d->buttons[1]);
+    vclsim::pressKey(VK_RETURN);
+  });
+  EXPECT_EQ(r, 7);
+}
+
 TEST_F(MessageDialogTest, ShieldPrefixIsRemovedFromTheCaption) {
   show(0, u"~Admin", [](Tdlg_message* d) { vclsim::closeBox(d); });
   EXPECT_EQ(captions, (std::vector<std::string>{"OK", "Admin"}));
@@ -180,6 +191,37 @@ TEST_F(MessageDialogTest, IconsByFlags) {
       }
     });
   }
+}
+
+TEST_F(MessageDialogTest, ScreenReadersGetTheWholeMessage) {
+  show(0, u"", [](Tdlg_message* d) {
+    HWND h = d->Handle;
+    winsim::clearWinEvents();
+    EXPECT_EQ(SendMessageW(h, WM_GETOBJECT, 0, OBJID_WINDOW), 0) << "only the client object is answered";
+    LRESULT r = SendMessageW(h, WM_GETOBJECT, 0, OBJID_CLIENT);
+    ASSERT_NE(r, 0);
+    IAccessible* acc = nullptr;
+    ASSERT_EQ(ObjectFromLresult(r, IID_IAccessible, 0, reinterpret_cast<void**>(&acc)), S_OK);
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    EXPECT_EQ(acc->get_accName(self, &name), S_OK);
+    EXPECT_EQ(std::u16string(name), u"First line\nsecond line");
+    SysFreeString(name);
+    LONG children = -1;
+    acc->get_accChildCount(&children);
+    EXPECT_EQ(children, 0);
+    VARIANT role;
+    acc->get_accRole(self, &role);
+    EXPECT_EQ(role.lVal, 9);
+    acc->Release();
+    std::vector<winsim::WinEvent> want{{EVENT_OBJECT_SELECTION, h, OBJID_CLIENT, 0}, {EVENT_OBJECT_FOCUS, h, OBJID_CLIENT, 0}};
+    EXPECT_EQ(winsim::winEvents(), want) << "announced on the first request only";
+    SendMessageW(h, WM_GETOBJECT, 0, OBJID_CLIENT);
+    EXPECT_EQ(winsim::winEvents().size(), 2u);
+    vclsim::closeBox(d);
+  }, String(), u"First line\nsecond line");
 }
 
 // Written to the pictures folder so that a person can look at them.

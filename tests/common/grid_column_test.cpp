@@ -4,10 +4,10 @@
 // the accessible object a screen reader gets.
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 #include <oleacc.h>
+#include <unistd.h>
 
+#include "common/base/localization.h"
 #include "common/controls/column_chooser.h"
 #include "common/controls/column_grid.h"
 #include "common/controls/grid_accessible.h"
@@ -70,6 +70,36 @@ TEST_F(ColumnGrid, InitGridSetsTheColumnsOptionsAndChecks) {
   EXPECT_EQ(g->GetOptions(), (TGridOptions{goVertLine, goHorzLine, goColSizing, goEditing, goThumbTracking}));
   EXPECT_TRUE(g->getMenuColsVisible());
   EXPECT_EQ(g->Col, 1);
+}
+
+TEST_F(ColumnGrid, CaptionsGoThroughTheViewersTextsWhenLocalizationIsOn) {
+  const GRID_COLUMN cols[] = {{"a", u"", u"", 20, false}, {"b", u"column.Name", u"", 50, false}};
+  INIT_GRID in{2, 3, -1, 1, 1, "loc", 0, false};
+  setLocalizationCallback([](const char* key) -> const WCHAR* {
+    return std::string(key) == "column.Name" ? u"Nazwa" : nullptr;
+  });
+  g->init_grid(&in, cols);
+  EXPECT_EQ(g->Columns()->item(1)->Caption, UnicodeString(u"column.Name")) << "off by default";
+  MX_column_grid::EnableColumnLocalization = true;
+  g->init_grid(&in, cols);
+  MX_column_grid::EnableColumnLocalization = false;
+  setLocalizationCallback(nullptr);
+  EXPECT_EQ(g->Columns()->item(1)->Caption, UnicodeString(u"Nazwa"));
+  EXPECT_EQ(g->GetCellText(1, 0), UnicodeString(u"Nazwa"));
+}
+
+TEST_F(ColumnGrid, AssigningColumnsCopiesTheDescriptions) {
+  auto* other = place<MX_column_grid>();
+  g->Columns()->item(2)->Align = true;
+  g->Columns()->item(3)->setVisible(false);
+  other->setColumns(g->Columns());
+  ASSERT_EQ(other->Columns()->Count, 5);
+  EXPECT_EQ(other->Columns()->item(2)->Id, AnsiString("qty"));
+  EXPECT_EQ(other->Columns()->item(2)->Width, 60);
+  EXPECT_TRUE(other->Columns()->item(2)->Align);
+  EXPECT_FALSE(other->Columns()->item(3)->getVisible());
+  EXPECT_EQ(other->Columns()->item(1)->GetDisplayName(), UnicodeString(u"Name () = "));
+  delete other;
 }
 
 TEST_F(ColumnGrid, DefaultWidthsComeFromTheMaskOrCaptionPlusTheExtra) {
@@ -162,7 +192,9 @@ TEST_F(ColumnGrid, KeysAndSelectionSkipHiddenColumnsAndRows) {
       {"right at the last row stays", 4, 7, VK_RIGHT, 4, 7},
       {"down over a hidden row", 1, 2, VK_DOWN, 1, 4},
       {"up over a hidden row", 1, 4, VK_UP, 1, 2},
-      {"home and end stay on visible columns", 3, 5, VK_END, 4, 5},
+      {"end goes to the last column", 3, 5, VK_END, 4, 5},
+      {"home goes to the first data column", 4, 5, VK_HOME, 1, 5},
+      {"home next to a hidden column", 3, 6, VK_HOME, 1, 6},
   };
   for (const auto& k : cases) {
     g->Row = k.row;
@@ -297,9 +329,10 @@ TEST_F(ColumnGrid, UncheckingTheAlignBoxLeavesNoAlignColumn) {
 // --- the layout store ------------------------------------------------------------------------
 class ColumnLayout : public ColumnGrid {
  protected:
-  // One folder per test process: ctest runs the cases side by side.
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("carbonet_grid_layouts_" + std::to_string(::getpid()));
+  // one folder per test and process: ctest runs the cases side by side
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("carbonet_grid_layouts_" + std::to_string(getpid()) + "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -372,8 +405,11 @@ TEST_F(ColumnLayout, StaleOrDamagedEntriesAreReadLeniently) {
     for (int c = 0; c < x->ColCount; ++c) ids.push_back(x->get_col_id(c));
     EXPECT_EQ(ids, k.ids) << k.name;
     EXPECT_EQ(x->ColCount, 5) << k.name;
-    for (int c = 1; c < x->ColCount; ++c)
-      if (!x->getColHidden(x->get_col_id(c))) EXPECT_GT(x->ColWidths[c], 0) << k.name;
+    for (int c = 1; c < x->ColCount; ++c) {
+      if (!x->getColHidden(x->get_col_id(c))) {
+        EXPECT_GT(x->ColWidths[c], 0) << k.name;
+      }
+    }
     EXPECT_EQ(x->getColWidths(x->get_col_nr(1)), 80) << k.name;
     MX_column_grid::GridsConfig = nullptr;
     delete x;
@@ -391,6 +427,30 @@ TEST_F(ColumnLayout, AFileThatDoesNotParseLeavesTheGridItsColumns) {
   MX_column_grid::GridsConfig = nullptr;
   delete x;
   store->Free();
+}
+
+TEST_F(ColumnLayout, ResizingAColumnWithTheMouseIsRememberedAndStored) {
+  config::GridsConfig store;
+  MX_column_grid::GridsConfig = &store;
+  g->MoveColumn(2, 1);  // "qty" (60) now first after the selection column
+  int edge = g->CellRect(1, 0).Right;
+  vclsim::mouseDown(g, edge, 5);
+  vclsim::mouseMove(g, edge + 25, 5, TShiftState{ssLeft});
+  vclsim::mouseUp(g, edge + 25, 5);
+  EXPECT_EQ(g->ColWidths[1], 85);
+  EXPECT_EQ(g->rememberedWidth(2), 85) << "remembered for the column's id";
+  config::Grid* e = store.find(u"columns");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->column(1)->Id, AnsiString("qty"));
+  EXPECT_EQ(e->column(1)->Width, 85);
+  g->setColHidden(2, true);
+  g->setColHidden(2, false);
+  EXPECT_EQ(g->ColWidths[1], 85);
+  vclsim::mouseDown(g, g->CellRect(1, 0).Right, 5);
+  vclsim::mouseMove(g, g->CellRect(1, 0).Left + 2, 5, TShiftState{ssLeft});
+  vclsim::mouseUp(g, g->CellRect(1, 0).Left + 2, 5);
+  EXPECT_EQ(g->ColWidths[1], MX_standard_grid::minColumnWidth) << "not below the library's minimum";
+  MX_column_grid::GridsConfig = nullptr;
 }
 
 TEST_F(ColumnLayout, WithoutAStoreNothingIsWritten) {

@@ -424,7 +424,9 @@ TEST_F(StdGrid, MailLinksOpenOnlyPlainAddresses) {
     vclsim::click(g, p.X, p.Y);
     bool opened = !winsim::shownLog().empty() && winsim::shownLog()[0].kind == "ShellExecuteW";
     EXPECT_EQ(opened, c.opens) << c.text;
-    if (opened) EXPECT_EQ(winsim::shownLog()[0].text, u"mailto:" + text);
+    if (opened) {
+      EXPECT_EQ(winsim::shownLog()[0].text, u"mailto:" + text);
+    }
   }
   text = u"http://x";
   TPoint p = cellPoint(2, 2);

@@ -127,6 +127,15 @@ TEST_F(TreeGrid, TwoRootsShowTheirNodesOnTheRowsTheMapGives) {
   EXPECT_EQ(g->getRowFromNodesMap(A), -1);
 }
 
+TEST_F(TreeGrid, ADescriptionWithTheHeaderRowOnlyKeepsItFixed) {
+  INIT_GRID headerOnly = init;
+  headerOnly.rowCount = 1;
+  g->init_grid(&headerOnly, kTreeColumns, A, false);
+  EXPECT_EQ(g->FixedRows, 1);
+  EXPECT_EQ(rows(), "A B C");
+  EXPECT_EQ(g->getNode(0), nullptr);
+}
+
 TEST_F(TreeGrid, AdditionalRowsGoBelowOrAbove) {
   g->AdditionalsRows = 2;
   g->ForceRedraw();
@@ -340,6 +349,23 @@ TEST_F(TreeGrid, AHiddenTreeColumnPassesToTheNextVisibleColumn) {
   EXPECT_EQ(g->getRealTreeColId(), 1);
 }
 
+TEST_F(TreeGrid, ACustomEditorRequestTakesTheItemOfTheRowWhenServed) {
+  g->change_all_state(true);
+  void* seen = nullptr;
+  g->OnCustomEditor = [&](TObject*, GridEditorCell& c) { seen = c.item; };
+  int row = g->getRowFromNodesMap(a11);
+  g->GetCellText(2, row);  // the cell data now describes a11's cell
+  ASSERT_EQ(g->cellData().item, a11);
+  g->cellData().invokeCustomEditor();
+  // the rows change before the request is served: a11's row now shows another node
+  g->change_all_state(false);
+  g->expandWithEvent(A, true);
+  g->ForceRedraw();
+  vclsim::processMessages();
+  EXPECT_EQ(seen, g->getItem(row));
+  EXPECT_NE(seen, a11);
+}
+
 // --- the common grid's own parts -------------------------------------------------------------
 TEST_F(TreeGrid, CellHintsShowOnlyTextsThatDoNotFit) {
   g->Columns()->item(1)->Hint = true;
@@ -419,7 +445,7 @@ class CellEditor : public TEdit, public MX_grid_editor {
 
 TEST_F(TreeGrid, PaintedTreeGridShowsHeaderChecksSelectionFocusLinesAndEditor) {
   g->change_all_state(true);
-  g->UseChecksOptions = TChecksOptions{ucDrawSelected};
+  g->UseChecksOptions = TChecksOptions{ucDrawCheck, ucDrawSelected};
   g->SetCheckAdd(g->getRowFromNodesMap(a11));
   g->setRow(g->getRowFromNodesMap(b1));
   g->Col = 2;
@@ -443,6 +469,18 @@ TEST_F(TreeGrid, PaintedTreeGridShowsHeaderChecksSelectionFocusLinesAndEditor) {
   EXPECT_NE(at(checked.X, checked.Y), clWhite) << "a checked row is drawn selected";
   EXPECT_NE(at(focused.X, focused.Y), clWhite) << "the focused cell";
   EXPECT_NE(at(focused.X, focused.Y), at(checked.X, checked.Y)) << "focus and selection differ";
+
+  // the check symbol in the checked row's first cell
+  TRect box = g->CellRect(0, g->getRowFromNodesMap(a11)), clear = g->CellRect(0, g->getRowFromNodesMap(a2));
+  auto inked = [&](const TRect& r) {
+    int n = 0;
+    TColor bg = at(r.Left + 1, r.Top + 1);
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 2; ++x) n += at(x, y) != bg;
+    return n;
+  };
+  EXPECT_GT(inked(box), 0) << "a check mark";
+  EXPECT_EQ(inked(clear), 0) << "an unchecked row has none";
 
   // the tree lines: dotted, in the tree column left of a1's text, between A's and a2's rows
   int treeCol = g->get_col_nr(1);

@@ -20,6 +20,7 @@
 #include "exporter/exporter.h"
 #include "model/model_fixture.h"
 #include "selection/rule_builders.h"
+#include "support/filled_bitmap.h"
 
 namespace {
 
@@ -48,14 +49,7 @@ json readBack(const std::string& hostPath) {
 }
 
 // A picture made by the test: one colour.
-std::unique_ptr<TBitmap> picture(int w, int h, TColor color) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf24bit);
-  b->SetSize(w, h);
-  b->GetCanvas()->GetBrush()->SetColor(color);
-  b->GetCanvas()->FillRect(TRect(0, 0, w, h));
-  return b;
-}
+std::unique_ptr<TBitmap> picture(int w, int h, TColor color) { return testing_support::filledBitmap(w, h, color); }
 
 Excel::Screenshots shots(int count, int w = 120, int h = 100) {
   return [=](std::vector<std::unique_ptr<TBitmap>>& out, int, int) {
@@ -314,7 +308,7 @@ TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   e.run();
   Excel x(e);
   path = dir.host("no/such/folder/report.xlsx");
-  EXPECT_THROW(write(x), EXLSReadWriteError);
+  EXPECT_THROW(write(x), EFCreateError);
   EXPECT_FALSE(std::filesystem::exists(dir.host("no")));
 
   // A failed save leaves the file it would replace as it was, and nothing beside it.
@@ -335,7 +329,7 @@ TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
 
   path = (folder / "a folder.xlsx").string();  // the target is a folder: the rename fails
   Excel onFolder(e);
-  EXPECT_THROW(write(onFolder), EXLSReadWriteError);
+  EXPECT_THROW(write(onFolder), EFCreateError);
   EXPECT_TRUE(fs::is_directory(path));
 
   path = (folder / "report.xlsx").string();

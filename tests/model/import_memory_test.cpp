@@ -70,12 +70,13 @@ class ImportMemory : public SimulatedViewerTest {
   testing_support::TempDir books;
 };
 
-// A small workbook whose "Config" names 100,000 user-defined columns: every row's user texts take
-// a block larger than the allocator serves.
+// A small workbook whose "Config" names so many user-defined columns that every row's user texts
+// take a block larger than the allocator serves (2.5 MiB; the reader's own blocks are 2 MiB).
 TEST_F(ImportMemory, RunningOutIsAnErrorThatKeepsTheData) {
   std::string config = "<sheetData><row r=\"1\">" + inlineCell("A1", "column.ElementIFC") + "<c r=\"B1\"><v>1</v></c></row>"
                        "<row r=\"2\">" + inlineCell("A2", "column.KVTL") + "<c r=\"B2\"><v>2</v></c></row>";
-  for (int r = 3; r < 100003; ++r)
+  const int columns = static_cast<int>((5u << 20) / 2 / sizeof(String)) + 1;
+  for (int r = 3; r < 3 + columns; ++r)
     config += "<row r=\"" + std::to_string(r) + "\">" + inlineCell("A" + std::to_string(r), "column.userDefinied") +
               "<c r=\"B" + std::to_string(r) + "\"><v>3</v></c></row>";
   config += "</sheetData>";
@@ -83,7 +84,7 @@ TEST_F(ImportMemory, RunningOutIsAnErrorThatKeepsTheData) {
   const std::string path = books.file("wide.xlsx");
   writeZip(path, workbookEntries({{"Config", config}, {"BIM", bim}}));
 
-  refuseFrom = 3 << 20;  // above the reader's own 2 MiB blocks
+  refuseFrom = (2u << 20) + 1;
   try {
     importFile(path);
     ADD_FAILURE() << "no error raised";
@@ -98,7 +99,7 @@ TEST_F(ImportMemory, RunningOutIsAnErrorThatKeepsTheData) {
 
   importFile(path);  // with memory enough, the same workbook imports
   ASSERT_EQ(sheet.rows.size(), 1u);
-  EXPECT_EQ(sheet.rows[0].userTexts.size(), 100000u);
+  EXPECT_EQ(sheet.rows[0].userTexts.size(), static_cast<std::size_t>(columns));
 }
 
 TEST_F(ImportMemory, TheDeclaredUsedRangeReservesNothing) {

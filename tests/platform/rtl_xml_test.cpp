@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <random>
+#include <sstream>
+
 #include "bigmem.h"
 #include "winsim.h"
+#include "xml_raw.h"
 
 namespace {
 
@@ -406,6 +410,85 @@ TEST(TXMLDocument, LargeDocumentsFromAStreamAtItsPosition) {
   } catch (const EDOMParseError& e) {
     EXPECT_NE(u8(e.Message()).find("Line: 3"), std::string::npos) << u8(e.Message());
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+  void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+  std::string text;
+};
+
+std::string pugixmlRaw(pugi::xml_node n) {
+  std::ostringstream out;
+  n.print(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out.str();
+}
+
+std::string ownRaw(pugi::xml_node n) {
+  StringWriter w;
+  rtl_detail::writeRawXml(n, w);
+  return w.text;
+}
+
+// Random trees of every kind of node, with texts of every ASCII byte, letters of two to four
+// bytes and the sequences that CDATA, comments and instructions must split: the document's own
+// writer writes what pugixml's raw format does, for the whole tree and for each node in it.
+TEST(XmlRawWriting, IsPugixmlsRawFormatByteForByte) {
+  std::mt19937 rnd(7);
+  const std::vector<std::string> pieces = {"a", "Z", "0", " ", "\t", "\n", "\r", "&", "<", ">", "\"", "'", "]]>", "]]", "]",
+                                           "--", "-", "?>", "?", "\x01", "\x1f", "\x7f", "\xC5\x99", "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80", "&amp;", "x y", ";"};
+  auto text = [&](int most) {
+    std::string s;
+    for (int i = static_cast<int>(rnd() % static_cast<unsigned>(most + 1)); i > 0; --i) s += pieces[rnd() % pieces.size()];
+    return s;
+  };
+  const char* names[] = {"e", "Row", "a:b", "x-1", "\xC5\xBE\xC4\x8D", ""};
+  for (int round = 0; round < 300; ++round) {
+    pugi::xml_document doc;
+    if (round % 3 == 0) doc.append_child(pugi::node_declaration).append_attribute("version") = "1.0";
+    if (round % 5 == 0) doc.append_child(pugi::node_doctype).set_value("r");
+    std::vector<pugi::xml_node> elements{doc.append_child(names[round % 5])};
+    const int nodes = static_cast<int>(rnd() % 40);
+    for (int i = 0; i < nodes; ++i) {
+      pugi::xml_node parent = elements[rnd() % elements.size()];
+      switch (rnd() % 8) {
+        case 0:
+        case 1: {
+          pugi::xml_node e = parent.append_child(names[rnd() % 6]);
+          for (int a = static_cast<int>(rnd() % 4); a > 0; --a) e.append_attribute(names[rnd() % 6]) = text(4).c_str();
+          elements.push_back(e);
+          break;
+        }
+        case 2:
+        case 3: parent.append_child(pugi::node_pcdata).set_value(text(6).c_str()); break;
+        case 4: parent.append_child(pugi::node_cdata).set_value(text(5).c_str()); break;
+        case 5: parent.append_child(pugi::node_comment).set_value(text(4).c_str()); break;
+        case 6: {
+          pugi::xml_node pi = parent.append_child(pugi::node_pi);
+          pi.set_name("pi");
+          if (rnd() % 2) pi.set_value(text(3).c_str());
+          break;
+        }
+        default: parent.append_attribute("k") = text(3).c_str();
+      }
+    }
+    ASSERT_EQ(ownRaw(doc), pugixmlRaw(doc)) << "round " << round;
+    for (pugi::xml_node e : elements) ASSERT_EQ(ownRaw(e), pugixmlRaw(e)) << "round " << round;
+  }
+  // Texts longer than the writer's buffer.
+  pugi::xml_document doc;
+  pugi::xml_node e = doc.append_child("big");
+  std::string big;
+  for (int i = 0; i < 30000; ++i) big += pieces[static_cast<std::size_t>(i) % pieces.size()];
+  e.append_attribute("v") = big.c_str();
+  e.append_child(pugi::node_pcdata).set_value(big.c_str());
+  e.append_child(pugi::node_cdata).set_value(big.c_str());
+  EXPECT_EQ(ownRaw(doc), pugixmlRaw(doc));
+  EXPECT_EQ(ownRaw(pugi::xml_node()), "");
 }
 
 }  // namespace

@@ -687,7 +687,7 @@ TEST_F(VclEdits, SaveDialogsTakeTheirScriptedAnswer) {
   const auto& log = winsim::shownLog();
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[1].kind, "TSaveDialog");
-  EXPECT_EQ(log[1].text, u"report");
+  EXPECT_EQ(log[1].caption, u"report") << "the proposed name";
 }
 
 TEST_F(VclEdits, FormatFloatFollowsItsPicture) {

@@ -151,3 +151,102 @@ TEST(WinCriticalSection, ExcludesOtherThreadsAndLetsTheOwnerReenter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WinSetEndOfFile, CutsAndExtendsAtThePosition) {
+  TempDir dir("wineof");
+  dir.put("f.bin", "0123456789");
+  HANDLE h = CreateFileW(dir.win("f.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SetFilePointer(h, 4, nullptr, FILE_BEGIN), 4u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 4u);
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  CloseHandle(h);
+  EXPECT_EQ(dir.get("f.bin"), std::string("0123\0\0", 6));
+  HANDLE r = CreateFileW(dir.win("f.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_FALSE(SetEndOfFile(r));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  CloseHandle(r);
+  EXPECT_FALSE(SetEndOfFile(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinAccess, ModesAndErrors) {
+  TempDir dir("winaccess");
+  dir.put("rw.txt", "x");
+  dir.put("ro.txt", "x");
+  std::filesystem::permissions(dir.host("ro.txt"), std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
+  EXPECT_EQ(_waccess(dir.win("rw.txt").c_str(), 6), 0);
+  EXPECT_EQ(_waccess(dir.win("ro.txt").c_str(), 4), 0);
+  EXPECT_EQ(_waccess(dir.win("ro.txt").c_str(), 0), 0);
+  errno = 0;
+  EXPECT_EQ(_waccess(dir.win("missing").c_str(), 0), -1);
+  EXPECT_EQ(errno, ENOENT);
+  if (geteuid() != 0) {  // root may write anything
+    errno = 0;
+    EXPECT_EQ(_waccess(dir.win("ro.txt").c_str(), 6), -1);
+    EXPECT_EQ(errno, EACCES);
+  }
+  EXPECT_EQ(_waccess(dir.win("rw.txt").c_str(), 1), -1);
+  EXPECT_EQ(errno, EINVAL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinLstrcmp, WithAndWithoutCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int withCase, noCase;
+  };
+  for (const Case& c : {Case{"abc", "abc", 0, 0}, Case{"a", "B", -1, -1}, Case{"a", "A", -1, 0}, Case{"B", "a", 1, 1},
+                        Case{"", nullptr, 0, 0}, Case{"ab", "abc", -1, -1}, Case{"\xB9", "\xA5", -1, 0}}) {
+    const auto sign = [](int r) { return (r > 0) - (r < 0); };
+    EXPECT_EQ(sign(lstrcmpA(c.a, c.b)), c.withCase) << c.a;
+    EXPECT_EQ(sign(lstrcmpiA(c.a, c.b)), c.noCase) << c.a;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinMultiByte, InvalidUtf8IsRefusedOnRequest) {
+  WCHAR out[8];
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xC5\xBC", -1, out, 8), 2);
+  EXPECT_EQ(out[0], u'ż');
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC5", -1, out, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_GT(MultiByteToWideChar(CP_UTF8, 0, "a\xC5", -1, out, 8), 0);  // replaced without the flag
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0x1, "a", -1, out, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinMessageBoxA, ConvertsAndSharesTheQueue) {
+  winsim::reset();
+  winsim::pushAnswer("MessageBoxW", {IDCANCEL, {}});
+  EXPECT_EQ(MessageBoxA(nullptr, "B\xB3\xB9" "d", "Uwaga", MB_OKCANCEL | MB_ICONQUESTION), IDCANCEL);
+  ASSERT_EQ(winsim::shownLog().size(), 1u);
+  EXPECT_EQ(winsim::shownLog()[0].text, u"Błąd");
+  EXPECT_EQ(winsim::shownLog()[0].caption, u"Uwaga");
+  EXPECT_EQ(winsim::shownLog()[0].flags, 0x21);
+  EXPECT_EQ(MessageBoxA(nullptr, "x", "", MB_OK), IDOK);
+  EXPECT_EQ(winsim::shownLog()[1].caption, u"");
+  winsim::reset();
+}
+
+}  // namespace

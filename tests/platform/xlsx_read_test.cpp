@@ -121,6 +121,39 @@ TEST_F(XlsxRead, CellKindsAndTheirTexts) {
   EXPECT_FALSE(sheet()->IsFormula(0, 0));
 }
 
+// Texts are widened from UTF-8 in runs of eight ASCII bytes: every length around the run, with
+// a two-, three- and four-byte character at every place.
+TEST_F(XlsxRead, TextsOfEveryLengthAndMixOfCharacters) {
+  const std::pair<std::string, std::u16string> wide[] = {{"\xC5\xBE", u"\u017E"}, {"\xE2\x82\xAC", u"\u20AC"},
+                                                          {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+  std::string row;
+  std::vector<std::u16string> want;
+  int col = 0;
+  for (int len = 0; len <= 18; ++len) {
+    for (int at = -1; at < len; ++at) {
+      for (const auto& [utf8, utf16] : wide) {
+        std::string t;
+        std::u16string w;
+        for (int k = 0; k < len; ++k) {
+          if (k == at) {
+            t += utf8;
+            w += utf16;
+          } else {
+            t += static_cast<char>('a' + k);
+            w += static_cast<char16_t>(u'a' + k);
+          }
+        }
+        row += "<c t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+        want.push_back(w);
+        ++col;
+        if (at < 0) break;  // no wide character: once
+      }
+    }
+  }
+  readSheet("<sheetData><row r=\"1\">" + row + "</row></sheetData>");
+  for (int c = 0; c < col; ++c) EXPECT_EQ(sheet()->AsString(c, 0), String(want[static_cast<std::size_t>(c)])) << "column " << c;
+}
+
 TEST_F(XlsxRead, NumbersFollowTheDecimalSeparator) {
   readSheet(
       "<sheetData><row r=\"1\"><c r=\"A1\"><v>2.5</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>1,5</t></is></c>"

@@ -45,6 +45,9 @@ TEST(XmlScanner, WellFormedPartsGiveTheirEvents) {
       {"<a><!-- <no> --><![CDATA[<raw> & ]]>tail</a>", {"<a>", "'<raw> & tail'", "</a>"}},
       {"\xEF\xBB\xBF<a>x<b>y</b>z</a>", {"<a>", "'x'", "<b>", "'y'", "</b>", "'z'", "</a>"}},
       {"<a>\n  <b/>\n</a>\n", {"<a>", "'\n  '", "<b>", "</b>", "'\n'", "</a>"}},
+      {"<worksheet><sheetData><abcdefgh/><x:abcdefghij><c/></x:abcdefghij></sheetData></worksheet>",
+       {"<worksheet>", "<sheetData>", "<abcdefgh>", "</abcdefgh>", "<abcdefghij>", "<c>", "</c>", "</abcdefghij>",
+        "</sheetData>", "</worksheet>"}},
   };
   for (const Case& c : cases) EXPECT_EQ(scan(c.xml), c.events) << c.xml;
 }
@@ -55,6 +58,10 @@ TEST(XmlScanner, MalformedPartsAreRefusedWithTheReason) {
     const char* reason;
   } cases[] = {
       {"<a><b></a>", "closes an element that is not open"},
+      {"<abcdefgh></abcdefgi>", "closes an element that is not open"},
+      {"<abcdefghij></abcdefghik>", "closes an element that is not open"},
+      {"<worksheet><abc></worksheet></abc>", "closes an element that is not open"},
+      {"<abcdefghi><ab/></abcdefgh>", "closes an element that is not open"},
       {"<a>", "ends inside an element"},
       {"<a", "ends inside a tag"},
       {"", "has no element"},

@@ -241,7 +241,7 @@ TEST_F(XlsxWrite, AFailedWriteLeavesNoFileAndKeepsTheTarget) {
   sheet()->SetAsString(0, 0, u"new");
   // A folder that does not exist.
   xls.Filename = winPath(dir.file("missing/out.xlsx"));
-  EXPECT_THROW(xls.Write(), EXLSReadWriteError);
+  EXPECT_THROW(xls.Write(), EFCreateError);
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
   // Two sheets of one name make the package fail: the old file stays as it was, nothing beside it.
   const std::string target = dir.file("kept.xlsx");

@@ -20,7 +20,9 @@
 #include "common/base/localization.h"
 #include "common/base/window_config.h"
 #include "common/controls/buttons.h"
+#include "common/controls/column_grid.h"
 #include "common/controls/panels.h"
+#include "common/controls/tree_grid.h"
 #include "shell/form_bases.h"
 #include "shell/localizer.h"
 #include "shell/theme.h"
@@ -112,6 +114,8 @@ TEST_F(FormsTest, ThemeTableGivesSkinsSkinNamesAndBevels) {
     auto* ribbon = child<TdxRibbon>(form.get());
     auto* bars = new TdxBarManager(form.get());
     auto* button = child<MX_custom_button>(form.get());
+    auto* grid = child<MX_tree_grid>(form.get());
+    TColor errorColour = grid->Colors()->getColor(MX_Colors::ErrorColorIndex);
 
     vcl_mx::UpdateDesign design(kId);
     ASSERT_NE(design.skin, nullptr);
@@ -133,6 +137,15 @@ TEST_F(FormsTest, ThemeTableGivesSkinsSkinNamesAndBevels) {
     EXPECT_EQ(button->DropDownWidth, 15);
     EXPECT_EQ(inPage->ColorBorderHi, c.theme == 0 ? gui(0) : gui(4));
     EXPECT_EQ(inPage->ColorBorderLo, gui(5));
+    MX_Colors* gc = grid->Colors();
+    EXPECT_EQ(gc->getColor(MX_Colors::BorderHiIndex), gui(4));
+    EXPECT_EQ(gc->getColor(MX_Colors::SelGradientLoIndex), gui(18));
+    EXPECT_EQ(gc->getColor(MX_Colors::HeaderBorderHiIndex), gui(8));
+    EXPECT_EQ(gc->getColor(MX_Colors::BackgroundIndex), gui(6));
+    EXPECT_EQ(gc->getColor(MX_Colors::ErrorColorIndex), errorColour) << "slot 10 is left as it is";
+    EXPECT_EQ(grid->textElems()[1].textColor, gui(10));
+    EXPECT_EQ(grid->textElems()[8].backgroundColor, gui(1));
+    EXPECT_EQ(grid->textElems()[9].backgroundColor, static_cast<TColor>(0xFFFFFF));
   }
 }
 
@@ -310,6 +323,27 @@ TEST_F(FormsTest, LocalizerTranslatesThePackTextsInPlace) {
   EXPECT_EQ(derived->Caption.get().toUtf8(), "text.Save");
 }
 
+TEST_F(FormsTest, ComboBoxItemsAreLocalizedEmptyOnesToo) {
+  vcl_mx::currentLocalizer = new vcl_mx::Localizer(kId);
+  std::unique_ptr<vcl_mx::Window, TObjectFree> form(new vcl_mx::Window(&plugin));
+  auto* combo = child<TComboBox>(form.get());
+  combo->Items.get()->Add(u"text.Save");
+  combo->Items.get()->Add(u"");
+  class DerivedCombo : public TComboBox {
+   public:
+    using TComboBox::TComboBox;
+  };
+  auto* derived = child<DerivedCombo>(form.get());
+  derived->Items.get()->Add(u"text.Save");
+  sim().clearCalls();
+  form->translateAll();
+  EXPECT_EQ(combo->Items.get()->Get(0).toUtf8(), "Save it");
+  EXPECT_EQ(combo->Items.get()->Get(1).str(), sim().text(kId, ""));
+  auto asked = keysAsked();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "key=\"\""), 1) << "the empty item is sent as an empty key";
+  EXPECT_EQ(derived->Items.get()->Get(0).toUtf8(), "text.Save") << "a class derived from TComboBox is left alone";
+}
+
 // --- dialogs ---
 
 TEST_F(FormsTest, DialogIsATopLevelWindowOwnedByTheViewerOrItsOwner) {
@@ -320,6 +354,26 @@ TEST_F(FormsTest, DialogIsATopLevelWindowOwnedByTheViewerOrItsOwner) {
   auto* owner = Construct<TForm>(Application);
   std::unique_ptr<vcl_mx::Dialog, TObjectFree> inner(Construct<vcl_mx::Dialog>(&plugin, owner));
   EXPECT_EQ(GetWindow(inner->Handle, GW_OWNER), owner->Handle.get());
+}
+
+TEST_F(FormsTest, AWindowEmbeddedInAViewerWindowIsItsChildAndPaints) {
+  sim().createTabSheet(kId, u"Carbonet");
+  HWND host = sim().tabSheets().back().window;
+  ASSERT_TRUE(IsWindow(host));
+  std::unique_ptr<vcl_mx::Window, TObjectFree> panel(Construct<vcl_mx::Window>(&plugin));
+  panel->BorderStyle = bsNone;
+  panel->ParentWindow = host;
+  panel->ClientWidth = 120;
+  panel->ClientHeight = 80;
+  auto* label = child<TLabel>(panel.get());
+  label->Caption = u"Element";
+  panel->Show();
+  EXPECT_EQ(GetParent(panel->Handle), host);
+  EXPECT_NE(GetWindowLongW(panel->Handle, GWL_STYLE) & WS_CHILD, 0);
+  TBitmap picture;
+  vclsim::paintToBitmap(panel.get(), &picture);
+  EXPECT_EQ(picture.Width, 120);
+  EXPECT_EQ(ColorToRGB(picture.Canvas->Pixels[100][70]), ColorToRGB(panel->Color.get()));
 }
 
 TEST_F(FormsTest, ShowModalAnswersOkOrCancel) {
@@ -372,6 +426,7 @@ TEST_F(FormsTest, LoadMakesTheSharedObjectsAndUnloadFreesThem) {
   ASSERT_NE(vcl_mx::currentLocalizer, nullptr);
   EXPECT_TRUE(dxUnitsLoader()->Initialized());
   EXPECT_TRUE(dxSkinAvailable(u"Office2013White"));
+  EXPECT_TRUE(MX_column_grid::EnableColumnLocalization);
   EXPECT_EQ(String(localize("text.Save", u"default")).toUtf8(), "Save it") << "the library's texts come from the viewer";
   plugin.onPluginUnload();
   EXPECT_EQ(vcl_mx::currentDesign, nullptr);
@@ -380,6 +435,7 @@ TEST_F(FormsTest, LoadMakesTheSharedObjectsAndUnloadFreesThem) {
   EXPECT_EQ(dxUnitsLoader()->FinalizeCount(), 1);
   EXPECT_TRUE(String(localize("text.Save", u"default")).IsEmpty()) << "after unload the hook answers empty texts";
   setLocalizationCallback(nullptr);
+  MX_column_grid::EnableColumnLocalization = false;
 }
 
 }  // namespace

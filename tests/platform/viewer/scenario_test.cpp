@@ -1,3 +1,5 @@
+#include <Forms.hpp>
+#include <StdCtrls.hpp>
 #include <dlfcn.h>
 
 #include <sstream>
@@ -27,6 +29,14 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       {"event lunch", "unknown event \"lunch\""},
       {"property 11 S P real abc", "\"abc\" is no number"},
       {"dump everything", "usage: dump"},
+      {"key dlgName Hyper+X", "unknown key \"Hyper+X\""},
+      {"key dlgName", "usage: key WINDOW KEY..."},
+      {"check dlgName chkLoud maybe", "usage: check WINDOW CONTROL on|off"},
+      {"answer dialog dlgName", "usage: answer dialog WINDOW CONTROL"},
+      {"expect picture a.png wide 2", "usage: expect picture PATH WIDTH HEIGHT"},
+      {"expect modal dlgName perhaps", "usage: expect modal WINDOW ok|cancel|N"},
+      {"end", "end without a modal block"},
+      {"modal dlgName", "the modal block has no end"},
   };
   for (const auto& c : cases) {
     try {
@@ -38,6 +48,39 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
   }
   EXPECT_EQ(lumora::Scenario::fromText("open a  # the model\n\"click\" \"Im port\"\n", "s", ".").lines().size(), 2u);
   EXPECT_EQ(lumora::splitWords("click \"say \\\"hi\\\"\" # x"), (std::vector<std::string>{"click", "say \"hi\""}));
+}
+
+TEST_F(ViewerTest, WindowLinesFindWindowsAndControlsOrStopTheRunNamingTheLine) {
+  auto* form = Construct<TForm>(Application);
+  form->Name = u"dlgA";
+  form->Caption = u"A dialog";
+  auto* box = new TCheckBox(form);
+  box->Parent = form;
+  box->Name = u"chkOne";
+  box->Caption = u"&One";
+  form->Show();
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  auto ok = lumora::Scenario::fromText("check \"A dialog\" One on\nexpect checked dlgA chkOne yes\nwindows\n", "s.scenario", ".");
+  EXPECT_EQ(ok.run(o), 0) << out.str();
+  EXPECT_TRUE(box->Checked) << "found by its caption without the & marker";
+  EXPECT_NE(out.str().find("  dlgA (TForm) \"A dialog\""), std::string::npos) << out.str();
+  for (const char* line : {"click dlgA chkTwo", "click dlgB chkOne"}) {
+    auto bad = lumora::Scenario::fromText(std::string("windows\n") + line + "\nwindows\n", "s.scenario", ".");
+    try {
+      bad.run(o);
+      ADD_FAILURE() << "ran: " << line;
+    } catch (const lumora::Error& e) {
+      std::string m = e.what();
+      EXPECT_EQ(m.rfind("s.scenario:2: ", 0), 0u) << m;
+      EXPECT_NE(m.find(line[9] == 'A' ? "has no control \"chkTwo\"" : "no open window \"dlgB\" (open: dlgA"), std::string::npos) << m;
+    }
+  }
+  box->Enabled = false;
+  auto disabled = lumora::Scenario::fromText("click dlgA chkOne\n", "s.scenario", ".");
+  EXPECT_THROW(disabled.run(o), lumora::Error);
+  form->Free();
 }
 
 TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {

@@ -1,0 +1,47 @@
+// The manual attribution dialog: the user picks one reference row for a list of elements.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <ExtCtrls.hpp>
+#include <StdCtrls.hpp>
+
+#include "common/controls/std_grid.h"
+#include "model/data_sheet.h"
+#include "model/moravel_map.h"
+#include "shell/form_bases.h"
+
+class TFormManualAdd : public vcl_mx::Dialog {
+ public:
+  static constexpr int kColumns = 14;
+
+  // Over the plug-in's reference data and element data map (neither owned).
+  TFormManualAdd(cpp::PluginBase* plugin, DataSheet* dataSheet, MoravelMap* elementData);
+  ~TFormManualAdd() override;
+
+  // Runs the dialog and gives the chosen row to the elements (all of them with overwrite, else
+  // those without an entry). False when cancelled or no reference row was current.
+  bool assignDataToObjects(const std::vector<viewer::ObjectId>& ids, bool overwrite);
+  void initGrid();
+  void setColumnTitles();
+  void gridManualAddCellData(TObject* sender, GridCellData& cell);
+  // The reference row of the grid's current row, or null.
+  const DataRow* selectedRow();
+  void gridManualAddDblClick(TObject* sender);
+
+  // Column captions and visibility by column id.
+  String captions[kColumns];
+  bool columnVisible[kColumns];
+
+  MX_standard_grid* gridManualAdd;
+  TPanel* panelLine;
+  TPanel* panelBottom;
+  TPanel* panelButtons;
+  TButton* buttonOk;
+  TButton* buttonCancel;
+
+  DataSheet* dataSheet;
+  MoravelMap* elementData;
+  int rowCount = 0;
+  String userColumnTitles[3];
+};

@@ -1,0 +1,98 @@
+#include "gui/preview_save.h"
+
+#include <Dialogs.hpp>
+#include <SysUtils.hpp>
+
+#include "shell/helpers.h"
+#include "shell/plugin_base.h"
+#include "shell/viewer_functions.h"
+
+namespace gui {
+
+namespace {
+
+constexpr std::uint32_t kErrorBox = 16;
+
+int pluginIdOf() { return objects::modelInfo.pluginId; }
+
+// The viewer's progress bar, hidden again when the save ends, however it ends.
+class ProgressBar {
+ public:
+  explicit ProgressBar(String caption) : caption_(std::move(caption)) {}
+  ~ProgressBar() { hide(); }
+  void show() {
+    viewer::show_progress_bar(pluginIdOf(), true, 0, caption_.c_str());
+    shown_ = true;
+  }
+  void hide() {
+    if (shown_) viewer::show_progress_bar(pluginIdOf(), false, 0, caption_.c_str());
+    shown_ = false;
+  }
+
+ private:
+  String caption_;
+  bool shown_ = false;
+};
+
+bool isXlsx(const String& path) {
+  const std::u16string& s = path.str();
+  return s.size() >= 5 && SameText(String(s.substr(s.size() - 5)), u".xlsx");
+}
+
+}  // namespace
+
+String reportFileFilter(cpp::PluginBase* plugin, const char* kindKey, const char* extensionKey) {
+  return translate(plugin, kindKey) + u"|*." + translate(plugin, extensionKey);
+}
+
+String defaultReportFileName(bool withExtension) {
+  const WCHAR* loaded = viewer::get_loaded_ifc_path(pluginIdOf());
+  std::u16string name = loaded ? loaded : u"";
+  const std::size_t slash = name.find_last_of(u"\\/");
+  if (slash != std::u16string::npos) name.erase(0, slash + 1);
+  if (!withExtension) {
+    const std::size_t dot = name.find_last_of(u'.');
+    if (dot != std::u16string::npos) name.erase(dot);
+  }
+  return name;
+}
+
+bool reportProgress(void*, int percent) {
+  return viewer::update_progress_bar(pluginIdOf(), percent, nullptr, 100, 0);
+}
+
+void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent* owner, HWND window,
+                const exporter::Excel::Screenshots& screenshots) {
+  TSaveDialog dialog(owner);
+  dialog.Options << ofOverwritePrompt;
+  dialog.Filter = reportFileFilter(plugin, "text.ExcelFiles", "extension.Excel");
+  dialog.DefaultExt = translate(plugin, "extension.Excel");
+  dialog.FileName = u"QV_" + defaultReportFileName(false);
+  ProgressBar progress(plugin ? plugin->name : String());
+  while (dialog.Execute(window)) {
+    try {
+      progress.show();
+      const String saving = translate(plugin, "text.SavingToExcel");
+      if (!saving.IsEmpty()) viewer::update_progress_bar(pluginIdOf(), 0, saving.c_str(), 100, 0);
+      bool written = false;
+      {
+        exporter::Excel excel(report);
+        excel.progress = [](int percent) { return reportProgress(nullptr, percent); };
+        excel.takeScreenshots = screenshots;
+        written = excel.write(dialog.FileName);
+      }
+      if (written && isXlsx(dialog.FileName)) shellOpen(window, dialog.FileName.c_str());
+      return;
+    } catch (const EFCreateError&) {
+      if (askYesNo(plugin, "message.CantWriteFile", dialog.FileName.c_str())) continue;
+      return;
+    } catch (const Exception& e) {
+      // Any other failure is told, not swallowed; the component has left no file behind.
+      progress.hide();
+      viewer::message_box(pluginIdOf(), plugin ? plugin->name.c_str() : u"", e.Message().c_str(), kErrorBox);
+      return;
+    }
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,39 @@
+// The element data panel: the plug-in's data of one element as a tree table, docked in the
+// product's tab sheet.
+#pragma once
+#include <map>
+
+#include "common/base/tree.h"
+#include "common/controls/std_grid.h"
+#include "model/moravel_map.h"
+#include "shell/form_bases.h"
+
+// One row of the panel.
+class PropertiesTree : public Smp_Node {
+ public:
+  String name;
+  String value;
+  String unit;
+  bool bold = false;
+};
+
+class TFormProperties : public vcl_mx::Window {
+ public:
+  TFormProperties(cpp::PluginBase* plugin, MoravelMap* elementData);
+  ~TFormProperties() override;
+
+  // The element's entry in the map, or an empty root when it has none (id 0 included).
+  void showObjectData(viewer::ObjectId id);
+  void buildDataTree();
+  void initGrid();
+  void gridPropertiesCellData(TObject* sender, GridCellData& cell);
+  bool gridPropertiesTreeSignClick(TObject* sender, Smp_Node* node, bool expanded);
+  // The rows shown: the root and the visible nodes after it in pre-order.
+  std::vector<PropertiesTree*> visibleRows();
+
+  PropertiesTree root;
+  MoravelDataTab* entry = nullptr;
+  std::map<String, bool> expandedStates;
+  MX_standard_grid* gridProperties;
+  MoravelMap* elementData;
+};

@@ -1,0 +1,254 @@
+#include "scenario_windows.h"
+
+#include <algorithm>
+#include <cctype>
+#include <typeinfo>
+
+#include <Forms.hpp>
+#include <StdCtrls.hpp>
+#include <vclsim.h>
+#include <winsim.h>
+
+#include "lumora_model.h"
+
+namespace lumora::ui {
+
+namespace {
+
+std::string utf8(const UnicodeString& s) { return s.toUtf8(); }
+
+std::string withoutAmpersand(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size()) {
+      if (s[i + 1] == '&') out += '&';
+      ++i;
+      if (s[i] == '&') continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+void walk(TControl* c, int depth, const std::function<void(TControl*, int)>& f) {
+  f(c, depth);
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (int i = 0; i < w->ControlCount; ++i) walk(w->Controls[i], depth + 1, f);
+}
+
+std::string names(const std::vector<TCustomForm*>& list) {
+  std::string s;
+  for (TCustomForm* f : list) s += (s.empty() ? "" : ", ") + describe(f);
+  return s.empty() ? "none" : s;
+}
+
+bool usable(TControl* c) {
+  for (TControl* p = c; p; p = p->Parent)
+    if (!p->Visible || !p->Enabled) return false;
+  return true;
+}
+
+void needUsable(TControl* c, const char* what) {
+  for (TControl* p = c; p; p = p->Parent) {
+    if (!p->Visible) throw Error("cannot " + std::string(what) + " " + label(c) + ": " + label(p) + " is hidden");
+    if (!p->Enabled) throw Error("cannot " + std::string(what) + " " + label(c) + ": " + label(p) + " is disabled");
+  }
+}
+
+}  // namespace
+
+std::string label(const TControl* c) {
+  if (!c) return "(none)";
+  std::string n = utf8(c->Name);
+  std::string cls = utf8(c->ClassName());
+  return n.empty() ? cls + " \"" + text(c) + "\"" : n + " (" + cls + ")";
+}
+
+std::vector<TCustomForm*> openWindows() {
+  std::vector<TCustomForm*> list;
+  for (int i = 0; i < Screen->CustomFormCount; ++i) {
+    TCustomForm* f = Screen->CustomForms[i];
+    if (!f->Parent.get() && f->Visible) list.push_back(f);
+  }
+  return list;
+}
+
+TCustomForm* findWindow(const std::string& word) {
+  std::vector<TCustomForm*> open = openWindows();
+  if (word == "active") {
+    TCustomForm* a = Screen->ActiveCustomForm;
+    if (a && std::find(open.begin(), open.end(), a) != open.end()) return a;
+    throw Error("no window is active (open: " + names(open) + ")");
+  }
+  for (auto match : {+[](TCustomForm* f, const std::string& w) { return utf8(f->Name) == w; },
+                     +[](TCustomForm* f, const std::string& w) {
+                       std::string c = utf8(f->ClassName());
+                       auto at = w.rfind("::");
+                       return c == (at == std::string::npos ? w : w.substr(at + 2));
+                     },
+                     +[](TCustomForm* f, const std::string& w) { return utf8(f->Caption) == w; }}) {
+    std::vector<TCustomForm*> found;
+    for (TCustomForm* f : open)
+      if (match(f, word)) found.push_back(f);
+    if (found.size() == 1) return found[0];
+    if (found.size() > 1) throw Error("several open windows are \"" + word + "\": " + names(found));
+  }
+  throw Error("no open window \"" + word + "\" (open: " + names(open) + ")");
+}
+
+TControl* findControl(TCustomForm* window, const std::string& word) {
+  if (word == "-") return window;
+  std::vector<TControl*> byName, byText;
+  walk(window, 0, [&](TControl* c, int depth) {
+    if (depth == 0) return;
+    if (utf8(c->Name) == word) byName.push_back(c);
+    else if (withoutAmpersand(text(c)) == word || text(c) == word) byText.push_back(c);
+  });
+  for (const auto* list : {&byName, &byText}) {
+    if (list->size() == 1) return list->front();
+    if (list->size() > 1) {
+      std::string s;
+      for (TControl* c : *list) s += (s.empty() ? "" : ", ") + label(c);
+      throw Error("several controls of " + utf8(window->Name) + " are \"" + word + "\": " + s + "; use a Name");
+    }
+  }
+  throw Error("window " + describe(window) + " has no control \"" + word + "\" (see dump window)");
+}
+
+std::string describe(const TCustomForm* f) {
+  std::string s = utf8(f->Name);
+  s += (s.empty() ? "" : " ") + std::string("(") + utf8(f->ClassName()) + ") \"" + utf8(f->Caption) + "\" " +
+       std::to_string(f->Width) + "x" + std::to_string(f->Height);
+  if (f->FormState.get().Contains(fsModal)) s += " modal";
+  if (Screen->ActiveCustomForm == f) s += " active";
+  return s;
+}
+
+void dumpControls(TCustomForm* window, const std::function<void(const std::string&)>& print) {
+  walk(window, 0, [&](TControl* c, int depth) {
+    std::string s(static_cast<std::size_t>(depth) * 2 + 2, ' ');
+    s += utf8(c->ClassName());
+    if (!utf8(c->Name).empty()) s += " " + utf8(c->Name);
+    std::string t = text(c);
+    if (!t.empty()) s += " \"" + t + "\"";
+    s += " (" + std::to_string(c->Left) + "," + std::to_string(c->Top) + " " + std::to_string(c->Width) + "x" +
+         std::to_string(c->Height) + ")";
+    if (!c->Visible) s += " hidden";
+    if (!c->Enabled) s += " disabled";
+    if (auto* cb = dynamic_cast<const TCustomCheckBox*>(c)) s += cb->Checked ? " checked" : " unchecked";
+    print(s);
+  });
+}
+
+std::string text(const TControl* c) { return utf8(c->Text); }
+
+bool checked(const TControl* c) {
+  if (auto* cb = dynamic_cast<const TCustomCheckBox*>(c)) return cb->Checked;
+  if (auto* rb = dynamic_cast<const TRadioButton*>(c)) return rb->Checked;
+  throw Error(label(c) + " is no check box or radio button");
+}
+
+bool enabled(const TControl* c) { return usable(const_cast<TControl*>(c)); }
+
+void click(TControl* c) {
+  needUsable(c, "click");
+  vclsim::click(c);
+}
+
+void focus(TControl* c) {
+  needUsable(c, "focus");
+  auto* w = dynamic_cast<TWinControl*>(c);
+  if (!w) throw Error("cannot focus " + label(c) + ": it is no window that takes the focus");
+  if (TCustomForm* f = GetParentForm(w)) {
+    if (!f->Active) SetActiveWindow(f->Handle);
+  }
+  try {
+    w->SetFocus();
+  } catch (const Exception& e) {
+    throw Error("cannot focus " + label(c) + ": " + e.Message().toUtf8());
+  }
+  vclsim::processMessages();
+}
+
+void type(TControl* c, const std::string& s) {
+  focus(c);
+  vclsim::typeText(winsim::utf8ToUtf16(s));
+}
+
+bool parseKey(const std::string& spec, unsigned& vk, bool& shift, bool& ctrl, bool& alt) {
+  shift = ctrl = alt = false;
+  std::string rest = spec;
+  while (true) {
+    auto plus = rest.find('+');
+    if (plus == std::string::npos || plus + 1 >= rest.size()) break;
+    std::string m = rest.substr(0, plus);
+    for (char& ch : m) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (m == "shift") shift = true;
+    else if (m == "ctrl") ctrl = true;
+    else if (m == "alt") alt = true;
+    else return false;
+    rest = rest.substr(plus + 1);
+  }
+  std::string k = rest;
+  for (char& ch : k) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  static const std::pair<const char*, unsigned> named[] = {
+      {"enter", VK_RETURN}, {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE}, {"tab", VK_TAB},
+      {"space", VK_SPACE}, {"backspace", VK_BACK}, {"back", VK_BACK}, {"delete", VK_DELETE}, {"del", VK_DELETE},
+      {"insert", VK_INSERT}, {"home", VK_HOME}, {"end", VK_END}, {"left", VK_LEFT}, {"right", VK_RIGHT},
+      {"up", VK_UP}, {"down", VK_DOWN}, {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT}};
+  for (const auto& [n, code] : named)
+    if (k == n) {
+      vk = code;
+      return true;
+    }
+  if (k.size() >= 2 && k[0] == 'f' && std::all_of(k.begin() + 1, k.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); })) {
+    int n = std::stoi(k.substr(1));
+    if (n < 1 || n > 12) return false;
+    vk = static_cast<unsigned>(VK_F1 + n - 1);
+    return true;
+  }
+  if (k.size() == 1 && std::isalnum(static_cast<unsigned char>(k[0]))) {
+    vk = static_cast<unsigned>(std::toupper(static_cast<unsigned char>(k[0])));
+    return true;
+  }
+  return false;
+}
+
+void keys(TCustomForm* window, const std::string& key) {
+  unsigned vk = 0;
+  bool shift, ctrl, alt;
+  if (!parseKey(key, vk, shift, ctrl, alt)) throw Error("unknown key \"" + key + "\"");
+  needUsable(window, "press keys in");
+  if (!window->Active) SetActiveWindow(window->Handle);
+  TShiftState s;
+  if (shift) s << ssShift;
+  if (ctrl) s << ssCtrl;
+  if (alt) s << ssAlt;
+  vclsim::pressKey(static_cast<WORD>(vk), s);
+}
+
+void check(TControl* c, bool on) {
+  if (auto* cb = dynamic_cast<TCustomCheckBox*>(c)) {
+    if (cb->Checked != on) click(c);
+    if (cb->Checked != on) throw Error(label(c) + " did not become " + (on ? "checked" : "unchecked"));
+    return;
+  }
+  if (auto* rb = dynamic_cast<TRadioButton*>(c)) {
+    if (!on) throw Error("a radio button is unchecked by checking another one, not " + label(c));
+    if (!rb->Checked) click(c);
+    return;
+  }
+  throw Error(label(c) + " is no check box or radio button");
+}
+
+void choose(TControl* c, const std::string& item) {
+  needUsable(c, "choose in");
+  std::string error;
+  if (!vclsim::chooseItem(c, winsim::utf8ToUtf16(item), error)) throw Error(label(c) + ": " + error);
+}
+
+void png(TCustomForm* window, const std::string& hostPath) {
+  if (!vclsim::writePng(window, hostPath)) throw Error("cannot write " + hostPath);
+}
+
+}  // namespace lumora::ui

@@ -1,0 +1,45 @@
+// What the scenario language does in the plug-ins' windows: the open windows, controls found by
+// name or caption, and the user's clicks, typing, keys, ticks and choices, through the control
+// library's input queue as a user's would go. Errors are lumora::Error with a message that names
+// the window or control.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+class TCustomForm;
+class TControl;
+
+namespace lumora::ui {
+
+// Shown forms that no control of the library holds (dialogs, windows, forms embedded in a
+// viewer window), in the order they were made.
+std::vector<TCustomForm*> openWindows();
+// "active" (the active form), else a window by Name, then by class name, then by caption.
+TCustomForm* findWindow(const std::string& word);
+// A control of the window by Name, else by caption or text (a '&' marker ignored); "-" is the
+// window itself.
+TControl* findControl(TCustomForm* window, const std::string& word);
+// "Name (Class) "caption" WxH", with "modal" and "active" when so.
+std::string describe(const TCustomForm* window);
+// One line per control of the window, indented by depth.
+void dumpControls(TCustomForm* window, const std::function<void(const std::string&)>& print);
+// The name a message uses for a control.
+std::string label(const TControl* control);
+
+void click(TControl* control);
+void focus(TControl* control);
+void type(TControl* control, const std::string& utf8);
+// Keys like "Enter", "Ctrl+A", "Shift+Tab", "F4", "x" to the window's focused control.
+void keys(TCustomForm* window, const std::string& key);
+// A key's virtual-key code and modifiers; false for an unknown name.
+bool parseKey(const std::string& key, unsigned& vk, bool& shift, bool& ctrl, bool& alt);
+void check(TControl* control, bool on);
+void choose(TControl* control, const std::string& item);
+// The control's text as a user reads it.
+std::string text(const TControl* control);
+bool checked(const TControl* control);
+bool enabled(const TControl* control);
+void png(TCustomForm* window, const std::string& hostPath);
+
+}  // namespace lumora::ui

@@ -1,0 +1,257 @@
+// The plug-in's entries in the viewer's project file: written on the save event, read at a
+// project's load, with the element property sets written from them.
+#include <cstring>
+#include <string>
+
+#include <SysUtils.hpp>
+#include <XLSReadWriteII5.hpp>
+
+#include "model/import.h"
+#include "shell/lm_options_manager.h"
+#include "shell/plugin/plugin.h"
+#include "shell/viewer_functions.h"
+#include "shell/xml_object.h"
+
+namespace {
+
+constexpr const char16_t* kDataSheetEntry = u"DataSheet.xml";
+constexpr const char16_t* kMapEntry = u"Carbonetmap.xml";
+constexpr const char16_t* kExporterEntry = u"exporter.xml";
+constexpr const char16_t* kWorkbookEntry = u"Carbonet.xlsx";
+constexpr int kErrorBox = 16;
+
+// A broken entry: its name and what is wrong with it.
+struct EntryError {
+  String entry;
+  String reason;
+};
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isUtf8(const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    std::uint8_t c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > n) return false;
+    std::uint32_t cp = c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- reader and writer under a prefix ---
+
+bool PluginLMFReader::open(const WCHAR* entryName) {
+  if (!entryName) return false;
+  return viewer::begin_read_lmf(pluginId_, (prefix_ + entryName).c_str());
+}
+int PluginLMFReader::read(void* buffer, std::uint32_t count) {
+  return viewer::read_lmf(pluginId_, buffer, count);
+}
+std::uint32_t PluginLMFReader::size() { return static_cast<std::uint32_t>(std::max(0, viewer::get_lmf_size(pluginId_))); }
+
+bool PluginLMFWriter::open(const WCHAR* entryName) {
+  if (!entryName) return false;
+  return viewer::begin_write_lmf(pluginId_, (prefix_ + entryName).c_str());
+}
+bool PluginLMFWriter::write(const void* data, std::uint32_t count) {
+  return viewer::write_lmf(pluginId_, data, count) >= 0;
+}
+
+// --- save ---
+
+void Plugin::onSaveLmf() {
+  PluginLMFWriter writer(pluginId, u"Carbonet/");
+  saveProjectData(writer);
+}
+
+void Plugin::saveProjectData(LMFWriter&) {
+  auto write = [&](const char16_t* entry, TMemoryStream& stream) {
+    if (!viewer::begin_write_lmf_v2(pluginId, entry)) return;
+    viewer::write_lmf_v2(pluginId, stream.GetMemory(), static_cast<std::uint64_t>(stream.Size));
+  };
+  // An entry whose serialisation fails is left out rather than written empty.
+  auto serialised = [&](const char16_t* entry, auto save) {
+    TMemoryStream stream;
+    bool ok = false;
+    try {
+      ok = save(stream);
+    } catch (...) {
+      ok = false;
+    }
+    if (ok) write(entry, stream);
+  };
+  serialised(kDataSheetEntry, [&](TMemoryStream& s) { return dataSheet.save(&s); });
+  serialised(kMapEntry, [&](TMemoryStream& s) { return moravelMap.save(&s); });
+  serialised(kExporterEntry, [&](TMemoryStream& s) { return saveObjectXml(exporter, s); });
+
+  const String& path = dataSheet.ExcelPath;
+  // Only a workbook this session's import chose is read from disk; a path that came with a
+  // project is data, and the bytes kept from that project are written instead.
+  if (!path.IsEmpty() && path == importedWorkbookPath) {
+    TMemoryStream stream;
+    bool ok = false;
+    try {
+      TXLSReadWriteII5 workbook;
+      workbook.Filename = path;
+      workbook.Read();
+      if (workbook.Sheets.Count() >= 1) {
+        workbook.SaveToStream(&stream);
+        ok = true;
+      }
+    } catch (...) {
+      ok = false;
+    }
+    if (ok) {
+      write(kWorkbookEntry, stream);
+    } else {
+      String text = String(u"Unable to read xlsx file: ") + path;
+      viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
+    }
+  } else if (workbookCopy) {
+    write(kWorkbookEntry, *workbookCopy);
+  }
+}
+
+// --- load ---
+
+void Plugin::loadProjectData(LMFReader& reader) {
+  std::vector<EntryError> errors;
+  // The entry's bytes in a new stream; null when the project has no such entry. A size the
+  // viewer reports that the entry does not fill is an error.
+  auto readEntry = [&](const char16_t* entry) -> std::unique_ptr<TMemoryStream> {
+    if (!viewer::begin_read_lmf_v2(pluginId, entry)) return nullptr;
+    std::uint32_t size = reader.size();
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->SetSize(size);
+    std::uint64_t got = size ? viewer::read_lmf_v2(pluginId, stream->GetMemory(), size) : 0;
+    if (got != size) throw EStreamError(u"the entry holds " + IntToStr(static_cast<int>(got)) + u" of the " +
+                                      IntToStr(static_cast<int>(size)) + u" bytes its size gives");
+    stream->Position = 0;
+    return stream;
+  };
+  auto xmlEntry = [&](const char16_t* entry) -> std::unique_ptr<TMemoryStream> {
+    std::unique_ptr<TMemoryStream> s = readEntry(entry);
+    if (s && !isUtf8(static_cast<const std::uint8_t*>(s->GetMemory()), static_cast<std::size_t>(s->Size)))
+      throw EConvertError(u"the text is not valid UTF-8");
+    return s;
+  };
+  // Runs one step; a failure is noted for the message and leaves the step's target as it was.
+  auto step = [&](const char16_t* entry, auto body) {
+    try {
+      body();
+      return true;
+    } catch (const Exception& e) {
+      errors.push_back({entry, e.Message()});
+    } catch (const std::bad_alloc&) {
+      errors.push_back({entry, getText("error.out_of_memory")});
+    } catch (const std::exception& e) {
+      errors.push_back({entry, String::fromUtf8(e.what())});
+    } catch (...) {
+      errors.push_back({entry, String()});
+    }
+    return false;
+  };
+
+  step(kDataSheetEntry, [&] {
+    if (auto s = xmlEntry(kDataSheetEntry)) {
+      DataSheet fresh;
+      fresh.load(s.get());
+      dataSheet = std::move(fresh);
+      importedWorkbookPath = String();
+    }
+  });
+  bool mapRead = step(kMapEntry, [&] {
+    if (auto s = xmlEntry(kMapEntry)) {
+      MoravelMap fresh;
+      fresh.referenceData = &dataSheet;
+      fresh.load(s.get());
+      moravelMap.entries = std::move(fresh.entries);
+      for (int k = 0; k < 3; ++k) moravelMap.titles[k] = fresh.titles[k];
+    }
+  });
+  step(kExporterEntry, [&] {
+    if (auto s = xmlEntry(kExporterEntry)) loadObjectXml(exporter, *s);
+  });
+  bool workbookRead = false;
+  step(kWorkbookEntry, [&] {
+    std::unique_ptr<TMemoryStream> copy = readEntry(kWorkbookEntry);
+    if (!copy) return;
+    Import import(this, &dataSheet);
+    import.importFromStream(copy.get());
+    copy->Position = 0;
+    workbookCopy = std::move(copy);
+    workbookRead = true;
+  });
+
+  if (mapRead && workbookRead && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache)) {
+    step(kMapEntry, [&] {
+      for (const auto& [id, e] : moravelMap.entries) {
+        viewer::PropertyOperation op{};
+        op.operation = 1;
+        op.objectId = id;
+        viewer::PropertyOperationValue set{};
+        set.name = u"Carbonet";
+        set.text = nullptr;
+        int handle = viewer::add_del_or_change_property(pluginId, &op, &set);
+        const std::string u = unitOfRefChars(e.unitOfRef);
+        const double q = e.quantity;
+        auto put = [&](const WCHAR* propertyName, int type, const WCHAR* text, double number, const char* unit) {
+          viewer::PropertyOperation o{};
+          o.operation = 2;
+          o.objectId = id;
+          o.setHandle = handle;
+          viewer::PropertyOperationValue v{};
+          v.name = propertyName ? propertyName : u"";
+          v.type = type;
+          v.text = text;
+          v.number = number;
+          v.unit = unit;
+          viewer::add_del_or_change_property(pluginId, &o, &v);
+        };
+        auto text = [&](const WCHAR* n, const String& t) { put(n, 0, t.c_str(), 0, nullptr); };
+        auto number = [&](const WCHAR* n, double x, const std::string& unit) { put(n, 1, nullptr, x, unit.c_str()); };
+        put(u"Quantity", 1, nullptr, q, nullptr);
+        text(u"Element IFC", e.elementClass);
+        text(u"Class Carbonet", e.moravelClass);
+        text(u"KVTL", e.kvtl);
+        text(u"Unicode", e.uniclass);
+        text(u"Description", e.description);
+        put(u"Unit of ref.", 0, nullptr, 0, u.c_str());
+        number(u"CO2 Reference", e.co2, "t/" + u);
+        number(u"CO2 Total", e.co2 * q, "t");
+        number(u"H2O Reference", e.h2o, "m3/" + u);
+        number(u"H2O Total", e.h2o * q, "m3");
+        number(u"Energy Reference", e.energy, "MJ/" + u);
+        number(u"Energy Total", e.energy * q, "MJ");
+        number(u"Budget Reference", e.budget, "EUR/" + u);
+        number(u"Budget Total", e.budget * q, "EUR");
+        const String* texts[3] = {&e.userText1, &e.userText2, &e.userText3};
+        for (int k = 0; k < 3; ++k)
+          if (!moravelMap.titles[k].IsEmpty()) text(moravelMap.titles[k].c_str(), *texts[k]);
+      }
+    });
+  }
+
+  if (!errors.empty()) {
+    String text = getText("message.CantReadMVData");
+    for (const EntryError& e : errors) {
+      text += u"\n" + e.entry;
+      if (!e.reason.IsEmpty()) text += u": " + e.reason;
+    }
+    viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
+  }
+}

@@ -1,0 +1,116 @@
+#include "gui/manual_add.h"
+
+#include "forms_fixture.h"
+
+namespace {
+
+class ManualAdd : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    sheet.columnTitles = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"Supplier", u"Note"};
+    sheet.rows = {row(u"K1", 2, {u"s1", u"n1"}), row(u"K2", 3, {u"s2"})};
+    dialog = Construct<TFormManualAdd>(&plugin, &sheet, &map);
+  }
+  void TearDown() override {
+    FreeAndNil(dialog);
+    FormsTest::TearDown();
+  }
+  // The dialog answers with the row (from 1) and the result.
+  void answer(int row, int result = mrOk) {
+    vclsim::setModalHandler<TFormManualAdd>([row, result](TFormManualAdd* d) {
+      d->gridManualAdd->Row = row;
+      d->ModalResult = result;
+    });
+  }
+  GridCellData cell(int col, int row) {
+    GridCellData c;
+    c.col = col;
+    c.row = row;
+    dialog->gridManualAddCellData(nullptr, c);
+    return c;
+  }
+  TFormManualAdd* dialog = nullptr;
+};
+
+TEST_F(ManualAdd, CellsShowTheRowsUnitsAndAlignment) {
+  answer(1, mrCancel);
+  dialog->assignDataToObjects({}, true);
+  EXPECT_EQ(cell(5, 1).text, u"m2");
+  EXPECT_TRUE(cell(7, 1).hasTextFormat(DT_RIGHT));
+  EXPECT_EQ(cell(7, 1).text, u"0.02");
+  EXPECT_TRUE(cell(1, 1).hasTextFormat(DT_CENTER));
+  EXPECT_TRUE(cell(2, 1).hasTextFormat(DT_CENTER));
+  EXPECT_EQ(cell(12, 1).text, u"n1");
+  EXPECT_EQ(cell(12, 2).text, u"");
+  EXPECT_EQ(cell(1, 0).backgroundColor, static_cast<TColor>(0x00A5FF));
+  EXPECT_TRUE(cell(1, 0).hasFlag(gcfBold));
+  EXPECT_EQ(cell(1, 0).text, u"A");
+  EXPECT_EQ(cell(3, 3).backgroundColor, static_cast<TColor>(0xC0C0C0));
+}
+
+TEST_F(ManualAdd, UserColumnsTakeTheWorkbookTitlesAndAMissingOneKeepsTheEarlierTitle) {
+  sheet.columnTitles.push_back(u"Third");
+  answer(1, mrCancel);
+  EXPECT_FALSE(dialog->assignDataToObjects({11}, true));
+  EXPECT_EQ(map.titles[2], u"Third");
+  // Reference data with two user columns: the third is hidden and keeps its title.
+  sheet.columnTitles.pop_back();
+  answer(1, mrCancel);
+  EXPECT_FALSE(dialog->assignDataToObjects({11}, true));
+  EXPECT_EQ(dialog->captions[11], u"Supplier");
+  EXPECT_EQ(dialog->captions[12], u"Note");
+  EXPECT_FALSE(dialog->columnVisible[13]);
+  EXPECT_EQ(map.titles[0], u"Supplier");
+  EXPECT_EQ(map.titles[2], u"Third");
+  // Cancelled: no entry, no property set, the project unchanged.
+  EXPECT_FALSE(map.find(11));
+  EXPECT_FALSE(sim().needSave());
+}
+
+TEST_F(ManualAdd, OverwriteDecidesForElementsThatHaveAnEntry) {
+  map.assign(11, sheet.rows[1]);
+  answer(1);
+  EXPECT_TRUE(dialog->assignDataToObjects({11, 12}, false));
+  EXPECT_EQ(map.find(11)->kvtl, u"K2");
+  EXPECT_EQ(map.find(12)->kvtl, u"K1");
+  answer(1);
+  EXPECT_TRUE(dialog->assignDataToObjects({11}, true));
+  EXPECT_EQ(map.find(11)->kvtl, u"K1");
+  EXPECT_TRUE(sim().needSave());
+}
+
+TEST_F(ManualAdd, ConfirmingOnNoReferenceRowOrAnEmptyList) {
+  answer(0);
+  EXPECT_FALSE(dialog->assignDataToObjects({11}, true));
+  answer(2);
+  EXPECT_TRUE(dialog->assignDataToObjects({}, true));
+  EXPECT_TRUE(sim().needSave());
+}
+
+TEST_F(ManualAdd, TheProgressBarAppearsAboveTwoThousandElements) {
+  for (std::size_t n : {std::size_t{2000}, std::size_t{2001}}) {
+    std::vector<viewer::ObjectId> ids(n, 11);
+    sim().clearCalls();
+    answer(1);
+    EXPECT_TRUE(dialog->assignDataToObjects(ids, true));
+    std::size_t bars = 0, updates = 0;
+    for (const auto& c : sim().calls()) {
+      if (c.name == "show_progress_bar") ++bars;
+      if (c.name == "update_progress_bar") ++updates;
+    }
+    EXPECT_EQ(bars, n > 2000 ? 2u : 0u) << n;
+    EXPECT_EQ(updates, n > 2000 ? 99u : 0u) << n;
+  }
+}
+
+TEST_F(ManualAdd, ADoubleClickConfirmsTheRow) {
+  vclsim::setModalHandler<TFormManualAdd>([](TFormManualAdd* d) {
+    d->gridManualAdd->Row = 2;
+    d->gridManualAdd->OnDblClick(d->gridManualAdd);
+  });
+  EXPECT_TRUE(dialog->assignDataToObjects({12}, true));
+  EXPECT_EQ(map.find(12)->kvtl, u"K2");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Saving the report: the dialog and its proposed name, the progress bar hidden on every way out,
+// the question to try again, errors told, only an xlsx opened, and no file left from a failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <Dialogs.hpp>
+#include <winsim.h>
+
+#include "gui/preview_save.h"
+#include "model/model_fixture.h"
+#include "shell/plugin_base.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Product : public cpp::PluginBase {
+ public:
+  Product() : PluginBase(winsim::fakeModule(u"Z:\\p\\carbonet.dll"), u"Carbonet") {}
+  viewer::PluginInfo* getPluginInfo(viewer::PluginInfo* info) override {
+    info->name = u"Carbonet";
+    return info;
+  }
+};
+
+class PreviewSave : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    plugin.pluginId = kPluginId;
+    texts(kPluginId,
+          "text.ExcelFiles=Excel files\nextension.Excel=xlsx\ntext.SavingToExcel=Saving\n"
+          "message.CantWriteFile=Cannot write %s. Again?\n");
+    openSample();
+    exporter::Column& c = report.columns.add();
+    c.name = u"Name";
+    c.set = u" Element Specific";
+    report.run();
+    lumora::viewer().clearCalls();
+  }
+  void choose(const std::string& hostPath) { winsim::pushAnswer("TSaveDialog", {1, winsim::toWindowsPath(hostPath)}); }
+  void cancel() { winsim::pushAnswer("TSaveDialog", {0, {}}); }
+  void save() { gui::saveReport(report, &plugin, nullptr, sim().mainWindow()); }
+  static const lumora::Progress& progress() { return lumora::viewer().progress(); }
+
+  Product plugin;
+  exporter::Exporter report;
+};
+
+TEST_F(PreviewSave, TheDialogProposesTheModelsNameAndCancelWritesNothing) {
+  cancel();
+  save();
+  auto dialogs = shown("TSaveDialog");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].caption, u"QV_" + gui::defaultReportFileName(false).str());
+  EXPECT_EQ(gui::defaultReportFileName(true), u"house.model.json");
+  EXPECT_EQ(dialogs[0].text, u"Excel files|*.xlsx");
+  EXPECT_TRUE(dialogs[0].flags & (1 << ofOverwritePrompt));
+  EXPECT_EQ(count("show_progress_bar"), 0u);
+  EXPECT_TRUE(shown("lumora.message_box").empty());
+}
+
+TEST_F(PreviewSave, ASavedWorkbookIsOpenedAndTheProgressBarHidden) {
+  choose(dir.host("report"));  // the default extension is added
+  save();
+  EXPECT_TRUE(fs::exists(dir.host("report.xlsx")));
+  EXPECT_FALSE(progress().shown);
+  EXPECT_EQ(count("show_progress_bar"), 2u);
+  EXPECT_NE(calls("show_progress_bar")[0].args.find("\"Carbonet\""), std::string::npos);
+  EXPECT_NE(calls("update_progress_bar")[0].args.find("\"Saving\""), std::string::npos);
+  auto opened = shown("ShellExecuteW");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].text.find(u"report.xlsx"), std::u16string::npos);
+
+  // Another extension is written but not opened.
+  winsim::reset();
+  choose(dir.host("report.data"));
+  save();
+  EXPECT_TRUE(fs::exists(dir.host("report.data")));
+  EXPECT_TRUE(shown("ShellExecuteW").empty());
+}
+
+TEST_F(PreviewSave, AFileThatCannotBeMadeAsksAgain) {
+  const struct {
+    const char* what;
+    bool yes;
+    bool secondChoice;  // after Yes: a good name, else cancel
+    bool written;
+  } cases[] = {
+      {"No ends the save", false, false, false},
+      {"Yes and cancel ends it too", true, false, false},
+      {"Yes and a good name saves", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    winsim::reset();
+    fs::remove(dir.host("good.xlsx"));
+    choose(dir.host("no/such/folder/r.xlsx"));
+    winsim::pushAnswer("MessageBoxW", {c.yes ? IDYES : IDNO, {}});
+    if (c.yes) {
+      if (c.secondChoice) choose(dir.host("good.xlsx"));
+      else cancel();
+    }
+    save();
+    auto asked = shown("MessageBoxW");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find(u"r.xlsx. Again?"), std::u16string::npos);
+    EXPECT_EQ(shown("TSaveDialog").size(), c.yes ? 2u : 1u);
+    EXPECT_FALSE(progress().shown);
+    EXPECT_EQ(fs::exists(dir.host("good.xlsx")), c.written);
+    EXPECT_FALSE(fs::exists(dir.host("no")));
+  }
+}
+
+TEST_F(PreviewSave, ACancelledOrFailedWriteLeavesNoFileAndHidesTheProgress) {
+  // Cancelled on the progress bar: many rows, the first report answers false.
+  std::string objs;
+  for (int i = 0; i < 300; ++i)
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"W\"}";
+  loadObjects(objs);
+  report.run();
+  lumora::viewer().scriptProgressCancel(1);  // the text first, then the writer's first report
+  choose(dir.host("cancelled.xlsx"));
+  save();
+  EXPECT_FALSE(fs::exists(dir.host("cancelled.xlsx")));
+  EXPECT_FALSE(progress().shown);
+  EXPECT_TRUE(shown("ShellExecuteW").empty());
+  EXPECT_TRUE(shown("lumora.message_box").empty());
+
+  // Too many outline levels: the component's error is told in an error box.
+  winsim::reset();
+  for (int i = 0; i < 8; ++i) {
+    exporter::Column& c = report.columns.add();
+    c.name = u"IfcEntity";
+    c.set = u" Element Specific";
+    c.grouping = true;
+  }
+  report.run();
+  choose(dir.host("deep.xlsx"));
+  save();
+  EXPECT_FALSE(fs::exists(dir.host("deep.xlsx")));
+  EXPECT_FALSE(progress().shown);
+  auto boxes = shown("lumora.message_box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].flags, 16);
+  EXPECT_NE(boxes[0].text.find(u"outline"), std::u16string::npos);
+  for (const auto& f : fs::directory_iterator(dir.path()))
+    EXPECT_NE(f.path().extension(), ".tmp") << f.path();  // nothing left beside the target
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+# Runs a scenario lumora-sim must refuse: exit code 2 and an error output that matches MESSAGE.
+#   -DSIM=... -DEMULATOR=a|b|c -DSCENARIO=... -DPROFILE=... -DMESSAGE=regex
+string(REPLACE "|" ";" _emulator "${EMULATOR}")
+file(REMOVE_RECURSE ${PROFILE})
+execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} --no-plugin run ${SCENARIO}
+  OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+if(NOT _rc STREQUAL "2")
+  message(FATAL_ERROR "lumora-sim answered ${_rc}, not 2\n${_out}\n${_err}")
+endif()
+if(NOT _err MATCHES "${MESSAGE}")
+  message(FATAL_ERROR "the error output does not match \"${MESSAGE}\":\n${_err}")
+endif()
+if(_out MATCHES "never reached")
+  message(FATAL_ERROR "the run went on after the failed line:\n${_out}")
+endif()

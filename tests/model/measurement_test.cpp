@@ -1,0 +1,179 @@
+// The measurement against the simulated viewer, with the plug-in object's attribution commands
+// played by a host of the test.
+#include <gtest/gtest.h>
+
+#include "model/measurement.h"
+#include "model_fixture.h"
+#include "shell/plugin_base.h"
+
+namespace {
+
+class Host : public MeasurementHost {
+ public:
+  Host() : base(nullptr, u"carbonet.dll") { base.pluginId = 7; }
+  cpp::PluginBase* plugin() override { return &base; }
+  MoravelMap& elementData() override { return map; }
+  void manualAttribution(std::uint8_t mode) override {
+    offers.push_back(mode);
+    if (offerRow)
+      for (const auto& m : lumora::viewer().measures())
+        if (!map.find(m.object)) map.assign(m.object, *offerRow);
+  }
+  bool manualAttributionFor(viewer::ObjectId id) override {
+    single.push_back(id);
+    if (!singleRow) return false;
+    map.assign(id, *singleRow);
+    return true;
+  }
+  void copyElementData(viewer::ObjectId source, viewer::ObjectId target) override {
+    copies.emplace_back(source, target);
+    map.copyEntry(source, target);
+  }
+
+  cpp::PluginBase base;
+  MoravelMap map;
+  std::optional<DataRow> offerRow, singleRow;
+  std::vector<int> offers;
+  std::vector<viewer::ObjectId> single;
+  std::vector<std::pair<viewer::ObjectId, viewer::ObjectId>> copies;
+};
+
+DataRow row(UnitOfRef unit, const char16_t* kvtl = u"K") {
+  DataRow r;
+  r.elementClass = u"IfcWall";
+  r.kvtl = kvtl;
+  r.unitOfRef = unit;
+  r.co2 = 0.5;
+  return r;
+}
+
+class MeasurementTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    openSample();
+  }
+  void run() {
+    Measurement m(&host);
+    m.run();
+  }
+  // The viewer's message boxes: (type, text).
+  std::vector<std::pair<int, std::u16string>> boxes() {
+    std::vector<std::pair<int, std::u16string>> v;
+    for (const auto& s : shown("lumora.message_box")) v.emplace_back(static_cast<int>(s.flags), s.text);
+    return v;
+  }
+  const lumora::Property* quantity(lumora::ObjectId id) {
+    for (const auto& set : sim().model().find(id)->propertySets)
+      if (set.name == u"Carbonet")
+        for (const auto& p : set.properties)
+          if (p.name == u"Quantity") return &p;
+    return nullptr;
+  }
+
+  Host host;
+};
+
+TEST_F(MeasurementTest, MeasuresAreSummedPerElementInTheUnitOfTheKind) {
+  host.map.assign(11, row(2));
+  sim().setMeasurement(1, {{2.0, 11, 0}, {3.5, 11, 0}, {1.5, 11, 0}});
+  run();
+  ASSERT_TRUE(host.map.find(11));
+  EXPECT_EQ(host.map.find(11)->quantity, 7.0);
+  EXPECT_EQ(host.map.find(11)->quantityKind, 1);
+  ASSERT_TRUE(quantity(11));
+  EXPECT_EQ(quantity(11)->value.number, 7.0);
+  EXPECT_EQ(quantity(11)->value.unit, "m2");
+  EXPECT_TRUE(sim().isSelected(11));
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(MeasurementTest, ALengthAlsoGoesToTheSecondElement) {
+  host.map.assign(11, row(1));
+  host.map.assign(12, row(1));
+  sim().setMeasurement(2, {{4.2, 11, 12}});
+  run();
+  EXPECT_EQ(host.map.find(11)->quantity, 4.2);
+  EXPECT_EQ(host.map.find(12)->quantity, 4.2);
+}
+
+TEST_F(MeasurementTest, NoMeasurementIsAnErrorAndNothingElse) {
+  host.map.assign(11, row(2));
+  sim().setMeasurement(1, {});
+  run();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0], (std::pair<int, std::u16string>{16, u"txt.NoMeasurement"}));
+  EXPECT_EQ(count("invalidate"), 0u);
+}
+
+TEST_F(MeasurementTest, AKindWithoutUnitAsksOnceAndNoMarksEveryElement) {
+  host.map.assign(11, row(2));
+  host.map.assign(12, row(3));
+  sim().setMeasurement(6, {{1, 11, 0}, {2, 12, 0}});
+  winsim::pushAnswer("lumora.message_box", {7, u""});
+  run();
+  auto b = boxes();
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].first, 4);
+  EXPECT_EQ(b[0].second, u"IfcWall: txt_unitNotEqual");
+  EXPECT_EQ(b[1], (std::pair<int, std::u16string>{16, u"txt_oneOrMoreObjectNotEqual"}));
+  EXPECT_EQ(host.map.find(11)->quantity, 0.0);
+  EXPECT_TRUE(host.single.empty());
+}
+
+TEST_F(MeasurementTest, YesReattributesTheFirstMisfitAndCopiesItToTheNext) {
+  host.map.assign(11, row(3, u"old"));
+  host.map.assign(12, row(3, u"old"));
+  host.singleRow = row(2, u"new");
+  sim().setMeasurement(1, {{1, 11, 0}, {2, 12, 0}});
+  winsim::pushAnswer("lumora.message_box", {6, u""});
+  run();
+  EXPECT_EQ(host.single, std::vector<viewer::ObjectId>{11});
+  ASSERT_EQ(host.copies.size(), 1u);
+  EXPECT_EQ(host.copies[0], (std::pair<viewer::ObjectId, viewer::ObjectId>{11, 12}));
+  EXPECT_EQ(host.map.find(12)->kvtl, u"new");
+  EXPECT_EQ(host.map.find(12)->quantity, 2.0);
+  EXPECT_EQ(host.map.find(11)->quantity, 1.0);
+}
+
+TEST_F(MeasurementTest, ACancelledReattributionKeepsTheEntry) {
+  host.map.assign(11, row(3, u"old"));
+  host.map.assign(12, row(3, u"old"));
+  sim().setMeasurement(1, {{1, 11, 0}, {2, 12, 0}});
+  winsim::pushAnswer("lumora.message_box", {6, u""});
+  run();
+  // Each misfit is offered once; nothing is copied from an element without a new row.
+  EXPECT_EQ(host.single, (std::vector<viewer::ObjectId>{11, 12}));
+  EXPECT_TRUE(host.copies.empty());
+  ASSERT_TRUE(host.map.find(11));
+  EXPECT_EQ(host.map.find(11)->kvtl, u"old");
+  EXPECT_EQ(boxes().back(), (std::pair<int, std::u16string>{16, u"txt_oneOrMoreObjectNotEqual"}));
+}
+
+TEST_F(MeasurementTest, AnElementWithoutEntryIsOfferedThenLeftOut) {
+  sim().setMeasurement(1, {{1, 11, 0}});
+  run();
+  EXPECT_EQ(host.offers, std::vector<int>{1});
+  auto b = boxes();
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0], (std::pair<int, std::u16string>{64, u"IfcWall: no_carbonet_info. selectInfoFromDatabase"}));
+  EXPECT_EQ(b[1], (std::pair<int, std::u16string>{64, u"no_carbonet_info: IfcWall"}));
+
+  host.offerRow = row(2);
+  host.offers.clear();
+  run();
+  EXPECT_EQ(host.map.find(11)->quantity, 1.0);
+  EXPECT_EQ(boxes().back(), (std::pair<int, std::u16string>{64, u"txt_objectDataFilled"}));
+}
+
+TEST_F(MeasurementTest, TheProgressBarAppearsAboveTenThousandMeasures) {
+  host.map.assign(11, row(2));
+  for (int n : {10000, 10001}) {
+    sim().clearCalls();
+    sim().setMeasurement(1, std::vector<lumora::Measure>(static_cast<std::size_t>(n), lumora::Measure{0.001, 11, 0}));
+    run();
+    EXPECT_EQ(count("show_progress_bar"), n > 10000 ? 2u : 0u) << n;
+  }
+}
+
+}  // namespace

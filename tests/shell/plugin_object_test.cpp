@@ -1,0 +1,306 @@
+// The built plug-in in the simulated viewer: the plug-in object's load, its settings, commands,
+// events and project entries, as a user meets them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/simulated_viewer.h"
+
+namespace {
+
+// Stands in for the plug-in's unload once it has run.
+void WINAPI noUnload() {}
+
+
+class PluginObject : public SimulatedViewerTest {
+ protected:
+  void SetUp() override {
+    SimulatedViewerTest::SetUp();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+  }
+  std::string sample(const char* name) { return std::string(CARBONET_SOURCE_DIR) + "/samples/" + name; }
+  void importSample() {
+    winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(sample("reference.xlsx"))});
+    sim().clickButton(u"Import");
+  }
+  // The user picks reference row `row` (from 1) in the manual attribution dialog.
+  void pickRow(int row) { winsim::pushAnswer("modal.FormManualAdd", {1, std::u16string(1, u'0' + row)}); }
+  std::u16string text(lumora::ObjectId object, const std::u16string& name) {
+    const lumora::Object* o = sim().model().find(object);
+    if (!o) return u"<no object>";
+    for (const auto& set : o->propertySets)
+      if (set.name == u"Carbonet")
+        for (const auto& p : set.properties)
+          if (p.name == name) return p.value.type == lumora::Value::Text ? p.value.text : u"<number>";
+    return u"<absent>";
+  }
+  double number(lumora::ObjectId object, const std::u16string& name) {
+    const lumora::Object* o = sim().model().find(object);
+    for (const auto& set : o->propertySets)
+      if (set.name == u"Carbonet")
+        for (const auto& p : set.properties)
+          if (p.name == name) return p.value.number;
+    return -1;
+  }
+  bool hasSet(lumora::ObjectId object) {
+    const lumora::Object* o = sim().model().find(object);
+    for (const auto& set : o->propertySets)
+      if (set.name == u"Carbonet") return true;
+    return false;
+  }
+  // The house with walls 11 and 12 attributed to row 1 and their areas measured.
+  std::string attributedProject() {
+    openSample();
+    importSample();
+    sim().userSelect({11, 12});
+    pickRow(1);
+    sim().clickButton(u"Manual attribution");
+    sim().setMeasurement(1, {{7.0, 11, 0}, {4.0, 12, 0}});
+    sim().clickButton(u"Measure");
+    std::string p = dir.host("house.lmf");
+    sim().saveProject(p);
+    return p;
+  }
+  // The viewer's message boxes shown since `since`.
+  std::vector<winsim::Shown> boxes() {
+    std::vector<winsim::Shown> v;
+    const auto& log = winsim::shownLog();
+    for (std::size_t i = since; i < log.size(); ++i)
+      if (log[i].kind == "lumora.message_box") v.push_back(log[i]);
+    return v;
+  }
+
+  int id = 0;
+  std::size_t since = 0;
+};
+
+TEST_F(PluginObject, LoadMakesTheRibbonGroupFourButtonsAndTheTabSheetInOrder) {
+  ASSERT_EQ(sim().groups().size(), 1u);
+  const int group = sim().groups()[0].id;
+  EXPECT_EQ(sim().groups()[0].caption, u"Carbonet");
+  struct Expected {
+    std::u16string caption, image, smallImage;
+    int group;
+  } expected[] = {{u"Import", u"import_32.png", u"import_16.png", group},
+                  {u"Measure", u"measure_32.png", u"measure_16.png", group},
+                  {u"Manual attribution", u"", u"Moravel_16.png", -1},
+                  {u"Report", u"report_32.png", u"report_16.png", group}};
+  ASSERT_EQ(sim().buttons().size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const lumora::Button& b = sim().buttons()[i];
+    EXPECT_EQ(b.caption, expected[i].caption);
+    EXPECT_EQ(b.group, expected[i].group) << i;
+    EXPECT_FALSE(b.hint.empty()) << i;
+    auto endsWith = [](const std::u16string& s, const std::u16string& e) {
+      return e.empty() ? s.empty() : s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+    };
+    EXPECT_TRUE(endsWith(b.image, expected[i].image)) << i;
+    EXPECT_TRUE(endsWith(b.smallImage, u"carbonet_data\\" + expected[i].smallImage)) << i;
+  }
+  ASSERT_EQ(sim().tabSheets().size(), 1u);
+  EXPECT_EQ(sim().tabSheets()[0].caption, u"Carbonet");
+  EXPECT_EQ(sim().activeTabSheet(), sim().tabSheets()[0].id);
+  // The viewer calls of the load, in order.
+  std::vector<std::string> names;
+  for (const std::string& n : calledNames())
+    if (n == "create_group" || n == "create_button" || n == "set_button_text" || n == "set_button_image" ||
+        n == "set_button_small_image" || n == "create_tab_sheet" || n == "activate_tab_sheet")
+      names.push_back(n);
+  std::vector<std::string> order{"create_group"};
+  for (int i = 0; i < 4; ++i) {
+    order.insert(order.end(), {"create_button", "set_button_text"});
+    if (i != 2) order.push_back("set_button_image");
+    order.push_back("set_button_small_image");
+  }
+  order.insert(order.end(), {"create_tab_sheet", "activate_tab_sheet"});
+  EXPECT_EQ(names, order);
+}
+
+TEST_F(PluginObject, TheSettingsFileIsWrittenAtDestructionOnly) {
+  std::string settings = dir.host("profile") ;
+  auto find = [&] {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(settings))
+      if (e.path().filename() == "settings.xml") return e.path().string();
+    return std::string();
+  };
+  sim().plugin(id)->exports.on_plugin_unload();
+  EXPECT_EQ(find(), "");
+  sim().plugin(id)->exports.on_plugin_unload = &noUnload;
+  sim().unloadPlugins();
+  std::string path = find();
+  ASSERT_NE(path, "");
+  EXPECT_NE(path.find("Melvex/Repots"), std::string::npos) << path;
+}
+
+TEST_F(PluginObject, TheContextMenuGetsManualAttributionBeforeMeasure) {
+  openSample();
+  sim().openContextMenu();
+  ASSERT_EQ(sim().contextButtons().size(), 2u);
+  EXPECT_EQ(sim().button(sim().contextButtons()[0])->caption, u"Manual attribution");
+  EXPECT_EQ(sim().button(sim().contextButtons()[1])->caption, u"Measure");
+}
+
+TEST_F(PluginObject, WithoutReferenceDataTheQuestionAsksForAnImport) {
+  openSample();
+  sim().userSelect({11});
+  winsim::pushAnswer("lumora.message_box", {7, u""});  // No
+  sim().clickButton(u"Manual attribution");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].caption, u"carbonet.dll");
+  EXPECT_EQ(boxes()[0].text, u"No reference data is loaded. Do you want to import a reference workbook now?");
+  EXPECT_TRUE(shown("lumora.open_dialog").empty());
+  EXPECT_FALSE(hasSet(11));
+
+  winsim::pushAnswer("lumora.message_box", {6, u""});  // Yes
+  winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(sample("reference.xlsx"))});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  EXPECT_EQ(shown("lumora.open_dialog").size(), 1u);
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+  EXPECT_TRUE(sim().needSave());
+}
+
+TEST_F(PluginObject, TheCommandOverwritesAndTheMeasurementKeepsEntries) {
+  openSample();
+  importSample();
+  sim().userSelect({11});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  const std::u16string first = text(11, u"KVTL");
+  sim().userSelect({11});
+  pickRow(2);
+  sim().clickButton(u"Manual attribution");
+  const std::u16string second = text(11, u"KVTL");
+  EXPECT_NE(first, second);
+  // Measured 11 (attributed) and 12 (not): the offer of the measurement attributes 12 only.
+  sim().setMeasurement(1, {{3.0, 11, 0}, {4.0, 12, 0}});
+  pickRow(1);
+  sim().clickButton(u"Measure");
+  EXPECT_EQ(text(11, u"KVTL"), second);
+  EXPECT_EQ(text(12, u"KVTL"), first);
+}
+
+TEST_F(PluginObject, CancellingTheDialogChangesNothing) {
+  openSample();
+  importSample();
+  sim().userSelect({11});
+  winsim::pushAnswer("modal.FormManualAdd", {2, u"1"});
+  sim().clickButton(u"Manual attribution");
+  EXPECT_FALSE(hasSet(11));
+  EXPECT_FALSE(sim().needSave());
+}
+
+TEST_F(PluginObject, AProjectRoundTripRestoresThePropertySets) {
+  std::string project = attributedProject();
+  EXPECT_EQ(number(11, u"Quantity"), 7);
+  sim().closeModel();
+  sim().open(project);
+  EXPECT_EQ(number(11, u"Quantity"), 7);
+  EXPECT_EQ(number(12, u"Quantity"), 4);
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(PluginObject, WithoutReferenceDataThreeEntriesAreSaved) {
+  openSample();
+  sim().saveProject(dir.host("empty.lmf"));
+  const auto& entries = sim().entries().at("carbonet");
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 0u);
+  for (const std::string& n : calledNames()) EXPECT_NE(n, "begin_write_lmf");
+}
+
+TEST_F(PluginObject, TheOptionsFileGatesThePropertySetsAtLoad) {
+  std::string project = attributedProject();
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    bool written;
+  } cases[] = {
+      {"names the option", [&] { sim().setOption("use_geometry_cache", "1"); }, true},
+      {"does not name it", [&] { sim().removeOption("use_geometry_cache"); }, false},
+      {"cannot be read", [&] { sim().removeOptionsFile(); }, true},
+  };
+  for (const Case& c : cases) {
+    c.setUp();
+    sim().closeModel();
+    sim().open(project);
+    EXPECT_EQ(hasSet(11), c.written) << c.what;
+  }
+}
+
+// Each entry damaged in turn: a clear message naming it, the other entries loaded, no property set
+// from a broken element data map or workbook, and nothing thrown into the viewer.
+TEST_F(PluginObject, EveryDamagedEntryIsReportedAndTheOthersLoad) {
+  std::string project = attributedProject();
+  using Damage = std::function<void(std::string&)>;
+  struct Kind {
+    const char* name;
+    Damage damage;
+  } kinds[] = {
+      {"malformed", [](std::string& b) { b = "<not xml" + b.substr(b.size() / 2); }},
+      {"truncated", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"invalid UTF-8", [](std::string& b) {
+         std::size_t at = b.find("KV-01");
+         if (at == std::string::npos) at = b.size() / 2;
+         b[at] = static_cast<char>(0xC3);
+         b[at + 1] = static_cast<char>(0x28);
+       }},
+  };
+  const std::u16string names[] = {u"DataSheet.xml", u"Carbonetmap.xml", u"exporter.xml", u"Carbonet.xlsx"};
+  for (const std::u16string& entry : names)
+    for (const Kind& k : kinds) {
+      std::string label = winsim::utf16ToUtf8(entry) + " " + k.name;
+      // The workbook's texts lie compressed in its package, whose reader checks them itself.
+      if (entry == u"Carbonet.xlsx" && std::string(k.name) == "invalid UTF-8") continue;
+      sim().closeModel();
+      since = winsim::shownLog().size();
+      sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) { k.damage(e.at("carbonet").at(entry)); });
+      sim().open(project);
+      sim().setProjectEntryFilter(nullptr);
+      EXPECT_TRUE(sim().problems().empty()) << label;
+      auto b = boxes();
+      ASSERT_EQ(b.size(), 1u) << label;
+      EXPECT_EQ(b[0].caption, u"carbonet.dll") << label;
+      EXPECT_NE(b[0].text.find(u"could not be read completely"), std::u16string::npos) << label;
+      EXPECT_NE(b[0].text.find(entry), std::u16string::npos) << label;
+      const bool setsExpected = entry != u"Carbonetmap.xml" && entry != u"Carbonet.xlsx";
+      EXPECT_EQ(hasSet(11), setsExpected) << label;
+      if (setsExpected) {
+        EXPECT_EQ(number(11, u"Quantity"), 7) << label;
+      }
+    }
+  // A size the viewer reports larger than the entry's data.
+  sim().closeModel();
+  since = winsim::shownLog().size();
+  sim().setEntrySizeExcess(10);
+  sim().open(project);
+  sim().setEntrySizeExcess(0);
+  ASSERT_EQ(boxes().size(), 1u);
+  for (const std::u16string& entry : names) EXPECT_NE(boxes()[0].text.find(entry), std::u16string::npos);
+  EXPECT_FALSE(hasSet(11));
+  // The project itself is untouched: it loads whole again.
+  sim().closeModel();
+  since = winsim::shownLog().size();
+  sim().open(project);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(number(11, u"Quantity"), 7);
+}
+
+TEST_F(PluginObject, ASiblingMessageRemovesTheEntryButNotThePropertySet) {
+  attributedProject();
+  sim().firePluginMessage(u"EDIVO.DLL", u"Carbonet", 11);
+  sim().firePluginMessage(u"edivo.dll", u"Other", 11);
+  sim().saveProject(dir.host("a.lmf"));
+  const std::string before = sim().entries().at("carbonet").at(u"Carbonetmap.xml");
+  sim().firePluginMessage(u"edivo.dll", u"Carbonet", 11);
+  EXPECT_TRUE(hasSet(11));
+  sim().saveProject(dir.host("b.lmf"));
+  const std::string after = sim().entries().at("carbonet").at(u"Carbonetmap.xml");
+  EXPECT_LT(after.size(), before.size());
+}
+
+}  // namespace
