@@ -6,6 +6,10 @@
 #include <StdCtrls.hpp>
 #include <SysUtils.hpp>
 
+#include "common/controls/combos.h"
+#include "common/controls/edits.h"
+#include "common/controls/multi_edit.h"
+
 const char16_t* const MX_editors_grid::WrongEditorType = u"Niedozwolony typ edytora w MX_editors_grid!";
 
 // --- the editor side -------------------------------------------------------------------------
@@ -43,8 +47,13 @@ TWinControl* MX_editors_grid::getColEditors(int col) const {
   return editors_[col];
 }
 
+// The library's editors, in this order; a control that carries the editor interface after them.
 MX_grid_capability* MX_editors_grid::getGridCapability(TWinControl* control) {
   if (!control) return nullptr;
+  if (auto* e = dynamic_cast<MX_standard_edit*>(control)) return &e->gridCapability;
+  if (auto* e = dynamic_cast<MX_multi_edit*>(control)) return &e->gridCapability;
+  if (auto* e = dynamic_cast<MX_combo*>(control)) return &e->gridCapability;
+  if (auto* e = dynamic_cast<MX_date_picker*>(control)) return &e->gridCapability;
   if (auto* ed = dynamic_cast<MX_grid_editor*>(control)) return ed->gridCapability();
   throw Exception(WrongEditorType);
 }
@@ -68,16 +77,25 @@ void MX_editors_grid::clearGridCapability(TWinControl* control) {
   if (MX_grid_capability* cap = getGridCapability(control)) cap->grid = nullptr;
 }
 
+// The capability of a control the grid knows, else null (no exception: used while unbinding).
+static MX_grid_capability* knownCapability(TWinControl* control) {
+  try {
+    return MX_editors_grid::getGridCapability(control);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
 void MX_editors_grid::RemoveEditor(TWinControl* control) {
   if (!control) return;
-  if (auto* ed = dynamic_cast<MX_grid_editor*>(control)) ed->gridCapability()->grid = nullptr;
+  if (MX_grid_capability* cap = knownCapability(control)) cap->grid = nullptr;
   for (auto& e : editors_)
     if (e == control) e = nullptr;
 }
 
 void MX_editors_grid::clearEditorList() {
   for (TWinControl* e : editors_)
-    if (auto* ed = dynamic_cast<MX_grid_editor*>(e)) ed->gridCapability()->grid = nullptr;
+    if (MX_grid_capability* cap = knownCapability(e)) cap->grid = nullptr;
   editors_.clear();
 }
 
@@ -99,7 +117,8 @@ bool MX_editors_grid::isVisible() const {
 bool MX_editors_grid::CheckFinishEditing(TWinControl* control) {
   if (!control || !control->Enabled || !control->Visible) return true;
   auto* ged = dynamic_cast<MX_grid_editor*>(control);
-  if (!GetEditorMode() && !(ged && ged->gridEditorKind() == MX_grid_editor::gekCombo)) return true;
+  bool combo = dynamic_cast<TCustomComboBox*>(control) || (ged && ged->gridEditorKind() == MX_grid_editor::gekCombo);
+  if (!GetEditorMode() && !combo) return true;
   control->Hide();
   if (control->Visible) return false;
   if (GetEnabled() && CanFocus()) {
@@ -153,9 +172,25 @@ bool MX_editors_grid::showEditor(int col, int row) {
 }
 
 void MX_editors_grid::setEditorValue(TWinControl* editor) {
-  auto* ed = dynamic_cast<MX_grid_editor*>(editor);
-  if (!ed) throw Exception(WrongEditorType);
-  ed->setGridValue(cell_.text, bitmap->Canvas->Font);
+  TFont* font = bitmap->Canvas->Font;
+  const UnicodeString& text = cell_.text;
+  if (auto* ed = dynamic_cast<MX_grid_editor*>(editor)) {
+    ed->setGridValue(text, font);
+  } else if (auto* e = dynamic_cast<TCustomEdit*>(editor)) {
+    e->Text = text;
+    e->Font->Assign(font);
+    if (!e->AutoSelect) e->SelStart = text.Length();
+  } else if (auto* c = dynamic_cast<MX_combo*>(editor)) {
+    c->Text = text;
+    c->Font->Assign(font);
+    if (!c->AutoSelect) c->SelStart = text.Length();
+  } else if (auto* d = dynamic_cast<MX_date_picker*>(editor)) {
+    TDateTime date;
+    d->SetDate(TryStrToDate(text, date) ? static_cast<double>(date) : static_cast<double>(Date()));
+    d->Font->Assign(font);
+  } else {
+    throw Exception(WrongEditorType);
+  }
 }
 
 void MX_editors_grid::passRememberedKey(TWinControl* editor) {
@@ -171,8 +206,18 @@ void MX_editors_grid::setEditorRect(int left, int top, int right, int bottom) {
   TWinControl* e = getEditorForCell(GetCol(), GetRow());
   if (!e) return;
   TRect r(left - 1, top - 1, right + 1, bottom + 1);
-  if (auto* ed = dynamic_cast<MX_grid_editor*>(e)) ed->setGridBounds(r, this);
-  else e->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  if (auto* ed = dynamic_cast<MX_grid_editor*>(e)) {
+    ed->setGridBounds(r, this);
+  } else if (auto* c = dynamic_cast<MX_combo*>(e)) {
+    // the combo box lives on the grid's parent
+    c->SetBounds(r.Left + GetLeft() + 1, r.Top + GetTop() + 1, r.Width(), r.Height());
+    c->set_combo_height(r.Height() - 6);
+  } else if (auto* m = dynamic_cast<MX_multi_edit*>(e)) {
+    m->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    m->SetEditRect();
+  } else {
+    e->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  }
 }
 
 TRect MX_editors_grid::getEditorRect() {

@@ -4,6 +4,8 @@
 #include <SysUtils.hpp>
 
 #include "common/controls/editors_grid.h"
+#include "common/controls/combos.h"
+#include "common/controls/edits.h"
 #include "grid_fixture.h"
 
 namespace {
@@ -241,6 +243,51 @@ TEST_F(EditorsGrid, ADoubleClickOpensTheEditorWhenAskedButNotOnACheckBox) {
     vclsim::processMessages();
     EXPECT_EQ(edit->Visible, !box) << "check box " << box;
   }
+}
+
+// The library's own single-line edit as a column editor.
+TEST_F(EditorsGrid, TheLibrarysEditBindsOpensAndHandsBackTheFocus) {
+  auto* own = new MX_standard_edit(form);
+  g->setColEditors(3, nullptr);
+  g->setColEditors(1, own);
+  EXPECT_EQ(own->Parent, g);
+  EXPECT_FALSE(own->Visible);
+  EXPECT_TRUE(own->gridCapability.bound());
+  goTo(1, 2);
+  vclsim::typeText(u"q");
+  ASSERT_TRUE(own->Visible);
+  EXPECT_TRUE(own->Focused());
+  vclsim::pressKey(VK_RETURN);
+  vclsim::processMessages();
+  EXPECT_FALSE(own->Visible);
+  EXPECT_TRUE(g->Focused());
+  EXPECT_EQ(g->Col, 1);
+  EXPECT_EQ(g->Row, 3) << "the next editable cell is in the next row";
+  delete own;
+  EXPECT_EQ(g->getColEditors(1), nullptr);
+}
+
+TEST_F(EditorsGrid, AComboLivesOnTheGridsParentAndADatePickerTakesTodayForANonDate) {
+  g->SetBounds(10, 20, 300, 200);
+  auto* combo = new MX_combo(form);
+  auto* picker = new MX_date_picker(form);
+  g->setColEditors(1, combo);
+  g->setColEditors(3, picker);
+  EXPECT_EQ(combo->Parent, form) << "a drop-down list cannot live inside the grid";
+  goTo(1, 2);
+  vclsim::typeText(u"z");
+  ASSERT_TRUE(combo->Visible);
+  TRect cell = g->CellRect(1, 2);
+  EXPECT_EQ(combo->Left, g->Left + cell.Left - 1 + 1);
+  EXPECT_EQ(combo->Top, g->Top + cell.Top - 1 + 1);
+  EXPECT_EQ(combo->ComboHeight, cell.Height() + 2 - 6);
+  vclsim::pressKey(VK_ESCAPE);
+  vclsim::processMessages();
+  EXPECT_FALSE(combo->Visible);
+  goTo(3, 2);
+  vclsim::pressKey(VK_RETURN);
+  ASSERT_TRUE(picker->Visible);
+  EXPECT_EQ(picker->GetDate(), static_cast<double>(Date())) << "\"3,2\" is no date";
 }
 
 }  // namespace
