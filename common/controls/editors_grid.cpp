@@ -50,10 +50,10 @@ TWinControl* MX_editors_grid::getColEditors(int col) const {
 // The library's editors, in this order; a control that carries the editor interface after them.
 MX_grid_capability* MX_editors_grid::getGridCapability(TWinControl* control) {
   if (!control) return nullptr;
-  if (auto* e = dynamic_cast<MX_standard_edit*>(control)) return &e->gridCapability;
-  if (auto* e = dynamic_cast<MX_multi_edit*>(control)) return &e->gridCapability;
-  if (auto* e = dynamic_cast<MX_combo*>(control)) return &e->gridCapability;
-  if (auto* e = dynamic_cast<MX_date_picker*>(control)) return &e->gridCapability;
+  if (auto* e = dynamic_cast<MX_standard_edit*>(control)) return e->gridCapability();
+  if (auto* e = dynamic_cast<MX_multi_edit*>(control)) return e->gridCapability();
+  if (auto* e = dynamic_cast<MX_combo*>(control)) return e->gridCapability();
+  if (auto* e = dynamic_cast<MX_date_picker*>(control)) return e->gridCapability();
   if (auto* ed = dynamic_cast<MX_grid_editor*>(control)) return ed->gridCapability();
   throw Exception(WrongEditorType);
 }

@@ -252,7 +252,7 @@ TEST_F(EditorsGrid, TheLibrarysEditBindsOpensAndHandsBackTheFocus) {
   g->setColEditors(1, own);
   EXPECT_EQ(own->Parent, g);
   EXPECT_FALSE(own->Visible);
-  EXPECT_TRUE(own->gridCapability.bound());
+  EXPECT_TRUE(own->gridCapability()->bound());
   goTo(1, 2);
   vclsim::typeText(u"q");
   ASSERT_TRUE(own->Visible);
