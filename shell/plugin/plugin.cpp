@@ -34,7 +34,6 @@ std::vector<viewer::ObjectId> fetchIds(Fetch fetch) {
 }  // namespace
 
 Plugin* pluginInstance = nullptr;
-ReportWindowHooks reportWindowHooks;
 
 Plugin::Plugin(HINSTANCE moduleInstance) : vcl_mx::PluginBase(moduleInstance, u"carbonet.dll") {
   moravelMap.referenceData = &dataSheet;

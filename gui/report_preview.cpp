@@ -1,0 +1,483 @@
+#include "gui/report_preview.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <Controls.hpp>
+#include <windows.h>
+
+#include "gui/preview_colors.h"
+#include "gui/preview_save.h"
+#include "shell/helpers.h"
+#include "shell/plugin_base.h"
+#include "shell/settings.h"
+
+namespace gui {
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// Rows in pre-order from the row, the row included.
+template <class F>
+void preOrder(xls::Row* row, F&& f) {
+  f(row);
+  for (xls::Row* c = row->firstChildRow(); c; c = c->nextRow()) preOrder(c, f);
+}
+
+}  // namespace
+
+TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Exporter* definition)
+    : plugin(owner), settings(s), report(definition), table(&definition->sheet) {
+  Name = u"formPreview";
+  actionManager = new TActionList(this);
+  auto action = [this](const char16_t* name, const char16_t* caption, TShortCut key, auto handler) {
+    auto* a = new TAction(this);
+    a->Name = name;
+    a->Caption = caption;
+    a->Hint = caption;
+    a->ShortCut = key;
+    a->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+    a->ActionList = actionManager;
+    return a;
+  };
+  const TShiftState ctrl = TShiftState() << ssCtrl;
+  const TShiftState ctrlShift = TShiftState() << ssCtrl << ssShift;
+  actionRegenerate = action(u"actionRegenerate", u"text.RefreshPreview", ShortCut('R', ctrl), &TformPreview::buttonRegenerateOnClick);
+  actionSave = action(u"actionSave", u"text.SaveToFile", ShortCut('E', ctrl), &TformPreview::buttonSaveOnClick);
+  actionOptions = action(u"actionOptions", u"text.AdditionalOptions", ShortCut('O', ctrl), &TformPreview::actionOptionsOnExecute);
+  actionAdjustColWidths = action(u"actionAdjustColWidths", u"text.AdjustColWidths", ShortCut('W', ctrl),
+                                 &TformPreview::actionAdjustColWidthsOnExecute);
+  actionSingleLine = action(u"actionSingleLine", u"text.SingleLine", 0, &TformPreview::actionSingleLineOnExecute);
+  actionExpand = action(u"actionExpand", u"text.ExpandAll", ShortCut('E', ctrlShift), &TformPreview::actionExpandOnExecute);
+  actionCollapse = action(u"actionCollapse", u"text.CollapseAll", ShortCut('C', ctrlShift), &TformPreview::actionCollapseOnExecute);
+  actionAutoSelect = action(u"actionAutoSelect", u"text.AutoSelect", 0, &TformPreview::actionAutoSelectOnExecute);
+  actionUpdateColors = action(u"actionUpdateColors", u"text.UpdateModel", 0, &TformPreview::actionUpdateColorsOnExecute);
+  actionUpdateColors->Hint = u"text.UpdateModelHint";
+  actionRestoreDefaultColors = action(u"actionRestoreDefaultColors", u"text.RestoreDefaultColors", 0,
+                                      &TformPreview::actionRestoreDefaultColorsOnExecute);
+  actionRestoreDefault = action(u"actionRestoreDefault", u"text.RestoreDefaultSettings", 0,
+                                &TformPreview::actionRestoreDefaultOnExecute);
+
+  grid = new MX_tree_grid(this);
+  grid->Name = u"grid";
+  grid->Parent = this;
+  grid->Align = alClient;
+  grid->DblClickAdjustColumnSize = true;
+  grid->HighlightCurrentRow = true;
+  grid->OnCellData = [this](TObject* s, GridCellData& c) { gridOnCellData(s, c); };
+  grid->OnClickHead = [this](TObject* s, int c, int r) { gridOnClickHead(s, c, r); };
+  grid->setShowButtonAndMenu(false);
+  grid->SetDefaultRowHeight();
+  grid->setTreeColumnId(1);
+  grid->setFixedCols(1);
+
+  panelOptions = new TPanel(this);
+  panelOptions->Name = u"panelOptions";
+  panelOptions->Parent = this;
+  panelOptions->Align = alRight;
+  panelOptions->Width = 255;
+  int top = 8;
+  auto check = [&](const char16_t* name, const char16_t* caption) {
+    auto* c = new TCheckBox(this);
+    c->Name = name;
+    c->Caption = caption;
+    c->Parent = panelOptions;
+    c->SetBounds(8, top, 230, 17);
+    top += 21;
+    return c;
+  };
+  checkDistinct = check(u"checkDistinct", u"text.Distinct");
+  checkColumnCount = check(u"checkColumnCount", u"text.AddCountColumn");
+  checkSpacing = check(u"checkSpacing", u"text.SpacingBetweenGroups");
+  checkSummaryOnTop = check(u"checkSummaryOnTop", u"text.SummaryOnTop");
+  checkUseUserColors = check(u"checkUseUserColors", u"text.UseColors");
+  checkUseThemeColors = check(u"checkUseThemeColors", u"text.UseThemeColors");
+  checkAddViews = check(u"checkAddViews", u"text.AddViews");
+  checkViewsOnSeparateSheet = check(u"checkViewsOnSeparateSheet", u"text.ViewsOnSeparateSheet");
+
+  rebuildGrid();
+  showOptionsPanel();
+  if (settings) {
+    grid->setOneLineList(settings->singleLine);
+    actionSingleLine->Checked = settings->singleLine;
+    actionAutoSelect->Checked = settings->autoSelect;
+    expandSpin = settings->expandLevel + 1;
+  }
+}
+
+// The grid outlives this part of the frame; it must not call back into it.
+TformPreview::~TformPreview() {
+  grid->OnCellData = nullptr;
+  grid->OnClickHead = nullptr;
+  grid->setRoot(nullptr);
+}
+
+xls::Row* TformPreview::rowAt(int gridRow) const {
+  if (gridRow < 1) return nullptr;
+  return static_cast<xls::Row*>(grid->getNode(gridRow));
+}
+
+void TformPreview::regeneratePreview() {
+  ++regenerations;
+  if (report->isLargeExport()) {
+    viewer::show_progress_bar(plugin->pluginId, true, 0, plugin->name.c_str());
+    String text = translate(plugin, "text.GeneratingPreview");
+    if (!text.IsEmpty()) viewer::update_progress_bar(plugin->pluginId, 0, text.c_str(), 100, 0);
+    grid->DenyRepaint();
+    report->run(&gui::reportProgress, plugin);
+  } else {
+    report->run();
+  }
+  viewer::show_progress_bar(plugin->pluginId, false, 0, plugin->name.c_str());
+  applyExpandLevel(settings ? settings->expandLevel : 8);
+  hasGradients = report->columns.hasGradients();
+  sortByColumn();
+  rebuildGrid();
+  updateControls();
+}
+
+void TformPreview::postRegenerate() { PostMessageW(Handle, MessageRegenerate, 0, 0); }
+
+void TformPreview::WndProc(TMessage& Message) {
+  if (Message.Msg == MessageRegenerate && report->modified) regeneratePreview();
+  vcl::Frame::WndProc(Message);
+}
+
+void TformPreview::rebuildGrid() {
+  const int n = static_cast<int>(report->columns.size());
+  if (n > 0) {
+    grid->setRoot(&table->root);
+    grid->setColCount(n + 2 + (report->AddColumnCount ? 1 : 0));
+    setColumnWidths();
+  } else {
+    grid->setRoot(nullptr);
+    grid->setColCount(2);
+  }
+  grid->AllowRepaint();
+  grid->UpdateView();
+}
+
+void TformPreview::setColumnWidths() {
+  grid->setColWidths(0, 25);
+  std::vector<xls::Row*> rows;
+  for (xls::Row* c = table->root.firstChildRow(); c; c = c->nextRow())
+    preOrder(c, [&](xls::Row* r) {
+      if (rows.size() < 1000) rows.push_back(r);
+    });
+  for (std::size_t i = 0; i < report->columns.size(); ++i) {
+    exporter::Column& column = report->columns[i];
+    if (column.width != 0) {
+      grid->setColWidths(static_cast<int>(i) + 2, std::max(50, static_cast<int>(column.width)));
+      continue;
+    }
+    const int header = grid->CalcCellWidth(1, column.headerText(), false, false);
+    int content = 0;
+    for (xls::Row* r : rows)
+      if (i < r->cells.size()) content = std::max(content, grid->CalcCellWidth(0, r->cells[i].value.toText(), false, false));
+    if (content != 0) {
+      const bool thickness = column.type == 4 || column.type == 6;
+      column.width = (thickness ? content : std::max(content, header)) + 10;
+      grid->setColWidths(static_cast<int>(i) + 2, std::max(50, static_cast<int>(column.width)));
+    } else {
+      grid->setColWidths(static_cast<int>(i) + 2, std::max(50, header));
+    }
+  }
+  const int header = grid->CalcCellWidth(1, translate(plugin, "column.Number"), false, false);
+  int content = 0;
+  int k = 0;
+  preOrder(&table->root, [&](xls::Row* r) {
+    if (k++ < 300)
+      content = std::max(content, grid->CalcCellWidth(0, r->label.value.toText(), false, false) + grid->GetNodeOffset(r, true));
+  });
+  if (content != 0) report->numberColumnWidth = std::max(content, header) + 10;
+  grid->setColWidths(1, std::max(50, static_cast<int>(report->numberColumnWidth)));
+}
+
+void TformPreview::applyExpandLevel(int level) {
+  std::function<void(xls::Row*, int)> walk = [&](xls::Row* r, int depth) {
+    if (r->firstChild && !r->isChildrenHidden()) r->setExpanded(depth < level);
+    for (xls::Row* c = r->firstChildRow(); c; c = c->nextRow()) walk(c, depth + 1);
+  };
+  walk(&table->root, 0);
+  expandSpin = level + 1;
+}
+
+void TformPreview::spinExpandLevelOnChange(int value) {
+  expandSpin = value;
+  if (settings) settings->expandLevel = value - 1;
+  applyExpandLevel(value - 1);
+  redraw();
+}
+
+void TformPreview::redraw() { grid->ForceRedraw(true); }
+
+void TformPreview::actionExpandOnExecute(TObject*) {
+  preOrder(&table->root, [](xls::Row* r) {
+    if (r->firstChild) r->setExpanded(true);
+  });
+  redraw();
+}
+
+void TformPreview::actionCollapseOnExecute(TObject*) {
+  for (xls::Row* c = table->root.firstChildRow(); c; c = c->nextRow())
+    preOrder(c, [](xls::Row* r) {
+      if (r->firstChild) r->setExpanded(false);
+    });
+  redraw();
+}
+
+void TformPreview::loadOptions(bool postRegeneration) {
+  auto set = [](TCheckBox* box, bool v) {
+    TNotifyEvent handler = box->OnClick;
+    box->OnClick = nullptr;
+    box->Checked = v;
+    box->OnClick = handler;
+  };
+  set(checkSummaryOnTop, report->SummaryOnTop);
+  set(checkSpacing, report->ExtraSpacing);
+  set(checkUseThemeColors, report->UseColors);
+  set(checkUseUserColors, report->UseUserColors);
+  set(checkColumnCount, report->AddColumnCount);
+  set(checkDistinct, report->Distinct);
+  set(checkAddViews, report->AddView);
+  set(checkViewsOnSeparateSheet, report->ViewsOnSeparateSheet);
+  // The option handlers: the definition and the settings, then the reaction of each.
+  auto regenerating = [this](TCheckBox* box, bool exporter::Exporter::*option, bool Settings::*setting) {
+    box->OnClick = [this, box, option, setting](TObject*) {
+      report->*option = box->Checked;
+      if (settings) settings->*setting = box->Checked;
+      regeneratePreview();
+    };
+  };
+  regenerating(checkSummaryOnTop, &exporter::Exporter::SummaryOnTop, &Settings::previewSummaryOnTop);
+  regenerating(checkSpacing, &exporter::Exporter::ExtraSpacing, &Settings::previewExtraSpacing);
+  regenerating(checkColumnCount, &exporter::Exporter::AddColumnCount, &Settings::previewAddColumnCount);
+  regenerating(checkDistinct, &exporter::Exporter::Distinct, &Settings::previewDistinct);
+  auto recolouring = [this](TCheckBox* box, bool exporter::Exporter::*option, bool Settings::*setting) {
+    box->OnClick = [this, box, option, setting](TObject*) {
+      report->*option = box->Checked;
+      if (settings) settings->*setting = box->Checked;
+      grid->Invalidate();
+      updateControls();
+    };
+  };
+  recolouring(checkUseThemeColors, &exporter::Exporter::UseColors, &Settings::previewUseThemeColors);
+  recolouring(checkUseUserColors, &exporter::Exporter::UseUserColors, &Settings::previewUseUserColors);
+  checkAddViews->OnClick = [this](TObject*) {
+    report->AddView = checkAddViews->Checked;
+    if (settings) settings->previewAddView = report->AddView;
+    updateControls();
+  };
+  checkViewsOnSeparateSheet->OnClick = [this](TObject*) {
+    report->ViewsOnSeparateSheet = checkViewsOnSeparateSheet->Checked;
+    if (settings) settings->previewViewsOnSeparateSheet = report->ViewsOnSeparateSheet;
+  };
+  if (postRegeneration) postRegenerate();
+  if (report->modified) regeneratePreview();
+}
+
+void TformPreview::updateControls() {
+  actionRegenerate->Enabled = report->modified;
+  checkViewsOnSeparateSheet->Enabled = report->AddView;
+}
+
+void TformPreview::applyDesign() {
+  if (MX_Colors* colors = grid->Colors()) {
+    colors->setColor(15, static_cast<TColor>(0xFFFFFF));
+    colors->setColor(11, static_cast<TColor>(0xDADADA));
+    colors->setColor(12, static_cast<TColor>(0xDADADA));
+    colors->setColor(2, static_cast<TColor>(0xF0F0F0));
+    colors->setColor(3, static_cast<TColor>(0xF0F0F0));
+    colors->setColor(13, static_cast<TColor>(0xF0F0F0));
+  }
+}
+
+void TformPreview::selectCurrentObject() {
+  if (!settings || !settings->autoSelect) return;
+  xls::Row* row = report->findRow(viewer::get_current_product(plugin->pluginId));
+  if (!row) return;
+  auto handler = grid->OnSelectCellEx;
+  grid->OnSelectCellEx = nullptr;
+  grid->select_node(row, true, false);
+  grid->OnSelectCellEx = handler;
+}
+
+void TformPreview::buttonRegenerateOnClick(TObject*) { regeneratePreview(); }
+
+void TformPreview::buttonSaveOnClick(TObject*) {
+  // The grid's widths go into the columns first, so the workbook has the widths seen here.
+  for (std::size_t i = 0; i < report->columns.size(); ++i)
+    if (static_cast<int>(i) + 2 < grid->ColCount) report->columns[i].width = grid->getColWidths(static_cast<int>(i) + 2);
+  if (grid->ColCount > 1) report->numberColumnWidth = grid->getColWidths(1);
+  saveReport(*report, plugin, this, Handle);
+}
+
+void TformPreview::actionUpdateColorsOnExecute(TObject*) { updateModelColors(*report); }
+void TformPreview::actionRestoreDefaultColorsOnExecute(TObject*) { restoreDefaultColors(); }
+void TformPreview::actionAdjustColWidthsOnExecute(TObject*) { grid->AdjustAllColSizes(0); }
+
+void TformPreview::actionOptionsOnExecute(TObject*) {
+  if (settings) settings->panelOptionsVisible = !settings->panelOptionsVisible;
+  showOptionsPanel();
+}
+
+void TformPreview::showOptionsPanel() {
+  const bool visible = !settings || settings->panelOptionsVisible;
+  actionOptions->Checked = visible;
+  panelOptions->Visible = visible;
+}
+
+void TformPreview::actionSingleLineOnExecute(TObject*) {
+  if (settings) settings->singleLine = !settings->singleLine;
+  const bool single = !settings || settings->singleLine;
+  actionSingleLine->Checked = single;
+  grid->setOneLineList(single);
+  grid->UpdateView();
+}
+
+void TformPreview::actionAutoSelectOnExecute(TObject*) {
+  if (settings) settings->autoSelect = !settings->autoSelect;
+  actionAutoSelect->Checked = settings && settings->autoSelect;
+}
+
+void TformPreview::actionRestoreDefaultOnExecute(TObject*) {
+  report->setDefaultOptions();
+  loadOptions(true);
+}
+
+void TformPreview::gridOnClickHead(TObject*, int col, int) {
+  if (col < 2) return;
+  if (grid->getSortColNumber() != col)
+    grid->setSortColNumber(col);
+  else
+    grid->setSortColType(static_cast<SORT_COL_TYPE>(grid->getSortColType() == 0 ? 1 : 0));
+  sortByColumn();
+  redraw();
+}
+
+namespace {
+
+int compareText(const String& a, const String& b) {
+  if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() == b.IsEmpty() ? 0 : (a.IsEmpty() ? -1 : 1);
+  return CompareStringW(LOCALE_USER_DEFAULT, 0, a.c_str(), -1, b.c_str(), -1) - CSTR_EQUAL;
+}
+
+bool less(const xls::Value& a, const xls::Value& b) {
+  if (a.type == b.type) {
+    if (a.type == xls::Value::None) return false;
+    if (a.type == xls::Value::Text) return compareText(a.text, b.text) < 0;
+    return a.number - b.number < 0;
+  }
+  return compareText(a.toText(), b.toText()) < 0;
+}
+
+void sortRows(xls::Row* row, int i, bool descending) {
+  if (!row->firstChild || row->isChildrenHidden()) return;
+  if (!row->firstChild->nextSibling) {
+    sortRows(row->firstChildRow(), i, descending);
+    return;
+  }
+  std::vector<xls::Row*> children;
+  for (xls::Row* c = row->firstChildRow(); c; c = c->nextRow())
+    if (c != row->summaryRow && c != row->spacerRow) children.push_back(c);
+  for (xls::Row* c : children)
+    if (c->firstChild) sortRows(c, i, descending);
+  auto key = [i](const xls::Row* r) -> const xls::Value& {
+    return i >= 0 && static_cast<std::size_t>(i) < r->cells.size() ? r->cells[static_cast<std::size_t>(i)].value
+                                                                    : r->summary.value;
+  };
+  std::stable_sort(children.begin(), children.end(), [&](const xls::Row* a, const xls::Row* b) {
+    return descending ? less(key(b), key(a)) : less(key(a), key(b));
+  });
+  for (xls::Row* c : children) c->unlink();
+  for (xls::Row* c : children) row->addLastChild(c);
+  for (xls::Row* extra : {row->summaryRow, row->spacerRow})
+    if (extra) {
+      extra->unlink();
+      row->addLastChild(extra);
+    }
+}
+
+}  // namespace
+
+void TformPreview::sortByColumn() {
+  const int i = grid->getSortColNumber() - 2;
+  if (i < 0) return;
+  // Past the table's columns is the count column, keyed by the summary cell.
+  const int key = static_cast<std::size_t>(i) < table->columns.size() ? i : -1;
+  sortRows(&table->root, key, grid->getSortColType() == 1);
+  exporter::numberRows(table->root, String());
+}
+
+void TformPreview::applyRowColor(const xls::Row& row, int col, GridCellData& cell) const {
+  if (row.color == xls::kNoColor) {
+    cell.backgroundColor = static_cast<TColor>(kWhite);
+    return;
+  }
+  if (!report->UseUserColors || (hasGradients && col != 1)) return;
+  const std::uint32_t c = row.color;
+  cell.backgroundColor = static_cast<TColor>(c);
+  const double luma = (0.299 * (c & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * ((c >> 16) & 0xFF)) / 255;
+  cell.textColor = static_cast<TColor>(luma > 0.5 ? 0x000000 : 0xFFFFFF);
+}
+
+void TformPreview::applyCellLook(const xls::Cell& c, GridCellData& cell) const {
+  cell.text = c.value.toText();
+  if (report->UseColors && c.themeBack != xls::kNoColor) {
+    cell.backgroundColor = static_cast<TColor>(c.themeBack);
+    cell.textColor = static_cast<TColor>(c.themeFont);
+  }
+  if (report->UseUserColors && c.userBack != xls::kNoColor) {
+    cell.backgroundColor = static_cast<TColor>(c.userBack);
+    cell.textColor = static_cast<TColor>(c.userFont);
+  }
+  if (c.value.type == xls::Value::Number) cell.addTextFormat(DT_RIGHT);
+  if (c.bold) cell.addFlags(gcfBold);
+  if (c.highlight) cell.textColor = static_cast<TColor>(0x0000FF);
+  if (c.alignment >= 1 && c.alignment <= 3) {
+    cell.removeTextFormat(DT_RIGHT | DT_CENTER);
+    if (c.alignment == 2) cell.addTextFormat(DT_CENTER);
+    if (c.alignment == 3) cell.addTextFormat(DT_RIGHT);
+  }
+}
+
+void TformPreview::gridOnCellData(TObject*, GridCellData& cell) {
+  const int c = cell.col;
+  if (c == 0) {
+    cell.cellType = 3;
+    return;
+  }
+  const int last = grid->ColCount - 1;
+  const bool countColumn = report->AddColumnCount && c == last;
+  if (cell.row == 0) {
+    cell.cellType = 1;
+    if (c == 1)
+      cell.text = translate(plugin, "column.Number");
+    else if (countColumn)
+      cell.text = translate(plugin, "column.Count");
+    else if (static_cast<std::size_t>(c - 2) < report->columns.size())
+      cell.text = report->columns[static_cast<std::size_t>(c - 2)].headerText();
+    cell.addTextFormat(DT_CENTER | DT_VCENTER);
+    return;
+  }
+  auto* row = static_cast<xls::Row*>(cell.item ? cell.item : grid->getNode(cell.row));
+  if (!row) return;
+  applyRowColor(*row, c, cell);
+  if (c == 1) {
+    applyCellLook(row->label, cell);
+  } else if (countColumn) {
+    applyCellLook(row->summary, cell);
+  } else if (static_cast<std::size_t>(c - 2) < row->cells.size()) {
+    const std::size_t i = static_cast<std::size_t>(c - 2);
+    applyCellLook(row->cells[i], cell);
+    // A collapsed group shows its summary's values in its empty cells, in grey.
+    if (row->cells[i].value.type == xls::Value::None && row->firstChild && !row->isExpanded() && row->summaryRow &&
+        i < row->summaryRow->cells.size() && row->summaryRow->cells[i].value.type != xls::Value::None) {
+      applyCellLook(row->summaryRow->cells[i], cell);
+      cell.textColor = static_cast<TColor>(0x808080);
+    }
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,86 @@
+// The Preview tab of the report window: generates the report table from the report definition
+// and shows it as a tree table (a fixed column, the number column with the tree, the report
+// columns and, with the count option, the count column); saving and colouring run from here.
+#pragma once
+#include <ActnList.hpp>
+#include <ExtCtrls.hpp>
+#include <Menus.hpp>
+#include <StdCtrls.hpp>
+
+#include "common/controls/tree_grid.h"
+#include "exporter/exporter.h"
+#include "shell/form_bases.h"
+
+class Settings;
+
+namespace gui {
+
+class TformPreview : public vcl::Frame {
+ public:
+  static const UINT MessageRegenerate = 1025;
+
+  TformPreview(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* report);
+  ~TformPreview() override;
+
+  // Regenerates the report table, then the grid and the controls.
+  void regeneratePreview();
+  // Regenerates later, when the definition is still marked modified then.
+  void postRegenerate();
+  // The definition's options into the option controls without running their handlers.
+  void loadOptions(bool postRegeneration);
+  void updateControls();
+  void applyDesign() override;
+  // The viewer's current element becomes the current row (while auto-select is on).
+  void selectCurrentObject();
+
+  void rebuildGrid();
+  void setColumnWidths();
+  void applyExpandLevel(int level);
+  void sortByColumn();
+
+  // Handlers.
+  void buttonRegenerateOnClick(TObject* sender);
+  void buttonSaveOnClick(TObject* sender);
+  void actionUpdateColorsOnExecute(TObject* sender);
+  void actionRestoreDefaultColorsOnExecute(TObject* sender);
+  void actionAdjustColWidthsOnExecute(TObject* sender);
+  void actionExpandOnExecute(TObject* sender);
+  void actionCollapseOnExecute(TObject* sender);
+  void actionOptionsOnExecute(TObject* sender);
+  void actionAutoSelectOnExecute(TObject* sender);
+  void actionSingleLineOnExecute(TObject* sender);
+  void actionRestoreDefaultOnExecute(TObject* sender);
+  void spinExpandLevelOnChange(int value);
+  void gridOnCellData(TObject* sender, GridCellData& cell);
+  void gridOnClickHead(TObject* sender, int col, int row);
+  void showOptionsPanel();
+  // The report row shown in a grid row; null for the header and for rows past the table.
+  xls::Row* rowAt(int gridRow) const;
+
+  cpp::PluginBase* plugin;
+  Settings* settings;
+  exporter::Exporter* report;
+  xls::Sheet* table;
+  bool hasGradients = false;
+  // How often the table was regenerated.
+  int regenerations = 0;
+
+  MX_tree_grid* grid;
+  TPanel* panelOptions;
+  TActionList* actionManager;
+  TAction *actionRegenerate, *actionSave, *actionOptions, *actionAdjustColWidths, *actionSingleLine, *actionExpand,
+      *actionCollapse, *actionAutoSelect, *actionUpdateColors, *actionRestoreDefaultColors, *actionRestoreDefault;
+  TCheckBox *checkDistinct, *checkColumnCount, *checkSpacing, *checkSummaryOnTop, *checkUseUserColors,
+      *checkUseThemeColors, *checkAddViews, *checkViewsOnSeparateSheet;
+  int expandSpin = 1;
+
+ protected:
+  void WndProc(TMessage& Message) override;
+
+ private:
+  void applyRowColor(const xls::Row& row, int col, GridCellData& cell) const;
+  void applyCellLook(const xls::Cell& value, GridCellData& cell) const;
+  void redraw();
+};
+
+}  // namespace gui

@@ -1,0 +1,40 @@
+// The report window: a modeless dialog with the Columns and Preview tabs, owning the window-wide
+// shortcuts, which go to the frame on the active tab.
+#pragma once
+#include <ActnList.hpp>
+#include <cxPC.hpp>
+
+#include "exporter/exporter.h"
+#include "gui/report_preview.h"
+#include "shell/form_bases.h"
+
+class Settings;
+
+class TformExport : public vcl_mx::Dialog {
+ public:
+  TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* report);
+  ~TformExport() override;
+
+  // The editors show the definition again; the preview regenerates when it is marked modified.
+  void reload(bool postRegeneration);
+  // Marks the definition modified; on the Preview tab an empty table is regenerated later.
+  void refreshPreview();
+  void selectionChanged();
+  void applyDesign() override;
+
+  void formOnShow(TObject* sender);
+  void sheetPreviewOnShow(TObject* sender);
+  void actionNextTabOnExecute(TObject* sender);
+  void actionPrevTabOnExecute(TObject* sender);
+
+  exporter::Exporter* report;
+  gui::TformPreview* preview = nullptr;
+  TcxPageControl* pageControl;
+  TcxTabSheet *sheetObjects, *sheetColumns, *sheetPreview;
+  TActionList* actionManager;
+  TAction *actionNextTab, *actionPrevTab, *actionExport, *actionRefresh, *actionAdjustWidth, *actionExpand,
+      *actionCollapse, *actionOptions;
+
+ private:
+  bool previewActive() const;
+};

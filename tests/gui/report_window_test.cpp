@@ -1,0 +1,148 @@
+// The report window behind the Report command: the sample house's report grouped in the
+// preview's tree grid, Save writing the workbook, the tabs and their routed shortcuts, and a
+// second Report command bringing a minimised window back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <vclsim.h>
+#include <winsim.h>
+
+#include "gui/report_window.h"
+#include "model/model_fixture.h"
+#include "shell/plugin/plugin.h"
+#include "shell/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportWindow : public ModelTest {
+ protected:
+  ReportWindow() : plugin(winsim::fakeModule(u"Z:\\p\\carbonet.dll")) {}
+  void SetUp() override {
+    ModelTest::SetUp();
+    plugin.pluginId = kPluginId;
+    plugin.settings = new Settings(String(dir.host("settings.xml").c_str()));
+    plugin.reportButtonId = 41;
+    texts(kPluginId, "column.Number=No.\ncolumn.Count=Count\ntext.ExcelFiles=Excel files\nextension.Excel=xlsx\n");
+    openSample();
+    exporter::Column& group = plugin.exporter.columns.add();
+    group.name = u"IfcEntity";
+    group.set = u" Element Specific";
+    group.grouping = true;
+    exporter::Column& name = plugin.exporter.columns.add();
+    name.name = u"Name";
+    name.set = u" Element Specific";
+  }
+  TformExport* window() { return static_cast<TformExport*>(plugin.reportWindow); }
+  TformExport* report() {
+    plugin.onButtonClick(plugin.reportButtonId);
+    return window();
+  }
+  void showPreview() {
+    window()->pageControl->ActivePage = window()->sheetPreview;
+    vclsim::processMessages();
+  }
+  MX_tree_grid* grid() { return window()->preview->grid; }
+
+  Plugin plugin;
+};
+
+TEST_F(ReportWindow, ReportOpensThePreviewWithTheSampleHousesRowsGrouped) {
+  TformExport* w = report();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Visible);
+  EXPECT_FALSE(w->sheetObjects->TabVisible);
+  // The definition starts marked modified: showing the window generated the table once.
+  EXPECT_EQ(w->preview->regenerations, 1);
+  EXPECT_FALSE(plugin.exporter.modified);
+
+  showPreview();
+  EXPECT_EQ(w->preview->regenerations, 1) << "the posted regeneration finds nothing to do";
+  MX_tree_grid* g = grid();
+  // Fixed, number, the two report columns and the count column.
+  EXPECT_EQ(g->ColCount, 5);
+  EXPECT_EQ(g->GetCellText(1, 0), u"No.");
+  EXPECT_EQ(g->GetCellText(2, 0), plugin.exporter.columns[0].headerText());
+  EXPECT_EQ(g->GetCellText(4, 0), u"Count");
+  EXPECT_EQ(g->getRoot(), &plugin.exporter.sheet.root);
+
+  // Each group row holds element rows under it; group rows carry the grouping value.
+  int groups = 0, elements = 0;
+  for (int r = 1; r < g->RowCount; ++r) {
+    auto* row = static_cast<xls::Row*>(g->getNode(r));
+    ASSERT_NE(row, nullptr);
+    if (row == &plugin.exporter.sheet.root) continue;
+    if (row->objectId != 0) {
+      ++elements;
+      EXPECT_NE(row->parentRow(), &plugin.exporter.sheet.root) << "an element row sits in a group";
+      EXPECT_FALSE(g->GetCellText(3, r).IsEmpty());
+    } else if (row->firstChild) {
+      ++groups;
+      EXPECT_FALSE(g->GetCellText(1, r).IsEmpty());
+    }
+  }
+  EXPECT_GT(groups, 0);
+  EXPECT_EQ(static_cast<std::size_t>(elements), plugin.exporter.objectIds.size());
+}
+
+TEST_F(ReportWindow, SaveWritesTheWorkbookFromTheShownTable) {
+  TformExport* w = report();
+  showPreview();
+  const std::string path = dir.host("house.xlsx");
+  winsim::pushAnswer("TSaveDialog", {1, winsim::toWindowsPath(path)});
+  const int regenerations = w->preview->regenerations;
+  w->preview->actionSave->Execute();
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_GT(fs::file_size(path), 0u);
+  EXPECT_EQ(w->preview->regenerations, regenerations) << "saving writes the last table";
+  // The grid's widths went into the columns.
+  EXPECT_EQ(plugin.exporter.columns[1].width, grid()->getColWidths(3));
+
+  // The window's Ctrl+E only saves from the Preview tab.
+  w->pageControl->ActivePage = w->sheetColumns;
+  w->actionExport->Execute();
+  EXPECT_EQ(shown("TSaveDialog").size(), 1u);
+}
+
+TEST_F(ReportWindow, ASecondReportRestoresTheMinimisedWindowWithoutANewOne) {
+  TformExport* w = report();
+  w->WindowState = wsMinimized;
+  EXPECT_EQ(report(), w);
+  EXPECT_EQ(w->WindowState, wsNormal);
+  EXPECT_TRUE(w->Visible);
+}
+
+TEST_F(ReportWindow, TabSteppingWrapsOverTheHiddenObjectsTab) {
+  TformExport* w = report();
+  struct Step {
+    int from;
+    bool next;
+    int to;
+  };
+  for (const Step& s : {Step{1, true, 2}, Step{2, false, 1}}) {
+    w->pageControl->ActivePageIndex = s.from;
+    (s.next ? w->actionNextTab : w->actionPrevTab)->Execute();
+    EXPECT_EQ(w->pageControl->ActivePageIndex, s.to) << s.from << (s.next ? " next" : " previous");
+  }
+}
+
+TEST_F(ReportWindow, RefreshAndSelectionMarkTheDefinitionModified) {
+  TformExport* w = report();
+  showPreview();
+  ASSERT_FALSE(plugin.exporter.modified);
+  plugin.exporter.selector.mode = predicate::All;
+  w->selectionChanged();
+  EXPECT_FALSE(plugin.exporter.modified);
+  plugin.exporter.selector.mode = predicate::Selected;
+  w->selectionChanged();
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_TRUE(w->preview->actionRegenerate->Enabled);
+  w->preview->actionRegenerate->Execute();
+  EXPECT_FALSE(plugin.exporter.modified);
+  EXPECT_FALSE(w->preview->actionRegenerate->Enabled);
+}
+
+}  // namespace
