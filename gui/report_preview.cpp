@@ -1,10 +1,10 @@
 #include "gui/report_preview.h"
 
-#include <algorithm>
-#include <vector>
+#include <windows.h>
 
 #include <Controls.hpp>
-#include <windows.h>
+#include <algorithm>
+#include <vector>
 
 #include "gui/preview_colors.h"
 #include "gui/preview_save.h"
@@ -43,16 +43,24 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   };
   const TShiftState ctrl = TShiftState() << ssCtrl;
   const TShiftState ctrlShift = TShiftState() << ssCtrl << ssShift;
-  actionRegenerate = action(u"actionRegenerate", u"text.RefreshPreview", ShortCut('R', ctrl), &TformPreview::buttonRegenerateOnClick);
-  actionSave = action(u"actionSave", u"text.SaveToFile", ShortCut('E', ctrl), &TformPreview::buttonSaveOnClick);
-  actionOptions = action(u"actionOptions", u"text.AdditionalOptions", ShortCut('O', ctrl), &TformPreview::actionOptionsOnExecute);
+  actionRegenerate = action(u"actionRegenerate", u"text.RefreshPreview", ShortCut('R', ctrl),
+                            &TformPreview::buttonRegenerateOnClick);
+  actionSave =
+      action(u"actionSave", u"text.SaveToFile", ShortCut('E', ctrl), &TformPreview::buttonSaveOnClick);
+  actionOptions = action(u"actionOptions", u"text.AdditionalOptions", ShortCut('O', ctrl),
+                         &TformPreview::actionOptionsOnExecute);
   actionAdjustColWidths = action(u"actionAdjustColWidths", u"text.AdjustColWidths", ShortCut('W', ctrl),
                                  &TformPreview::actionAdjustColWidthsOnExecute);
-  actionSingleLine = action(u"actionSingleLine", u"text.SingleLine", 0, &TformPreview::actionSingleLineOnExecute);
-  actionExpand = action(u"actionExpand", u"text.ExpandAll", ShortCut('E', ctrlShift), &TformPreview::actionExpandOnExecute);
-  actionCollapse = action(u"actionCollapse", u"text.CollapseAll", ShortCut('C', ctrlShift), &TformPreview::actionCollapseOnExecute);
-  actionAutoSelect = action(u"actionAutoSelect", u"text.AutoSelect", 0, &TformPreview::actionAutoSelectOnExecute);
-  actionUpdateColors = action(u"actionUpdateColors", u"text.UpdateModel", 0, &TformPreview::actionUpdateColorsOnExecute);
+  actionSingleLine =
+      action(u"actionSingleLine", u"text.SingleLine", 0, &TformPreview::actionSingleLineOnExecute);
+  actionExpand = action(u"actionExpand", u"text.ExpandAll", ShortCut('E', ctrlShift),
+                        &TformPreview::actionExpandOnExecute);
+  actionCollapse = action(u"actionCollapse", u"text.CollapseAll", ShortCut('C', ctrlShift),
+                          &TformPreview::actionCollapseOnExecute);
+  actionAutoSelect =
+      action(u"actionAutoSelect", u"text.AutoSelect", 0, &TformPreview::actionAutoSelectOnExecute);
+  actionUpdateColors =
+      action(u"actionUpdateColors", u"text.UpdateModel", 0, &TformPreview::actionUpdateColorsOnExecute);
   actionUpdateColors->Hint = u"text.UpdateModelHint";
   actionRestoreDefaultColors = action(u"actionRestoreDefaultColors", u"text.RestoreDefaultColors", 0,
                                       &TformPreview::actionRestoreDefaultColorsOnExecute);
@@ -174,7 +182,8 @@ void TformPreview::setColumnWidths() {
     const int header = grid->CalcCellWidth(1, column.headerText(), false, false);
     int content = 0;
     for (xls::Row* r : rows)
-      if (i < r->cells.size()) content = std::max(content, grid->CalcCellWidth(0, r->cells[i].value.toText(), false, false));
+      if (i < r->cells.size())
+        content = std::max(content, grid->CalcCellWidth(0, r->cells[i].value.toText(), false, false));
     if (content != 0) {
       const bool thickness = column.type == 4 || column.type == 6;
       column.width = (thickness ? content : std::max(content, header)) + 10;
@@ -188,7 +197,8 @@ void TformPreview::setColumnWidths() {
   int k = 0;
   preOrder(&table->root, [&](xls::Row* r) {
     if (k++ < 300)
-      content = std::max(content, grid->CalcCellWidth(0, r->label.value.toText(), false, false) + grid->GetNodeOffset(r, true));
+      content = std::max(content, grid->CalcCellWidth(0, r->label.value.toText(), false, false) +
+                                      grid->GetNodeOffset(r, true));
   });
   if (content != 0) report->numberColumnWidth = std::max(content, header) + 10;
   grid->setColWidths(1, std::max(50, static_cast<int>(report->numberColumnWidth)));
@@ -308,7 +318,8 @@ void TformPreview::buttonRegenerateOnClick(TObject*) { regeneratePreview(); }
 void TformPreview::buttonSaveOnClick(TObject*) {
   // The grid's widths go into the columns first, so the workbook has the widths seen here.
   for (std::size_t i = 0; i < report->columns.size(); ++i)
-    if (static_cast<int>(i) + 2 < grid->ColCount) report->columns[i].width = grid->getColWidths(static_cast<int>(i) + 2);
+    if (static_cast<int>(i) + 2 < grid->ColCount)
+      report->columns[i].width = grid->getColWidths(static_cast<int>(i) + 2);
   if (grid->ColCount > 1) report->numberColumnWidth = grid->getColWidths(1);
   saveReport(*report, plugin, this, Handle);
 }
@@ -384,8 +395,9 @@ void sortRows(xls::Row* row, int i, bool descending) {
   for (xls::Row* c : children)
     if (c->firstChild) sortRows(c, i, descending);
   auto key = [i](const xls::Row* r) -> const xls::Value& {
-    return i >= 0 && static_cast<std::size_t>(i) < r->cells.size() ? r->cells[static_cast<std::size_t>(i)].value
-                                                                    : r->summary.value;
+    return i >= 0 && static_cast<std::size_t>(i) < r->cells.size()
+               ? r->cells[static_cast<std::size_t>(i)].value
+               : r->summary.value;
   };
   std::stable_sort(children.begin(), children.end(), [&](const xls::Row* a, const xls::Row* b) {
     return descending ? less(key(b), key(a)) : less(key(a), key(b));
@@ -472,8 +484,9 @@ void TformPreview::gridOnCellData(TObject*, GridCellData& cell) {
     const std::size_t i = static_cast<std::size_t>(c - 2);
     applyCellLook(row->cells[i], cell);
     // A collapsed group shows its summary's values in its empty cells, in grey.
-    if (row->cells[i].value.type == xls::Value::None && row->firstChild && !row->isExpanded() && row->summaryRow &&
-        i < row->summaryRow->cells.size() && row->summaryRow->cells[i].value.type != xls::Value::None) {
+    if (row->cells[i].value.type == xls::Value::None && row->firstChild && !row->isExpanded() &&
+        row->summaryRow && i < row->summaryRow->cells.size() &&
+        row->summaryRow->cells[i].value.type != xls::Value::None) {
       applyCellLook(row->summaryRow->cells[i], cell);
       cell.textColor = static_cast<TColor>(0x808080);
     }

@@ -68,8 +68,9 @@ class TformPreview : public vcl::Frame {
   MX_tree_grid* grid;
   TPanel* panelOptions;
   TActionList* actionManager;
-  TAction *actionRegenerate, *actionSave, *actionOptions, *actionAdjustColWidths, *actionSingleLine, *actionExpand,
-      *actionCollapse, *actionAutoSelect, *actionUpdateColors, *actionRestoreDefaultColors, *actionRestoreDefault;
+  TAction *actionRegenerate, *actionSave, *actionOptions, *actionAdjustColWidths, *actionSingleLine,
+      *actionExpand, *actionCollapse, *actionAutoSelect, *actionUpdateColors, *actionRestoreDefaultColors,
+      *actionRestoreDefault;
   TCheckBox *checkDistinct, *checkColumnCount, *checkSpacing, *checkSummaryOnTop, *checkUseUserColors,
       *checkUseThemeColors, *checkAddViews, *checkViewsOnSeparateSheet;
   int expandSpin = 1;

@@ -3,7 +3,6 @@
 #include <Controls.hpp>
 #include <Menus.hpp>
 
-
 TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* definition)
     : vcl_mx::Dialog(plugin, nullptr), report(definition) {
   Name = u"formExport";
@@ -45,19 +44,29 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   const TShiftState ctrlShift = TShiftState() << ssCtrl << ssShift;
   // Each routed action runs the preview's handler only while the Preview tab is active.
   TformExport* self = this;
-  auto routed = [self](void (gui::TformPreview::*handler)(TObject*)) -> TNotifyEvent {
+  using Handler = void (*)(gui::TformPreview*, TObject*);
+  auto routed = [self](Handler handler) -> TNotifyEvent {
     return [self, handler](TObject* sender) {
-      if (self->previewActive()) (self->preview->*handler)(sender);
+      if (self->previewActive()) handler(self->preview, sender);
     };
   };
-  actionNextTab = action(u"actionNextTab", ShortCut(VK_RIGHT, ctrlShift), [this](TObject* s) { actionNextTabOnExecute(s); });
-  actionPrevTab = action(u"actionPrevTab", ShortCut(VK_LEFT, ctrlShift), [this](TObject* s) { actionPrevTabOnExecute(s); });
-  actionExport = action(u"actionExport", ShortCut('E', ctrl), routed(&gui::TformPreview::buttonSaveOnClick));
-  actionRefresh = action(u"actionRefresh", ShortCut('R', ctrl), routed(&gui::TformPreview::buttonRegenerateOnClick));
-  actionAdjustWidth = action(u"actionAdjustWidth", ShortCut('W', ctrl), routed(&gui::TformPreview::actionAdjustColWidthsOnExecute));
-  actionExpand = action(u"actionExpand", ShortCut('E', ctrlShift), routed(&gui::TformPreview::actionExpandOnExecute));
-  actionCollapse = action(u"actionCollapse", ShortCut('C', ctrlShift), routed(&gui::TformPreview::actionCollapseOnExecute));
-  actionOptions = action(u"actionOptions", ShortCut('O', ctrl), routed(&gui::TformPreview::actionOptionsOnExecute));
+  actionNextTab = action(u"actionNextTab", ShortCut(VK_RIGHT, ctrlShift),
+                         [this](TObject* s) { actionNextTabOnExecute(s); });
+  actionPrevTab = action(u"actionPrevTab", ShortCut(VK_LEFT, ctrlShift),
+                         [this](TObject* s) { actionPrevTabOnExecute(s); });
+  actionExport = action(u"actionExport", ShortCut('E', ctrl),
+                        routed([](gui::TformPreview* p, TObject* s) { p->buttonSaveOnClick(s); }));
+  actionRefresh = action(u"actionRefresh", ShortCut('R', ctrl),
+                         routed([](gui::TformPreview* p, TObject* s) { p->buttonRegenerateOnClick(s); }));
+  actionAdjustWidth =
+      action(u"actionAdjustWidth", ShortCut('W', ctrl),
+             routed([](gui::TformPreview* p, TObject* s) { p->actionAdjustColWidthsOnExecute(s); }));
+  actionExpand = action(u"actionExpand", ShortCut('E', ctrlShift),
+                        routed([](gui::TformPreview* p, TObject* s) { p->actionExpandOnExecute(s); }));
+  actionCollapse = action(u"actionCollapse", ShortCut('C', ctrlShift),
+                          routed([](gui::TformPreview* p, TObject* s) { p->actionCollapseOnExecute(s); }));
+  actionOptions = action(u"actionOptions", ShortCut('O', ctrl),
+                         routed([](gui::TformPreview* p, TObject* s) { p->actionOptionsOnExecute(s); }));
 
   pageControl->ActivePageIndex = 0;
   preview = new gui::TformPreview(plugin, settings, report);

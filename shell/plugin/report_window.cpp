@@ -1,5 +1,6 @@
 // The plug-in object's report window: the report forms made and driven for the plug-in.
 #include "gui/report_window.h"
+
 #include "shell/plugin/plugin.h"
 
 namespace {
@@ -9,7 +10,9 @@ TformExport* window(TCustomForm* form) { return static_cast<TformExport*>(form);
 }  // namespace
 
 ReportWindowHooks reportWindowHooks = {
-    [](Plugin* plugin) -> TCustomForm* { return new TformExport(plugin, plugin->settings, &plugin->exporter); },
+    [](Plugin* plugin) -> TCustomForm* {
+      return new TformExport(plugin, plugin->settings, &plugin->exporter);
+    },
     [](TCustomForm* form, int flag) { window(form)->reload(flag != 0); },
     [](TCustomForm* form) { window(form)->refreshPreview(); },
     [](TCustomForm* form) { window(form)->selectionChanged(); },

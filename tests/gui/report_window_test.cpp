@@ -1,15 +1,15 @@
 // The report window behind the Report command: the sample house's report grouped in the
 // preview's tree grid, Save writing the workbook, the tabs and their routed shortcuts, and a
 // second Report command bringing a minimised window back.
+#include "gui/report_window.h"
+
 #include <gtest/gtest.h>
+#include <vclsim.h>
+#include <winsim.h>
 
 #include <filesystem>
 #include <string>
 
-#include <vclsim.h>
-#include <winsim.h>
-
-#include "gui/report_window.h"
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
 #include "shell/settings.h"
@@ -26,7 +26,8 @@ class ReportWindow : public ModelTest {
     plugin.pluginId = kPluginId;
     plugin.settings = new Settings(String(dir.host("settings.xml").c_str()));
     plugin.reportButtonId = 41;
-    texts(kPluginId, "column.Number=No.\ncolumn.Count=Count\ntext.ExcelFiles=Excel files\nextension.Excel=xlsx\n");
+    texts(kPluginId,
+          "column.Number=No.\ncolumn.Count=Count\ntext.ExcelFiles=Excel files\nextension.Excel=xlsx\n");
     openSample();
     exporter::Column& group = plugin.exporter.columns.add();
     group.name = u"IfcEntity";
@@ -140,7 +141,8 @@ TEST_F(ReportWindow, RefreshAndSelectionMarkTheDefinitionModified) {
   w->selectionChanged();
   EXPECT_TRUE(plugin.exporter.modified);
   EXPECT_TRUE(w->preview->actionRegenerate->Enabled);
-  w->preview->actionRegenerate->Execute();
+  // Ctrl+R on the Preview tab regenerates.
+  w->actionRefresh->Execute();
   EXPECT_FALSE(plugin.exporter.modified);
   EXPECT_FALSE(w->preview->actionRegenerate->Enabled);
 }
