@@ -8,6 +8,7 @@
 
 #include "gui/preview_colors.h"
 #include "gui/preview_save.h"
+#include "model/info.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
 #include "shell/settings.h"
@@ -75,6 +76,8 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->HighlightCurrentRow = true;
   grid->OnCellData = [this](TObject* s, GridCellData& c) { gridOnCellData(s, c); };
   grid->OnClickHead = [this](TObject* s, int c, int r) { gridOnClickHead(s, c, r); };
+  grid->OnSelectCellEx = [this](TObject* s, GridSelectCell& c) { gridOnSelectCell(s, c); };
+  grid->OnBeforeDblClick = [this](TObject* s) { gridOnBeforeDblClick(s); };
   grid->setShowButtonAndMenu(false);
   grid->SetDefaultRowHeight();
   grid->setTreeColumnId(1);
@@ -118,6 +121,8 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
 TformPreview::~TformPreview() {
   grid->OnCellData = nullptr;
   grid->OnClickHead = nullptr;
+  grid->OnSelectCellEx = nullptr;
+  grid->OnBeforeDblClick = nullptr;
   grid->setRoot(nullptr);
 }
 
@@ -311,6 +316,33 @@ void TformPreview::selectCurrentObject() {
   grid->OnSelectCellEx = nullptr;
   grid->select_node(row, true, false);
   grid->OnSelectCellEx = handler;
+}
+
+void TformPreview::gridOnSelectCell(TObject*, GridSelectCell& cell) {
+  if (settings && settings->autoSelect) selectRowObjects(cell.newRow);
+}
+
+void TformPreview::gridOnBeforeDblClick(TObject*) {
+  if (settings && settings->autoSelect) return;
+  int col = 0, row = 0;
+  grid->GetCellFromCursor(col, row);
+  selectRowObjects(row);
+}
+
+void TformPreview::selectRowObjects(int gridRow) {
+  xls::Row* row = rowAt(gridRow);
+  if (!row) return;
+  std::vector<viewer::ObjectId> ids;
+  preOrder(row, [&](xls::Row* r) {
+    if (r->objectId != 0) ids.push_back(r->objectId);
+  });
+  const int id = plugin->pluginId;
+  const viewer::ObjectId all = viewer::get_all_objects_id(id);
+  viewer::select(id, all, false);
+  viewer::unselect_openings(id, all);
+  viewer::select_many(id, ids.data(), static_cast<int>(ids.size()), 2);
+  viewer::apply_select_rules(id);
+  if (objects::modelInfo.updateNesting == 0) viewer::invalidate(id);
 }
 
 void TformPreview::buttonRegenerateOnClick(TObject*) { regeneratePreview(); }

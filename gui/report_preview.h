@@ -54,6 +54,11 @@ class TformPreview : public vcl::Frame {
   void gridOnCellData(TObject* sender, GridCellData& cell);
   void gridOnClickHead(TObject* sender, int col, int row);
   void showOptionsPanel();
+  // The elements of the grid row's report row and of every row below it become the viewer's
+  // selection.
+  void selectRowObjects(int gridRow);
+  void gridOnSelectCell(TObject* sender, GridSelectCell& cell);
+  void gridOnBeforeDblClick(TObject* sender);
   // The report row shown in a grid row; null for the header and for rows past the table.
   xls::Row* rowAt(int gridRow) const;
 

@@ -7,7 +7,9 @@
 #include <vclsim.h>
 #include <winsim.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "model/model_fixture.h"
@@ -145,6 +147,95 @@ TEST_F(ReportWindow, RefreshAndSelectionMarkTheDefinitionModified) {
   w->actionRefresh->Execute();
   EXPECT_FALSE(plugin.exporter.modified);
   EXPECT_FALSE(w->preview->actionRegenerate->Enabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, AGroupRowSelectsAllItsElementsInTheViewer) {
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  int groupRow = -1;
+  for (int r = 1; r < g->RowCount && groupRow < 0; ++r) {
+    auto* row = static_cast<xls::Row*>(g->getNode(r));
+    if (row && row != &plugin.exporter.sheet.root && row->firstChild) groupRow = r;
+  }
+  ASSERT_GT(groupRow, 0);
+  std::size_t elements = 0;
+  std::function<void(xls::Row*)> walk = [&](xls::Row* r) {
+    if (r->objectId != 0) ++elements;
+    for (xls::Row* c = r->firstChildRow(); c; c = c->nextRow()) walk(c);
+  };
+  walk(static_cast<xls::Row*>(g->getNode(groupRow)));
+  lumora::viewer().clearCalls();
+  w->preview->selectRowObjects(groupRow);
+  std::vector<std::string> names;
+  for (const auto& c : lumora::viewer().calls()) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"get_all_objects_id", "select", "unselect_openings",
+                                             "select_many", "apply_select_rules", "invalidate"}));
+  auto many = calls("select_many");
+  ASSERT_EQ(many.size(), 1u);
+  EXPECT_NE(many[0].args.find("count=" + std::to_string(elements) + ", mode=2"), std::string::npos)
+      << many[0].args;
+
+  // The header row selects nothing.
+  lumora::viewer().clearCalls();
+  w->preview->selectRowObjects(0);
+  EXPECT_EQ(count("select_many"), 0u);
+}
+
+TEST_F(ReportWindow, ClickingAHeaderSortsTwiceReversesTheNumberColumnDoesNot) {
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  auto groupLabels = [&] {
+    std::vector<std::string> v;
+    for (xls::Row* r = plugin.exporter.sheet.root.firstChildRow(); r; r = r->nextRow())
+      if (r->firstChild) v.push_back(r->cells[0].value.toText().toUtf8());
+    return v;
+  };
+  const auto before = groupLabels();
+  ASSERT_GT(before.size(), 1u);
+  w->preview->gridOnClickHead(g, 1, 0);
+  EXPECT_EQ(g->getSortColNumber() < 2, true) << "the number column does not sort";
+  w->preview->gridOnClickHead(g, 2, 0);
+  // The direction stays the grid's own (descending at the start).
+  EXPECT_EQ(g->getSortColType(), sctDown);
+  auto first = groupLabels();
+  EXPECT_TRUE(std::is_sorted(first.rbegin(), first.rend())) << testing::PrintToString(first);
+  EXPECT_EQ(first.back(), "") << "an empty text is less than any other";
+  w->preview->gridOnClickHead(g, 2, 0);
+  auto second = groupLabels();
+  EXPECT_EQ(std::vector<std::string>(first.rbegin(), first.rend()), second);
+  const auto descending = first;
+  w->preview->gridOnClickHead(g, 2, 0);
+  // The sort survives a regeneration.
+  w->preview->regeneratePreview();
+  EXPECT_EQ(groupLabels(), descending);
+}
+
+TEST_F(ReportWindow, OptionClicksWriteDefinitionAndSettings) {
+  TformExport* w = report();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  const int regenerations = p->regenerations;
+  const bool count = plugin.exporter.AddColumnCount;
+  p->checkColumnCount->Checked = !count;
+  EXPECT_EQ(plugin.exporter.AddColumnCount, !count);
+  EXPECT_EQ(plugin.settings->previewAddColumnCount, !count);
+  EXPECT_EQ(p->regenerations, regenerations + 1);
+  EXPECT_EQ(grid()->ColCount, count ? 4 : 5);
+  // Colour options repaint without regenerating.
+  p->checkUseThemeColors->Checked = !plugin.exporter.UseColors;
+  EXPECT_EQ(plugin.settings->previewUseThemeColors, plugin.exporter.UseColors);
+  EXPECT_EQ(p->regenerations, regenerations + 1);
+  // Loading the options runs no handler.
+  plugin.exporter.Distinct = !plugin.exporter.Distinct;
+  p->loadOptions(false);
+  EXPECT_EQ(p->checkDistinct->Checked, plugin.exporter.Distinct);
+  EXPECT_EQ(p->regenerations, regenerations + 1);
 }
 
 }  // namespace
