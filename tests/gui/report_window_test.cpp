@@ -239,3 +239,66 @@ TEST_F(ReportWindow, OptionClicksWriteDefinitionAndSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, ExpandLevelAndCollapsedGroupsShowTheirSummaryInGrey) {
+  TformExport* w = report();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  xls::Row& root = plugin.exporter.sheet.root;
+  // Level 1 (spin 2): the root open, its groups closed.
+  p->spinExpandLevelOnChange(2);
+  EXPECT_EQ(plugin.settings->expandLevel, 1);
+  EXPECT_TRUE(root.isExpanded());
+  for (xls::Row* r = root.firstChildRow(); r; r = r->nextRow())
+    if (r->firstChild) EXPECT_FALSE(r->isExpanded());
+  // Spin 1 closes even the root; Expand all opens everything, Collapse all keeps the root.
+  p->spinExpandLevelOnChange(1);
+  EXPECT_FALSE(root.isExpanded());
+  p->actionExpandOnExecute(nullptr);
+  EXPECT_TRUE(root.isExpanded());
+  p->actionCollapseOnExecute(nullptr);
+  EXPECT_TRUE(root.isExpanded());
+  for (xls::Row* r = root.firstChildRow(); r; r = r->nextRow())
+    if (r->firstChild) EXPECT_FALSE(r->isExpanded());
+
+  // With the summaries below their groups, a collapsed group shows its summary's values in grey.
+  exporter::Column& volume = plugin.exporter.columns.add();
+  volume.type = exporter::Volume;
+  volume.aggregation = true;
+  plugin.exporter.SummaryOnTop = false;
+  plugin.settings->expandLevel = 1;
+  p->regeneratePreview();
+  MX_tree_grid* g = grid();
+  bool seen = false;
+  for (int r = 1; r < g->RowCount && !seen; ++r) {
+    auto* row = static_cast<xls::Row*>(g->getNode(r));
+    if (!row || row == &root || !row->summaryRow || row->isExpanded()) continue;
+    for (int c = 2; c < g->ColCount - 1; ++c) {
+      const std::size_t i = static_cast<std::size_t>(c - 2);
+      if (row->cells[i].value.type != xls::Value::None ||
+          row->summaryRow->cells[i].value.type == xls::Value::None)
+        continue;
+      GridCellData cell;
+      cell.col = c;
+      cell.row = r;
+      cell.item = row;
+      p->gridOnCellData(g, cell);
+      EXPECT_EQ(cell.text, row->summaryRow->cells[i].value.toText());
+      EXPECT_EQ(cell.textColor, static_cast<TColor>(0x808080));
+      row->setExpanded(true);
+      GridCellData open;
+      open.col = c;
+      open.row = r;
+      open.item = row;
+      p->gridOnCellData(g, open);
+      EXPECT_TRUE(open.text.IsEmpty());
+      seen = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(seen) << "a collapsed group with a summary value";
+}
+
+}  // namespace
