@@ -4,6 +4,7 @@
 
 #include <Controls.hpp>
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "gui/preview_colors.h"
@@ -76,6 +77,9 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->HighlightCurrentRow = true;
   grid->OnCellData = [this](TObject* s, GridCellData& c) { gridOnCellData(s, c); };
   grid->OnClickHead = [this](TObject* s, int c, int r) { gridOnClickHead(s, c, r); };
+  grid->OnCellFinish = [this](TObject* s, TCanvas* canvas, const TRect& rect, GridCellData& c) {
+    gridOnCellFinish(s, canvas, rect, c);
+  };
   grid->OnSelectCellEx = [this](TObject* s, GridSelectCell& c) { gridOnSelectCell(s, c); };
   grid->OnBeforeDblClick = [this](TObject* s) { gridOnBeforeDblClick(s); };
   grid->setShowButtonAndMenu(false);
@@ -106,6 +110,25 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   checkUseThemeColors = check(u"checkUseThemeColors", u"text.UseThemeColors");
   checkAddViews = check(u"checkAddViews", u"text.AddViews");
   checkViewsOnSeparateSheet = check(u"checkViewsOnSeparateSheet", u"text.ViewsOnSeparateSheet");
+  auto labelled = [&](TLabel*& label, const char16_t* labelName, const char16_t* caption, TComboBox*& combo,
+                      const char16_t* comboName) {
+    label = new TLabel(this);
+    label->Name = labelName;
+    label->Caption = caption;
+    label->Parent = panelOptions;
+    label->SetBounds(8, top + 3, 60, 15);
+    combo = new TComboBox(this);
+    combo->Name = comboName;
+    combo->Parent = panelOptions;
+    combo->Style = csOwnerDrawFixed;
+    combo->ItemHeight = 20;
+    combo->SetBounds(72, top, 160, 24);
+    top += 28;
+  };
+  labelled(labelTheme, u"labelTheme", u"text.ThemeColon", comboTheme, u"comboTheme");
+  labelled(labelView, u"labelView", u"text.Type", comboView, u"comboView");
+  fillThemeCombo();
+  fillViewCombo();
 
   rebuildGrid();
   showOptionsPanel();
@@ -121,6 +144,7 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
 TformPreview::~TformPreview() {
   grid->OnCellData = nullptr;
   grid->OnClickHead = nullptr;
+  grid->OnCellFinish = nullptr;
   grid->OnSelectCellEx = nullptr;
   grid->OnBeforeDblClick = nullptr;
   grid->setRoot(nullptr);
@@ -257,6 +281,13 @@ void TformPreview::loadOptions(bool postRegeneration) {
   set(checkDistinct, report->Distinct);
   set(checkAddViews, report->AddView);
   set(checkViewsOnSeparateSheet, report->ViewsOnSeparateSheet);
+  comboTheme->OnChange = nullptr;
+  comboTheme->ItemIndex = report->Theme >= 0 && report->Theme < comboTheme->Items->Count ? report->Theme : -1;
+  comboView->OnChange = nullptr;
+  int view = 0;
+  for (int i = 0; i < comboView->Items->Count; ++i)
+    if (reinterpret_cast<std::intptr_t>(comboView->Items->GetObject(i)) == report->View) view = i;
+  comboView->ItemIndex = view;
   // The option handlers: the definition and the settings, then the reaction of each.
   auto regenerating = [this](TCheckBox* box, bool exporter::Exporter::*option, bool Settings::*setting) {
     box->OnClick = [this, box, option, setting](TObject*) {
@@ -288,13 +319,69 @@ void TformPreview::loadOptions(bool postRegeneration) {
     report->ViewsOnSeparateSheet = checkViewsOnSeparateSheet->Checked;
     if (settings) settings->previewViewsOnSeparateSheet = report->ViewsOnSeparateSheet;
   };
+  comboTheme->OnChange = [this](TObject*) {
+    report->Theme = comboTheme->ItemIndex;
+    if (settings) settings->previewTheme = static_cast<Theme>(report->Theme);
+    regeneratePreview();
+  };
+  comboView->OnChange = [this](TObject*) {
+    const int i = comboView->ItemIndex;
+    if (i >= 0)
+      report->View =
+          static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(comboView->Items->GetObject(i)));
+  };
   if (postRegeneration) postRegenerate();
   if (report->modified) regeneratePreview();
 }
 
 void TformPreview::updateControls() {
   actionRegenerate->Enabled = report->modified;
+  comboTheme->Enabled = report->UseColors;
+  labelTheme->Enabled = report->UseColors;
+  comboView->Enabled = report->AddView;
+  labelView->Enabled = report->AddView;
   checkViewsOnSeparateSheet->Enabled = report->AddView;
+}
+
+const char* TformPreview::themeKey(int item) {
+  static const char* const kKeys[5] = {"text.Green", "text.Blue", "text.Red", "text.Orange", "text.Teal"};
+  return item >= 0 && item < 5 ? kKeys[item] : nullptr;
+}
+
+std::uint32_t TformPreview::themeColor(int item) {
+  // The fourth level colour of each theme.
+  static const std::uint32_t kColors[5] = {0x9BD7C4, 0xD7B395, 0x9496DA, 0x8FBFFA, 0xDCCD92};
+  return item >= 0 && item < 5 ? kColors[item] : xls::kNoColor;
+}
+
+void TformPreview::fillThemeCombo() {
+  comboTheme->Items->Clear();
+  for (int i = 0; i < 5; ++i)
+    comboTheme->Items->AddObject(translate(plugin, themeKey(i)),
+                                 reinterpret_cast<TObject*>(std::intptr_t{themeColor(i)}));
+  comboTheme->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
+    TCanvas* canvas = comboTheme->Canvas;
+    canvas->FillRect(rect);
+    canvas->Brush->Color = static_cast<TColor>(themeColor(index));
+    canvas->FillRect(TRect(rect.Left + 2, rect.Top + 2, rect.Left + 18, rect.Bottom - 2));
+    canvas->Brush->Style = bsClear;
+    const UnicodeString text = comboTheme->Items->Strings[index];
+    canvas->TextOut(rect.Left + 22, rect.Top + (rect.Height() - canvas->TextHeight(text)) / 2, text);
+  };
+}
+
+void TformPreview::fillViewCombo() {
+  static const char* const kKeys[5] = {"text.Current", "text.Default", "text.Isometric", "text.Facades",
+                                       "text.Oblique"};
+  comboView->Items->Clear();
+  for (int i = 0; i < 5; ++i)
+    comboView->Items->AddObject(translate(plugin, kKeys[i]), reinterpret_cast<TObject*>(std::intptr_t{i}));
+  comboView->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
+    TCanvas* canvas = comboView->Canvas;
+    canvas->FillRect(rect);
+    const UnicodeString text = comboView->Items->Strings[index];
+    canvas->TextOut(rect.Left + 5, rect.Top + (rect.Height() - canvas->TextHeight(text)) / 2, text);
+  };
 }
 
 void TformPreview::applyDesign() {
@@ -483,6 +570,44 @@ void TformPreview::applyCellLook(const xls::Cell& c, GridCellData& cell) const {
     cell.removeTextFormat(DT_RIGHT | DT_CENTER);
     if (c.alignment == 2) cell.addTextFormat(DT_CENTER);
     if (c.alignment == 3) cell.addTextFormat(DT_RIGHT);
+  }
+}
+
+const xls::Cell* TformPreview::shownCell(int col, int gridRow) const {
+  xls::Row* row = rowAt(gridRow);
+  if (!row || col < 1) return nullptr;
+  if (col == 1) return &row->label;
+  if (report->AddColumnCount && col == grid->ColCount - 1) return &row->summary;
+  const std::size_t i = static_cast<std::size_t>(col - 2);
+  return i < row->cells.size() ? &row->cells[i] : nullptr;
+}
+
+void TformPreview::gridOnCellFinish(TObject*, TCanvas* canvas, const TRect& rect, GridCellData& cell) {
+  if (cell.row < 1 || cell.col < 1 || !report->UseColors) return;
+  const xls::Cell* self = shownCell(cell.col, cell.row);
+  if (!self) return;
+  enum { Left, Top, Right, Bottom };
+  // Of this cell's edge and the neighbour's facing edge, thick wins over thin, this cell first.
+  auto pick = [](const xls::Cell* a, int edgeA, const xls::Cell* b, int edgeB) -> const xls::Border* {
+    for (int style : {2, 1}) {
+      if (a->borders[edgeA].style == style) return &a->borders[edgeA];
+      if (b && b->borders[edgeB].style == style) return &b->borders[edgeB];
+    }
+    return nullptr;
+  };
+  auto line = [canvas](const xls::Border* b, int x0, int y0, int x1, int y1) {
+    canvas->Pen->Color = static_cast<TColor>(b->color);
+    canvas->Pen->Width = 1;
+    canvas->MoveTo(x0, y0);
+    canvas->LineTo(x1, y1);
+  };
+  if (const xls::Border* b = pick(self, Right, shownCell(cell.col + 1, cell.row), Left)) {
+    line(b, rect.Right - 1, rect.Top, rect.Right - 1, rect.Bottom);
+    if (b->style == 2) line(b, rect.Right - 2, rect.Top, rect.Right - 2, rect.Bottom);
+  }
+  if (const xls::Border* b = pick(self, Bottom, shownCell(cell.col, cell.row + 1), Top)) {
+    line(b, rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom - 1);
+    if (b->style == 2) line(b, rect.Left, rect.Bottom - 2, rect.Right, rect.Bottom - 2);
   }
 }
 

@@ -78,7 +78,20 @@ class TformPreview : public vcl::Frame {
       *actionRestoreDefault;
   TCheckBox *checkDistinct, *checkColumnCount, *checkSpacing, *checkSummaryOnTop, *checkUseUserColors,
       *checkUseThemeColors, *checkAddViews, *checkViewsOnSeparateSheet;
+  // The theme combo's items carry the themes' colours (see themeColor), the view combo's the
+  // view numbers.
+  TComboBox *comboTheme, *comboView;
+  TLabel *labelTheme, *labelView;
   int expandSpin = 1;
+
+  // The name key and colour of a theme's item.
+  static const char* themeKey(int item);
+  static std::uint32_t themeColor(int item);
+  void fillThemeCombo();
+  void fillViewCombo();
+  void gridOnCellFinish(TObject* sender, TCanvas* canvas, const TRect& rect, GridCellData& cell);
+  // The report cell shown in a grid cell of a data row; null for the fixed column.
+  const xls::Cell* shownCell(int col, int gridRow) const;
 
  protected:
   void WndProc(TMessage& Message) override;

@@ -302,3 +302,40 @@ TEST_F(ReportWindow, ExpandLevelAndCollapsedGroupsShowTheirSummaryInGrey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, ThemeAndViewCombosFollowTheDefinition) {
+  TformExport* w = report();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  ASSERT_EQ(p->comboTheme->Items->Count, 5);
+  ASSERT_EQ(p->comboView->Items->Count, 5);
+  // A view number no item carries shows the first item.
+  for (auto [view, item] : {std::pair{3, 3}, std::pair{9, 0}}) {
+    plugin.exporter.View = view;
+    p->loadOptions(false);
+    EXPECT_EQ(p->comboView->ItemIndex, item) << view;
+  }
+  // Choosing a theme regenerates and writes the setting; choosing a view does neither.
+  const int regenerations = p->regenerations;
+  p->comboTheme->ItemIndex = 2;
+  p->comboTheme->OnChange(p->comboTheme);
+  EXPECT_EQ(plugin.exporter.Theme, 2);
+  EXPECT_EQ(plugin.settings->previewTheme, Theme::Red);
+  EXPECT_EQ(p->regenerations, regenerations + 1);
+  const View setting = plugin.settings->previewViewType;
+  p->comboView->ItemIndex = 4;
+  p->comboView->OnChange(p->comboView);
+  EXPECT_EQ(plugin.exporter.View, 4);
+  EXPECT_EQ(plugin.settings->previewViewType, setting);
+  EXPECT_EQ(p->regenerations, regenerations + 1);
+  // The theme combo is enabled by the theme colours, the view combo by the views.
+  plugin.exporter.UseColors = false;
+  plugin.exporter.AddView = true;
+  p->updateControls();
+  EXPECT_FALSE(p->comboTheme->Enabled);
+  EXPECT_TRUE(p->comboView->Enabled);
+}
+
+}  // namespace
