@@ -69,6 +69,40 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   actionRestoreDefault = action(u"actionRestoreDefault", u"text.RestoreDefaultSettings", 0,
                                 &TformPreview::actionRestoreDefaultOnExecute);
 
+  // The tool bar: left to right, with Options and Default at the right end.
+  panelTop = new TPanel(this);
+  panelTop->Name = u"panelTop";
+  panelTop->Parent = this;
+  panelTop->Align = alTop;
+  panelTop->Height = 30;
+  panelTop->BorderWidth = 3;
+  int left = 3;
+  auto button = [&](const char16_t* name, TAction* a, TAlign align) {
+    auto* b = new MX_custom_button(this);
+    b->Name = name;
+    b->Parent = panelTop;
+    b->Action = a;
+    b->ShowHint = true;
+    b->Align = align;
+    if (align == alNone) {
+      b->SetBounds(left, 3, 90, 24);
+      left += 94;
+    } else {
+      b->Width = 90;
+    }
+    return b;
+  };
+  buttonRegenerate = button(u"buttonRegenerate", actionRegenerate, alNone);
+  buttonUpdateColors = button(u"buttonUpdateColors", actionUpdateColors, alNone);
+  buttonAutoSelect = button(u"buttonAutoSelect", actionAutoSelect, alNone);
+  buttonAutoSelect->GroupIndex = 2;
+  buttonAutoSelect->AllowAllUp = true;
+  buttonSave = button(u"buttonSave", actionSave, alNone);
+  buttonDefault = button(u"buttonDefault", actionRestoreDefault, alRight);
+  buttonOptions = button(u"buttonOptions", actionOptions, alRight);
+  buttonOptions->GroupIndex = 3;
+  buttonOptions->AllowAllUp = true;
+
   grid = new MX_tree_grid(this);
   grid->Name = u"grid";
   grid->Parent = this;
@@ -456,6 +490,7 @@ void TformPreview::showOptionsPanel() {
   const bool visible = !settings || settings->panelOptionsVisible;
   actionOptions->Checked = visible;
   panelOptions->Visible = visible;
+  buttonOptions->Down = visible;
 }
 
 void TformPreview::actionSingleLineOnExecute(TObject*) {
@@ -469,6 +504,7 @@ void TformPreview::actionSingleLineOnExecute(TObject*) {
 void TformPreview::actionAutoSelectOnExecute(TObject*) {
   if (settings) settings->autoSelect = !settings->autoSelect;
   actionAutoSelect->Checked = settings && settings->autoSelect;
+  buttonAutoSelect->Down = settings && settings->autoSelect;
 }
 
 void TformPreview::actionRestoreDefaultOnExecute(TObject*) {

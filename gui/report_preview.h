@@ -7,6 +7,7 @@
 #include <Menus.hpp>
 #include <StdCtrls.hpp>
 
+#include "common/controls/buttons.h"
 #include "common/controls/tree_grid.h"
 #include "exporter/exporter.h"
 #include "shell/form_bases.h"
@@ -71,6 +72,9 @@ class TformPreview : public vcl::Frame {
   int regenerations = 0;
 
   MX_tree_grid* grid;
+  TPanel* panelTop;
+  MX_custom_button *buttonRegenerate, *buttonUpdateColors, *buttonAutoSelect, *buttonSave, *buttonOptions,
+      *buttonDefault;
   TPanel* panelOptions;
   TActionList* actionManager;
   TAction *actionRegenerate, *actionSave, *actionOptions, *actionAdjustColWidths, *actionSingleLine,

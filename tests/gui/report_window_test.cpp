@@ -97,7 +97,7 @@ TEST_F(ReportWindow, SaveWritesTheWorkbookFromTheShownTable) {
   const std::string path = dir.host("house.xlsx");
   winsim::pushAnswer("TSaveDialog", {1, winsim::toWindowsPath(path)});
   const int regenerations = w->preview->regenerations;
-  w->preview->actionSave->Execute();
+  w->preview->buttonSave->Click();  // the tool bar's Save
   EXPECT_TRUE(fs::exists(path));
   EXPECT_GT(fs::file_size(path), 0u);
   EXPECT_EQ(w->preview->regenerations, regenerations) << "saving writes the last table";
@@ -336,6 +336,22 @@ TEST_F(ReportWindow, ThemeAndViewCombosFollowTheDefinition) {
   p->updateControls();
   EXPECT_FALSE(p->comboTheme->Enabled);
   EXPECT_TRUE(p->comboView->Enabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, AModelLoadReloadsEvenAHiddenWindowAndMarksTheDefinitionModified) {
+  TformExport* w = report();
+  showPreview();
+  w->Hide();
+  ASSERT_FALSE(plugin.exporter.modified);
+  const int regenerations = w->preview->regenerations;
+  plugin.onModelLoadV2(0);
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_EQ(w->preview->regenerations, regenerations) << "not modified when reloaded: nothing regenerated";
+  EXPECT_TRUE(w->preview->actionRegenerate->Enabled);
 }
 
 }  // namespace
