@@ -355,3 +355,43 @@ TEST_F(ReportWindow, AModelLoadReloadsEvenAHiddenWindowAndMarksTheDefinitionModi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, RowColoursAndTheirTextColour) {
+  TformExport* w = report();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  MX_tree_grid* g = grid();
+  xls::Row* row = p->rowAt(2);
+  ASSERT_NE(row, nullptr);
+  struct Case {
+    std::uint32_t color;
+    bool userColors, gradients;
+    int col;
+    TColor back, text;
+  };
+  const TColor unset = kColorNotSet;
+  for (const Case& c : {
+           Case{xls::kNoColor, true, false, 2, static_cast<TColor>(0xFFFFFF), unset},
+           Case{0x00FFFF, true, false, 2, static_cast<TColor>(0x00FFFF), static_cast<TColor>(0x000000)},
+           Case{0x400000, true, false, 3, static_cast<TColor>(0x400000), static_cast<TColor>(0xFFFFFF)},
+           Case{0x00FFFF, false, false, 2, unset, unset},
+           Case{0x00FFFF, true, true, 2, unset, unset},
+           Case{0x00FFFF, true, true, 1, static_cast<TColor>(0x00FFFF), static_cast<TColor>(0x000000)},
+       }) {
+    row->color = c.color;
+    plugin.exporter.UseUserColors = c.userColors;
+    plugin.exporter.UseColors = false;
+    p->hasGradients = c.gradients;
+    GridCellData cell;
+    cell.col = c.col;
+    cell.row = 2;
+    cell.item = row;
+    p->gridOnCellData(g, cell);
+    EXPECT_EQ(cell.backgroundColor, c.back) << std::hex << c.color << " col " << c.col;
+    EXPECT_EQ(cell.textColor, c.text) << std::hex << c.color << " col " << c.col;
+  }
+}
+
+}  // namespace
