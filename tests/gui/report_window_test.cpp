@@ -395,3 +395,32 @@ TEST_F(ReportWindow, RowColoursAndTheirTextColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, WithAutoSelectTheViewersCurrentElementBecomesTheCurrentRow) {
+  TformExport* w = report();
+  showPreview();
+  ASSERT_GT(plugin.exporter.objectIds.size(), 1u);
+  const std::uint64_t id = plugin.exporter.objectIds[1];
+  xls::Row* target = plugin.exporter.findRow(id);
+  ASSERT_NE(target, nullptr);
+  w->preview->actionCollapseOnExecute(nullptr);
+  Smp_Node* before = grid()->get_current_node();
+
+  // Off: nothing follows the viewer.
+  plugin.settings->autoSelect = false;
+  lumora::viewer().select(id, true);
+  w->selectionChanged();
+  EXPECT_EQ(grid()->get_current_node(), before);
+
+  // On: the row is made visible and current, and the viewer's selection is left alone.
+  plugin.settings->autoSelect = true;
+  lumora::viewer().clearCalls();
+  w->selectionChanged();
+  EXPECT_EQ(grid()->get_current_node(), target);
+  EXPECT_EQ(count("select_many"), 0u);
+  EXPECT_FALSE(plugin.exporter.modified) << "mode All does not regenerate";
+}
+
+}  // namespace
