@@ -252,7 +252,9 @@ TEST_F(ReportWindow, ExpandLevelAndCollapsedGroupsShowTheirSummaryInGrey) {
   EXPECT_EQ(plugin.settings->expandLevel, 1);
   EXPECT_TRUE(root.isExpanded());
   for (xls::Row* r = root.firstChildRow(); r; r = r->nextRow())
-    if (r->firstChild) EXPECT_FALSE(r->isExpanded());
+    if (r->firstChild) {
+      EXPECT_FALSE(r->isExpanded());
+    }
   // Spin 1 closes even the root; Expand all opens everything, Collapse all keeps the root.
   p->spinExpandLevelOnChange(1);
   EXPECT_FALSE(root.isExpanded());
@@ -261,7 +263,9 @@ TEST_F(ReportWindow, ExpandLevelAndCollapsedGroupsShowTheirSummaryInGrey) {
   p->actionCollapseOnExecute(nullptr);
   EXPECT_TRUE(root.isExpanded());
   for (xls::Row* r = root.firstChildRow(); r; r = r->nextRow())
-    if (r->firstChild) EXPECT_FALSE(r->isExpanded());
+    if (r->firstChild) {
+      EXPECT_FALSE(r->isExpanded());
+    }
 
   // With the summaries below their groups, a collapsed group shows its summary's values in grey.
   exporter::Column& volume = plugin.exporter.columns.add();
