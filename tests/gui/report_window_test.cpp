@@ -428,3 +428,26 @@ TEST_F(ReportWindow, WithAutoSelectTheViewersCurrentElementBecomesTheCurrentRow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindow, ALargeReportShowsProgressAndACancelKeepsRegenerateEnabled) {
+  texts(kPluginId, "text.GeneratingPreview=Generating\ncolumn.Number=No.\n");
+  exporter::Column& volume = plugin.exporter.columns.add();  // a volume column makes a report large
+  volume.type = exporter::Volume;
+  TformExport* w = report();
+  showPreview();
+  EXPECT_FALSE(lumora::viewer().progress().shown) << "hidden after the run";
+  auto updates = calls("update_progress_bar");
+  ASSERT_FALSE(updates.empty());
+  EXPECT_NE(updates[0].args.find("\"Generating\""), std::string::npos) << updates[0].args;
+  EXPECT_FALSE(plugin.exporter.modified);
+
+  lumora::viewer().scriptProgressCancel(2);
+  w->preview->regeneratePreview();
+  EXPECT_TRUE(plugin.exporter.modified) << "a cancelled run stays modified";
+  EXPECT_TRUE(w->preview->actionRegenerate->Enabled);
+  EXPECT_FALSE(lumora::viewer().progress().shown);
+}
+
+}  // namespace
