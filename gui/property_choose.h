@@ -9,10 +9,12 @@
 
 #include <boost/regex.hpp>
 
+#include <ActnList.hpp>
 #include <ExtCtrls.hpp>
 #include <StdCtrls.hpp>
 
 #include "common/base/tree.h"
+#include "common/controls/panels.h"
 #include "common/controls/tree_grid.h"
 #include "exporter/exporter.h"
 #include "exporter/property.h"
@@ -76,5 +78,79 @@ void buildPropertyTree(Node& root, const objects::PropertyMap& available, const 
 void sortPropertyTree(Node& root, int column, bool ascending);
 // Derives the group states (and answers the root's) from the checked set.
 std::uint8_t deriveCheckStates(Node& node, const std::set<exporter::Property>& checked);
+
+class TformPropertyChoose : public vcl_mx::Dialog {
+ public:
+  enum { colNone = 0, colCheck = 1, colName = 2, colSet = 3, colValue = 4, colUnit = 5, kColumns = 6 };
+
+  // Over the plug-in's report definition and settings (neither owned).
+  TformPropertyChoose(cpp::PluginBase* plugin, exporter::Exporter* exporter, Settings* settings, ChooserMode mode,
+                      const exporter::Property& property);
+  ~TformPropertyChoose() override;
+
+  // AddColumns: on OK the list is emptied and filled with the choice; false on Cancel, the list
+  // untouched. A first character other than 0 starts the filter.
+  static bool chooseProperties(cpp::PluginBase* plugin, exporter::Exporter* exporter, Settings* settings,
+                               std::vector<exporter::Property>& list, const exporter::Property& property,
+                               WCHAR firstChar);
+  // ChangePropertySet: on OK the property becomes the current row's; false on Cancel.
+  static bool chooseProperty(cpp::PluginBase* plugin, exporter::Exporter* exporter, Settings* settings,
+                             exporter::Property& property, WCHAR firstChar);
+
+  void buildTree();
+  void refreshGrid();
+  void refilter();
+  bool matchesFilter(const exporter::Property& p, bool alsoSet) const;
+  // The text with every match wrapped in "<sl>", "</sl>" (model texts escaped), marked as
+  // tagged text; unchanged without a match or with highlighting off.
+  String highlightMatches(const String& text) const;
+  String displayName(const exporter::Property& p) const;
+  bool isCallersProperty(const exporter::Property& p) const;
+  bool isReportColumn(const exporter::Property& p) const;
+  void gridCellData(TObject* sender, GridCellData& cell);
+  // A click on the check box of a row (0 the header, for the root).
+  void clickCheck(int row);
+  void setChecked(Node* node, bool on);
+  void deriveStates();
+  void clickHead(int colId);
+  void gridKeyPress(char16_t& key);
+  void filterKeyDown(WORD& key, TShiftState shift);
+  void selectCallersProperty();
+  Node* currentNode() const;
+  bool canAccept() const;
+  void updateOk();
+  // OK when allowed.
+  void accept();
+  exporter::Property currentProperty() const;
+  void collectChosen(std::vector<exporter::Property>& list) const;
+  void setFilterText(const String& text);
+  void usePropertySetsClick();
+  void showAvailableClick();
+
+  ChooserMode mode;
+  exporter::Property property;
+  std::uint8_t headerCheckState = 0;
+  exporter::Exporter* exporter;
+  Settings* settings;
+  std::unique_ptr<boost::wregex> filter;
+  Node root;
+  std::set<exporter::Property> checked;
+
+  MX_Panel* panelFilter;
+  TLabel* labelFilter;
+  TButton* buttonClearFilter;
+  TEdit* editFilter;
+  TAction* actionClearFilter;
+  TAction* actionCaseSensitive;
+  TAction* actionWholeWords;
+  TAction* actionHighlightFilter;
+  TAction* actionSingleLine;
+  MX_tree_grid* grid;
+  TPanel* panelBottom;
+  TCheckBox* checkUsePropertySets;
+  TCheckBox* checkShowAvailable;
+  TButton* buttonOk;
+  TButton* buttonCancel;
+};
 
 }  // namespace gui

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "forms_fixture.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -175,6 +176,200 @@ TEST_F(Tree, GroupStatesFollowTheCheckedSet) {
   EXPECT_EQ(root.firstNode()->checkState, 0);
   checked.insert(root.firstNode()->firstNode()->property);
   EXPECT_EQ(gui::deriveCheckStates(root, checked), 1);
+}
+
+// The dialog over a report definition whose available properties the test sets.
+class Chooser : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    settings = Construct<Settings>(settingsPath);
+    settings->filterCaseSensitive = false;
+    settings->filterWholeWords = false;
+    settings->filterHighlightResults = true;
+    settings->usePropertySets = true;
+    settings->propertyWindowSortColumn = 2;
+    settings->propertyWindowSortAscending = true;
+  }
+  void TearDown() override {
+    FreeAndNil(form);
+    FreeAndNil(settings);
+    FormsTest::TearDown();
+  }
+  void add(const char16_t* set, const char16_t* name, const char16_t* value = u"") {
+    objects::Property p;
+    p.set = set;
+    p.name = name;
+    p.value.text = value;
+    available[objects::PropertyPair{set, name}] = p;
+  }
+  void open(gui::ChooserMode mode, const Property& caller = Property()) {
+    form = Construct<gui::TformPropertyChoose>(&plugin, &report, settings, mode, caller);
+    report.availableProperties = available;
+    form->buildTree();
+    form->refreshGrid();
+  }
+  // The text of a cell of the grid, by column id.
+  GridCellData cell(int colId, int row) {
+    GridCellData c;
+    c.grid = form->grid;
+    c.col = form->grid->get_col_nr(colId);
+    c.row = row;
+    form->gridCellData(form->grid, c);
+    return c;
+  }
+  int rowOf(const char16_t* set, const char16_t* name) {
+    for (int r = 1; r < form->grid->RowCount; ++r) {
+      auto* n = static_cast<gui::Node*>(form->grid->getNode(r));
+      if (n && n->property.name == name && n->property.set == set) return r;
+    }
+    return -1;
+  }
+  void type(char16_t c) { form->gridKeyPress(c); }
+
+  String settingsPath{u"/nonexistent/settings.xml"};
+  objects::PropertyMap available;
+  exporter::Exporter report;
+  Settings* settings = nullptr;
+  gui::TformPropertyChoose* form = nullptr;
+};
+
+TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
+  add(u"Carbonet", u"a<b>&co2");
+  add(u"Carbonet", u"CO2 total");
+  open(gui::AddColumns);
+  for (char16_t c : std::u16string(u"co2*")) type(c);
+  EXPECT_EQ(form->editFilter->Text, u"co2*");
+  int r = rowOf(u"Carbonet", u"a<b>&co2");
+  ASSERT_GT(r, 0);
+  String name = cell(gui::TformPropertyChoose::colName, r).text;
+  EXPECT_EQ(name, String(u"\u0163a&lt;b&gt;&amp;<sl>co2</sl>"));
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colName, rowOf(u"Carbonet", u"CO2 total")).text,
+            String(u"\u0163<sl>CO2</sl> total"));
+  // Highlighting off leaves the texts as they are.
+  form->actionHighlightFilter->Execute();
+  EXPECT_FALSE(settings->filterHighlightResults);
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colName, r).text, u"a<b>&co2");
+  // Backspace removes the last character, Ctrl+Backspace empties the filter.
+  type(VK_BACK);
+  EXPECT_EQ(form->editFilter->Text, u"co2");
+  type(127);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  type(VK_BACK);
+  EXPECT_EQ(form->editFilter->Text, u"");
+}
+
+TEST_F(Chooser, AnInvalidFilterEmptiesTheTree) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->editFilter->Text = u"\\(";
+  EXPECT_FALSE(form->root.firstChild);
+  GridCellData c = cell(gui::TformPropertyChoose::colName, 1);
+  EXPECT_EQ(c.cellType, 8);
+  EXPECT_FALSE(form->buttonOk->Enabled);
+}
+
+TEST_F(Chooser, OkNeedsALeafOrACheckedProperty) {
+  add(u"Carbonet", u"CO2");
+  add(u"Carbonet", u"Water");
+  open(gui::AddColumns);
+  form->grid->Row = 1;  // the Misc group
+  form->updateOk();
+  EXPECT_FALSE(form->canAccept());
+  EXPECT_FALSE(form->buttonOk->Enabled);
+  form->accept();
+  EXPECT_EQ(form->ModalResult, mrNone);
+  form->clickCheck(rowOf(u"Carbonet", u"Water"));
+  EXPECT_TRUE(form->buttonOk->Enabled);
+  std::vector<Property> list{Property()};
+  form->collectChosen(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, u"Water");
+}
+
+TEST_F(Chooser, ChecksOfGroupsAndTheHeaderSurviveSortingAndHiddenChecksAreNotReturned) {
+  add(u"Carbonet", u"CO2");
+  add(u"Carbonet", u"Water");
+  open(gui::AddColumns);
+  int group = rowOf(u"", u"text.Properties");
+  ASSERT_GT(group, 0);
+  form->clickCheck(group);
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, group).checkState, 1);
+  EXPECT_EQ(form->headerCheckState, 2);
+  form->clickHead(gui::TformPropertyChoose::colSet);
+  group = rowOf(u"", u"text.Properties");
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, group).checkState, 1);
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, rowOf(u"Carbonet", u"CO2")).checkState, 1);
+  // The header checks everything, and again unchecks everything.
+  form->clickCheck(0);
+  EXPECT_EQ(form->headerCheckState, 1);
+  form->clickCheck(0);
+  EXPECT_EQ(form->headerCheckState, 0);
+  EXPECT_TRUE(form->checked.empty());
+  // Check CO2, hide it by the filter, check Water: only Water comes back.
+  form->clickCheck(rowOf(u"Carbonet", u"CO2"));
+  form->editFilter->Text = u"Wat";
+  form->clickCheck(rowOf(u"Carbonet", u"Water"));
+  std::vector<Property> list;
+  form->collectChosen(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, u"Water");
+}
+
+TEST_F(Chooser, HeaderClicksSortByNameOrSetOnly) {
+  settings->propertyWindowSortColumn = 2;
+  settings->propertyWindowSortAscending = true;
+  open(gui::AddColumns);
+  form->clickHead(gui::TformPropertyChoose::colName);
+  EXPECT_FALSE(settings->propertyWindowSortAscending);
+  form->clickHead(gui::TformPropertyChoose::colValue);
+  EXPECT_EQ(settings->propertyWindowSortColumn, 2);
+  EXPECT_FALSE(settings->propertyWindowSortAscending);
+  form->clickHead(gui::TformPropertyChoose::colSet);
+  EXPECT_EQ(settings->propertyWindowSortColumn, 3);
+  EXPECT_FALSE(settings->propertyWindowSortAscending);
+}
+
+TEST_F(Chooser, CancelLeavesTheListAndOkReturnsTheCurrentLeaf) {
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
+  std::vector<Property> list{Property()};
+  list[0].name = u"kept";
+  EXPECT_FALSE(gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, Property(), 0));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, u"kept");
+
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) {
+    EXPECT_EQ(d->Caption, u"text.AddColumns");
+    EXPECT_EQ(d->editFilter->Text, u"x");
+    char16_t back = VK_BACK;
+    d->gridKeyPress(back);
+    // The link entry is the only leaf of the sample's tree that is always there.
+    d->grid->Row = 2;
+    char16_t enter = VK_RETURN;
+    d->gridKeyPress(enter);
+  });
+  EXPECT_TRUE(gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, Property(), u'x'));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].kind, exporter::Link);
+}
+
+TEST_F(Chooser, ChangingTheSetShowsTheCallersRowBoldAndCurrent) {
+  add(u" Element Specific", u"Name", u"W1");
+  add(u"Pset_Wall", u"Name", u"W2");
+  Property caller;
+  caller.name = u"Name";
+  caller.set = u"Pset_Wall";
+  open(gui::ChangePropertySet, caller);
+  EXPECT_EQ(form->Caption, u"text.ChangePropertySet: Name");
+  form->selectCallersProperty();
+  int r = rowOf(u"Pset_Wall", u"Name");
+  EXPECT_EQ(form->grid->Row, r);
+  EXPECT_TRUE(cell(gui::TformPropertyChoose::colName, r).hasFlag(gcfBold));
+  EXPECT_FALSE(cell(gui::TformPropertyChoose::colName, rowOf(u" Element Specific", u"Name")).hasFlag(gcfBold));
+  EXPECT_TRUE(form->buttonOk->Enabled);
+  EXPECT_EQ(form->currentProperty().sampleValue, u"W2");
+  settings->usePropertySets = false;
+  EXPECT_EQ(form->currentProperty().set, u"");
 }
 
 }  // namespace
