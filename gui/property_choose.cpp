@@ -154,7 +154,9 @@ std::uint8_t deriveCheckStates(Node& node, const std::set<exporter::Property>& c
 // ---------------------------------------------------------------------------------------------
 // The dialog.
 
+#include <Buttons.hpp>
 #include <Controls.hpp>
+#include <Menus.hpp>
 
 #include "common/base/utf_text.h"
 #include "selection/pattern.h"
@@ -229,7 +231,9 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
     if (key == 127) key = 0;
   };
 
+  actions = new TActionList(this);
   actionClearFilter = makeAction(this, u"actionClearFilter", u"text.ClearFilter");
+  actionClearFilter->ShortCut = static_cast<TShortCut>(scCtrl | VK_BACK);
   actionCaseSensitive = makeAction(this, u"actionCaseSensitive", u"text.CaseSensitive");
   actionCaseSensitive->OnExecute = [this](TObject*) {
     settings->filterCaseSensitive = !settings->filterCaseSensitive;
@@ -256,14 +260,36 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
     grid->Invalidate();
   };
 
+  for (TAction* a : {actionClearFilter, actionCaseSensitive, actionWholeWords, actionHighlightFilter, actionSingleLine})
+    a->ActionList = actions;
+  // The toggle buttons of the filter panel and the single-line one of the bottom panel.
+  int left = 484;
+  for (TAction* a : {actionCaseSensitive, actionWholeWords, actionHighlightFilter}) {
+    TSpeedButton* b = new TSpeedButton(this);
+    b->Parent = panelFilter;
+    b->SetBounds(left, 4, 24, 22);
+    b->SetAction(a);
+    left += 26;
+  }
+  popupGrid = new TPopupMenu(this);
+  for (TAction* a : {actionClearFilter, actionCaseSensitive, actionWholeWords, actionHighlightFilter, actionSingleLine}) {
+    TMenuItem* item = new TMenuItem(popupGrid);
+    item->Action = a;
+    popupGrid->Items->Add(item);
+  }
+
   panelBottom = new TPanel(this);
   panelBottom->Parent = this;
   panelBottom->Align = alBottom;
   panelBottom->Height = 37;
+  buttonSingleLine = new TSpeedButton(this);
+  buttonSingleLine->Parent = panelBottom;
+  buttonSingleLine->SetBounds(8, 7, 24, 22);
+  buttonSingleLine->SetAction(actionSingleLine);
   checkUsePropertySets = new TCheckBox(this);
   checkUsePropertySets->Parent = panelBottom;
   checkUsePropertySets->Caption = u"text.UsePropertySets";
-  checkUsePropertySets->SetBounds(8, 10, 150, 17);
+  checkUsePropertySets->SetBounds(40, 10, 150, 17);
   checkShowAvailable = new TCheckBox(this);
   checkShowAvailable->Parent = panelBottom;
   checkShowAvailable->Caption = u"text.ShowOnlyAvailableProperties";
@@ -284,6 +310,7 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   grid->Name = u"GridPropertyChoose";
   grid->Parent = this;
   grid->Align = alClient;
+  grid->PopupMenu = popupGrid;
 
   if (exporter) exporter->collectAvailableProperties();
   translateAll();

@@ -10,7 +10,9 @@
 #include <boost/regex.hpp>
 
 #include <ActnList.hpp>
+#include <Buttons.hpp>
 #include <ExtCtrls.hpp>
+#include <Menus.hpp>
 #include <StdCtrls.hpp>
 
 #include "common/base/tree.h"
@@ -140,13 +142,16 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   TLabel* labelFilter;
   TButton* buttonClearFilter;
   TEdit* editFilter;
+  TActionList* actions;
   TAction* actionClearFilter;
   TAction* actionCaseSensitive;
   TAction* actionWholeWords;
   TAction* actionHighlightFilter;
   TAction* actionSingleLine;
+  TPopupMenu* popupGrid;
   MX_tree_grid* grid;
   TPanel* panelBottom;
+  TSpeedButton* buttonSingleLine;
   TCheckBox* checkUsePropertySets;
   TCheckBox* checkShowAvailable;
   TButton* buttonOk;

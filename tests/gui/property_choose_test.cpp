@@ -372,4 +372,85 @@ TEST_F(Chooser, ChangingTheSetShowsTheCallersRowBoldAndCurrent) {
   EXPECT_EQ(form->currentProperty().set, u"");
 }
 
+TEST_F(Chooser, TheSetOptionRebuildsWithOneLeafPerNameAndHidesTheSetColumn) {
+  add(u"Carbonet", u"Name");
+  add(u"Pset_Wall", u"Name");
+  open(gui::AddColumns);
+  EXPECT_GT(rowOf(u"Pset_Wall", u"Name"), 0);
+  form->checkUsePropertySets->Checked = false;
+  EXPECT_FALSE(settings->usePropertySets);
+  EXPECT_EQ(rowOf(u"Pset_Wall", u"Name"), -1);
+  EXPECT_GT(rowOf(u"Carbonet", u"Name"), 0);
+  EXPECT_TRUE(form->grid->getColHidden(gui::TformPropertyChoose::colSet));
+  // The set of the chosen leaf is dropped.
+  form->clickCheck(rowOf(u"Carbonet", u"Name"));
+  std::vector<Property> list;
+  form->collectChosen(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].set, u"");
+}
+
+TEST_F(Chooser, GroupRowsAndCheckCellsDoNotCloseOnDoubleClickOrEnter) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->grid->Row = rowOf(u"", u"text.Properties");
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colName);
+  form->grid->OnDblClick(form->grid);
+  char16_t enter = VK_RETURN;
+  form->gridKeyPress(enter);
+  EXPECT_EQ(form->ModalResult, mrNone);
+  form->grid->Row = rowOf(u"Carbonet", u"CO2");
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colCheck);
+  form->grid->OnDblClick(form->grid);
+  EXPECT_EQ(form->ModalResult, mrNone);
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colName);
+  form->grid->OnDblClick(form->grid);
+  EXPECT_EQ(form->ModalResult, mrOk);
+}
+
+TEST_F(Chooser, TheLinkEntryIsFilteredByItsNameAndReportColumnsAreHighlighted) {
+  add(u"Carbonet", u"CO2");
+  report.columns.add().type = exporter::Link;
+  exporter::Column& co2 = report.columns.add();
+  co2.name = u"CO2";
+  co2.set = u"Carbonet";
+  open(gui::AddColumns);
+  int link = rowOf(u"", u"text.ObjectLink");
+  ASSERT_GT(link, 0);
+  EXPECT_TRUE(cell(gui::TformPropertyChoose::colName, link).hasFlag(gcfHighlighted));
+  EXPECT_TRUE(cell(gui::TformPropertyChoose::colValue, rowOf(u"Carbonet", u"CO2")).hasFlag(gcfHighlighted));
+  EXPECT_TRUE(cell(gui::TformPropertyChoose::colName, link).hasFlag(gcfEditable));
+  form->editFilter->Text = u"CO2";
+  EXPECT_EQ(rowOf(u"", u"text.ObjectLink"), -1);
+  EXPECT_EQ(rowOf(u"", u"text.Misc"), -1);
+  EXPECT_EQ(rowOf(u"", u"text.Properties"), 1);
+}
+
+TEST_F(Chooser, ChooseSetRunsModallyAndReplacesTheProperty) {
+  add(u" Element Specific", u"Name", u"W1");
+  add(u"Pset_Wall", u"Name", u"W2");
+  Property caller;
+  caller.name = u"Name";
+  caller.set = u" Element Specific";
+  const objects::PropertyMap* offered = &available;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([offered](gui::TformPropertyChoose* d) {
+    EXPECT_EQ(d->mode, gui::ChangePropertySet);
+    EXPECT_TRUE(d->grid->getColHidden(gui::TformPropertyChoose::colCheck));
+    // What the model offers, as if collected.
+    d->exporter->availableProperties = *offered;
+    d->buildTree();
+    d->refreshGrid();
+    d->selectCallersProperty();
+    d->grid->Row = d->grid->Row + 1;  // the other set's leaf
+    d->buttonOk->Click();
+  });
+  ASSERT_TRUE(gui::TformPropertyChoose::chooseProperty(&plugin, &report, settings, caller, 0));
+  EXPECT_EQ(caller.name, u"Name");
+  EXPECT_EQ(caller.set, u"Pset_Wall");
+  EXPECT_EQ(caller.sampleValue, u"W2");
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
+  EXPECT_FALSE(gui::TformPropertyChoose::chooseProperty(&plugin, &report, settings, caller, 0));
+  EXPECT_EQ(caller.set, u"Pset_Wall");
+}
+
 }  // namespace
