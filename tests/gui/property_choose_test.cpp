@@ -316,6 +316,22 @@ TEST_F(Chooser, ChecksOfGroupsAndTheHeaderSurviveSortingAndHiddenChecksAreNotRet
   EXPECT_EQ(list[0].name, u"Water");
 }
 
+TEST_F(Chooser, ClickingOrSpacingACheckCellTogglesTheLeaf) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->Show();
+  int r = rowOf(u"Carbonet", u"CO2");
+  TRect rc = form->grid->CellRect(form->grid->get_col_nr(gui::TformPropertyChoose::colCheck), r);
+  vclsim::click(form->grid, (rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2);
+  EXPECT_EQ(form->checked.size(), 1u);
+  EXPECT_TRUE(form->buttonOk->Enabled);
+  form->grid->Row = r;
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colCheck);
+  form->focusControl(form->grid);
+  vclsim::pressKey(VK_SPACE);
+  EXPECT_TRUE(form->checked.empty());
+}
+
 TEST_F(Chooser, HeaderClicksSortByNameOrSetOnly) {
   settings->propertyWindowSortColumn = 2;
   settings->propertyWindowSortAscending = true;
