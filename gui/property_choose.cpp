@@ -327,6 +327,7 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
       {"Value", u"column.SampleValue", u"88888888888888888", 0, false},
       {"Unit", u"column.Unit", u"mmmmm", 0, false},
   };
+  grid->setShowButtonAndMenu(false);
   grid->init_grid(&init, columns, nullptr, false);
   for (int id = colName; id <= colValue; ++id)
     if (MX_column* c = grid->Columns()->item(id)) c->Align = true;

@@ -240,6 +240,7 @@ TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
   open(gui::AddColumns);
   for (char16_t c : std::u16string(u"co2*")) type(c);
   EXPECT_EQ(form->editFilter->Text, u"co2*");
+  EXPECT_EQ(form->panelFilter->Color, static_cast<TColor>(0xB6F7FC)) << "the filter panel shows a filter is on";
   int r = rowOf(u"Carbonet", u"a<b>&co2");
   ASSERT_GT(r, 0);
   String name = cell(gui::TformPropertyChoose::colName, r).text;
@@ -257,6 +258,14 @@ TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
   EXPECT_EQ(form->editFilter->Text, u"");
   type(VK_BACK);
   EXPECT_EQ(form->editFilter->Text, u"");
+  // In the filter box Ctrl+Backspace empties it and its character 127 is swallowed.
+  form->editFilter->Text = u"co";
+  WORD back = VK_BACK;
+  form->editFilter->OnKeyDown(form->editFilter, back, TShiftState() << ssCtrl);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  char16_t del = 127;
+  form->editFilter->OnKeyPress(form->editFilter, del);
+  EXPECT_EQ(del, 0);
 }
 
 TEST_F(Chooser, AnInvalidFilterEmptiesTheTree) {
@@ -377,6 +386,9 @@ TEST_F(Chooser, ChangingTheSetShowsTheCallersRowBoldAndCurrent) {
   caller.set = u"Pset_Wall";
   open(gui::ChangePropertySet, caller);
   EXPECT_EQ(form->Caption, u"text.ChangePropertySet: Name");
+  EXPECT_FALSE(form->grid->getShowButtonAndMenu());
+  EXPECT_EQ(form->ClientWidth, 670);
+  EXPECT_EQ(form->Constraints->MinHeight, 400);
   form->selectCallersProperty();
   int r = rowOf(u"Pset_Wall", u"Name");
   EXPECT_EQ(form->grid->Row, r);
