@@ -183,13 +183,10 @@ class Chooser : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
+    // The settings file of the test's own folder: written when the settings end.
+    settingsPath = String(dir.host("settings.xml").c_str());
     settings = Construct<Settings>(settingsPath);
-    settings->filterCaseSensitive = false;
-    settings->filterWholeWords = false;
-    settings->filterHighlightResults = true;
-    settings->usePropertySets = true;
     settings->propertyWindowSortColumn = 2;
-    settings->propertyWindowSortAscending = true;
   }
   void TearDown() override {
     FreeAndNil(form);
@@ -227,7 +224,7 @@ class Chooser : public FormsTest {
   }
   void type(char16_t c) { form->gridKeyPress(c); }
 
-  String settingsPath{u"/nonexistent/settings.xml"};
+  String settingsPath;
   objects::PropertyMap available;
   exporter::Exporter report;
   Settings* settings = nullptr;
