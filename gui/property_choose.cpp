@@ -339,7 +339,8 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
     int colId = grid->get_col_id(grid->Col);
     if (grid->Row >= kFixedRows && grid->Col >= grid->FixedCols && colId != colCheck) accept();
   };
-  grid->OnSelectCell = [this](TObject*, int, int, bool&) { updateOk(); };
+  // The event comes before the row becomes current.
+  grid->OnSelectCell = [this](TObject*, int, int row, bool&) { buttonOk->Enabled = canAccept(row); };
   if (mode == ChangePropertySet) {
     TGridOptions o = grid->Options;
     o << goRowSelect;
@@ -639,8 +640,10 @@ Node* TformPropertyChoose::currentNode() const {
   return static_cast<Node*>(grid->get_current_node());
 }
 
-bool TformPropertyChoose::canAccept() const {
-  Node* node = currentNode();
+bool TformPropertyChoose::canAccept() const { return canAccept(grid->Row); }
+
+bool TformPropertyChoose::canAccept(int row) const {
+  Node* node = row < kFixedRows ? nullptr : static_cast<Node*>(grid->getNode(row));
   if (node && node->level >= 1 && node->property.kind != exporter::GroupEntry) return true;
   return mode == AddColumns && !checked.empty();
 }

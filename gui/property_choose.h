@@ -120,6 +120,8 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   void selectCallersProperty();
   Node* currentNode() const;
   bool canAccept() const;
+  // With the given row current.
+  bool canAccept(int row) const;
   void updateOk();
   // OK when allowed.
   void accept();

@@ -279,8 +279,9 @@ TEST_F(Chooser, OkNeedsALeafOrACheckedProperty) {
   add(u"Carbonet", u"CO2");
   add(u"Carbonet", u"Water");
   open(gui::AddColumns);
+  form->grid->Row = 2;  // the link entry
+  EXPECT_TRUE(form->buttonOk->Enabled) << "follows the current row";
   form->grid->Row = 1;  // the Misc group
-  form->updateOk();
   EXPECT_FALSE(form->canAccept());
   EXPECT_FALSE(form->buttonOk->Enabled);
   form->accept();
