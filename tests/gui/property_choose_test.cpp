@@ -337,6 +337,12 @@ TEST_F(Chooser, ClickingOrSpacingACheckCellTogglesTheLeaf) {
   form->focusControl(form->grid);
   vclsim::pressKey(VK_SPACE);
   EXPECT_TRUE(form->checked.empty());
+  // The header's box stands for the whole tree: the link and CO2.
+  TRect head = form->grid->CellRect(form->grid->get_col_nr(gui::TformPropertyChoose::colCheck), 0);
+  vclsim::click(form->grid, (head.Left + head.Right) / 2, (head.Top + head.Bottom) / 2);
+  EXPECT_EQ(form->checked.size(), 2u);
+  EXPECT_EQ(form->headerCheckState, 1);
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, 0).checkState, 1);
 }
 
 TEST_F(Chooser, HeaderClicksSortByNameOrSetOnly) {
