@@ -18,6 +18,8 @@
 
 namespace gui {
 
+using predicate::Point;
+
 namespace {
 
 const INIT_GRID kGridInit = {3, 2, 1, 1, TformGradient::kFixedRows, "GridGradient", 1, false};
@@ -288,7 +290,7 @@ void TformGradient::updateFromNumbers() {
     points.front().value = first;
     points.back().value = last;
   }
-  gradient->spreadValues(true);
+  spreadValues(true);
 }
 
 void TformGradient::updateFromTexts() {
@@ -325,6 +327,13 @@ predicate::Point* TformGradient::pointOfRow(int row) {
   const int index = row - kFixedRows;
   if (index < 0 || index >= pointCount()) return nullptr;
   return &gradient->points[static_cast<std::size_t>(index)];
+}
+
+// Spreading towards an end without a value would give the inner points values near DBL_MAX.
+void TformGradient::spreadValues(bool force) {
+  const auto& points = gradient->points;
+  if (points.empty() || points.front().value == DBL_MAX || points.back().value == DBL_MAX) return;
+  gradient->spreadValues(force);
 }
 
 void TformGradient::removePoint(int index) {
@@ -441,7 +450,7 @@ predicate::Point& TformGradient::pointForEdit() {
 void TformGradient::editNumberOnExit(TObject*) {
   if (editNumber->Modified) {
     pointForEdit().value = editNumber->get_value();
-    gradient->spreadValues(false);
+    spreadValues(false);
     updateRows();
   }
   restoreDefaultButtons();
@@ -456,20 +465,174 @@ void TformGradient::editTextOnExit(TObject*) {
   restoreDefaultButtons();
 }
 
-void TformGradient::actionInsertOnClick(TObject*) {}
-void TformGradient::actionRemoveOnClick(TObject*) {}
-void TformGradient::actionRemoveOnUpdate(TObject*) {}
-void TformGradient::actionMoveUpOnClick(TObject*) {}
-void TformGradient::actionMoveDownOnClick(TObject*) {}
-void TformGradient::actionUpdateFromModelOnClick(TObject*) {}
-void TformGradient::actionUpdateColorsOnExecute(TObject*) {}
-void TformGradient::actionSortOnExecute(TObject*) {}
-void TformGradient::actionClearOnExecute(TObject*) {}
-void TformGradient::itemRandomOnClick(TObject*) {}
-void TformGradient::addPresetGradients() {}
-void TformGradient::addPresetGradient(std::initializer_list<std::uint32_t>) {}
-void TformGradient::menuItemOnClick(TObject*) {}
-void TformGradient::menuItemOnDrawItem(TObject*, TCanvas*, const TRect&, bool) {}
+// --- point actions -------------------------------------------------------------------------------
+void TformGradient::actionInsertOnClick(TObject*) {
+  const int index = grid->Row - kFixedRows;
+  auto& points = gradient->points;
+  if (index >= 0 && index < pointCount()) points.insert(points.begin() + index, Point());
+  else points.emplace_back();
+  spreadValues(true);
+  updateRows();
+  gradientBox->Invalidate();
+}
+
+void TformGradient::actionRemoveOnClick(TObject*) {
+  GridReverseIterator rows(grid);
+  for (int row = rows.first(); row >= 0; row = rows.next()) removePoint(row - kFixedRows);
+  if (gradient->type == predicate::GradientType::List) gradient->rebuildTextIndex();
+  updateRows();
+  gradientBox->Invalidate();
+}
+
+void TformGradient::actionRemoveOnUpdate(TObject*) {
+  if (editNumber->Focused() || editText->Focused()) {
+    for (TAction* a : {actionRemove, actionMoveUp, actionMoveDown, actionSort, actionClear}) a->Enabled = false;
+    return;
+  }
+  const int n = pointCount();
+  const int i = grid->Row - kFixedRows;
+  const bool onPoint = i >= 0 && i < n;
+  actionRemove->Enabled = onPoint;
+  actionMoveUp->Enabled = onPoint && n > 1 && i > 0;
+  actionMoveDown->Enabled = onPoint && n > 1 && i < n - 1;
+  actionSort->Enabled = gradient->type == predicate::GradientType::Discreet || gradient->type == predicate::GradientType::List;
+  actionClear->Enabled = n > 0;
+}
+
+void TformGradient::movePoint(int step) {
+  const int i = grid->Row - kFixedRows;
+  const int j = i + step;
+  if (i < 0 || i >= pointCount() || j < 0 || j >= pointCount()) return;
+  Point& a = gradient->points[static_cast<std::size_t>(i)];
+  Point& b = gradient->points[static_cast<std::size_t>(j)];
+  std::swap(a.color, b.color);
+  std::swap(a.value, b.value);
+  std::swap(a.text, b.text);
+  if (gradient->type == predicate::GradientType::List) gradient->rebuildTextIndex();
+  else spreadValues(false);
+  grid->UpdateView();
+  grid->Row = grid->Row + step;
+  gradientBox->Invalidate();
+}
+
+void TformGradient::actionMoveUpOnClick(TObject*) { movePoint(-1); }
+
+void TformGradient::actionMoveDownOnClick(TObject*) { movePoint(1); }
+
+void TformGradient::actionUpdateFromModelOnClick(TObject*) {
+  if (gradient->type == predicate::GradientType::List) updateFromTexts();
+  else updateFromNumbers();
+  updateRows();
+}
+
+void TformGradient::actionUpdateColorsOnExecute(TObject*) {
+  objects::Info& info = objects::modelInfo;
+  const int pluginId = info.pluginId;
+  const String key = sourceValues ? sourceValues->key : String();
+  objects::UpdateBracket pass(info);
+  {
+    objects::UpdateBracket reset(info);
+    viewer::set_object_default_color(pluginId, viewer::get_all_objects_id(pluginId), false);
+  }
+  std::vector<viewer::ObjectId> ids;
+  auto list = [&ids, pluginId](auto call) {
+    viewer::readCountFirst(ids, [&](viewer::ObjectId* buffer, int capacity) { return call(pluginId, buffer, capacity); });
+  };
+  switch (selector ? selector->mode : predicate::All) {
+    case predicate::Active: list(viewer::get_active); break;
+    case predicate::Selected: list(viewer::get_selected); break;
+    case predicate::Visible: list(viewer::get_visible); break;
+    default: ids = info.objectIds; break;
+  }
+  switch (columnKind) {
+    case exporter::MaterialName:
+    case exporter::LayerMaterial:
+    case exporter::LayerThickness: info.colorByMaterial(ids, *gradient); break;
+    case exporter::ClassificationName: info.colorByClassification(ids, *gradient, key); break;
+    default: info.colorByProperty(ids, *gradient, key); break;
+  }
+}
+
+void TformGradient::actionSortOnExecute(TObject*) {
+  auto& points = gradient->points;
+  if (gradient->type == predicate::GradientType::List) {
+    std::sort(points.begin(), points.end(), lessByText);
+    gradient->rebuildTextIndex();
+  } else {
+    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
+  }
+  updateRows();
+}
+
+void TformGradient::actionClearOnExecute(TObject*) {
+  gradient->points.clear();
+  gradient->textIndex.clear();
+  updateRows();
+}
+
+// --- presets and random colours ---------------------------------------------------------------------
+void TformGradient::itemRandomOnClick(TObject* sender) {
+  const int r = drawRandom();
+  const int n = pointCount();
+  if (n == 0) return;
+  const bool pastel = sender == itemRandomPastel;
+  for (int i = 0; i < n; ++i) {
+    float hue = static_cast<float>(r % 360) + static_cast<float>(i) * (360.0f / static_cast<float>(n));
+    if (hue > 360) hue -= 360;
+    gradient->points[static_cast<std::size_t>(i)].color = hslColor(hue / 360, 1, randomLightness(i, n), pastel);
+  }
+  gradientBox->Invalidate();
+  grid->UpdateView();
+}
+
+void TformGradient::addPresetGradients() {
+  addPresetGradient({rgba(255, 255, 0), rgba(255, 128, 0), rgba(255, 0, 0)});
+  addPresetGradient({rgba(255, 255, 255), rgba(255, 255, 0), rgba(255, 128, 0), rgba(255, 0, 0)});
+  addPresetGradient({rgba(0, 0, 255), rgba(0, 255, 255), rgba(0, 255, 0), rgba(255, 255, 0), rgba(255, 128, 0),
+                     rgba(255, 0, 0)});
+  addPresetGradient({rgba(158, 4, 255), rgba(0, 0, 255), rgba(0, 255, 255), rgba(0, 255, 0), rgba(0, 200, 0),
+                     rgba(255, 255, 0), rgba(255, 128, 0), rgba(255, 0, 0), rgba(128, 64, 0)});
+}
+
+void TformGradient::addPresetGradient(std::initializer_list<std::uint32_t> colors) {
+  predicate::Gradient preset;
+  for (std::uint32_t c : colors) preset.points.emplace_back(c, DBL_MAX, String());
+  presets.push_back(std::move(preset));
+  auto* item = new TMenuItem(popupGradient);
+  item->Tag = static_cast<int>(presets.size()) - 1;
+  item->OnClick = [this](TObject* s) { menuItemOnClick(s); };
+  item->OnDrawItem = [this](TObject* s, TCanvas* c, const TRect& r, bool selected) { menuItemOnDrawItem(s, c, r, selected); };
+  item->OnMeasureItem = [this](TObject* s, TCanvas* c, int& w, int& h) { menuItemOnMeasureItem(s, c, w, h); };
+  popupGradient->Items->Add(item);
+}
+
+const predicate::Gradient* TformGradient::presetOf(TObject* item) const {
+  auto* menuItem = dynamic_cast<TMenuItem*>(item);
+  if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(presets.size())) return nullptr;
+  return &presets[static_cast<std::size_t>(menuItem->Tag)];
+}
+
+void TformGradient::menuItemOnClick(TObject* sender) {
+  const predicate::Gradient* preset = presetOf(sender);
+  if (!preset) return;
+  gradient->recolorFrom(*preset);
+  spreadValues(false);
+  gradient->rebuildTextIndex();
+  updateRows();
+  gradientBox->Invalidate();
+}
+
+void TformGradient::menuItemOnDrawItem(TObject* sender, TCanvas* canvas, const TRect& rect, bool) {
+  const predicate::Gradient* preset = presetOf(sender);
+  if (!preset) return;
+  TRect r = rect;
+  for (int k = 0; k < 2; ++k) {
+    canvas->FrameRect(r);
+    r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  }
+  drawGradientSwatch(canvas, r, *preset);
+}
+
 void TformGradient::menuItemOnMeasureItem(TObject*, TCanvas*, int& width, int&) { width = 150; }
 
 bool editGradient(cpp::PluginBase* plugin, exporter::Column& column, const objects::Values* values,

@@ -50,6 +50,8 @@ class TformGradient : public vcl_mx::Dialog {
   void updateFromTexts();
   void setValueEditor();
   void removePoint(int index);
+  // Gradient::spreadValues, unless the first or the last point has no value.
+  void spreadValues(bool force);
 
   void gridOnCellData(TObject* sender, GridCellData& cell);
   void gridOnCellFinish(TObject* sender, TCanvas* canvas, const TRect& rect, GridCellData& cell);
@@ -127,6 +129,10 @@ class TformGradient : public vcl_mx::Dialog {
   TButton* addToolButton(TAction* action, int image, TAlign align);
   TAction* addAction(const char* key, int image, TShortCut shortCut, TNotifyEvent onExecute);
   predicate::Point& pointForEdit();
+  // Exchanges the current row's point with the one step rows away and follows it.
+  void movePoint(int step);
+  // The preset of a preset menu item, by its Tag.
+  const predicate::Gradient* presetOf(TObject* item) const;
   void restoreDefaultButtons();
 };
 

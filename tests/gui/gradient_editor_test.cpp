@@ -213,4 +213,212 @@ TEST_F(GradientEditor, ValueEditorsWriteOnlyWhenModified) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(column.gradient.points[i].value, expected[i], 1e-9);
 }
 
+struct Enabling {
+  int row;
+  bool remove, up, down;
+};
+
+TEST_F(GradientEditor, ActionsFollowTheCurrentRowAndTheType) {
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(0, 1, u""), Point(0, 2, u""), Point(0, 3, u"")};
+  run([](gui::TformGradient* f) {
+    const Enabling cases[] = {{1, true, false, true}, {2, true, true, true}, {3, true, true, false},
+                              {4, false, false, false}};
+    for (const Enabling& c : cases) {
+      SCOPED_TRACE(c.row);
+      f->grid->Row = c.row;
+      f->actionRemove->Update();
+      EXPECT_EQ(f->actionRemove->Enabled, c.remove);
+      EXPECT_EQ(f->actionMoveUp->Enabled, c.up);
+      EXPECT_EQ(f->actionMoveDown->Enabled, c.down);
+      EXPECT_FALSE(f->actionSort->Enabled);
+      EXPECT_TRUE(f->actionClear->Enabled);
+    }
+    f->comboType->ItemIndex = 1;
+    f->comboType->OnChange(f->comboType);
+    f->actionRemove->Update();
+    EXPECT_TRUE(f->actionSort->Enabled);
+    f->actionClear->Execute();
+    EXPECT_EQ(f->grid->RowCount, 2);
+    f->actionRemove->Update();
+    EXPECT_FALSE(f->actionClear->Enabled);
+    EXPECT_FALSE(f->actionRemove->Enabled);
+  });
+  EXPECT_TRUE(column.gradient.points.empty());
+  EXPECT_TRUE(column.gradient.textIndex.empty());
+}
+
+TEST_F(GradientEditor, WhileAValueEditorHasTheFocusDelDoesNotRemoveAPoint) {
+  column.gradient.points = {Point(0, 1, u""), Point(0, 2, u"")};
+  run([](gui::TformGradient* f) {
+    f->grid->Row = 1;
+    f->editNumber->Visible = true;
+    f->editNumber->SetFocus();
+    ASSERT_TRUE(f->editNumber->Focused());
+    f->actionRemove->Execute();
+    EXPECT_EQ(f->pointCount(), 2);
+    EXPECT_FALSE(f->actionClear->Enabled);
+    f->grid->SetFocus();
+    f->actionRemove->Execute();
+    EXPECT_EQ(f->pointCount(), 1);
+  });
+}
+
+TEST_F(GradientEditor, InsertRemoveAndMovePoints) {
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(rgb(1, 0, 0), 0, u"a"), Point(rgb(2, 0, 0), 5, u"b"), Point(rgb(3, 0, 0), 10, u"c")};
+  run([](gui::TformGradient* f) {
+    f->grid->Row = 2;
+    f->actionInsert->Execute();  // before b, values spread again
+    EXPECT_EQ(f->pointCount(), 4);
+    EXPECT_EQ(f->gradient->points[1].color, 0u);
+    EXPECT_NEAR(f->gradient->points[1].value, 10.0 / 3, 1e-9);
+    EXPECT_NEAR(f->gradient->points[2].value, 20.0 / 3, 1e-9);
+    f->grid->Row = 5;
+    f->actionInsert->Execute();  // on the add row: at the end, without a value to spread to
+    EXPECT_EQ(f->pointCount(), 5);
+    EXPECT_EQ(f->gradient->points[4].color, 0u);
+    EXPECT_NEAR(f->gradient->points[2].value, 20.0 / 3, 1e-9);
+    f->grid->setChecks(2, true);
+    f->grid->setChecks(6, true);  // the add row holds no point
+    f->grid->setChecks(5, true);
+    f->actionRemove->Execute();
+    ASSERT_EQ(f->pointCount(), 3);
+    EXPECT_EQ(f->grid->RowCount, 5);
+    f->grid->Row = 3;
+    f->actionMoveUp->Execute();
+    EXPECT_EQ(f->grid->Row, 2);
+    f->grid->Row = 1;
+    f->actionMoveUp->Execute();  // nothing above
+    EXPECT_EQ(f->grid->Row, 1);
+  });
+  ASSERT_EQ(column.gradient.points.size(), 3u);
+  EXPECT_EQ(column.gradient.points[0].color, rgb(1, 0, 0));
+  EXPECT_EQ(column.gradient.points[1].color, rgb(3, 0, 0));
+  EXPECT_EQ(column.gradient.points[1].text, u"c");
+  EXPECT_EQ(column.gradient.points[2].color, rgb(2, 0, 0));
+  EXPECT_EQ(column.gradient.points[2].text, u"b");
+  // The moved last value is spread again between the first and the new last one.
+  EXPECT_EQ(column.gradient.points[0].value, 0);
+  EXPECT_NEAR(column.gradient.points[2].value, 20.0 / 3, 1e-9);
+  EXPECT_NEAR(column.gradient.points[1].value, 10.0 / 3, 1e-9);
+}
+
+TEST_F(GradientEditor, SortingAListByTextFindsTheColoursAgain) {
+  column.gradient.type = GradientType::List;
+  column.gradient.points = {Point(rgb(2, 0, 0), DBL_MAX, u"b"), Point(rgb(1, 0, 0), DBL_MAX, u"a"),
+                            Point(rgb(3, 0, 0), DBL_MAX, u"c")};
+  column.gradient.rebuildTextIndex();
+  run([](gui::TformGradient* f) {
+    f->grid->Row = 1;
+    f->actionSort->Execute();
+  });
+  EXPECT_EQ(textsOf(column.gradient), (std::vector<String>{u"a", u"b", u"c"}));
+  EXPECT_EQ(column.gradient.listColor(u"a"), rgb(1, 0, 0));
+  EXPECT_EQ(column.gradient.listColor(u"c"), rgb(3, 0, 0));
+}
+
+TEST_F(GradientEditor, SortingByValuePutsPointsWithoutValueLast) {
+  column.gradient.type = GradientType::Discreet;
+  column.gradient.points = {Point(0, DBL_MAX, u""), Point(0, 7, u""), Point(0, -1, u"")};
+  run([](gui::TformGradient* f) { f->actionSort->Execute(); });
+  EXPECT_EQ(valuesOf(column.gradient), (std::vector<double>{-1, 7, DBL_MAX}));
+}
+
+TEST_F(GradientEditor, UpdateFromModelKeepsTheTypeAndTheColours) {
+  addNumber(2, 3);
+  addNumber(2, 12);
+  column.gradient.type = GradientType::Discreet;
+  column.gradient.points = {Point(rgb(1, 0, 0), 0, u""), Point(rgb(2, 0, 0), 1, u""), Point(rgb(3, 0, 0), 2, u"")};
+  run([](gui::TformGradient* f) { f->actionUpdateFromModel->Execute(); });
+  EXPECT_EQ(column.gradient.type, GradientType::Discreet);
+  EXPECT_EQ(valuesOf(column.gradient), (std::vector<double>{3, 7.5, 12}));
+  EXPECT_EQ(column.gradient.points[1].color, rgb(2, 0, 0));
+}
+
+TEST_F(GradientEditor, UpdateFromModelWithoutValuesSetsTheFirstValueToZero) {
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(rgb(1, 0, 0), 4, u"")};
+  run([](gui::TformGradient* f) { f->actionUpdateFromModel->Execute(); });
+  EXPECT_EQ(valuesOf(column.gradient), (std::vector<double>{0}));
+}
+
+TEST_F(GradientEditor, ThreeColourPresetOnFivePoints) {
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(0, 0, u""), Point(0, 1, u""), Point(0, 1, u""), Point(0, 1, u""), Point(0, 8, u"")};
+  run([](gui::TformGradient* f) {
+    ASSERT_EQ(f->presets.size(), 4u);
+    // Two random items and a separator come first.
+    ASSERT_EQ(f->popupGradient->Items->Count, 7);
+    TMenuItem* item = f->popupGradient->Items->Items[3];
+    EXPECT_EQ(item->Tag, 0);
+    EXPECT_EQ(item->Caption, u"");
+    int width = 0, height = 17;
+    item->OnMeasureItem(item, nullptr, width, height);
+    EXPECT_EQ(width, 150);
+    EXPECT_EQ(height, 17);
+    item->OnClick(item);
+  });
+  const std::uint32_t yellow = rgb(255, 255, 0), orange = rgb(255, 128, 0), red = rgb(255, 0, 0);
+  predicate::Gradient preset;
+  preset.points = {Point(yellow, DBL_MAX, u""), Point(orange, DBL_MAX, u""), Point(red, DBL_MAX, u"")};
+  ASSERT_EQ(column.gradient.points.size(), 5u);
+  EXPECT_EQ(column.gradient.points[0].color, yellow);
+  EXPECT_EQ(column.gradient.points[1].color, predicate::lerpColor(yellow, orange, 0.5));
+  EXPECT_EQ(column.gradient.points[2].color, orange);
+  EXPECT_EQ(column.gradient.points[3].color, predicate::lerpColor(orange, red, 0.5));
+  EXPECT_EQ(column.gradient.points[4].color, red);
+  EXPECT_EQ(valuesOf(column.gradient), (std::vector<double>{0, 2, 4, 6, 8}));
+}
+
+TEST_F(GradientEditor, APresetLeavesAGradientWithoutPointsEmpty) {
+  addText(u"a");
+  column.gradient.type = GradientType::Continuous;
+  run([](gui::TformGradient* f) {
+    f->actionClear->Execute();
+    TMenuItem* item = f->popupGradient->Items->Items[6];
+    EXPECT_EQ(item->Tag, 3);
+    item->OnClick(item);
+    EXPECT_EQ(f->pointCount(), 0);
+  });
+  EXPECT_TRUE(column.gradient.points.empty());
+}
+
+TEST_F(GradientEditor, RandomColoursAreHuesEvenlyApart) {
+  column.gradient.type = GradientType::List;
+  column.gradient.points = {Point(0, DBL_MAX, u"a"), Point(0, DBL_MAX, u"b"), Point(0, DBL_MAX, u"c"),
+                            Point(0, DBL_MAX, u"d")};
+  struct Case {
+    bool pastel;
+    std::vector<std::uint32_t> colors;
+  };
+  // Hues 45, 135, 225 and 315 degrees at lightness 0.5.
+  const Case cases[] = {
+      {false, {rgb(255, 191, 0), rgb(0, 255, 64), rgb(0, 64, 255), rgb(255, 0, 191)}},
+      {true, {rgb(255, 223, 127), rgb(127, 255, 159), rgb(127, 159, 255), rgb(255, 127, 223)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pastel);
+    run([&c](gui::TformGradient* f) {
+      f->drawRandom = [] { return 405; };
+      TMenuItem* item = c.pastel ? f->itemRandomPastel : f->itemRandom;
+      item->OnClick(item);
+    });
+    std::vector<std::uint32_t> colors;
+    for (const Point& p : column.gradient.points) colors.push_back(p.color);
+    EXPECT_EQ(colors, c.colors);
+    EXPECT_EQ(textsOf(column.gradient), (std::vector<String>{u"a", u"b", u"c", u"d"}));
+  }
+}
+
+TEST(RandomLightness, DependsOnTheCount) {
+  struct Case {
+    int i, n;
+    float lightness;
+  };
+  const Case cases[] = {{0, 1, 0.5f},  {7, 8, 0.5f},   {0, 9, 0.52f}, {1, 9, 0.4f},  {13, 14, 0.4f},
+                        {0, 15, 0.4f}, {1, 15, 0.5f}, {2, 24, 0.75f}, {0, 25, 0.5f}, {1, 100, 0.5f}};
+  for (const Case& c : cases) EXPECT_EQ(gui::randomLightness(c.i, c.n), c.lightness) << c.i << " of " << c.n;
+}
+
 }  // namespace
