@@ -421,4 +421,36 @@ TEST(RandomLightness, DependsOnTheCount) {
   for (const Case& c : cases) EXPECT_EQ(gui::randomLightness(c.i, c.n), c.lightness) << c.i << " of " << c.n;
 }
 
+// Walls 10 and 20 of widths 0 and 10, and a slab 30 without one.
+const char* kWidths =
+    R"({"id": 10, "entity": "IfcWall", "name": "W1", "propertySets": [{"name": "Q", "properties": [{"name": "Width", "type": "real", "value": 0}]}]},)"
+    R"({"id": 20, "entity": "IfcWall", "name": "W2", "propertySets": [{"name": "Q", "properties": [{"name": "Width", "type": "real", "value": 10}]}]},)"
+    R"({"id": 30, "entity": "IfcSlab", "name": "S1"})";
+
+TEST_F(GradientEditor, UpdateColoursResetsThenColoursTheModesElementsWithOneRedraw) {
+  openObjects(kWidths);
+  objects::modelInfo.reset();
+  const std::uint32_t green = rgb(0, 255, 0), blue = rgb(0, 0, 255);
+  struct Case {
+    predicate::SelectorMode mode;
+    std::uint32_t wall1, wall2;
+  };
+  const Case cases[] = {{predicate::All, green, blue}, {predicate::Selected, 0, blue}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    selector.mode = c.mode;
+    sim().userSelect({20});
+    sim().setColor(10, rgb(9, 9, 9));
+    sim().setColor(30, rgb(9, 9, 9));
+    column.gradient.type = GradientType::Continuous;
+    column.gradient.points = {Point(green, 0, u""), Point(blue, 10, u"")};
+    const int redraws = sim().invalidations();
+    run([](gui::TformGradient* f) { f->actionUpdateColors->Execute(); }, mrCancel);
+    EXPECT_EQ(sim().colorOf(10), c.wall1);
+    EXPECT_EQ(sim().colorOf(20), c.wall2);
+    EXPECT_EQ(sim().colorOf(30), 0u);
+    EXPECT_EQ(sim().invalidations(), redraws + 1);
+  }
+}
+
 }  // namespace
