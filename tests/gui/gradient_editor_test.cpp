@@ -141,10 +141,14 @@ TEST_F(GradientEditor, CancelLeavesTheColumnAndOkWritesTheCopyBack) {
 
 TEST_F(GradientEditor, CellsShowValuesMarksAndTheAddRow) {
   column.gradient.type = GradientType::Continuous;
+  texts(5, "column.Value=Wert\ncolumn.Color=Farbe\ntext.PlusAdd=+ Neu\ntext.GradientEditor=Verlauf\n");
   column.gradient.points = {Point(rgb(1, 2, 3), 1.23456789, u""), Point(0, 2, u""), Point(0, DBL_MAX, u"")};
   run([this](gui::TformGradient* f) {
     EXPECT_EQ(f->grid->RowCount, 5);
-    EXPECT_EQ(f->Caption, plugin.getText("text.GradientEditor") + u" - Width");
+    EXPECT_EQ(f->grid->GetCellText(1, 0), u"Wert");
+    EXPECT_EQ(f->grid->GetCellText(2, 0), u"Farbe");
+    EXPECT_EQ(f->grid->GetCellText(1, 1), u"1.234568");
+    EXPECT_EQ(f->Caption, u"Verlauf - Width");
     EXPECT_EQ(cell(1, 1).text, u"1.234568");
     EXPECT_TRUE(cell(1, 1).hasFlag(gcfEditable));
     EXPECT_TRUE(cell(1, 2).hasFlag(gcfReadOnly));
@@ -152,7 +156,7 @@ TEST_F(GradientEditor, CellsShowValuesMarksAndTheAddRow) {
     EXPECT_EQ(cell(1, 3).text, u"");
     EXPECT_TRUE(cell(1, 3).hasFlag(gcfEditable));
     EXPECT_EQ(cell(0, 1).text, u"");
-    EXPECT_EQ(cell(2, 4).text, plugin.getText("text.PlusAdd"));
+    EXPECT_EQ(cell(2, 4).text, u"+ Neu");
     EXPECT_EQ(cell(1, 4).text, u"");
     f->comboType->ItemIndex = 1;
     f->comboType->OnChange(f->comboType);
