@@ -170,6 +170,7 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
 
   grid = new MX_tree_grid(this);
   grid->Name = u"grid";
+  grid->DblClickActivateEditor = true;
   grid->Parent = this;
   grid->Align = alClient;
   grid->OnCellData = [this](TObject* s, GridCellData& c) { gridOnCellData(s, c); };
@@ -312,10 +313,9 @@ void TformGradient::updateRows() {
 }
 
 void TformGradient::setValueEditor() {
-  MX_column* column = grid->Columns()->item(1);
-  if (!column) return;
-  if (gradient->type == predicate::GradientType::List) column->Editor = editText;
-  else column->Editor = editNumber;
+  TWinControl* editor = gradient->type == predicate::GradientType::List ? static_cast<TWinControl*>(editText) : editNumber;
+  if (MX_column* column = grid->Columns()->item(1)) column->Editor = editor;
+  grid->setColEditorsById(1, editor);
 }
 
 void TformGradient::updateGradientBox() {

@@ -189,6 +189,43 @@ TEST_F(GradientEditor, PickingOnTheAddRowAppendsAPointAndCancelChangesNothing) {
   EXPECT_EQ(column.gradient.points[0].color, rgb(0, 255, 0));
 }
 
+TEST_F(GradientEditor, DoubleClickOnAColourCellOpensTheColourDialog) {
+  column.gradient.points = {Point(rgb(1, 2, 3), 1, u"")};
+  run([](gui::TformGradient* f) {
+    winsim::pushAnswer("TdxColorDialog", {1, u"FF0000FF"});
+    const TRect r = f->grid->CellRect(2, 2);
+    vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    vclsim::processMessages();
+  });
+  ASSERT_EQ(column.gradient.points.size(), 2u);
+  EXPECT_EQ(column.gradient.points[1].color, rgb(0, 0, 255));
+  ASSERT_EQ(shown("TdxColorDialog").size(), 1u);
+}
+
+TEST_F(GradientEditor, OnlyTheEndValuesOfAContinuousGradientOpenTheEditor) {
+  column.gradient.points = {Point(rgb(1, 2, 3), 0, u""), Point(0, 5, u""), Point(0, 10, u"")};
+  run([](gui::TformGradient* f) {
+    auto open = [f](int row) {
+      const TRect r = f->grid->CellRect(1, row);
+      vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      vclsim::processMessages();
+      return f->editNumber->Focused();
+    };
+    EXPECT_FALSE(open(2));
+    EXPECT_TRUE(open(1));
+    EXPECT_FALSE(f->buttonOk->Default);
+    f->grid->SetFocus();
+    EXPECT_TRUE(f->buttonOk->Default);
+    // A List edits the texts, every row.
+    f->comboType->ItemIndex = 2;
+    f->comboType->OnChange(f->comboType);
+    const TRect r = f->grid->CellRect(1, 2);
+    vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    vclsim::processMessages();
+    EXPECT_TRUE(f->editText->Focused());
+  });
+}
+
 TEST_F(GradientEditor, ValueEditorsWriteOnlyWhenModified) {
   column.gradient.points = {Point(rgb(1, 1, 1), 0, u""), Point(0, 5, u""), Point(0, 10, u"")};
   run([](gui::TformGradient* f) {
