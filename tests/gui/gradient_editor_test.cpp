@@ -299,9 +299,13 @@ TEST_F(GradientEditor, WhileAValueEditorHasTheFocusDelDoesNotRemoveAPoint) {
     f->actionRemove->Execute();
     EXPECT_EQ(f->pointCount(), 2);
     EXPECT_FALSE(f->actionClear->Enabled);
+    vclsim::pressKey(VK_DELETE);
+    EXPECT_EQ(f->pointCount(), 2);
     f->grid->SetFocus();
-    f->actionRemove->Execute();
+    vclsim::pressKey(VK_DELETE);
     EXPECT_EQ(f->pointCount(), 1);
+    vclsim::pressKey(VK_INSERT);
+    EXPECT_EQ(f->pointCount(), 2);
   });
 }
 
