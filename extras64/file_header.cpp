@@ -12,6 +12,7 @@
 #include "common/base/files.h"
 #include "extras64/cstring_helpers.h"
 #include "extras64/file_layer.h"
+#include "extras64/path_helpers.h"
 
 int lastFileError = 0;
 
@@ -193,6 +194,13 @@ int checkFile(const WCHAR* path, int checkFlags, int expectedType) {
 }
 
 int readFileHeader(const WCHAR* path, FILE_HEADER* header, int checkFlags, int expectedType) {
+  // A file this process holds open is read through its handle.
+  const int open = openFileIndex(path);
+  if (open >= 0) {
+    if (fhEntry(open)) return checkFileHeader(open, header, checkFlags, expectedType);
+    if (fileReadAt(open, 0, header, sizeof *header) != static_cast<int>(sizeof *header)) return lastFileError = -2;
+    return lastFileError = checkFileHeader(header, checkFlags, 0, expectedType);
+  }
   const int h = openWithHeader(path, fhPlain, 3, header, checkFlags, 0, expectedType);
   if (h < 0) return lastFileError ? lastFileError : -1;
   closeWithHeader(h);

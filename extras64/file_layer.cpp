@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include <System.hpp>
+
 #include "common/base/files.h"
 #include "common/base/localization.h"
 #include "extras64/file_header.h"
@@ -434,6 +436,20 @@ bool fhReadWideString(int handle, WCHAR* buffer, int characters) {
   if (!fhReadBlock(handle, bytes.data(), n + 1u)) return false;
   std::memcpy(buffer, bytes.data(), n);
   buffer[n / 2] = 0;
+  return true;
+}
+
+bool fhWriteUnicodeString(int handle, const UnicodeString& text) { return fhWriteWideString(handle, text.c_str()); }
+
+bool fhReadUnicodeString(int handle, UnicodeString& text) {
+  std::uint16_t n = 0;
+  if (!readValue(handle, n)) return false;
+  std::vector<std::uint8_t> bytes(n + 1u);
+  if (!fhReadBlock(handle, bytes.data(), n + 1u)) return false;
+  std::u16string s((n + 1u) / 2, u'\0');
+  std::memcpy(s.data(), bytes.data(), n & ~1u);
+  if (n & 1) s.back() = bytes[n - 1];  // an odd count keeps its last byte
+  text = UnicodeString(std::move(s));
   return true;
 }
 

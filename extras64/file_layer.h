@@ -7,6 +7,7 @@
 #include <windows.h>
 
 class MxStr;
+class UnicodeString;
 
 enum : int { fhFree = 0, fhPlain = 1, fhBuffered = 2, fhCompressed = 3 };
 
@@ -68,6 +69,9 @@ bool fhWriteString(int handle, const char* text);
 bool fhReadString(int handle, char* buffer, int size);
 bool fhWriteWideString(int handle, const WCHAR* text);
 bool fhReadWideString(int handle, WCHAR* buffer, int characters);
+// From and into a UTF-16 string object, stored as the wide string.
+bool fhWriteUnicodeString(int handle, const UnicodeString& text);
+bool fhReadUnicodeString(int handle, UnicodeString& text);
 bool fhWriteStringOrNull(int handle, const char* text);
 bool fhReadNewString(int handle, char*& text);
 bool fhReadBlock(int handle, void* memory, std::uint64_t count);

@@ -107,6 +107,11 @@ class MxBuff {
   std::uint8_t* skip(int count);
   bool readRaw(void* target, int count);
 
+  // File exchange with handles of the compressed file layer (extras64/std_rdwr.cpp): a blob is
+  // a 32-bit length and the bytes; attachImage views the bytes inside the handle's image.
+  bool writeBlobTo(int handle) const;
+  bool readBlobFrom(int handle);
+  bool attachImage(int handle);
   // File exchange over the plain file layer.
   int writeBlobToPlain(int handle) const;
   bool readBlobFromPlain(int handle);

@@ -141,6 +141,13 @@ void mxfFlush(int handle) {
   if (MXFL_DSC* d = slot(handle)) FlushFileBuffers(d->handle);
 }
 
+int mxfSlotCount() { return fileTable().count; }
+
+const WCHAR* mxfName(int handle) {
+  MXFL_DSC* d = slot(handle);
+  return d ? d->path : nullptr;
+}
+
 HANDLE mxfSystemHandle(int handle) {
   MXFL_DSC* d = slot(handle);
   return d ? d->handle : INVALID_HANDLE_VALUE;

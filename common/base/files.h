@@ -44,6 +44,9 @@ int mxfWrite(int handle, const void* buffer, int n);  // -1 on failure, 0 for a 
 void mxfFlush(int handle);
 // The Windows handle behind a table handle, or INVALID_HANDLE_VALUE.
 HANDLE mxfSystemHandle(int handle);
+// The number of slots in the table, and the name a slot holds open (null for a free slot).
+int mxfSlotCount();
+const WCHAR* mxfName(int handle);
 
 // A directory search that yields the first entry whose directory, hidden and system attributes
 // are all named in the mask.

@@ -9,6 +9,7 @@
 #include <vclsim.h>
 #include <windows.h>
 
+#include "common/controls/column_dialog.h"
 #include "common/controls/plan.h"
 
 namespace MX {
@@ -730,10 +731,16 @@ void TPlan::paintDragFeedback(TCanvas* c) {
 }
 
 bool TColumns::showColumnDialog() {
-  // The column chooser of the grids lists the columns with their checks; until a plan's owner
-  // gives one, the columns stay as they are.
-  if (plan_) plan_->Invalidate();
-  return false;
+  TColumnDialog dialog;
+  dialog.loadColumns(this);
+  if (!dialog.execute()) return false;
+  dialog.storeColumns();
+  if (plan_) {
+    plan_->dirty = true;
+    plan_->days().update();
+    plan_->Invalidate();
+  }
+  return true;
 }
 
 }  // namespace MX

@@ -1,6 +1,9 @@
 #include "cxPC.hpp"
 
 #include <algorithm>
+#include <typeindex>
+
+#include <vclsim.h>
 
 TcxSkinColors cxSkinColors(const TcxLookAndFeel* lf) {
   UnicodeString skin = lf ? lf->ActiveSkinName() : UnicodeString();
@@ -244,3 +247,38 @@ void TcxTabControl::SetTabIndex(int v) {
   Invalidate();
   if (OnChange) OnChange(this);
 }
+
+// A user picks a tab by clicking it: scenarios and tests choose tabs by their text.
+namespace {
+bool chooseTab(TControl* control, const UnicodeString& item, std::string& error) {
+  auto* tc = static_cast<TcxCustomTabControl*>(control);
+  auto rects = tc->TabRects();
+  std::string names;
+  for (int i = 0; i < static_cast<int>(rects.size()); ++i) {
+    UnicodeString t = tc->TabText(i);
+    names += (names.empty() ? "\"" : ", \"") + t.toUtf8() + "\"";
+    if (t != item) continue;
+    const TRect& r = rects[static_cast<std::size_t>(i)];
+    if (r.Width() <= 0) {
+      error = "the tab \"" + item.toUtf8() + "\" is hidden";
+      return false;
+    }
+    vclsim::click(tc, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return true;
+  }
+  error = "no tab \"" + item.toUtf8() + "\" (tabs: " + (names.empty() ? std::string("none") : names) + ")";
+  return false;
+}
+// Registered while this library is loaded: it goes with the plug-in that loaded it, and the
+// control library must not keep a closure into its unmapped code.
+struct TabChoosers {
+  TabChoosers() {
+    vclsim::setItemChooser(std::type_index(typeid(TcxPageControl)), &chooseTab);
+    vclsim::setItemChooser(std::type_index(typeid(TcxTabControl)), &chooseTab);
+  }
+  ~TabChoosers() {
+    vclsim::setItemChooser(std::type_index(typeid(TcxPageControl)), nullptr);
+    vclsim::setItemChooser(std::type_index(typeid(TcxTabControl)), nullptr);
+  }
+} kTabChoosers;
+}  // namespace

@@ -54,6 +54,7 @@ class TcxCustomTabControl : public TCustomControl {
   void AdjustClientRect(TRect& Rect) override;
   // The rectangle of each tab in the row (empty for a hidden one), in client coordinates.
   std::vector<TRect> TabRects();
+  UnicodeString TabText(int i) const { return tabText(i); }
   static constexpr int kTabHeight = 22;
 
  protected:

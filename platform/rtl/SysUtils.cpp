@@ -393,6 +393,6 @@ UnicodeString FormatFloat(const UnicodeString& Format, double Value, const TForm
     out += fs.DecimalSeparator;
     for (char c : fp) out += static_cast<char16_t>(c);
   }
-  if (out.empty() || out == u"-") out = u"0";
+  if (out.empty() || out == u"-") return UnicodeString(u"0");
   return UnicodeString(out);
 }

@@ -89,9 +89,9 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR name) {
   }
   if (!g_module)
     g_module = winsim::builtinModule(u"C:\\Windows\\System32\\UXTHEME.DLL",
-                                     {{"OpenThemeData", reinterpret_cast<FARPROC>(&openThemeData)},
-                                      {"CloseThemeData", reinterpret_cast<FARPROC>(&closeThemeData)},
-                                      {"DrawThemeBackground", reinterpret_cast<FARPROC>(&drawThemeBackground)}});
+                                     {{"OpenThemeData", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&openThemeData))},
+                                      {"CloseThemeData", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&closeThemeData))},
+                                      {"DrawThemeBackground", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&drawThemeBackground))}});
   ++g_refs;
   return g_module;
 }

@@ -307,7 +307,8 @@ TEST_F(GridExport, TheSaveDialogChoosesTheFormatAndTheFileOpensOnlyAfterAWrite) 
   const auto& log = winsim::shownLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].kind, "TSaveDialog");
-  EXPECT_EQ(log[0].caption, u"house - parts") << "the grid's title as the proposed file name";
+  EXPECT_EQ(log[0].caption, u"house - parts") << "the grid's title as the file name";
+  EXPECT_EQ(log[0].text, u"Arkusz kalkulacyjny Excel|*.xlsx|Pliki CSV|*.csv");
   EXPECT_EQ(log[1].kind, "ShellExecuteW");
   EXPECT_EQ(log[1].flags, SW_SHOWNORMAL) << "opened and shown";
   // A failed write opens nothing.

@@ -2,6 +2,8 @@
 // ranges, the column layout, labels, painting, and the mouse, keys and editors.
 #include "common/controls/plan.h"
 
+#include "common/controls/column_dialog.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -413,6 +415,26 @@ TEST_F(Plan, ColumnsAreResizedByTheirHeaderBorders) {
   vclsim::mouseMove(plan, cs->column(1)->left + 45, 20);
   vclsim::mouseUp(plan, cs->column(1)->left + 45, 20);
   EXPECT_GT(cs->column(0)->Width, 15) << "the column before by index, hidden or not";
+}
+
+TEST_F(Plan, TheHeaderButtonOpensTheColumnManagerAndOnlyOkChangesTheColumns) {
+  plan->setRootNode(build(2));
+  bool ok = false;
+  int runs = 0;
+  TColumnDialog::Runner = [&](TColumnDialog& d) {
+    ++runs;
+    d.clickState(2);  // hide "Days"
+    return ok;
+  };
+  const TRect b = plan->columnButtonRect();
+  vclsim::click(plan, b.Left + 5, 20);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(plan->Columns->column(2)->Visible) << "Cancel changes nothing";
+  ok = true;
+  vclsim::click(plan, b.Left + 5, 20);
+  EXPECT_FALSE(plan->Columns->column(2)->Visible);
+  EXPECT_EQ(plan->gridWidth(), 160);
+  TColumnDialog::Runner = nullptr;
 }
 
 TEST_F(Plan, KeysWalkRowsAndColumnsAndRightPastTheGridSelectsTheFirstWork) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <System.hpp>
+
 #include "common/base/buffers.h"
 #include "common/base/files.h"
 #include "extras64/file_header.h"
@@ -215,6 +217,7 @@ TEST_F(FileLayer, TypedValuesAndStrings) {
     EXPECT_TRUE(fhWriteStringOrNull(fh, nullptr));
     EXPECT_TRUE(fhWriteStringOrNull(fh, "x"));
     EXPECT_TRUE(fhWriteBool(fh, 7));
+    EXPECT_TRUE(fhWriteUnicodeString(fh, UnicodeString(u"ąb")));
     EXPECT_TRUE(fhFlush(fh));
     fhSeek(fh, 0, 0);
     std::int32_t i = 0;
@@ -245,10 +248,13 @@ TEST_F(FileLayer, TypedValuesAndStrings) {
     std::free(text);
     EXPECT_TRUE(fhReadBool(fh, b));
     EXPECT_TRUE(b);
+    UnicodeString u;
+    EXPECT_TRUE(fhReadUnicodeString(fh, u));
+    EXPECT_EQ(u, u"ąb");
     EXPECT_FALSE(fhReadBool(fh, b));  // at the end
     fhClose(fh);
   }
-  EXPECT_EQ(dir.get("t.bin").size(), 4u + 8 + 3 + 6 + 7 + 2 + 4 + 1);
+  EXPECT_EQ(dir.get("t.bin").size(), 4u + 8 + 3 + 6 + 7 + 2 + 4 + 1 + 7);
 }
 
 bool stopAfterFirst(std::uint64_t, void*) { return false; }

@@ -97,6 +97,29 @@ TEST_F(DevexTest, PageControlShowsOneSheetAndSkipsHiddenTabs) {
   EXPECT_EQ(pc->ActivePage.get(), nullptr) << "no visible tab is left";
 }
 
+TEST_F(DevexTest, TabsAreChosenByTheirTextWithAClick) {
+  auto* form = Construct<TForm>(Application);
+  form->BorderStyle = bsNone;
+  form->SetBounds(0, 0, 300, 200);
+  auto* pc = new TcxPageControl(form);
+  pc->Parent = form;
+  pc->Align = alClient;
+  for (const char16_t* c : {u"Columns", u"Preview", u"Hidden"}) {
+    auto* s = new TcxTabSheet(form);
+    s->Caption = c;
+    s->PageControl = pc;
+  }
+  pc->Pages[2]->TabVisible = false;
+  form->Show();
+  std::string error;
+  EXPECT_TRUE(vclsim::chooseItem(pc, u"Preview", error)) << error;
+  EXPECT_EQ(pc->ActivePageIndex, 1);
+  EXPECT_FALSE(vclsim::chooseItem(pc, u"Hidden", error));
+  EXPECT_EQ(error, "the tab \"Hidden\" is hidden");
+  EXPECT_FALSE(vclsim::chooseItem(pc, u"Report", error));
+  EXPECT_EQ(error, "no tab \"Report\" (tabs: \"Columns\", \"Preview\", \"Hidden\")");
+}
+
 TEST_F(DevexTest, RibbonOwnsItsColourScheme) {
   int before = TdxCustomRibbonSkin::InstanceCount();
   {
