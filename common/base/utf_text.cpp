@@ -4,10 +4,12 @@
 // searched from its last row): b, strong (bold), i, em (italic), u (underline), sub, sup, font
 // color="#RRGGBB" (text colour, restored by </font>), hl, sl, mk (white text on a highlight),
 // br (line break), p (paragraph break). Unknown opening tags are text; unknown closing tags are
-// dropped.
+// dropped. "&lt;", "&gt;" and "&amp;" are the characters they name.
 #include "common/base/utf_text.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -98,8 +100,27 @@ struct Drawer {
 
   void word(int from, int to, bool spaced) {
     selectStyle();
+    // "&lt;", "&gt;" and "&amp;" stand for the characters, so that plain text can be marked up.
+    std::u16string plain;
+    for (int i = from; i < to; ++i) {
+      std::u16string_view rest(t + i, static_cast<std::size_t>(to - i));
+      if (rest.substr(0, 4) == u"&lt;") {
+        plain += u'<';
+        i += 3;
+      } else if (rest.substr(0, 4) == u"&gt;") {
+        plain += u'>';
+        i += 3;
+      } else if (rest.substr(0, 5) == u"&amp;") {
+        plain += u'&';
+        i += 4;
+      } else {
+        plain += t[i];
+      }
+    }
+    const char16_t* w = plain.c_str();
+    const int n = static_cast<int>(plain.size());
     SIZE sz{0, 0};
-    GetTextExtentPoint32W(dc, t + from, to - from, &sz);
+    GetTextExtentPoint32W(dc, w, n, &sz);
     if (sz.cx > avail) avail = sz.cx;
     bool sameLine = true;
     if (spaced) {
@@ -129,7 +150,7 @@ struct Drawer {
         gap.left -= spaceWidth;
         DrawTextW(dc, u" ", 1, &gap, f);
       }
-      DrawTextW(dc, t + from, to - from, &r, f);
+      DrawTextW(dc, w, n, &r, f);
     }
     x += sz.cx;
     widest = std::max(widest, x);

@@ -447,6 +447,7 @@ class TPlan : public TCustomControl {
   void paintRows(TCanvas* c, int& lastTop);
   void paintChart(TCanvas* c, int bottom);
   void paintDayScale(TCanvas* c, int bottom);
+  void paintScaleGround(TCanvas* c, int bottom);
   void paintWeekScale(TCanvas* c, int bottom);
   void paintMonthScale(TCanvas* c, int bottom);
   void paintCallout(TCanvas* c);

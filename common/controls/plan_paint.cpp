@@ -350,13 +350,19 @@ void TPlan::paintDayScale(TCanvas* c, int B) {
   }
 }
 
-void TPlan::paintWeekScale(TCanvas* c, int B) {
-  const TDays& d = *days_;
+// The week and month scales' ground: white, with the light lines under both bands.
+void TPlan::paintScaleGround(TCanvas* c, int B) {
   const int G = gridWidth();
   HDC dc = c->Handle;
-  fill(c, TRect(G + d.chartMargin, 0, clientW_, B), clWhite);
+  fill(c, TRect(G + days_->chartMargin, 0, clientW_, B), clWhite);
   hLine(dc, G, H / 2 - 1, clientW_, lightLine_);
   hLine(dc, G, H - 1, clientW_, lightLine_);
+}
+
+void TPlan::paintWeekScale(TCanvas* c, int B) {
+  const TDays& d = *days_;
+  HDC dc = c->Handle;
+  paintScaleGround(c, B);
   int weekMark = d.first, monthMark = d.first;
   for (int day = d.first; day <= d.last + 28; ++day) {
     if (endsWeek(day)) {
@@ -376,11 +382,8 @@ void TPlan::paintWeekScale(TCanvas* c, int B) {
 
 void TPlan::paintMonthScale(TCanvas* c, int B) {
   const TDays& d = *days_;
-  const int G = gridWidth();
   HDC dc = c->Handle;
-  fill(c, TRect(G + d.chartMargin, 0, clientW_, B), clWhite);
-  hLine(dc, G, H / 2 - 1, clientW_, lightLine_);
-  hLine(dc, G, H - 1, clientW_, lightLine_);
+  paintScaleGround(c, B);
   int quarterMark = d.first;
   for (int day = d.first; day <= d.last + 84; ++day) {
     if (endsQuarter(day)) {

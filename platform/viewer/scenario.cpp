@@ -92,6 +92,7 @@ const Syntax kSyntax[] = {
     {"measure", 1, -1, "measure KIND OBJECT=VALUE|OBJECT/SECOND=VALUE... | measure none"},
     {"answer", 2, 4, "answer message|winbox BUTTON | answer open PATH|cancel | answer progress cancel [after N] | answer dialog WINDOW CONTROL|cancel | answer KIND CODE [TEXT]"},
     {"click", 1, 2, "click CAPTION | click WINDOW CONTROL"},
+    {"dblclick", 2, 3, "dblclick WINDOW CONTROL [COL,ROW]"},
     {"windows", 0, 0, "windows"},
     {"type", 3, 3, "type WINDOW CONTROL TEXT"},
     {"key", 2, -1, "key WINDOW KEY..."},
@@ -382,6 +383,10 @@ class Runner {
     } else if (c == "click") {
       say("click \"" + w[1] + "\"");
       v.clickButton(wide(w[1]));
+    } else if (c == "dblclick") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
+      say("double-click " + ui::label(ctl) + (w.size() == 4 ? " at " + w[3] : ""));
+      ui::dblClick(ctl, w.size() == 4 ? w[3] : "");
     } else if (c == "windows") {
       auto list = ui::openWindows();
       print("windows:" + std::string(list.empty() ? " (none)" : ""));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <typeinfo>
 
 #include <Forms.hpp>
+#include <Grids.hpp>
 #include <StdCtrls.hpp>
 #include <vclsim.h>
 #include <winsim.h>
@@ -153,6 +155,35 @@ bool enabled(const TControl* c) { return usable(const_cast<TControl*>(c)); }
 void click(TControl* c) {
   needUsable(c, "click");
   vclsim::click(c);
+}
+
+void dblClick(TControl* c, const std::string& cell) {
+  needUsable(c, "double-click");
+  int x = c->ClientWidth / 2, y = c->ClientHeight / 2;
+  if (!cell.empty()) {
+    auto* grid = dynamic_cast<TCustomGrid*>(c);
+    if (!grid) throw Error("cannot double-click a cell of " + label(c) + ": it is no grid");
+    int col = 0, row = 0;
+    auto comma = cell.find(',');
+    try {
+      std::size_t n = 0, m = 0;
+      if (comma == std::string::npos) throw std::invalid_argument(cell);
+      col = std::stoi(cell.substr(0, comma), &n);
+      row = std::stoi(cell.substr(comma + 1), &m);
+      if (n != comma || m != cell.size() - comma - 1) throw std::invalid_argument(cell);
+    } catch (const std::logic_error&) {
+      throw Error("a grid cell is written COL,ROW, not \"" + cell + "\"");
+    }
+    TRect r = grid->CellRect(col, row);
+    if (r.Width() <= 0 || r.Height() <= 0) {
+      choose(c, cell);  // scrolls the cell into view, or names why it cannot be
+      r = grid->CellRect(col, row);
+    }
+    x = (r.Left + r.Right) / 2;
+    y = (r.Top + r.Bottom) / 2;
+  }
+  vclsim::dblClick(c, x, y);
+  vclsim::processMessages();
 }
 
 void focus(TControl* c) {

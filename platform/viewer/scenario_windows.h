@@ -28,6 +28,8 @@ void dumpControls(TCustomForm* window, const std::function<void(const std::strin
 std::string label(const TControl* control);
 
 void click(TControl* control);
+// Double-clicks the control's centre, or a grid's cell "COL,ROW" (scrolled into view first).
+void dblClick(TControl* control, const std::string& cell);
 void focus(TControl* control);
 void type(TControl* control, const std::string& utf8);
 // Keys like "Enter", "Ctrl+A", "Shift+Tab", "F4", "x" to the window's focused control.

@@ -347,6 +347,16 @@ TEST_F(Html, TagsAndWordsMeasure) {
   EXPECT_EQ(DrawHTML(dc, nullptr, -1, &d, 0), 0);
 }
 
+TEST_F(Html, EscapedCharactersMeasureAsTheCharacters) {
+  RECT a{}, b{};
+  measure(u"a<b>x</b>&c", 0, 1000, &a);
+  measure(u"a&lt;b&gt;x&lt;/b&gt;&amp;c", 0, 1000, &b);
+  SIZE plain{};
+  GetTextExtentPoint32W(dc, u"a<b>x</b>&c", 11, &plain);
+  EXPECT_EQ(b.right, plain.cx) << "drawn as the plain text";
+  EXPECT_LT(a.right, b.right) << "unescaped, the tags are markup";
+}
+
 TEST_F(Html, BoldWordThenOneSpaceThenBaseFont) {
   RECT r{0, 0, 64, 20};
   SetTextColor(dc, 0);

@@ -1,4 +1,5 @@
 #include <Forms.hpp>
+#include <Grids.hpp>
 #include <StdCtrls.hpp>
 #include <dlfcn.h>
 
@@ -31,6 +32,7 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       {"dump everything", "usage: dump"},
       {"key dlgName Hyper+X", "unknown key \"Hyper+X\""},
       {"key dlgName", "usage: key WINDOW KEY..."},
+      {"dblclick dlgName", "usage: dblclick WINDOW CONTROL [COL,ROW]"},
       {"check dlgName chkLoud maybe", "usage: check WINDOW CONTROL on|off"},
       {"answer dialog dlgName", "usage: answer dialog WINDOW CONTROL"},
       {"expect picture a.png wide 2", "usage: expect picture PATH WIDTH HEIGHT"},
@@ -81,6 +83,47 @@ TEST_F(ViewerTest, WindowLinesFindWindowsAndControlsOrStopTheRunNamingTheLine) {
   auto disabled = lumora::Scenario::fromText("click dlgA chkOne\n", "s.scenario", ".");
   EXPECT_THROW(disabled.run(o), lumora::Error);
   form->Free();
+}
+
+// A panel docked into a window of the viewer (a form without a border whose parent window is
+// not one of ours), as a plug-in docks a panel in its tab sheet: listed, pictured without a frame,
+// and its grid's cells double-clicked.
+TEST_F(ViewerTest, ADockedPanelIsListedPicturedAndItsGridCellsDoubleClicked) {
+  auto* host = Construct<TForm>(Application);
+  host->Name = u"frmHost";
+  host->Show();
+  auto* panel = Construct<TForm>(Application);
+  panel->Name = u"pnlData";
+  panel->BorderStyle = bsNone;
+  panel->ParentWindow = host->Handle;
+  panel->ClientWidth = 200;
+  panel->ClientHeight = 120;
+  auto* grid = new TStringGrid(panel);
+  grid->Parent = panel;
+  grid->Name = u"grdData";
+  grid->Align = alClient;
+  grid->ColCount = 3;
+  grid->RowCount = 4;
+  std::vector<std::pair<int, int>> doubleClicked;
+  grid->OnDblClick = [&](TObject*) { doubleClicked.emplace_back(grid->Col, grid->Row); };
+  panel->Show();
+  std::string png = path("panel.png");
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  auto s = lumora::Scenario::fromText("windows\ndblclick pnlData grdData 1,2\ndblclick pnlData grdData 2,3\npng pnlData \"" + png +
+                                          "\"\nexpect picture \"" + png + "\" 200 120\n",
+                                      "s.scenario", ".");
+  EXPECT_EQ(s.run(o), 0) << out.str();
+  EXPECT_NE(out.str().find("  pnlData (TForm)"), std::string::npos) << out.str();
+  EXPECT_EQ(doubleClicked, (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}})) << "each on its cell";
+  for (const char* line : {"dblclick pnlData grdData 1", "dblclick pnlData grdData 5,1", "dblclick frmHost - 0,0"}) {
+    auto bad = lumora::Scenario::fromText(std::string(line) + "\n", "s.scenario", ".");
+    EXPECT_THROW(bad.run(o), lumora::Error) << line;
+  }
+  EXPECT_EQ(doubleClicked.size(), 2u) << "a refused line double-clicks nothing";
+  panel->Free();
+  host->Free();
 }
 
 TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {

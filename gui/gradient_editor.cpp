@@ -1,0 +1,653 @@
+#include "gui/gradient_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include <Controls.hpp>
+#include <SysUtils.hpp>
+#include <windows.h>
+
+#include "model/value.h"
+#include "selection/color_paint.h"
+#include "selection/pick_color.h"
+#include "shell/helpers.h"
+#include "shell/viewer_functions.h"
+
+namespace gui {
+
+using predicate::Point;
+
+namespace {
+
+const INIT_GRID kGridInit = {3, 2, 1, 1, TformGradient::kFixedRows, "GridGradient", 1, false};
+const GRID_COLUMN kGridColumns[] = {
+    {"None", u"", u"", 30, false},
+    {"Value", u"column.Value", u"8888888888", 0, false},
+    {"Color", u"column.Color", u"", 40, false},
+};
+constexpr TColor kGrey = static_cast<TColor>(0x808080);
+
+std::uint32_t rgba(int r, int g, int b, int a = 255) {
+  return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16 |
+         static_cast<std::uint32_t>(a) << 24;
+}
+
+// One part of the HSL to RGB conversion.
+float hueToPart(float m1, float m2, float h) {
+  h -= std::floor(h);
+  if (h < 1.0f / 6) return m1 + (m2 - m1) * 6 * h;
+  if (h < 0.5f) return m2;
+  if (h < 2.0f / 3) return m1 + (m2 - m1) * (2.0f / 3 - h) * 6;
+  return m1;
+}
+
+int defaultRandom() {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  return std::rand() % 32768;
+}
+
+bool lessByText(const predicate::Point& a, const predicate::Point& b) {
+  return CompareStringW(LOCALE_USER_DEFAULT, 0, a.text.c_str(), a.text.Length(), b.text.c_str(), b.text.Length()) ==
+         CSTR_LESS_THAN;
+}
+
+}  // namespace
+
+float randomLightness(int i, int n) {
+  if (n <= 8) return 0.5f;
+  if (n <= 14) return i % 2 ? 0.4f : 0.52f;
+  if (n <= 24) {
+    switch (i % 3) {
+      case 0: return 0.4f;
+      case 1: return 0.5f;
+      default: return 0.75f;
+    }
+  }
+  return 0.5f;
+}
+
+std::uint32_t hslColor(float hue, float s, float l, bool pastel) {
+  const float m2 = l < 0.5f ? l * (1 + s) : l + s - l * s;
+  const float m1 = 2 * l - m2;
+  int parts[3];
+  const float hues[3] = {hue + 1.0f / 3, hue, hue - 1.0f / 3};
+  for (int k = 0; k < 3; ++k) {
+    int p = static_cast<int>(std::nearbyint(hueToPart(m1, m2, hues[k]) * 255));
+    if (pastel) p = (p + 255) / 2;
+    parts[k] = p;
+  }
+  return rgba(parts[0], parts[1], parts[2]);
+}
+
+TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edited, exporter::ColumnType kind,
+                             const predicate::Selector* sel, const objects::Values* values, TStrings* colors)
+    : vcl_mx::Dialog(plugin, nullptr),
+      columnKind(kind),
+      gradient(edited),
+      selector(sel),
+      sourceValues(values),
+      customColors(colors),
+      drawRandom(defaultRandom) {
+  Name = u"formGradient";
+  Caption = u"text.GradientEditor";
+  ClientWidth = 445;
+  ClientHeight = 331;
+  Constraints->MinWidth = 387;
+  Constraints->MinHeight = 240;
+  Position = poOwnerFormCenter;
+
+  actionManager = new TActionManager(this);
+  actionInsert = addAction("text.Insert", 0, VK_INSERT, [this](TObject* s) { actionInsertOnClick(s); });
+  actionRemove = addAction("text.Remove", 1, VK_DELETE, [this](TObject* s) { actionRemoveOnClick(s); });
+  actionRemove->OnUpdate = [this](TObject* s) { actionRemoveOnUpdate(s); };
+  actionMoveUp = addAction("text.MoveUp", 2, scCtrl | VK_UP, [this](TObject* s) { actionMoveUpOnClick(s); });
+  actionMoveDown = addAction("text.MoveDown", 3, scCtrl | VK_DOWN, [this](TObject* s) { actionMoveDownOnClick(s); });
+  actionUpdateFromModel = addAction("text.UpdateFromModel", 4, scCtrl | 'M',
+                                    [this](TObject* s) { actionUpdateFromModelOnClick(s); });
+  actionUpdateColors = addAction("text.UpdateColors", 6, scCtrl | 'U',
+                                 [this](TObject* s) { actionUpdateColorsOnExecute(s); });
+  actionSort = addAction("text.SortValues", 7, scAlt | '1', [this](TObject* s) { actionSortOnExecute(s); });
+  actionClear = addAction("text.ClearGradient", 8, scCtrl | VK_DELETE, [this](TObject* s) { actionClearOnExecute(s); });
+
+  panelTop = new TPanel(this);
+  panelTop->Parent = this;
+  panelTop->Align = alTop;
+  panelTop->Height = 30;
+  labelGradientType = new TLabel(this);
+  labelGradientType->Parent = panelTop;
+  labelGradientType->Caption = u"text.GradientType";
+  labelGradientType->SetBounds(8, 8, 100, 15);
+  comboType = new TComboBox(this);
+  comboType->Parent = panelTop;
+  comboType->Style = csDropDownList;
+  comboType->SetBounds(112, 4, 150, 21);
+  comboType->OnChange = [this](TObject* s) { comboTypeOnClick(s); };
+
+  panelButtons = new TPanel(this);
+  panelButtons->Parent = this;
+  panelButtons->Align = alTop;
+  panelButtons->Height = 28;
+  buttonInsert = addToolButton(actionInsert, 0, alLeft);
+  buttonRemove = addToolButton(actionRemove, 1, alLeft);
+  buttonClear = addToolButton(actionClear, 8, alLeft);
+  buttonMoveUp = addToolButton(actionMoveUp, 2, alLeft);
+  buttonMoveDown = addToolButton(actionMoveDown, 3, alLeft);
+  buttonGradientMenu = addToolButton(nullptr, 5, alLeft);
+  buttonGradientMenu->Hint = u"text.GenerateGradient";
+  buttonGradientMenu->OnClick = [this](TObject*) {
+    TPoint p = buttonGradientMenu->ClientToScreen(TPoint(0, buttonGradientMenu->Height));
+    popupGradient->Popup(p.X, p.Y);
+  };
+  buttonUpdateFromModel = addToolButton(actionUpdateFromModel, 4, alLeft);
+  buttonSort = addToolButton(actionSort, 7, alLeft);
+  buttonUpdateColors = addToolButton(actionUpdateColors, 6, alRight);
+
+  panelBottom = new TPanel(this);
+  panelBottom->Parent = this;
+  panelBottom->Align = alBottom;
+  panelBottom->Height = 37;
+  buttonOk = new TButton(this);
+  buttonOk->Parent = panelBottom;
+  buttonOk->Caption = u"text.OK";
+  buttonOk->ModalResult = mrOk;
+  buttonOk->Default = true;
+  buttonOk->SetBounds(272, 6, 80, 25);
+  buttonCancel = new TButton(this);
+  buttonCancel->Parent = panelBottom;
+  buttonCancel->Caption = u"text.Cancel";
+  buttonCancel->ModalResult = mrCancel;
+  buttonCancel->Cancel = true;
+  buttonCancel->SetBounds(358, 6, 80, 25);
+
+  gradientBox = new TPaintBox(this);
+  gradientBox->Parent = this;
+  gradientBox->Align = alBottom;
+  gradientBox->Height = 18;
+  gradientBox->OnPaint = [this](TObject* s) { gradientBoxOnPaint(s); };
+
+  grid = new MX_tree_grid(this);
+  grid->Name = u"grid";
+  grid->DblClickActivateEditor = true;
+  grid->Parent = this;
+  grid->Align = alClient;
+  grid->OnCellData = [this](TObject* s, GridCellData& c) { gridOnCellData(s, c); };
+  grid->OnCellFinish = [this](TObject* s, TCanvas* c, const TRect& r, GridCellData& d) { gridOnCellFinish(s, c, r, d); };
+  grid->OnCustomEditor = [this](TObject* s, GridEditorCell& c) { gridOnCustomEditor(s, c); };
+  editNumber = new MX_number_edit(this);
+  editNumber->Parent = grid;
+  editNumber->Visible = false;
+  editNumber->SetCharRange(u"0123456789-,.");
+  editNumber->OnEnter = [this](TObject* s) { editOnEnter(s); };
+  editNumber->OnExit = [this](TObject* s, bool&) { editNumberOnExit(s); };
+  editText = new MX_line_edit(this);
+  editText->Parent = grid;
+  editText->Visible = false;
+  editText->OnEnter = [this](TObject* s) { editOnEnter(s); };
+  editText->OnExit = [this](TObject* s, bool&) { editTextOnExit(s); };
+
+  popupGradient = new TPopupMenu(this);
+  popupGradient->OwnerDraw = true;
+  itemRandom = new TMenuItem(popupGradient);
+  itemRandom->Caption = u"text.RandomColor";
+  itemRandom->OnClick = [this](TObject* s) { itemRandomOnClick(s); };
+  popupGradient->Items->Add(itemRandom);
+  itemRandomPastel = new TMenuItem(popupGradient);
+  itemRandomPastel->Caption = u"text.RandomPastel";
+  itemRandomPastel->OnClick = [this](TObject* s) { itemRandomOnClick(s); };
+  popupGradient->Items->Add(itemRandomPastel);
+  auto* separator = new TMenuItem(popupGradient);
+  separator->Caption = u"-";
+  popupGradient->Items->Add(separator);
+
+  comboType->Items->Add(u"text.Continuous");
+  comboType->Items->Add(u"text.Discreet");
+  comboType->Items->Add(u"text.List");
+  comboType->ItemIndex = 0;
+
+  translateAll();
+  applyHostColors();
+  for (int i = 0; i < comboType->Items->Count; ++i) comboType->Items->Strings[i] = translateText(comboType->Items->Strings[i]);
+  comboType->ItemIndex = 0;
+  initGrid();
+  initIfEmpty();
+  loadGradient();
+}
+
+TformGradient::~TformGradient() = default;
+
+TAction* TformGradient::addAction(const char* key, int image, TShortCut shortCut, TNotifyEvent onExecute) {
+  auto* a = new TAction(this);
+  a->ActionList = actionManager;
+  a->Caption = String(key);
+  a->Hint = String(key);
+  a->ImageIndex = image;
+  a->ShortCut = shortCut;
+  a->OnExecute = std::move(onExecute);
+  return a;
+}
+
+TButton* TformGradient::addToolButton(TAction* action, int image, TAlign align) {
+  auto* b = new TButton(this);
+  b->Parent = panelButtons;
+  b->Align = align;
+  b->Width = 26;
+  b->Tag = image;
+  if (action) b->SetAction(action);
+  return b;
+}
+
+void TformGradient::initGrid() {
+  grid->init_grid(&kGridInit, kGridColumns, nullptr, false);
+  grid->setShowButtonAndMenu(false);
+  setValueEditor();
+}
+
+void TformGradient::initIfEmpty() {
+  if (!gradient->points.empty()) return;
+  initFromModel();
+  setValueEditor();
+}
+
+void TformGradient::loadGradient() {
+  comboType->ItemIndex = static_cast<int>(gradient->type);
+  updateGradientBox();
+  updateRows();
+  Caption = translate(plugin, "text.GradientEditor") + u" - " + (sourceValues ? sourceValues->key : String());
+  addPresetGradients();
+}
+
+void TformGradient::initFromModel() {
+  objects::Value none;
+  none.type = -1;
+  none.number = 0.0;
+  const bool any = sourceValues && !sourceValues->values.empty();
+  const objects::Value& f = any ? *sourceValues->values.begin() : none;
+  const objects::Value& l = any ? *sourceValues->values.rbegin() : none;
+  auto numeric = [](const objects::Value& v) { return v.type == 1 || v.type == 2; };
+  if (columnKind != exporter::LayerThickness && numeric(f) && numeric(l)) {
+    gradient->type = predicate::GradientType::Continuous;
+    updateFromNumbers();
+  } else {
+    gradient->type = predicate::GradientType::List;
+    updateFromTexts();
+  }
+}
+
+void TformGradient::updateFromNumbers() {
+  objects::Value none;
+  none.number = 0.0;
+  const bool any = sourceValues && !sourceValues->values.empty();
+  const double first = any ? sourceValues->values.begin()->number : none.number;
+  const double last = any ? sourceValues->values.rbegin()->number : none.number;
+  auto& points = gradient->points;
+  if (first == last) {
+    while (points.empty()) points.emplace_back();
+    points.front().value = first;
+  } else {
+    while (points.size() < 2) points.emplace_back();
+    points.front().value = first;
+    points.back().value = last;
+  }
+  spreadValues(true);
+}
+
+void TformGradient::updateFromTexts() {
+  auto& points = gradient->points;
+  std::size_t i = 0;
+  if (sourceValues)
+    for (const objects::Value& v : sourceValues->values) {
+      while (points.size() <= i) points.emplace_back();
+      points[i].text = String(v.text);
+      ++i;
+    }
+  gradient->rebuildTextIndex();
+}
+
+void TformGradient::updateRows() {
+  grid->RowCount = pointCount() + kFixedRows + 1;
+  grid->ClearChecks();
+  grid->UpdateView();
+}
+
+void TformGradient::setValueEditor() {
+  TWinControl* editor = gradient->type == predicate::GradientType::List ? static_cast<TWinControl*>(editText) : editNumber;
+  if (MX_column* column = grid->Columns()->item(1)) column->Editor = editor;
+  grid->setColEditorsById(1, editor);
+}
+
+void TformGradient::updateGradientBox() {
+  gradientBox->Visible = gradient->type != predicate::GradientType::List;
+}
+
+predicate::Point* TformGradient::pointOfRow(int row) {
+  if (row < 0) row = grid->Row;
+  const int index = row - kFixedRows;
+  if (index < 0 || index >= pointCount()) return nullptr;
+  return &gradient->points[static_cast<std::size_t>(index)];
+}
+
+// Spreading towards an end without a value would give the inner points values near DBL_MAX.
+void TformGradient::spreadValues(bool force) {
+  const auto& points = gradient->points;
+  if (points.empty() || points.front().value == DBL_MAX || points.back().value == DBL_MAX) return;
+  gradient->spreadValues(force);
+}
+
+void TformGradient::removePoint(int index) {
+  if (index < 0 || index >= pointCount()) return;
+  gradient->points.erase(gradient->points.begin() + index);
+}
+
+// --- grid cells -------------------------------------------------------------------------------
+void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
+  if (cell.row == 0) {
+    cell.text = translateText(cell.text);
+    return;
+  }
+  const int row = cell.row < 0 ? grid->Row : cell.row;
+  const predicate::Point* point = pointOfRow(row);
+  switch (cell.colId) {
+    case 0: markCellData(cell, point); break;
+    case 1: valueCellData(cell, point, row - kFixedRows); break;
+    case 2: colorCellData(cell, point); break;
+    default: break;
+  }
+}
+
+void TformGradient::markCellData(GridCellData& cell, const predicate::Point* point) {
+  cell.cellType = 3;
+  if (point && gradient->type == predicate::GradientType::Discreet) {
+    cell.text = u"<=";
+    cell.textColor = kGrey;
+  }
+}
+
+void TformGradient::valueCellData(GridCellData& cell, const predicate::Point* point, int index) {
+  if (!point) return;
+  if (gradient->type == predicate::GradientType::List) {
+    cell.text = point->text;
+    return;
+  }
+  if (gradient->type == predicate::GradientType::Continuous) {
+    if (index == 0 || index == pointCount() - 1) {
+      cell.setEditable();
+    } else {
+      cell.setReadOnly();
+      cell.textColor = kGrey;
+    }
+  }
+  cell.text = point->value == DBL_MAX ? String() : FloatToStr(objects::roundToDecimals(point->value, 6));
+}
+
+void TformGradient::colorCellData(GridCellData& cell, const predicate::Point* point) {
+  if (cell.forEditor) cell.invokeCustomEditor();
+  else cell.setEditable();
+  if (!point) {
+    cell.text = translate(plugin, "text.PlusAdd");
+    cell.textColor = kGrey;
+  }
+}
+
+void TformGradient::gridOnCellFinish(TObject*, TCanvas* canvas, const TRect& rect, GridCellData& cell) {
+  if (cell.colId != 2 || cell.row == 0) return;
+  const predicate::Point* point = pointOfRow(cell.row);
+  if (!point) return;
+  const int side = std::min(rect.Height(), 20) - 4;
+  const int left = rect.Left + (rect.Width() - side) / 2;
+  const int top = rect.Top + (rect.Height() - side) / 2;
+  drawColorSwatch(canvas, TRect(left, top, left + side, top + side), point->color, true);
+}
+
+void TformGradient::gridOnCustomEditor(TObject*, GridEditorCell& cell) {
+  const int index = cell.row - kFixedRows;
+  if (index < 0) return;
+  predicate::Point* point = pointOfRow(cell.row);
+  std::uint32_t color = point ? point->color : rgba(0, 0, 0, 255);
+  if (!pickColor(color, customColors, this)) return;
+  if (!point) {
+    gradient->points.emplace_back();
+    point = &gradient->points.back();
+  }
+  point->color = color;
+  updateRows();
+  gradientBox->Invalidate();
+}
+
+void TformGradient::gradientBoxOnPaint(TObject*) {
+  drawGradientSwatch(gradientBox->Canvas, gradientBox->ClientRect, *gradient);
+}
+
+void TformGradient::comboTypeOnClick(TObject*) {
+  gradient->type = static_cast<predicate::GradientType>(comboType->GetItemIndex());
+  if (gradient->type == predicate::GradientType::List) gradient->rebuildTextIndex();
+  updateGradientBox();
+  setValueEditor();
+  gradientBox->Invalidate();
+  grid->UpdateView();
+}
+
+// --- in-place editors ----------------------------------------------------------------------------
+void TformGradient::editOnEnter(TObject*) {
+  buttonOk->Default = false;
+  buttonCancel->Cancel = false;
+}
+
+void TformGradient::restoreDefaultButtons() {
+  buttonOk->Default = true;
+  buttonCancel->Cancel = true;
+}
+
+predicate::Point& TformGradient::pointForEdit() {
+  predicate::Point* point = pointOfRow(grid->Row);
+  if (point) return *point;
+  gradient->points.emplace_back();
+  return gradient->points.back();
+}
+
+void TformGradient::editNumberOnExit(TObject*) {
+  if (editNumber->Modified) {
+    pointForEdit().value = editNumber->get_value();
+    spreadValues(false);
+    updateRows();
+  }
+  restoreDefaultButtons();
+}
+
+void TformGradient::editTextOnExit(TObject*) {
+  if (editText->Modified) {
+    pointForEdit().text = editText->Text;
+    gradient->rebuildTextIndex();
+    updateRows();
+  }
+  restoreDefaultButtons();
+}
+
+// --- point actions -------------------------------------------------------------------------------
+void TformGradient::actionInsertOnClick(TObject*) {
+  const int index = grid->Row - kFixedRows;
+  auto& points = gradient->points;
+  if (index >= 0 && index < pointCount()) points.insert(points.begin() + index, Point());
+  else points.emplace_back();
+  spreadValues(true);
+  updateRows();
+  gradientBox->Invalidate();
+}
+
+void TformGradient::actionRemoveOnClick(TObject*) {
+  GridReverseIterator rows(grid);
+  for (int row = rows.first(); row >= 0; row = rows.next()) removePoint(row - kFixedRows);
+  if (gradient->type == predicate::GradientType::List) gradient->rebuildTextIndex();
+  updateRows();
+  gradientBox->Invalidate();
+}
+
+void TformGradient::actionRemoveOnUpdate(TObject*) {
+  if (editNumber->Focused() || editText->Focused()) {
+    for (TAction* a : {actionRemove, actionMoveUp, actionMoveDown, actionSort, actionClear}) a->Enabled = false;
+    return;
+  }
+  const int n = pointCount();
+  const int i = grid->Row - kFixedRows;
+  const bool onPoint = i >= 0 && i < n;
+  actionRemove->Enabled = onPoint;
+  actionMoveUp->Enabled = onPoint && n > 1 && i > 0;
+  actionMoveDown->Enabled = onPoint && n > 1 && i < n - 1;
+  actionSort->Enabled = gradient->type == predicate::GradientType::Discreet || gradient->type == predicate::GradientType::List;
+  actionClear->Enabled = n > 0;
+}
+
+void TformGradient::movePoint(int step) {
+  const int i = grid->Row - kFixedRows;
+  const int j = i + step;
+  if (i < 0 || i >= pointCount() || j < 0 || j >= pointCount()) return;
+  Point& a = gradient->points[static_cast<std::size_t>(i)];
+  Point& b = gradient->points[static_cast<std::size_t>(j)];
+  std::swap(a.color, b.color);
+  std::swap(a.value, b.value);
+  std::swap(a.text, b.text);
+  if (gradient->type == predicate::GradientType::List) gradient->rebuildTextIndex();
+  else spreadValues(false);
+  grid->UpdateView();
+  grid->Row = grid->Row + step;
+  gradientBox->Invalidate();
+}
+
+void TformGradient::actionMoveUpOnClick(TObject*) { movePoint(-1); }
+
+void TformGradient::actionMoveDownOnClick(TObject*) { movePoint(1); }
+
+void TformGradient::actionUpdateFromModelOnClick(TObject*) {
+  if (gradient->type == predicate::GradientType::List) updateFromTexts();
+  else updateFromNumbers();
+  updateRows();
+}
+
+void TformGradient::actionUpdateColorsOnExecute(TObject*) {
+  objects::Info& info = objects::modelInfo;
+  const int pluginId = info.pluginId;
+  const String key = sourceValues ? sourceValues->key : String();
+  objects::UpdateBracket pass(info);
+  {
+    objects::UpdateBracket reset(info);
+    viewer::set_object_default_color(pluginId, viewer::get_all_objects_id(pluginId), false);
+  }
+  std::vector<viewer::ObjectId> ids;
+  auto list = [&ids, pluginId](auto call) {
+    viewer::readCountFirst(ids, [&](viewer::ObjectId* buffer, int capacity) { return call(pluginId, buffer, capacity); });
+  };
+  switch (selector ? selector->mode : predicate::All) {
+    case predicate::Active: list(viewer::get_active); break;
+    case predicate::Selected: list(viewer::get_selected); break;
+    case predicate::Visible: list(viewer::get_visible); break;
+    default: ids = info.objectIds; break;
+  }
+  switch (columnKind) {
+    case exporter::MaterialName:
+    case exporter::LayerMaterial:
+    case exporter::LayerThickness: info.colorByMaterial(ids, *gradient); break;
+    case exporter::ClassificationName: info.colorByClassification(ids, *gradient, key); break;
+    default: info.colorByProperty(ids, *gradient, key); break;
+  }
+}
+
+void TformGradient::actionSortOnExecute(TObject*) {
+  auto& points = gradient->points;
+  if (gradient->type == predicate::GradientType::List) {
+    std::sort(points.begin(), points.end(), lessByText);
+    gradient->rebuildTextIndex();
+  } else {
+    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.value < b.value; });
+  }
+  updateRows();
+}
+
+void TformGradient::actionClearOnExecute(TObject*) {
+  gradient->points.clear();
+  gradient->textIndex.clear();
+  updateRows();
+}
+
+// --- presets and random colours ---------------------------------------------------------------------
+void TformGradient::itemRandomOnClick(TObject* sender) {
+  const int r = drawRandom();
+  const int n = pointCount();
+  if (n == 0) return;
+  const bool pastel = sender == itemRandomPastel;
+  for (int i = 0; i < n; ++i) {
+    float hue = static_cast<float>(r % 360) + static_cast<float>(i) * (360.0f / static_cast<float>(n));
+    if (hue > 360) hue -= 360;
+    gradient->points[static_cast<std::size_t>(i)].color = hslColor(hue / 360, 1, randomLightness(i, n), pastel);
+  }
+  gradientBox->Invalidate();
+  grid->UpdateView();
+}
+
+void TformGradient::addPresetGradients() {
+  addPresetGradient({rgba(255, 255, 0), rgba(255, 128, 0), rgba(255, 0, 0)});
+  addPresetGradient({rgba(255, 255, 255), rgba(255, 255, 0), rgba(255, 128, 0), rgba(255, 0, 0)});
+  addPresetGradient({rgba(0, 0, 255), rgba(0, 255, 255), rgba(0, 255, 0), rgba(255, 255, 0), rgba(255, 128, 0),
+                     rgba(255, 0, 0)});
+  addPresetGradient({rgba(158, 4, 255), rgba(0, 0, 255), rgba(0, 255, 255), rgba(0, 255, 0), rgba(0, 200, 0),
+                     rgba(255, 255, 0), rgba(255, 128, 0), rgba(255, 0, 0), rgba(128, 64, 0)});
+}
+
+void TformGradient::addPresetGradient(std::initializer_list<std::uint32_t> colors) {
+  predicate::Gradient preset;
+  for (std::uint32_t c : colors) preset.points.emplace_back(c, DBL_MAX, String());
+  presets.push_back(std::move(preset));
+  auto* item = new TMenuItem(popupGradient);
+  item->Tag = static_cast<int>(presets.size()) - 1;
+  item->OnClick = [this](TObject* s) { menuItemOnClick(s); };
+  item->OnDrawItem = [this](TObject* s, TCanvas* c, const TRect& r, bool selected) { menuItemOnDrawItem(s, c, r, selected); };
+  item->OnMeasureItem = [this](TObject* s, TCanvas* c, int& w, int& h) { menuItemOnMeasureItem(s, c, w, h); };
+  popupGradient->Items->Add(item);
+}
+
+const predicate::Gradient* TformGradient::presetOf(TObject* item) const {
+  auto* menuItem = dynamic_cast<TMenuItem*>(item);
+  if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(presets.size())) return nullptr;
+  return &presets[static_cast<std::size_t>(menuItem->Tag)];
+}
+
+void TformGradient::menuItemOnClick(TObject* sender) {
+  const predicate::Gradient* preset = presetOf(sender);
+  if (!preset) return;
+  gradient->recolorFrom(*preset);
+  spreadValues(false);
+  gradient->rebuildTextIndex();
+  updateRows();
+  gradientBox->Invalidate();
+}
+
+void TformGradient::menuItemOnDrawItem(TObject* sender, TCanvas* canvas, const TRect& rect, bool) {
+  const predicate::Gradient* preset = presetOf(sender);
+  if (!preset) return;
+  TRect r = rect;
+  for (int k = 0; k < 2; ++k) {
+    canvas->FrameRect(r);
+    r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  }
+  drawGradientSwatch(canvas, r, *preset);
+}
+
+void TformGradient::menuItemOnMeasureItem(TObject*, TCanvas*, int& width, int&) { width = 150; }
+
+bool editGradient(cpp::PluginBase* plugin, exporter::Column& column, const objects::Values* values,
+                  const predicate::Selector& selector, TStrings* customColors) {
+  predicate::Gradient copy;
+  copy.type = column.gradient.type;
+  copy.points = column.gradient.points;
+  copy.textIndex = column.gradient.textIndex;
+  std::unique_ptr<TformGradient, TObjectFree> form(
+      new TformGradient(plugin, &copy, column.type, &selector, values, customColors));
+  if (form->ShowModal() != mrOk) return false;
+  column.gradient.points = std::move(copy.points);
+  column.gradient.textIndex = std::move(copy.textIndex);
+  column.gradient.type = copy.type;
+  return true;
+}
+
+}  // namespace gui

@@ -1,0 +1,693 @@
+#include "gui/property_choose.h"
+
+#include <algorithm>
+#include <map>
+
+#include "model/value.h"
+
+namespace gui {
+
+Node* Node::group(const String& caption) {
+  exporter::Property p;
+  p.kind = exporter::GroupEntry;
+  p.name = caption;
+  Node* node = new Node(p);
+  node->setExpanded(true);
+  return node;
+}
+
+namespace {
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool takenProperty(const objects::Property& p, const TreeRequest& request) {
+  const WCHAR* set = p.set ? p.set : u"";
+  const WCHAR* name = p.name ? p.name : u"";
+  bool own = objects::equalCodeUnits(set, u"Carbonet") || objects::equalCodeUnits(name, u"IfcEntity") ||
+             objects::equalCodeUnits(name, u"Name");
+  if (!own) return false;
+  return request.mode != ChangePropertySet || request.callerName.str() == std::u16string_view(name);
+}
+
+exporter::Property leafOf(const objects::Property& p) {
+  exporter::Property r;
+  r.kind = exporter::PropertyValue;
+  r.set = String(p.set ? p.set : u"");
+  r.name = String(p.name ? p.name : u"");
+  r.unit = p.unit ? String(AnsiString(p.unit)) : String();
+  r.sampleValue = String(p.value.text ? p.value.text : u"");
+  return r;
+}
+
+void relinkSorted(Smp_Node& parent, const std::function<bool(const Node*, const Node*)>& before) {
+  std::vector<Node*> nodes;
+  for (Smp_Node* c = parent.firstChild; c; c = c->nextSibling) nodes.push_back(static_cast<Node*>(c));
+  for (Node* n : nodes)
+    if (n->firstChild) relinkSorted(*n, before);
+  if (nodes.size() < 2) return;
+  std::stable_sort(nodes.begin(), nodes.end(), before);
+  for (Node* n : nodes) n->unlink();
+  for (Node* n : nodes) parent.addLastChild(n);
+}
+
+}  // namespace
+
+int compareNatural(const String& as, const String& bs) {
+  const std::u16string& a = as.str();
+  const std::u16string& b = bs.str();
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      std::size_t i0 = i, j0 = j;
+      while (i0 < a.size() && a[i0] == u'0') ++i0;
+      while (j0 < b.size() && b[j0] == u'0') ++j0;
+      std::size_t i1 = i0, j1 = j0;
+      while (i1 < a.size() && isDigit(a[i1])) ++i1;
+      while (j1 < b.size() && isDigit(b[j1])) ++j1;
+      if (i1 - i0 != j1 - j0) return i1 - i0 < j1 - j0 ? -1 : 1;
+      int c = a.compare(i0, i1 - i0, b, j0, j1 - j0);
+      if (c != 0) return c < 0 ? -1 : 1;
+      i = i1;
+      j = j1;
+      continue;
+    }
+    char16_t x = fold(a[i]), y = fold(b[j]);
+    if (x != y) return exporter::compareLocale(String(std::u16string(1, x)), String(std::u16string(1, y)));
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+void buildPropertyTree(Node& root, const objects::PropertyMap& available, const TreeRequest& request) {
+  root.deleteChildren();
+  auto passes = [&](const exporter::Property& p, bool alsoSet) { return !request.matches || request.matches(p, alsoSet); };
+  if (request.mode == AddColumns) {
+    SmartNode misc(Node::group(request.miscCaption));
+    root.addLastChild(misc.get());
+    exporter::Property link;
+    link.kind = exporter::Link;
+    link.name = request.linkCaption;
+    if (passes(link, request.usePropertySets)) misc->addLastChild(new Node(link));
+  }
+  SmartNode group(Node::group(request.propertiesCaption));
+  root.addLastChild(group.get());
+  if (request.usePropertySets) {
+    for (const auto& entry : available) {
+      if (!takenProperty(entry.second, request)) continue;
+      exporter::Property p = leafOf(entry.second);
+      if (passes(p, true)) group->addLastChild(new Node(p));
+    }
+  } else {
+    // The first taken entry of each name, in code-unit order of the names.
+    std::map<std::u16string, exporter::Property> byName;
+    for (const auto& entry : available) {
+      if (!takenProperty(entry.second, request)) continue;
+      exporter::Property p = leafOf(entry.second);
+      byName.emplace(p.name.str(), p);
+    }
+    for (const auto& entry : byName)
+      if (passes(entry.second, false)) group->addLastChild(new Node(entry.second));
+  }
+}
+
+void sortPropertyTree(Node& root, int column, bool ascending) {
+  auto key = [column](const Node* x, const Node* y) {
+    return column == 2 ? compareNatural(x->property.name, y->property.name) < 0
+                       : exporter::compareLocale(x->property.set, y->property.set) < 0;
+  };
+  std::function<bool(const Node*, const Node*)> before = [&](const Node* x, const Node* y) {
+    return ascending ? key(x, y) : key(y, x);
+  };
+  for (Smp_Node* g = root.firstChild; g; g = g->nextSibling) relinkSorted(*g, before);
+}
+
+std::uint8_t deriveCheckStates(Node& node, const std::set<exporter::Property>& checked) {
+  // Counts the leaves below the node and how many of them are checked.
+  struct Count {
+    std::size_t leaves = 0, on = 0;
+  };
+  std::function<Count(Node&)> walk = [&](Node& n) {
+    Count total;
+    for (Node* c = n.firstNode(); c; c = c->nextNode()) {
+      if (c->firstChild || c->property.kind == exporter::GroupEntry) {
+        Count sub = walk(*c);
+        total.leaves += sub.leaves;
+        total.on += sub.on;
+      } else {
+        ++total.leaves;
+        if (checked.count(c->property)) ++total.on;
+      }
+    }
+    n.checkState = total.on == 0 ? 0 : total.on == total.leaves ? 1 : 2;
+    return total;
+  };
+  walk(node);
+  return node.checkState;
+}
+
+}  // namespace gui
+
+// ---------------------------------------------------------------------------------------------
+// The dialog.
+
+#include <Buttons.hpp>
+#include <Controls.hpp>
+#include <Menus.hpp>
+
+#include "common/base/utf_text.h"
+#include "selection/pattern.h"
+#include "shell/helpers.h"
+#include "shell/settings.h"
+#include "shell/theme.h"
+
+namespace gui {
+
+namespace {
+
+constexpr int kFixedRows = 1;
+constexpr TColor kFilterColor = static_cast<TColor>(0xB6F7FC);  // RGB(252, 247, 182)
+constexpr TColor kNavy = static_cast<TColor>(0x800000);         // RGB(0, 0, 128)
+constexpr TColor kGrey = static_cast<TColor>(0x808080);
+
+String escapeMarkup(std::u16string_view t) {
+  std::u16string r;
+  for (char16_t c : t) {
+    switch (c) {
+      case u'&': r += u"&amp;"; break;
+      case u'<': r += u"&lt;"; break;
+      case u'>': r += u"&gt;"; break;
+      default: r += c;
+    }
+  }
+  return String(r);
+}
+
+struct Freer {
+  void operator()(TObject* o) const { o->Free(); }
+};
+
+TAction* makeAction(TComponent* owner, const char16_t* name, const char16_t* caption) {
+  TAction* a = new TAction(owner);
+  a->Name = name;
+  a->Caption = caption;
+  a->Hint = caption;
+  return a;
+}
+
+}  // namespace
+
+TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Exporter* e, Settings* s, ChooserMode m,
+                                         const exporter::Property& p)
+    : vcl_mx::Dialog(plugin, nullptr), mode(m), property(p), exporter(e), settings(s), root(exporter::Property()) {
+  grid = nullptr;
+  Name = u"formPropertyChoose";
+  ClientWidth = 670;
+  ClientHeight = 468;
+  Constraints->MinWidth = 400;
+  Constraints->MinHeight = 400;
+
+  panelFilter = new MX_Panel(this);
+  panelFilter->Parent = this;
+  panelFilter->Align = alTop;
+  panelFilter->Height = 30;
+  labelFilter = new TLabel(this);
+  labelFilter->Parent = panelFilter;
+  labelFilter->Caption = u"text.Filter";
+  labelFilter->SetBounds(8, 8, 40, 15);
+  buttonClearFilter = new TButton(this);
+  buttonClearFilter->Parent = panelFilter;
+  buttonClearFilter->SetBounds(52, 4, 22, 22);
+  buttonClearFilter->OnClick = [this](TObject*) { setFilterText(String()); };
+  editFilter = new TEdit(this);
+  editFilter->Parent = panelFilter;
+  editFilter->SetBounds(78, 4, 400, 22);
+  editFilter->OnChange = [this](TObject*) { refilter(); };
+  editFilter->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { filterKeyDown(key, shift); };
+  editFilter->OnKeyPress = [](TObject*, char16_t& key) {
+    if (key == 127) key = 0;
+  };
+
+  actions = new TActionList(this);
+  actionClearFilter = makeAction(this, u"actionClearFilter", u"text.ClearFilter");
+  actionClearFilter->ShortCut = static_cast<TShortCut>(scCtrl | VK_BACK);
+  actionCaseSensitive = makeAction(this, u"actionCaseSensitive", u"text.CaseSensitive");
+  actionCaseSensitive->OnExecute = [this](TObject*) {
+    settings->filterCaseSensitive = !settings->filterCaseSensitive;
+    actionCaseSensitive->Checked = settings->filterCaseSensitive;
+    refilter();
+  };
+  actionWholeWords = makeAction(this, u"actionWholeWords", u"text.WholeWords");
+  actionWholeWords->OnExecute = [this](TObject*) {
+    settings->filterWholeWords = !settings->filterWholeWords;
+    actionWholeWords->Checked = settings->filterWholeWords;
+    refilter();
+  };
+  actionHighlightFilter = makeAction(this, u"actionHighlightFilter", u"text.HighlightFilterResults");
+  actionHighlightFilter->OnExecute = [this](TObject*) {
+    settings->filterHighlightResults = !settings->filterHighlightResults;
+    actionHighlightFilter->Checked = settings->filterHighlightResults;
+    grid->Invalidate();
+  };
+  actionSingleLine = makeAction(this, u"actionSingleLine", u"text.SingleLine");
+  actionSingleLine->OnExecute = [this](TObject*) {
+    settings->singleLineProperty = !settings->singleLineProperty;
+    actionSingleLine->Checked = settings->singleLineProperty;
+    grid->setOneLineList(settings->singleLineProperty);
+    grid->Invalidate();
+  };
+
+  for (TAction* a : {actionClearFilter, actionCaseSensitive, actionWholeWords, actionHighlightFilter, actionSingleLine})
+    a->ActionList = actions;
+  // The toggle buttons of the filter panel and the single-line one of the bottom panel.
+  int left = 484;
+  for (TAction* a : {actionCaseSensitive, actionWholeWords, actionHighlightFilter}) {
+    TSpeedButton* b = new TSpeedButton(this);
+    b->Parent = panelFilter;
+    b->SetBounds(left, 4, 24, 22);
+    b->SetAction(a);
+    left += 26;
+  }
+  popupGrid = new TPopupMenu(this);
+  for (TAction* a : {actionClearFilter, actionCaseSensitive, actionWholeWords, actionHighlightFilter, actionSingleLine}) {
+    TMenuItem* item = new TMenuItem(popupGrid);
+    item->Action = a;
+    popupGrid->Items->Add(item);
+  }
+
+  panelBottom = new TPanel(this);
+  panelBottom->Parent = this;
+  panelBottom->Align = alBottom;
+  panelBottom->Height = 37;
+  buttonSingleLine = new TSpeedButton(this);
+  buttonSingleLine->Parent = panelBottom;
+  buttonSingleLine->SetBounds(8, 7, 24, 22);
+  buttonSingleLine->SetAction(actionSingleLine);
+  checkUsePropertySets = new TCheckBox(this);
+  checkUsePropertySets->Parent = panelBottom;
+  checkUsePropertySets->Caption = u"text.UsePropertySets";
+  checkUsePropertySets->SetBounds(40, 10, 150, 17);
+  checkShowAvailable = new TCheckBox(this);
+  checkShowAvailable->Parent = panelBottom;
+  checkShowAvailable->Caption = u"text.ShowOnlyAvailableProperties";
+  checkShowAvailable->SetBounds(160, 10, 200, 17);
+  buttonOk = new TButton(this);
+  buttonOk->Parent = panelBottom;
+  buttonOk->Caption = u"text.OK";
+  buttonOk->SetBounds(ClientWidth - 176, 6, 80, 25);
+  buttonOk->OnClick = [this](TObject*) { accept(); };
+  buttonCancel = new TButton(this);
+  buttonCancel->Parent = panelBottom;
+  buttonCancel->Caption = u"text.Cancel";
+  buttonCancel->ModalResult = mrCancel;
+  buttonCancel->Cancel = true;
+  buttonCancel->SetBounds(ClientWidth - 88, 6, 80, 25);
+
+  grid = new MX_tree_grid(this);
+  grid->Name = u"GridPropertyChoose";
+  grid->Parent = this;
+  grid->Align = alClient;
+  grid->PopupMenu = popupGrid;
+
+  if (exporter) exporter->collectAvailableProperties();
+  translateAll();
+  applyDesign();
+  headerCheckState = 0;
+  buildTree();
+
+  INIT_GRID init{kColumns, 2, -2, 1, kFixedRows, "GridPropertyChoose", colName, false};
+  const GRID_COLUMN columns[kColumns] = {
+      {"None", u"", nullptr, 25, false},
+      {"Check", u"column.Check", nullptr, 25, mode != AddColumns},
+      {"Name", u"column.PropertyName", u"88888888888888888", 0, false},
+      {"Set", u"column.PropertySet", u"88888888888888888", 0, false},
+      {"Value", u"column.SampleValue", u"88888888888888888", 0, false},
+      {"Unit", u"column.Unit", u"mmmmm", 0, false},
+  };
+  grid->setShowButtonAndMenu(false);
+  grid->init_grid(&init, columns, nullptr, false);
+  for (int id = colName; id <= colValue; ++id)
+    if (MX_column* c = grid->Columns()->item(id)) c->Align = true;
+  grid->OnCellData = [this](TObject* s, GridCellData& cell) { gridCellData(s, cell); };
+  grid->OnCheckboxClick = [this](TObject*, GridCellData& cell) { clickCheck(cell.row); };
+  grid->OnClickHead = [this](TObject*, int col, int) { clickHead(grid->get_col_id(col)); };
+  grid->OnKeyPress = [this](TObject*, char16_t& key) { gridKeyPress(key); };
+  grid->OnDblClick = [this](TObject*) {
+    int colId = grid->get_col_id(grid->Col);
+    if (grid->Row >= kFixedRows && grid->Col >= grid->FixedCols && colId != colCheck) accept();
+  };
+  // The event comes before the row becomes current.
+  grid->OnSelectCell = [this](TObject*, int, int row, bool&) { buttonOk->Enabled = canAccept(row); };
+  if (mode == ChangePropertySet) {
+    TGridOptions o = grid->Options;
+    o << goRowSelect;
+    grid->Options = o;
+  }
+  refreshGrid();
+
+  actionCaseSensitive->Checked = settings->filterCaseSensitive;
+  actionWholeWords->Checked = settings->filterWholeWords;
+  actionHighlightFilter->Checked = settings->filterHighlightResults;
+  actionSingleLine->Checked = settings->singleLineProperty;
+  checkUsePropertySets->OnClick = nullptr;
+  checkShowAvailable->OnClick = nullptr;
+  checkUsePropertySets->Checked = settings->usePropertySets;
+  checkShowAvailable->Checked = settings->showAvailableProperties;
+  checkUsePropertySets->OnClick = [this](TObject*) { usePropertySetsClick(); };
+  checkShowAvailable->OnClick = [this](TObject*) { showAvailableClick(); };
+  grid->setOneLineList(settings->singleLineProperty);
+
+  Caption = mode == ChangePropertySet ? translateKey("text.ChangePropertySet") + u": " + property.name
+                                      : translateKey("text.AddColumns");
+  fitControlToText(checkUsePropertySets);
+  fitControlToText(checkShowAvailable);
+  checkShowAvailable->Left = checkUsePropertySets->Left + checkUsePropertySets->Width + 8;
+  OnShow = [this](TObject*) {
+    selectCallersProperty();
+    focusControl(grid);
+  };
+}
+
+TformPropertyChoose::~TformPropertyChoose() {
+  grid->ClearRoots();
+  root.deleteChildren();
+}
+
+bool TformPropertyChoose::chooseProperties(cpp::PluginBase* plugin, exporter::Exporter* e, Settings* s,
+                                           std::vector<exporter::Property>& list, const exporter::Property& p,
+                                           WCHAR firstChar) {
+  std::unique_ptr<TformPropertyChoose, Freer> form(Construct<TformPropertyChoose>(plugin, e, s, AddColumns, p));
+  if (firstChar) form->editFilter->Text = String(std::u16string(1, firstChar));
+  if (form->ShowModal() != mrOk) return false;
+  form->collectChosen(list);
+  return true;
+}
+
+bool TformPropertyChoose::chooseProperty(cpp::PluginBase* plugin, exporter::Exporter* e, Settings* s,
+                                         exporter::Property& p, WCHAR firstChar) {
+  std::unique_ptr<TformPropertyChoose, Freer> form(Construct<TformPropertyChoose>(plugin, e, s, ChangePropertySet, p));
+  if (firstChar) form->editFilter->Text = String(std::u16string(1, firstChar));
+  if (form->ShowModal() != mrOk) return false;
+  p = form->currentProperty();
+  return true;
+}
+
+void TformPropertyChoose::buildTree() {
+  // The grid lets go of the old nodes before they are deleted.
+  if (grid) {
+    grid->ClearRoots();
+    grid->ForceRedraw(false);
+  }
+  TreeRequest r;
+  r.mode = mode;
+  r.usePropertySets = settings->usePropertySets;
+  r.callerName = property.name;
+  r.miscCaption = translateKey("text.Misc");
+  r.linkCaption = translateKey("text.ObjectLink");
+  r.propertiesCaption = translateKey("text.Properties");
+  r.matches = [this](const exporter::Property& p, bool alsoSet) { return matchesFilter(p, alsoSet); };
+  static const objects::PropertyMap none;
+  buildPropertyTree(root, exporter ? exporter->availableProperties : none, r);
+  sortPropertyTree(root, settings->propertyWindowSortColumn, settings->propertyWindowSortAscending);
+  deriveStates();
+}
+
+void TformPropertyChoose::refreshGrid() {
+  grid->ClearRoots();
+  for (Node* g = root.firstNode(); g; g = g->nextNode()) grid->AddRoot(g);
+  grid->setSortColId(settings->propertyWindowSortColumn);
+  grid->setSortColType(settings->propertyWindowSortAscending ? sctUp : sctDown);
+  grid->setColHidden(colSet, !settings->usePropertySets);
+  grid->ForceRedraw();
+  Node* now = currentNode();
+  if (now && now->property.kind == exporter::GroupEntry && now->firstChild)
+    grid->select_node(static_cast<Node*>(now->firstChild), true, false);
+  updateOk();
+}
+
+void TformPropertyChoose::refilter() {
+  filter.reset();
+  String text = editFilter->Text;
+  if (!text.IsEmpty())
+    filter.reset(makePatternRegex(text, settings->filterCaseSensitive, settings->filterWholeWords, false, AsIs));
+  buildTree();
+  refreshGrid();
+  if (filter)
+    panelFilter->Color = kFilterColor;
+  else if (vcl_mx::currentDesign)
+    vcl_mx::currentDesign->applyToPanel(panelFilter);
+}
+
+bool TformPropertyChoose::matchesFilter(const exporter::Property& p, bool alsoSet) const {
+  if (!filter) return true;
+  return searchPattern(filter.get(), p.name) || (alsoSet && searchPattern(filter.get(), p.set));
+}
+
+String TformPropertyChoose::highlightMatches(const String& text) const {
+  if (!filter || !settings->filterHighlightResults || filter->status() != 0) return text;
+  const std::u16string& t = text.str();
+  std::wstring w(t.begin(), t.end());
+  std::u16string out;
+  std::size_t done = 0;
+  bool found = false;
+  try {
+    for (boost::wsregex_iterator it(w.begin(), w.end(), *filter), end; it != end; ++it) {
+      auto pos = static_cast<std::size_t>(it->position());
+      auto len = static_cast<std::size_t>(it->length());
+      found = true;
+      out += escapeMarkup(std::u16string_view(t).substr(done, pos - done)).str();
+      out += u"<sl>";
+      out += escapeMarkup(std::u16string_view(t).substr(pos, len)).str();
+      out += u"</sl>";
+      done = pos + len;
+    }
+  } catch (const std::exception&) {
+    return text;
+  }
+  if (!found) return text;
+  out += escapeMarkup(std::u16string_view(t).substr(done)).str();
+  return String(std::u16string(1, kMarkedUpText) + out);
+}
+
+String TformPropertyChoose::displayName(const exporter::Property& p) const {
+  if (p.kind == exporter::ClassificationName && !p.edition.IsEmpty()) return p.name + u" - " + p.edition;
+  return p.name;
+}
+
+bool TformPropertyChoose::isCallersProperty(const exporter::Property& p) const {
+  if (p.kind != property.kind || p.name != property.name) return false;
+  if (p.kind == exporter::ClassificationName) return p.edition == property.edition;
+  return !settings->usePropertySets || p.set == property.set;
+}
+
+bool TformPropertyChoose::isReportColumn(const exporter::Property& p) const {
+  if (!exporter) return false;
+  for (const auto& c : exporter->columns.list) {
+    if (static_cast<int>(c->type) != static_cast<int>(p.kind)) continue;
+    switch (p.kind) {
+      case exporter::MaterialName:
+      case exporter::Volume:
+      case exporter::Link: return true;
+      case exporter::ClassificationName:
+        if (c->name == p.name && c->edition == p.edition) return true;
+        break;
+      case exporter::LayerMaterial:
+      case exporter::LayerThickness:
+        if (c->index == p.index) return true;
+        break;
+      default:
+        if (c->name == p.name && (p.set.IsEmpty() || c->set == p.set)) return true;
+    }
+  }
+  return false;
+}
+
+void TformPropertyChoose::gridCellData(TObject*, GridCellData& cell) {
+  const int colId = grid->get_col_id(cell.col);
+  cell.colId = colId;
+  if (cell.row < kFixedRows) {
+    if (colId == colCheck) {
+      cell.addFlags(gcfCheckBox);
+      cell.checkState = headerCheckState;
+      cell.text = String();
+      return;
+    }
+    static const char* const keys[kColumns] = {nullptr, "column.Check", "column.PropertyName", "column.PropertySet",
+                                               "column.SampleValue", "column.Unit"};
+    cell.text = colId >= 0 && colId < kColumns && keys[colId] ? translateKey(keys[colId]) : String();
+    return;
+  }
+  Node* node = static_cast<Node*>(grid->getNode(cell.row));
+  if (!node) {
+    cell.setMessageRow(translateKey("text.NoData"));
+    return;
+  }
+  const exporter::Property& p = node->property;
+  cell.setEditable();
+  switch (colId) {
+    case colNone: cell.cellType = 3; break;
+    case colCheck:
+      cell.addFlags(gcfCheckBox);
+      cell.checkState = node->firstChild || p.kind == exporter::GroupEntry ? node->checkState : checked.count(p) ? 1 : 0;
+      break;
+    case colName:
+      cell.text = highlightMatches(displayName(p));
+      if (node->level <= 1 && p.kind == exporter::GroupEntry) {
+        cell.textColor = kNavy;
+        cell.addFlags(gcfBold);
+      }
+      break;
+    case colSet:
+      switch (p.kind) {
+        case exporter::MaterialName:
+        case exporter::MaterialThickness:
+        case exporter::LayerMaterial:
+        case exporter::LayerThickness: cell.text = highlightMatches(translateKey("text.Materials")); break;
+        case exporter::ClassificationName: cell.text = highlightMatches(translateKey("text.Classifications")); break;
+        default: cell.text = highlightMatches(p.set);
+      }
+      break;
+    case colValue: cell.text = p.sampleValue; cell.textColor = kGrey; break;
+    case colUnit: cell.text = p.unit; cell.textColor = kGrey; break;
+    default: break;
+  }
+  if (colId >= colName && colId <= colUnit && p.kind != exporter::GroupEntry && isCallersProperty(p))
+    cell.addFlags(gcfBold);
+  if (p.kind != exporter::GroupEntry && isReportColumn(p)) cell.addFlags(gcfHighlighted);
+}
+
+void TformPropertyChoose::setChecked(Node* node, bool on) {
+  if (!node->firstChild && node->property.kind != exporter::GroupEntry) {
+    if (on)
+      checked.insert(node->property);
+    else
+      checked.erase(node->property);
+    return;
+  }
+  for (Node* c = node->firstNode(); c; c = c->nextNode()) setChecked(c, on);
+}
+
+void TformPropertyChoose::deriveStates() { headerCheckState = deriveCheckStates(root, checked); }
+
+void TformPropertyChoose::clickCheck(int row) {
+  if (mode != AddColumns) return;
+  Node* node = row < kFixedRows ? &root : static_cast<Node*>(grid->getNode(row));
+  if (!node) return;
+  std::uint8_t shown = node == &root ? headerCheckState
+                       : (node->firstChild || node->property.kind == exporter::GroupEntry) ? node->checkState
+                       : checked.count(node->property) ? 1 : 0;
+  setChecked(node, shown != 1);
+  deriveStates();
+  updateOk();
+  grid->Invalidate();
+}
+
+void TformPropertyChoose::clickHead(int colId) {
+  if (colId != colName && colId != colSet) return;
+  if (settings->propertyWindowSortColumn == colId)
+    settings->propertyWindowSortAscending = !settings->propertyWindowSortAscending;
+  else
+    settings->propertyWindowSortColumn = colId;
+  buildTree();
+  refreshGrid();
+}
+
+void TformPropertyChoose::gridKeyPress(char16_t& key) {
+  if (key == VK_RETURN) {
+    accept();
+  } else if (key == u' ' && grid->get_col_id(grid->Col) == colCheck) {
+    return;
+  } else if (key == VK_BACK) {
+    String t = editFilter->Text;
+    if (!t.IsEmpty()) setFilterText(String(t.str().substr(0, t.str().size() - 1)));
+  } else if (key == 127) {
+    setFilterText(String());
+  } else {
+    setFilterText(editFilter->Text + String(std::u16string(1, key)));
+  }
+  key = 0;
+}
+
+void TformPropertyChoose::filterKeyDown(WORD& key, TShiftState shift) {
+  if (key == VK_BACK && shift.Contains(ssCtrl)) {
+    setFilterText(String());
+    key = 0;
+  }
+}
+
+void TformPropertyChoose::setFilterText(const String& text) {
+  if (editFilter->Text == text) return;
+  editFilter->Text = text;  // fires OnChange, which refilters
+}
+
+void TformPropertyChoose::selectCallersProperty() {
+  if (property.name.IsEmpty()) return;
+  for (Smp_Node* n = root.firstChild; n; n = n->next()) {
+    Node* node = static_cast<Node*>(n);
+    if (node->property.kind != exporter::GroupEntry && isCallersProperty(node->property)) {
+      grid->select_node(node, true, false);
+      break;
+    }
+  }
+  updateOk();
+}
+
+Node* TformPropertyChoose::currentNode() const {
+  if (grid->Row < kFixedRows) return nullptr;
+  return static_cast<Node*>(grid->get_current_node());
+}
+
+bool TformPropertyChoose::canAccept() const { return canAccept(grid->Row); }
+
+bool TformPropertyChoose::canAccept(int row) const {
+  Node* node = row < kFixedRows ? nullptr : static_cast<Node*>(grid->getNode(row));
+  if (node && node->level >= 1 && node->property.kind != exporter::GroupEntry) return true;
+  return mode == AddColumns && !checked.empty();
+}
+
+void TformPropertyChoose::updateOk() { buttonOk->Enabled = canAccept(); }
+
+void TformPropertyChoose::accept() {
+  if (canAccept()) ModalResult = mrOk;
+}
+
+exporter::Property TformPropertyChoose::currentProperty() const {
+  Node* node = currentNode();
+  exporter::Property p = node ? node->property : exporter::Property();
+  if (!settings->usePropertySets) p.set = String();
+  return p;
+}
+
+void TformPropertyChoose::collectChosen(std::vector<exporter::Property>& list) const {
+  list.clear();
+  if (!checked.empty()) {
+    for (Smp_Node* n = root.firstChild; n; n = n->next()) {
+      Node* node = static_cast<Node*>(n);
+      if (node->property.kind == exporter::GroupEntry || !checked.count(node->property)) continue;
+      exporter::Property p = node->property;
+      if (!settings->usePropertySets) p.set = String();
+      list.push_back(p);
+    }
+  } else {
+    exporter::Property p = currentProperty();
+    if (!p.name.IsEmpty()) list.push_back(p);
+  }
+}
+
+void TformPropertyChoose::usePropertySetsClick() {
+  settings->usePropertySets = checkUsePropertySets->Checked;
+  buildTree();
+  refreshGrid();
+}
+
+void TformPropertyChoose::showAvailableClick() {
+  settings->showAvailableProperties = checkShowAvailable->Checked;
+  if (exporter) exporter->collectAvailableProperties();
+  buildTree();
+  refreshGrid();
+}
+
+}  // namespace gui

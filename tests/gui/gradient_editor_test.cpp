@@ -1,0 +1,501 @@
+#include "gui/gradient_editor.h"
+
+#include <cmath>
+#include <functional>
+
+#include <winsim.h>
+
+#include "forms_fixture.h"
+
+namespace {
+
+using predicate::GradientType;
+using predicate::Point;
+
+std::uint32_t rgb(int r, int g, int b, int a = 255) {
+  return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16 |
+         static_cast<std::uint32_t>(a) << 24;
+}
+
+class GradientEditor : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    column.type = exporter::PropertyValue;
+    column.name = u"Width";
+    values.key = u"Width";
+  }
+  void addNumber(int type, double x) {
+    objects::Value v;
+    v.assign(type, x, u"");
+    values.values.insert(v);
+  }
+  void addText(const WCHAR* t) {
+    objects::Value v;
+    v.assign(0, 0, t);
+    values.values.insert(v);
+  }
+  // Runs the editor; the script drives the open form, then it answers with the result.
+  bool run(std::function<void(gui::TformGradient*)> script, int result = mrOk) {
+    vclsim::setModalHandler<gui::TformGradient>([this, script, result](gui::TformGradient* f) {
+      form = f;
+      if (script) script(f);
+      f->ModalResult = result;
+    });
+    return gui::editGradient(&plugin, column, &values, selector, nullptr);
+  }
+  GridCellData cell(int col, int row) {
+    GridCellData c;
+    c.col = col;
+    c.colId = col;
+    c.row = row;
+    form->gridOnCellData(nullptr, c);
+    return c;
+  }
+  static std::vector<double> valuesOf(const predicate::Gradient& g) {
+    std::vector<double> out;
+    for (const Point& p : g.points) out.push_back(p.value);
+    return out;
+  }
+  static std::vector<String> textsOf(const predicate::Gradient& g) {
+    std::vector<String> out;
+    for (const Point& p : g.points) out.push_back(p.text);
+    return out;
+  }
+
+  exporter::Column column;
+  objects::Values values;
+  predicate::Selector selector;
+  gui::TformGradient* form = nullptr;
+};
+
+TEST_F(GradientEditor, AnEmptyGradientStartsFromTheSourceValues) {
+  struct Case {
+    exporter::ColumnType kind;
+    bool numbers;
+    GradientType type;
+    std::vector<double> values;
+    std::vector<String> texts;
+  };
+  const Case cases[] = {
+      {exporter::PropertyValue, true, GradientType::Continuous, {2, 9}, {u"", u""}},
+      {exporter::LayerThickness, true, GradientType::List, {DBL_MAX, DBL_MAX, DBL_MAX}, {u"2", u"5", u"9"}},
+      {exporter::PropertyValue, false, GradientType::List, {DBL_MAX, DBL_MAX}, {u"a", u"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    values.values.clear();
+    column.gradient = predicate::Gradient();
+    column.type = c.kind;
+    if (c.numbers) {
+      addNumber(2, 2);
+      addNumber(1, 5);
+      addNumber(2, 9);
+    } else {
+      addText(u"b");
+      addText(u"a");
+    }
+    ASSERT_TRUE(run(nullptr));
+    EXPECT_EQ(column.gradient.type, c.type);
+    EXPECT_EQ(valuesOf(column.gradient), c.values);
+    EXPECT_EQ(textsOf(column.gradient), c.texts);
+    for (const Point& p : column.gradient.points) EXPECT_EQ(p.color, 0u);
+  }
+}
+
+TEST_F(GradientEditor, ASourceWithoutValuesGivesAnEmptyList) {
+  ASSERT_TRUE(run([](gui::TformGradient* f) {
+    EXPECT_EQ(f->comboType->ItemIndex, 2);
+    EXPECT_EQ(f->grid->RowCount, 2);  // the header and the add row
+    EXPECT_FALSE(f->gradientBox->Visible);
+  }));
+  EXPECT_EQ(column.gradient.type, GradientType::List);
+  EXPECT_TRUE(column.gradient.points.empty());
+}
+
+TEST_F(GradientEditor, CancelLeavesTheColumnAndOkWritesTheCopyBack) {
+  column.gradient.type = GradientType::Discreet;
+  column.gradient.points = {Point(rgb(1, 2, 3), 1, u""), Point(rgb(4, 5, 6), 4, u"")};
+  auto edit = [](gui::TformGradient* f) {
+    f->comboType->ItemIndex = 2;
+    f->comboType->OnChange(f->comboType);
+    f->gradient->points.pop_back();
+    f->updateRows();
+    f->grid->Row = 1;
+    f->editText->Text = u"x";
+    f->editText->Modified = true;
+    bool allow = true;
+    f->editText->OnExit(f->editText, allow);
+  };
+  EXPECT_FALSE(run(edit, mrCancel));
+  EXPECT_EQ(column.gradient.type, GradientType::Discreet);
+  EXPECT_EQ(column.gradient.points.size(), 2u);
+  EXPECT_EQ(column.gradient.points[0].text, u"");
+
+  EXPECT_TRUE(run(edit, mrOk));
+  EXPECT_EQ(column.gradient.type, GradientType::List);
+  ASSERT_EQ(column.gradient.points.size(), 1u);
+  EXPECT_EQ(column.gradient.points[0].text, u"x");
+  EXPECT_EQ(column.gradient.listColor(u"x"), rgb(1, 2, 3));
+}
+
+TEST_F(GradientEditor, CellsShowValuesMarksAndTheAddRow) {
+  column.gradient.type = GradientType::Continuous;
+  texts(5, "column.Value=Wert\ncolumn.Color=Farbe\ntext.PlusAdd=+ Neu\ntext.GradientEditor=Verlauf\n");
+  column.gradient.points = {Point(rgb(1, 2, 3), 1.23456789, u""), Point(0, 2, u""), Point(0, DBL_MAX, u"")};
+  run([this](gui::TformGradient* f) {
+    EXPECT_EQ(f->grid->RowCount, 5);
+    EXPECT_EQ(f->grid->GetCellText(1, 0), u"Wert");
+    EXPECT_EQ(f->grid->GetCellText(2, 0), u"Farbe");
+    EXPECT_EQ(f->grid->GetCellText(1, 1), u"1.234568");
+    EXPECT_EQ(f->Caption, u"Verlauf - Width");
+    EXPECT_EQ(cell(1, 1).text, u"1.234568");
+    EXPECT_TRUE(cell(1, 1).hasFlag(gcfEditable));
+    EXPECT_TRUE(cell(1, 2).hasFlag(gcfReadOnly));
+    EXPECT_EQ(cell(1, 2).textColor, static_cast<TColor>(0x808080));
+    EXPECT_EQ(cell(1, 3).text, u"");
+    EXPECT_TRUE(cell(1, 3).hasFlag(gcfEditable));
+    EXPECT_EQ(cell(0, 1).text, u"");
+    EXPECT_EQ(cell(2, 4).text, u"+ Neu");
+    EXPECT_EQ(cell(1, 4).text, u"");
+    f->comboType->ItemIndex = 1;
+    f->comboType->OnChange(f->comboType);
+    EXPECT_EQ(cell(0, 1).text, u"<=");
+    EXPECT_EQ(cell(0, 4).text, u"");
+    EXPECT_EQ(cell(0, 1).cellType, 3);
+  });
+}
+
+TEST_F(GradientEditor, PickingOnTheAddRowAppendsAPointAndCancelChangesNothing) {
+  column.gradient.points = {Point(rgb(1, 2, 3), 1, u""), Point(0, 2, u"")};
+  run([](gui::TformGradient* f) {
+    GridEditorCell add;
+    add.row = 3;
+    add.col = add.colId = 2;
+    winsim::pushAnswer("TdxColorDialog", {2, u""});
+    f->gridOnCustomEditor(nullptr, add);
+    EXPECT_EQ(f->pointCount(), 2);
+    winsim::pushAnswer("TdxColorDialog", {1, u"80FF0000"});
+    f->gridOnCustomEditor(nullptr, add);
+    EXPECT_EQ(f->pointCount(), 3);
+    EXPECT_EQ(f->grid->RowCount, 5);
+    GridEditorCell first = add;
+    first.row = 1;
+    winsim::pushAnswer("TdxColorDialog", {1, u"FF00FF00"});
+    f->gridOnCustomEditor(nullptr, first);
+  });
+  ASSERT_EQ(column.gradient.points.size(), 3u);
+  EXPECT_EQ(column.gradient.points[2].color, rgb(255, 0, 0, 0x80));
+  EXPECT_EQ(column.gradient.points[0].color, rgb(0, 255, 0));
+}
+
+TEST_F(GradientEditor, DoubleClickOnAColourCellOpensTheColourDialog) {
+  column.gradient.points = {Point(rgb(1, 2, 3), 1, u"")};
+  run([](gui::TformGradient* f) {
+    winsim::pushAnswer("TdxColorDialog", {1, u"FF0000FF"});
+    const TRect r = f->grid->CellRect(2, 2);
+    vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    vclsim::processMessages();
+  });
+  ASSERT_EQ(column.gradient.points.size(), 2u);
+  EXPECT_EQ(column.gradient.points[1].color, rgb(0, 0, 255));
+  ASSERT_EQ(shown("TdxColorDialog").size(), 1u);
+}
+
+TEST_F(GradientEditor, OnlyTheEndValuesOfAContinuousGradientOpenTheEditor) {
+  column.gradient.points = {Point(rgb(1, 2, 3), 0, u""), Point(0, 5, u""), Point(0, 10, u"")};
+  run([](gui::TformGradient* f) {
+    auto open = [f](int row) {
+      const TRect r = f->grid->CellRect(1, row);
+      vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      vclsim::processMessages();
+      return f->editNumber->Focused();
+    };
+    EXPECT_FALSE(open(2));
+    EXPECT_TRUE(open(1));
+    EXPECT_FALSE(f->buttonOk->Default);
+    f->grid->SetFocus();
+    EXPECT_TRUE(f->buttonOk->Default);
+    // A List edits the texts, every row.
+    f->comboType->ItemIndex = 2;
+    f->comboType->OnChange(f->comboType);
+    const TRect r = f->grid->CellRect(1, 2);
+    vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    vclsim::processMessages();
+    EXPECT_TRUE(f->editText->Focused());
+  });
+}
+
+TEST_F(GradientEditor, ValueEditorsWriteOnlyWhenModified) {
+  column.gradient.points = {Point(rgb(1, 1, 1), 0, u""), Point(0, 5, u""), Point(0, 10, u"")};
+  run([](gui::TformGradient* f) {
+    EXPECT_EQ(f->grid->Columns()->item(1)->Editor, f->editNumber);
+    f->grid->Row = 1;
+    f->editNumber->OnEnter(f->editNumber);
+    EXPECT_FALSE(f->buttonOk->Default);
+    EXPECT_FALSE(f->buttonCancel->Cancel);
+    f->editNumber->set_value(20);
+    f->editNumber->Modified = false;
+    bool allow = true;
+    f->editNumber->OnExit(f->editNumber, allow);
+    EXPECT_EQ(f->gradient->points[0].value, 0);
+    EXPECT_TRUE(f->buttonOk->Default);
+    EXPECT_TRUE(f->buttonCancel->Cancel);
+    f->editNumber->Modified = true;
+    f->editNumber->OnExit(f->editNumber, allow);
+    // Typing on the add row appends a point.
+    f->grid->Row = 4;
+    f->editNumber->set_value(30);
+    f->editNumber->Modified = true;
+    f->editNumber->OnExit(f->editNumber, allow);
+  });
+  const std::vector<double> expected = {20, 70.0 / 3, 80.0 / 3, 30};
+  ASSERT_EQ(column.gradient.points.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(column.gradient.points[i].value, expected[i], 1e-9);
+}
+
+struct Enabling {
+  int row;
+  bool remove, up, down;
+};
+
+TEST_F(GradientEditor, ActionsFollowTheCurrentRowAndTheType) {
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(0, 1, u""), Point(0, 2, u""), Point(0, 3, u"")};
+  run([](gui::TformGradient* f) {
+    const Enabling cases[] = {{1, true, false, true}, {2, true, true, true}, {3, true, true, false},
+                              {4, false, false, false}};
+    for (const Enabling& c : cases) {
+      SCOPED_TRACE(c.row);
+      f->grid->Row = c.row;
+      f->actionRemove->Update();
+      EXPECT_EQ(f->actionRemove->Enabled, c.remove);
+      EXPECT_EQ(f->actionMoveUp->Enabled, c.up);
+      EXPECT_EQ(f->actionMoveDown->Enabled, c.down);
+      EXPECT_FALSE(f->actionSort->Enabled);
+      EXPECT_TRUE(f->actionClear->Enabled);
+    }
+    f->comboType->ItemIndex = 1;
+    f->comboType->OnChange(f->comboType);
+    f->actionRemove->Update();
+    EXPECT_TRUE(f->actionSort->Enabled);
+    f->actionClear->Execute();
+    EXPECT_EQ(f->grid->RowCount, 2);
+    f->actionRemove->Update();
+    EXPECT_FALSE(f->actionClear->Enabled);
+    EXPECT_FALSE(f->actionRemove->Enabled);
+  });
+  EXPECT_TRUE(column.gradient.points.empty());
+  EXPECT_TRUE(column.gradient.textIndex.empty());
+}
+
+TEST_F(GradientEditor, WhileAValueEditorHasTheFocusDelDoesNotRemoveAPoint) {
+  column.gradient.points = {Point(0, 1, u""), Point(0, 2, u"")};
+  run([](gui::TformGradient* f) {
+    f->grid->Row = 1;
+    f->editNumber->Visible = true;
+    f->editNumber->SetFocus();
+    ASSERT_TRUE(f->editNumber->Focused());
+    f->actionRemove->Execute();
+    EXPECT_EQ(f->pointCount(), 2);
+    EXPECT_FALSE(f->actionClear->Enabled);
+    vclsim::pressKey(VK_DELETE);
+    EXPECT_EQ(f->pointCount(), 2);
+    f->grid->SetFocus();
+    vclsim::pressKey(VK_DELETE);
+    EXPECT_EQ(f->pointCount(), 1);
+    vclsim::pressKey(VK_INSERT);
+    EXPECT_EQ(f->pointCount(), 2);
+  });
+}
+
+TEST_F(GradientEditor, InsertRemoveAndMovePoints) {
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(rgb(1, 0, 0), 0, u"a"), Point(rgb(2, 0, 0), 5, u"b"), Point(rgb(3, 0, 0), 10, u"c")};
+  run([](gui::TformGradient* f) {
+    f->grid->Row = 2;
+    f->actionInsert->Execute();  // before b, values spread again
+    EXPECT_EQ(f->pointCount(), 4);
+    EXPECT_EQ(f->gradient->points[1].color, 0u);
+    EXPECT_NEAR(f->gradient->points[1].value, 10.0 / 3, 1e-9);
+    EXPECT_NEAR(f->gradient->points[2].value, 20.0 / 3, 1e-9);
+    f->grid->Row = 5;
+    f->actionInsert->Execute();  // on the add row: at the end, without a value to spread to
+    EXPECT_EQ(f->pointCount(), 5);
+    EXPECT_EQ(f->gradient->points[4].color, 0u);
+    EXPECT_NEAR(f->gradient->points[2].value, 20.0 / 3, 1e-9);
+    f->grid->setChecks(2, true);
+    f->grid->setChecks(6, true);  // the add row holds no point
+    f->grid->setChecks(5, true);
+    f->actionRemove->Execute();
+    ASSERT_EQ(f->pointCount(), 3);
+    EXPECT_EQ(f->grid->RowCount, 5);
+    f->grid->Row = 3;
+    f->actionMoveUp->Execute();
+    EXPECT_EQ(f->grid->Row, 2);
+    f->grid->Row = 1;
+    f->actionMoveUp->Execute();  // nothing above
+    EXPECT_EQ(f->grid->Row, 1);
+  });
+  ASSERT_EQ(column.gradient.points.size(), 3u);
+  EXPECT_EQ(column.gradient.points[0].color, rgb(1, 0, 0));
+  EXPECT_EQ(column.gradient.points[1].color, rgb(3, 0, 0));
+  EXPECT_EQ(column.gradient.points[1].text, u"c");
+  EXPECT_EQ(column.gradient.points[2].color, rgb(2, 0, 0));
+  EXPECT_EQ(column.gradient.points[2].text, u"b");
+  // The moved last value is spread again between the first and the new last one.
+  EXPECT_EQ(column.gradient.points[0].value, 0);
+  EXPECT_NEAR(column.gradient.points[2].value, 20.0 / 3, 1e-9);
+  EXPECT_NEAR(column.gradient.points[1].value, 10.0 / 3, 1e-9);
+}
+
+TEST_F(GradientEditor, SortingAListByTextFindsTheColoursAgain) {
+  column.gradient.type = GradientType::List;
+  column.gradient.points = {Point(rgb(2, 0, 0), DBL_MAX, u"b"), Point(rgb(1, 0, 0), DBL_MAX, u"a"),
+                            Point(rgb(3, 0, 0), DBL_MAX, u"c")};
+  column.gradient.rebuildTextIndex();
+  run([](gui::TformGradient* f) {
+    f->grid->Row = 1;
+    f->actionSort->Execute();
+  });
+  EXPECT_EQ(textsOf(column.gradient), (std::vector<String>{u"a", u"b", u"c"}));
+  EXPECT_EQ(column.gradient.listColor(u"a"), rgb(1, 0, 0));
+  EXPECT_EQ(column.gradient.listColor(u"c"), rgb(3, 0, 0));
+}
+
+TEST_F(GradientEditor, SortingByValuePutsPointsWithoutValueLast) {
+  column.gradient.type = GradientType::Discreet;
+  column.gradient.points = {Point(0, DBL_MAX, u""), Point(0, 7, u""), Point(0, -1, u"")};
+  run([](gui::TformGradient* f) { f->actionSort->Execute(); });
+  EXPECT_EQ(valuesOf(column.gradient), (std::vector<double>{-1, 7, DBL_MAX}));
+}
+
+TEST_F(GradientEditor, UpdateFromModelKeepsTheTypeAndTheColours) {
+  addNumber(2, 3);
+  addNumber(2, 12);
+  column.gradient.type = GradientType::Discreet;
+  column.gradient.points = {Point(rgb(1, 0, 0), 0, u""), Point(rgb(2, 0, 0), 1, u""), Point(rgb(3, 0, 0), 2, u"")};
+  run([](gui::TformGradient* f) { f->actionUpdateFromModel->Execute(); });
+  EXPECT_EQ(column.gradient.type, GradientType::Discreet);
+  EXPECT_EQ(valuesOf(column.gradient), (std::vector<double>{3, 7.5, 12}));
+  EXPECT_EQ(column.gradient.points[1].color, rgb(2, 0, 0));
+}
+
+TEST_F(GradientEditor, UpdateFromModelWithoutValuesSetsTheFirstValueToZero) {
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(rgb(1, 0, 0), 4, u"")};
+  run([](gui::TformGradient* f) { f->actionUpdateFromModel->Execute(); });
+  EXPECT_EQ(valuesOf(column.gradient), (std::vector<double>{0}));
+}
+
+TEST_F(GradientEditor, ThreeColourPresetOnFivePoints) {
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(0, 0, u""), Point(0, 1, u""), Point(0, 1, u""), Point(0, 1, u""), Point(0, 8, u"")};
+  run([](gui::TformGradient* f) {
+    ASSERT_EQ(f->presets.size(), 4u);
+    // Two random items and a separator come first.
+    ASSERT_EQ(f->popupGradient->Items->Count, 7);
+    TMenuItem* item = f->popupGradient->Items->Items[3];
+    EXPECT_EQ(item->Tag, 0);
+    EXPECT_EQ(item->Caption, u"");
+    int width = 0, height = 17;
+    item->OnMeasureItem(item, nullptr, width, height);
+    EXPECT_EQ(width, 150);
+    EXPECT_EQ(height, 17);
+    item->OnClick(item);
+  });
+  const std::uint32_t yellow = rgb(255, 255, 0), orange = rgb(255, 128, 0), red = rgb(255, 0, 0);
+  predicate::Gradient preset;
+  preset.points = {Point(yellow, DBL_MAX, u""), Point(orange, DBL_MAX, u""), Point(red, DBL_MAX, u"")};
+  ASSERT_EQ(column.gradient.points.size(), 5u);
+  EXPECT_EQ(column.gradient.points[0].color, yellow);
+  EXPECT_EQ(column.gradient.points[1].color, predicate::lerpColor(yellow, orange, 0.5));
+  EXPECT_EQ(column.gradient.points[2].color, orange);
+  EXPECT_EQ(column.gradient.points[3].color, predicate::lerpColor(orange, red, 0.5));
+  EXPECT_EQ(column.gradient.points[4].color, red);
+  EXPECT_EQ(valuesOf(column.gradient), (std::vector<double>{0, 2, 4, 6, 8}));
+}
+
+TEST_F(GradientEditor, APresetLeavesAGradientWithoutPointsEmpty) {
+  addText(u"a");
+  column.gradient.type = GradientType::Continuous;
+  run([](gui::TformGradient* f) {
+    f->actionClear->Execute();
+    TMenuItem* item = f->popupGradient->Items->Items[6];
+    EXPECT_EQ(item->Tag, 3);
+    item->OnClick(item);
+    EXPECT_EQ(f->pointCount(), 0);
+  });
+  EXPECT_TRUE(column.gradient.points.empty());
+}
+
+TEST_F(GradientEditor, RandomColoursAreHuesEvenlyApart) {
+  column.gradient.type = GradientType::List;
+  column.gradient.points = {Point(0, DBL_MAX, u"a"), Point(0, DBL_MAX, u"b"), Point(0, DBL_MAX, u"c"),
+                            Point(0, DBL_MAX, u"d")};
+  struct Case {
+    bool pastel;
+    std::vector<std::uint32_t> colors;
+  };
+  // Hues 45, 135, 225 and 315 degrees at lightness 0.5.
+  const Case cases[] = {
+      {false, {rgb(255, 191, 0), rgb(0, 255, 64), rgb(0, 64, 255), rgb(255, 0, 191)}},
+      {true, {rgb(255, 223, 127), rgb(127, 255, 159), rgb(127, 159, 255), rgb(255, 127, 223)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pastel);
+    run([&c](gui::TformGradient* f) {
+      f->drawRandom = [] { return 405; };
+      TMenuItem* item = c.pastel ? f->itemRandomPastel : f->itemRandom;
+      item->OnClick(item);
+    });
+    std::vector<std::uint32_t> colors;
+    for (const Point& p : column.gradient.points) colors.push_back(p.color);
+    EXPECT_EQ(colors, c.colors);
+    EXPECT_EQ(textsOf(column.gradient), (std::vector<String>{u"a", u"b", u"c", u"d"}));
+  }
+}
+
+TEST(RandomLightness, DependsOnTheCount) {
+  struct Case {
+    int i, n;
+    float lightness;
+  };
+  const Case cases[] = {{0, 1, 0.5f},  {7, 8, 0.5f},   {0, 9, 0.52f}, {1, 9, 0.4f},  {13, 14, 0.4f},
+                        {0, 15, 0.4f}, {1, 15, 0.5f}, {2, 24, 0.75f}, {0, 25, 0.5f}, {1, 100, 0.5f}};
+  for (const Case& c : cases) EXPECT_EQ(gui::randomLightness(c.i, c.n), c.lightness) << c.i << " of " << c.n;
+}
+
+// Walls 10 and 20 of widths 0 and 10, and a slab 30 without one.
+const char* kWidths =
+    R"({"id": 10, "entity": "IfcWall", "name": "W1", "propertySets": [{"name": "Q", "properties": [{"name": "Width", "type": "real", "value": 0}]}]},)"
+    R"({"id": 20, "entity": "IfcWall", "name": "W2", "propertySets": [{"name": "Q", "properties": [{"name": "Width", "type": "real", "value": 10}]}]},)"
+    R"({"id": 30, "entity": "IfcSlab", "name": "S1"})";
+
+TEST_F(GradientEditor, UpdateColoursResetsThenColoursTheModesElementsWithOneRedraw) {
+  openObjects(kWidths);
+  objects::modelInfo.reset();
+  const std::uint32_t green = rgb(0, 255, 0), blue = rgb(0, 0, 255);
+  struct Case {
+    predicate::SelectorMode mode;
+    std::uint32_t wall1, wall2;
+  };
+  const Case cases[] = {{predicate::All, green, blue}, {predicate::Selected, 0, blue}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    selector.mode = c.mode;
+    sim().userSelect({20});
+    sim().setColor(10, rgb(9, 9, 9));
+    sim().setColor(30, rgb(9, 9, 9));
+    column.gradient.type = GradientType::Continuous;
+    column.gradient.points = {Point(green, 0, u""), Point(blue, 10, u"")};
+    const int redraws = sim().invalidations();
+    run([](gui::TformGradient* f) { f->actionUpdateColors->Execute(); }, mrCancel);
+    EXPECT_EQ(sim().colorOf(10), c.wall1);
+    EXPECT_EQ(sim().colorOf(20), c.wall2);
+    EXPECT_EQ(sim().colorOf(30), 0u);
+    EXPECT_EQ(sim().invalidations(), redraws + 1);
+  }
+}
+
+}  // namespace

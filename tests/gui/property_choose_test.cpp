@@ -1,0 +1,488 @@
+#include "gui/property_choose.h"
+
+#include <gtest/gtest.h>
+
+#include "forms_fixture.h"
+#include "shell/settings.h"
+
+namespace {
+
+using exporter::Property;
+
+Property prop(exporter::ColumnType kind, const char16_t* name, const char16_t* set = u"",
+              const char16_t* edition = u"", int index = 0) {
+  Property p;
+  p.kind = kind;
+  p.name = name;
+  p.set = set;
+  p.edition = edition;
+  p.index = index;
+  return p;
+}
+
+TEST(PropertyOrder, OrdersByKindThenByTheKindsKey) {
+  using namespace exporter;
+  struct Case {
+    Property a, b;
+    bool less, greater;
+  } cases[] = {
+      {prop(PropertyValue, u"Z"), prop(MaterialName, u"A"), true, false},
+      {prop(PropertyValue, u"A", u"S2"), prop(PropertyValue, u"B", u"S1"), true, false},
+      {prop(PropertyValue, u"A", u"S1"), prop(PropertyValue, u"A", u"S2"), true, false},
+      {prop(PropertyValue, u"A", u"S1"), prop(PropertyValue, u"A", u"S1"), false, false},
+      {prop(ClassificationName, u"C", u"S1", u"E2"), prop(ClassificationName, u"C", u"S2", u"E1"), false, true},
+      {prop(ClassificationName, u"C", u"S1", u"E1"), prop(ClassificationName, u"C", u"S2", u"E1"), false, false},
+      {prop(MaterialThickness, u"B"), prop(MaterialThickness, u"a"), true, false},
+      {prop(Link, u"x", u"S1"), prop(Link, u"x", u"S2"), false, false},
+      {prop(GroupEntry, u"Misc"), prop(GroupEntry, u"Properties"), true, false},
+      {prop(LayerMaterial, u"Z", u"", u"", 1), prop(LayerMaterial, u"A", u"", u"", 2), true, false},
+      {prop(LayerThickness, u"A", u"", u"", 3), prop(LayerThickness, u"A", u"", u"", 3), false, false},
+      {prop(MaterialName, u"A"), prop(MaterialName, u"B"), false, false},
+      {prop(Volume, u"A"), prop(Volume, u"B"), false, false},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << k++);
+    EXPECT_EQ(c.a < c.b, c.less);
+    EXPECT_EQ(c.b < c.a, c.greater);
+  }
+}
+
+TEST(PropertyOrder, NaturalComparisonTakesDigitRunsByValue) {
+  EXPECT_LT(gui::compareNatural(u"Layer 2", u"Layer 10"), 0);
+  EXPECT_GT(gui::compareNatural(u"b", u"A"), 0);
+  EXPECT_EQ(gui::compareNatural(u"abc", u"ABC"), 0);
+  EXPECT_LT(gui::compareNatural(u"ab", u"abc"), 0);
+}
+
+// Available properties as the report definition collects them.
+class Tree : public testing::Test {
+ protected:
+  void add(const char16_t* set, const char16_t* name, const char16_t* value = u"", const char* unit = nullptr) {
+    objects::Property p;
+    p.set = set;
+    p.name = name;
+    p.unit = unit;
+    p.value.text = value;
+    available[objects::PropertyPair{set, name}] = p;
+  }
+  void build(gui::ChooserMode mode, bool sets, const char16_t* caller = u"") {
+    gui::TreeRequest r;
+    r.mode = mode;
+    r.usePropertySets = sets;
+    r.callerName = caller;
+    r.miscCaption = u"Misc";
+    r.linkCaption = u"Link";
+    r.propertiesCaption = u"Properties";
+    r.matches = matches;
+    gui::buildPropertyTree(root, available, r);
+  }
+  // "group: set/name, ..." of every group.
+  std::string shape() const {
+    std::string s;
+    for (gui::Node* g = root.firstNode(); g; g = g->nextNode()) {
+      if (!s.empty()) s += " | ";
+      s += AnsiString(g->property.name).c_str();
+      s += ":";
+      for (gui::Node* c = g->firstNode(); c; c = c->nextNode()) {
+        s += " ";
+        if (!c->property.set.IsEmpty()) s += std::string(AnsiString(c->property.set).c_str()) + "/";
+        s += AnsiString(c->property.name).c_str();
+      }
+    }
+    return s;
+  }
+  objects::PropertyMap available;
+  gui::Node root{Property()};
+  std::function<bool(const Property&, bool)> matches;
+};
+
+TEST_F(Tree, TakesTheProductsSetAndTheTwoElementNames) {
+  add(u"Pset_Wall", u"FireRating");
+  add(u"Carbonet", u"CO2", u"12.5", "kg");
+  add(u" Element Specific", u"Name", u"Wall 1");
+  add(u"Pset_Wall", u"Name", u"W");
+  add(u" Element Specific", u"IfcEntity", u"IfcWall");
+  build(gui::AddColumns, true);
+  EXPECT_EQ(shape(), "Misc: Link | Properties: Carbonet/CO2  Element Specific/IfcEntity  Element Specific/Name Pset_Wall/Name");
+  gui::Node* co2 = root.firstNode()->nextNode()->firstNode();
+  EXPECT_EQ(co2->property.unit, u"kg");
+  EXPECT_EQ(co2->property.sampleValue, u"12.5");
+  EXPECT_TRUE(root.firstNode()->isExpanded());
+
+  build(gui::AddColumns, false);
+  EXPECT_EQ(shape(), "Misc: Link | Properties: Carbonet/CO2  Element Specific/IfcEntity  Element Specific/Name");
+}
+
+TEST_F(Tree, ChangingTheSetListsOneLeafPerSetOfTheCallersName) {
+  add(u"Carbonet", u"CO2");
+  add(u" Element Specific", u"Name");
+  add(u"Pset_Wall", u"Name");
+  build(gui::ChangePropertySet, true, u"Name");
+  EXPECT_EQ(shape(), "Properties:  Element Specific/Name Pset_Wall/Name");
+  build(gui::ChangePropertySet, false, u"Name");
+  EXPECT_EQ(shape(), "Properties:  Element Specific/Name");
+}
+
+TEST_F(Tree, WithoutTakenPropertiesOnlyTheLinkIsLeft) {
+  add(u"Pset_Wall", u"FireRating");
+  build(gui::AddColumns, true);
+  EXPECT_EQ(shape(), "Misc: Link");
+  build(gui::ChangePropertySet, true, u"FireRating");
+  EXPECT_EQ(shape(), "");
+  EXPECT_FALSE(root.firstChild);
+}
+
+TEST_F(Tree, TheFilterTestsTheSetOnlyWhenSetsAreUsed) {
+  add(u"Carbonet", u"CO2");
+  add(u"Carbonet", u"Water");
+  matches = [](const Property& p, bool alsoSet) {
+    return p.name.str().find(u"Carb") != std::u16string::npos ||
+           (alsoSet && p.set.str().find(u"Carb") != std::u16string::npos);
+  };
+  build(gui::AddColumns, true);
+  EXPECT_EQ(shape(), "Properties: Carbonet/CO2 Carbonet/Water");
+  build(gui::AddColumns, false);
+  EXPECT_EQ(shape(), "");
+}
+
+TEST_F(Tree, SortingIsStableWithinEachGroup) {
+  add(u"Carbonet", u"Layer 10");
+  add(u"Carbonet", u"Layer 2");
+  add(u"A", u"Name");
+  add(u"B", u"Name");
+  build(gui::AddColumns, true);
+  gui::sortPropertyTree(root, 2, true);
+  EXPECT_EQ(shape(), "Misc: Link | Properties: Carbonet/Layer 2 Carbonet/Layer 10 A/Name B/Name");
+  gui::sortPropertyTree(root, 2, false);
+  EXPECT_EQ(shape(), "Misc: Link | Properties: A/Name B/Name Carbonet/Layer 10 Carbonet/Layer 2");
+  gui::sortPropertyTree(root, 3, true);
+  EXPECT_EQ(shape(), "Misc: Link | Properties: A/Name B/Name Carbonet/Layer 10 Carbonet/Layer 2");
+}
+
+TEST_F(Tree, GroupStatesFollowTheCheckedSet) {
+  add(u"Carbonet", u"CO2");
+  add(u"Carbonet", u"Water");
+  build(gui::AddColumns, true);
+  gui::Node* props = root.firstNode()->nextNode();
+  std::set<Property> checked;
+  EXPECT_EQ(gui::deriveCheckStates(root, checked), 0);
+  checked.insert(props->firstNode()->property);
+  EXPECT_EQ(gui::deriveCheckStates(root, checked), 2);
+  EXPECT_EQ(props->checkState, 2);
+  checked.insert(props->firstNode()->nextNode()->property);
+  EXPECT_EQ(gui::deriveCheckStates(root, checked), 2);
+  EXPECT_EQ(props->checkState, 1);
+  EXPECT_EQ(root.firstNode()->checkState, 0);
+  checked.insert(root.firstNode()->firstNode()->property);
+  EXPECT_EQ(gui::deriveCheckStates(root, checked), 1);
+}
+
+// The dialog over a report definition whose available properties the test sets.
+class Chooser : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    // The settings file of the test's own folder: written when the settings end.
+    settingsPath = String(dir.host("settings.xml").c_str());
+    settings = Construct<Settings>(settingsPath);
+    settings->propertyWindowSortColumn = 2;
+  }
+  void TearDown() override {
+    FreeAndNil(form);
+    FreeAndNil(settings);
+    FormsTest::TearDown();
+  }
+  void add(const char16_t* set, const char16_t* name, const char16_t* value = u"") {
+    objects::Property p;
+    p.set = set;
+    p.name = name;
+    p.value.text = value;
+    available[objects::PropertyPair{set, name}] = p;
+  }
+  void open(gui::ChooserMode mode, const Property& caller = Property()) {
+    form = Construct<gui::TformPropertyChoose>(&plugin, &report, settings, mode, caller);
+    report.availableProperties = available;
+    form->buildTree();
+    form->refreshGrid();
+  }
+  // The text of a cell of the grid, by column id.
+  GridCellData cell(int colId, int row) {
+    GridCellData c;
+    c.grid = form->grid;
+    c.col = form->grid->get_col_nr(colId);
+    c.row = row;
+    form->gridCellData(form->grid, c);
+    return c;
+  }
+  int rowOf(const char16_t* set, const char16_t* name) {
+    for (int r = 1; r < form->grid->RowCount; ++r) {
+      auto* n = static_cast<gui::Node*>(form->grid->getNode(r));
+      if (n && n->property.name == name && n->property.set == set) return r;
+    }
+    return -1;
+  }
+  void type(char16_t c) { form->gridKeyPress(c); }
+
+  String settingsPath;
+  objects::PropertyMap available;
+  exporter::Exporter report;
+  Settings* settings = nullptr;
+  gui::TformPropertyChoose* form = nullptr;
+};
+
+TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
+  add(u"Carbonet", u"a<b>&co2");
+  add(u"Carbonet", u"CO2 total");
+  open(gui::AddColumns);
+  for (char16_t c : std::u16string(u"co2*")) type(c);
+  EXPECT_EQ(form->editFilter->Text, u"co2*");
+  EXPECT_EQ(form->panelFilter->Color, static_cast<TColor>(0xB6F7FC)) << "the filter panel shows a filter is on";
+  int r = rowOf(u"Carbonet", u"a<b>&co2");
+  ASSERT_GT(r, 0);
+  String name = cell(gui::TformPropertyChoose::colName, r).text;
+  EXPECT_EQ(name, String(u"\u0163a&lt;b&gt;&amp;<sl>co2</sl>"));
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colName, rowOf(u"Carbonet", u"CO2 total")).text,
+            String(u"\u0163<sl>CO2</sl> total"));
+  // Highlighting off leaves the texts as they are.
+  form->actionHighlightFilter->Execute();
+  EXPECT_FALSE(settings->filterHighlightResults);
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colName, r).text, u"a<b>&co2");
+  // Backspace removes the last character, Ctrl+Backspace empties the filter.
+  type(VK_BACK);
+  EXPECT_EQ(form->editFilter->Text, u"co2");
+  type(127);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  type(VK_BACK);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  // In the filter box Ctrl+Backspace empties it and its character 127 is swallowed.
+  form->editFilter->Text = u"co";
+  WORD back = VK_BACK;
+  form->editFilter->OnKeyDown(form->editFilter, back, TShiftState() << ssCtrl);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  char16_t del = 127;
+  form->editFilter->OnKeyPress(form->editFilter, del);
+  EXPECT_EQ(del, 0);
+}
+
+TEST_F(Chooser, AnInvalidFilterEmptiesTheTree) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->editFilter->Text = u"\\(";
+  EXPECT_FALSE(form->root.firstChild);
+  GridCellData c = cell(gui::TformPropertyChoose::colName, 1);
+  EXPECT_EQ(c.cellType, 8);
+  EXPECT_FALSE(form->buttonOk->Enabled);
+}
+
+TEST_F(Chooser, OkNeedsALeafOrACheckedProperty) {
+  add(u"Carbonet", u"CO2");
+  add(u"Carbonet", u"Water");
+  open(gui::AddColumns);
+  form->grid->Row = 2;  // the link entry
+  EXPECT_TRUE(form->buttonOk->Enabled) << "follows the current row";
+  form->grid->Row = 1;  // the Misc group
+  EXPECT_FALSE(form->canAccept());
+  EXPECT_FALSE(form->buttonOk->Enabled);
+  form->accept();
+  EXPECT_EQ(form->ModalResult, mrNone);
+  form->clickCheck(rowOf(u"Carbonet", u"Water"));
+  EXPECT_TRUE(form->buttonOk->Enabled);
+  std::vector<Property> list{Property()};
+  form->collectChosen(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, u"Water");
+}
+
+TEST_F(Chooser, ChecksOfGroupsAndTheHeaderSurviveSortingAndHiddenChecksAreNotReturned) {
+  add(u"Carbonet", u"CO2");
+  add(u"Carbonet", u"Water");
+  open(gui::AddColumns);
+  int group = rowOf(u"", u"text.Properties");
+  ASSERT_GT(group, 0);
+  form->clickCheck(group);
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, group).checkState, 1);
+  EXPECT_EQ(form->headerCheckState, 2);
+  form->clickHead(gui::TformPropertyChoose::colSet);
+  group = rowOf(u"", u"text.Properties");
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, group).checkState, 1);
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, rowOf(u"Carbonet", u"CO2")).checkState, 1);
+  // The header checks everything, and again unchecks everything.
+  form->clickCheck(0);
+  EXPECT_EQ(form->headerCheckState, 1);
+  form->clickCheck(0);
+  EXPECT_EQ(form->headerCheckState, 0);
+  EXPECT_TRUE(form->checked.empty());
+  // Check CO2, hide it by the filter, check Water: only Water comes back.
+  form->clickCheck(rowOf(u"Carbonet", u"CO2"));
+  form->editFilter->Text = u"Wat";
+  form->clickCheck(rowOf(u"Carbonet", u"Water"));
+  std::vector<Property> list;
+  form->collectChosen(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, u"Water");
+}
+
+TEST_F(Chooser, ClickingOrSpacingACheckCellTogglesTheLeaf) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->Show();
+  int r = rowOf(u"Carbonet", u"CO2");
+  TRect rc = form->grid->CellRect(form->grid->get_col_nr(gui::TformPropertyChoose::colCheck), r);
+  vclsim::click(form->grid, (rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2);
+  EXPECT_EQ(form->checked.size(), 1u);
+  EXPECT_TRUE(form->buttonOk->Enabled);
+  form->grid->Row = r;
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colCheck);
+  form->focusControl(form->grid);
+  vclsim::pressKey(VK_SPACE);
+  EXPECT_TRUE(form->checked.empty());
+  // The header's box stands for the whole tree: the link and CO2.
+  TRect head = form->grid->CellRect(form->grid->get_col_nr(gui::TformPropertyChoose::colCheck), 0);
+  vclsim::click(form->grid, (head.Left + head.Right) / 2, (head.Top + head.Bottom) / 2);
+  EXPECT_EQ(form->checked.size(), 2u);
+  EXPECT_EQ(form->headerCheckState, 1);
+  EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, 0).checkState, 1);
+}
+
+TEST_F(Chooser, HeaderClicksSortByNameOrSetOnly) {
+  settings->propertyWindowSortColumn = 2;
+  settings->propertyWindowSortAscending = true;
+  open(gui::AddColumns);
+  form->clickHead(gui::TformPropertyChoose::colName);
+  EXPECT_FALSE(settings->propertyWindowSortAscending);
+  form->clickHead(gui::TformPropertyChoose::colValue);
+  EXPECT_EQ(settings->propertyWindowSortColumn, 2);
+  EXPECT_FALSE(settings->propertyWindowSortAscending);
+  form->clickHead(gui::TformPropertyChoose::colSet);
+  EXPECT_EQ(settings->propertyWindowSortColumn, 3);
+  EXPECT_FALSE(settings->propertyWindowSortAscending);
+}
+
+TEST_F(Chooser, CancelLeavesTheListAndOkReturnsTheCurrentLeaf) {
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
+  std::vector<Property> list{Property()};
+  list[0].name = u"kept";
+  EXPECT_FALSE(gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, Property(), 0));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, u"kept");
+
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) {
+    EXPECT_EQ(d->Caption, u"text.AddColumns");
+    EXPECT_EQ(d->editFilter->Text, u"x");
+    char16_t back = VK_BACK;
+    d->gridKeyPress(back);
+    // The link entry is the only leaf of the sample's tree that is always there.
+    d->grid->Row = 2;
+    char16_t enter = VK_RETURN;
+    d->gridKeyPress(enter);
+  });
+  EXPECT_TRUE(gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, Property(), u'x'));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].kind, exporter::Link);
+}
+
+TEST_F(Chooser, ChangingTheSetShowsTheCallersRowBoldAndCurrent) {
+  add(u" Element Specific", u"Name", u"W1");
+  add(u"Pset_Wall", u"Name", u"W2");
+  Property caller;
+  caller.name = u"Name";
+  caller.set = u"Pset_Wall";
+  open(gui::ChangePropertySet, caller);
+  EXPECT_EQ(form->Caption, u"text.ChangePropertySet: Name");
+  EXPECT_FALSE(form->grid->getShowButtonAndMenu());
+  EXPECT_EQ(form->ClientWidth, 670);
+  EXPECT_EQ(form->Constraints->MinHeight, 400);
+  form->selectCallersProperty();
+  int r = rowOf(u"Pset_Wall", u"Name");
+  EXPECT_EQ(form->grid->Row, r);
+  EXPECT_TRUE(cell(gui::TformPropertyChoose::colName, r).hasFlag(gcfBold));
+  EXPECT_FALSE(cell(gui::TformPropertyChoose::colName, rowOf(u" Element Specific", u"Name")).hasFlag(gcfBold));
+  EXPECT_TRUE(form->buttonOk->Enabled);
+  EXPECT_EQ(form->currentProperty().sampleValue, u"W2");
+  settings->usePropertySets = false;
+  EXPECT_EQ(form->currentProperty().set, u"");
+}
+
+TEST_F(Chooser, TheSetOptionRebuildsWithOneLeafPerNameAndHidesTheSetColumn) {
+  add(u"Carbonet", u"Name");
+  add(u"Pset_Wall", u"Name");
+  open(gui::AddColumns);
+  EXPECT_GT(rowOf(u"Pset_Wall", u"Name"), 0);
+  form->checkUsePropertySets->Checked = false;
+  EXPECT_FALSE(settings->usePropertySets);
+  EXPECT_EQ(rowOf(u"Pset_Wall", u"Name"), -1);
+  EXPECT_GT(rowOf(u"Carbonet", u"Name"), 0);
+  EXPECT_TRUE(form->grid->getColHidden(gui::TformPropertyChoose::colSet));
+  // The set of the chosen leaf is dropped.
+  form->clickCheck(rowOf(u"Carbonet", u"Name"));
+  std::vector<Property> list;
+  form->collectChosen(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].set, u"");
+}
+
+TEST_F(Chooser, GroupRowsAndCheckCellsDoNotCloseOnDoubleClickOrEnter) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->grid->Row = rowOf(u"", u"text.Properties");
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colName);
+  form->grid->OnDblClick(form->grid);
+  char16_t enter = VK_RETURN;
+  form->gridKeyPress(enter);
+  EXPECT_EQ(form->ModalResult, mrNone);
+  form->grid->Row = rowOf(u"Carbonet", u"CO2");
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colCheck);
+  form->grid->OnDblClick(form->grid);
+  EXPECT_EQ(form->ModalResult, mrNone);
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colName);
+  form->grid->OnDblClick(form->grid);
+  EXPECT_EQ(form->ModalResult, mrOk);
+}
+
+TEST_F(Chooser, TheLinkEntryIsFilteredByItsNameAndReportColumnsAreHighlighted) {
+  add(u"Carbonet", u"CO2");
+  report.columns.add().type = exporter::Link;
+  exporter::Column& co2 = report.columns.add();
+  co2.name = u"CO2";
+  co2.set = u"Carbonet";
+  open(gui::AddColumns);
+  int link = rowOf(u"", u"text.ObjectLink");
+  ASSERT_GT(link, 0);
+  EXPECT_TRUE(cell(gui::TformPropertyChoose::colName, link).hasFlag(gcfHighlighted));
+  EXPECT_TRUE(cell(gui::TformPropertyChoose::colValue, rowOf(u"Carbonet", u"CO2")).hasFlag(gcfHighlighted));
+  EXPECT_TRUE(cell(gui::TformPropertyChoose::colName, link).hasFlag(gcfEditable));
+  form->editFilter->Text = u"CO2";
+  EXPECT_EQ(rowOf(u"", u"text.ObjectLink"), -1);
+  EXPECT_EQ(rowOf(u"", u"text.Misc"), -1);
+  EXPECT_EQ(rowOf(u"", u"text.Properties"), 1);
+}
+
+TEST_F(Chooser, ChooseSetRunsModallyAndReplacesTheProperty) {
+  add(u" Element Specific", u"Name", u"W1");
+  add(u"Pset_Wall", u"Name", u"W2");
+  Property caller;
+  caller.name = u"Name";
+  caller.set = u" Element Specific";
+  const objects::PropertyMap* offered = &available;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([offered](gui::TformPropertyChoose* d) {
+    EXPECT_EQ(d->mode, gui::ChangePropertySet);
+    EXPECT_TRUE(d->grid->getColHidden(gui::TformPropertyChoose::colCheck));
+    // What the model offers, as if collected.
+    d->exporter->availableProperties = *offered;
+    d->buildTree();
+    d->refreshGrid();
+    d->selectCallersProperty();
+    d->grid->Row = d->grid->Row + 1;  // the other set's leaf
+    d->buttonOk->Click();
+  });
+  ASSERT_TRUE(gui::TformPropertyChoose::chooseProperty(&plugin, &report, settings, caller, 0));
+  EXPECT_EQ(caller.name, u"Name");
+  EXPECT_EQ(caller.set, u"Pset_Wall");
+  EXPECT_EQ(caller.sampleValue, u"W2");
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
+  EXPECT_FALSE(gui::TformPropertyChoose::chooseProperty(&plugin, &report, settings, caller, 0));
+  EXPECT_EQ(caller.set, u"Pset_Wall");
+}
+
+}  // namespace
