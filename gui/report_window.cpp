@@ -69,6 +69,11 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
                          routed([](gui::TformPreview* p, TObject* s) { p->actionOptionsOnExecute(s); }));
 
   pageControl->ActivePageIndex = 0;
+  columns = new gui::TformColumns(plugin, settings, report);
+  columns->BorderStyle = bsNone;
+  columns->Parent = sheetColumns;
+  columns->Align = alClient;
+  columns->Visible = true;
   preview = new gui::TformPreview(plugin, settings, report);
   sheetObjects->TabVisible = false;
   preview->BorderStyle = bsNone;
@@ -79,13 +84,18 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
 }
 
 TformExport::~TformExport() {
+  delete columns;
+  columns = nullptr;
   delete preview;
   preview = nullptr;
 }
 
 bool TformExport::previewActive() const { return preview && pageControl->ActivePage == sheetPreview; }
 
-void TformExport::reload(bool postRegeneration) { preview->loadOptions(postRegeneration); }
+void TformExport::reload(bool postRegeneration) {
+  columns->loadFromExporter();
+  preview->loadOptions(postRegeneration);
+}
 
 void TformExport::refreshPreview() {
   report->modified = true;

@@ -5,6 +5,7 @@
 #include <cxPC.hpp>
 
 #include "exporter/exporter.h"
+#include "gui/report_columns.h"
 #include "gui/report_preview.h"
 #include "shell/form_bases.h"
 
@@ -28,6 +29,7 @@ class TformExport : public vcl_mx::Dialog {
   void actionPrevTabOnExecute(TObject* sender);
 
   exporter::Exporter* report;
+  gui::TformColumns* columns = nullptr;
   gui::TformPreview* preview = nullptr;
   TcxPageControl* pageControl;
   TcxTabSheet *sheetObjects, *sheetColumns, *sheetPreview;

@@ -1,0 +1,202 @@
+#include "gui/report_columns.h"
+
+#include <Controls.hpp>
+#include <utility>
+#include <vector>
+
+#include "exporter/property.h"
+#include "gui/gradient_editor.h"
+#include "gui/property_choose.h"
+#include "model/value_cache.h"
+#include "shell/helpers.h"
+#include "shell/plugin_base.h"
+
+namespace gui {
+
+namespace {
+
+const char* const kCaptions[TformColumns::kColumns] = {
+    nullptr,        "column.Type",    "column.PropertyName", "column.PropertySet", "column.Group",
+    "column.Summary", "column.DontDistinct", "column.Color", "column.Unit"};
+const int kWidths[TformColumns::kColumns] = {25, 25, 150, 150, 60, 60, 80, 60, 60};
+constexpr int kFixedRows = 1;
+
+}  // namespace
+
+void takeProperty(exporter::Column& column, const exporter::Property& property) {
+  column.type = property.kind;
+  if (property.kind == exporter::PropertyValue || property.kind == exporter::ClassificationName ||
+      property.kind == exporter::MaterialThickness) {
+    column.set = property.set;
+    column.name = property.name;
+  }
+  column.edition = property.edition;
+  column.unit.name = AnsiString(property.unit);
+  column.unit.originalName = AnsiString(property.unit);
+  column.unit.multiplier = 1.0;
+  column.index = property.index;
+  column.width = 0;
+}
+
+TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Exporter* definition,
+                           cache::Values* values)
+    : plugin(owner), settings(s), report(definition), valueCache(values) {
+  Name = u"formColumns";
+
+  actions = new TActionList(this);
+  auto action = [this](const char16_t* name, const char* caption, TShortCut key, TNotifyEvent handler) {
+    auto* a = new TAction(this);
+    a->Name = name;
+    a->Caption = translate(plugin, caption);
+    a->ShortCut = key;
+    a->OnExecute = std::move(handler);
+    a->ActionList = actions;
+    return a;
+  };
+  const TShiftState ctrl = TShiftState() << ssCtrl;
+  actionAdd = action(u"actionAdd", "text.Add", ShortCut(VK_INSERT, TShiftState()),
+                     [this](TObject* sender) { actionAddOnExecute(sender); });
+  actionAdd->Hint = translate(plugin, "text.AddMultiple");
+  actionRemove = action(u"actionRemove", "text.Remove", ShortCut(VK_DELETE, TShiftState()),
+                        [this](TObject* sender) { actionRemoveOnExecute(sender); });
+  actionMoveUp = action(u"actionMoveUp", "text.MoveUp", ShortCut(VK_UP, ctrl),
+                        [this](TObject* sender) { actionMoveUpOnExecute(sender); });
+  actionMoveDown = action(u"actionMoveDown", "text.MoveDown", ShortCut(VK_DOWN, ctrl),
+                          [this](TObject* sender) { actionMoveDownOnExecute(sender); });
+
+  grid = new MX_standard_grid(this);
+  grid->Name = u"GridColumns";
+  grid->Parent = this;
+  grid->Align = alClient;
+  grid->ColCount = kColumns;
+  grid->FixedCols = 1;
+  for (int c = 0; c < kColumns; ++c) grid->ColWidths[c] = kWidths[c];
+  grid->OnCellData = [this](TObject* sender, GridCellData& cell) { gridOnCellData(sender, cell); };
+  rebuildRows();
+  grid->FixedRows = kFixedRows;
+  updateButtons();
+}
+
+TformColumns::~TformColumns() { grid->OnCellData = nullptr; }
+
+void TformColumns::loadFromExporter() { rebuildRows(); }
+
+void TformColumns::rebuildRows() {
+  grid->RowCount = static_cast<int>(report->columns.size()) + kFixedRows + 1;
+  grid->UpdateView();
+  updateButtons();
+}
+
+exporter::Column* TformColumns::columnAtRow(int row) const {
+  if (row < 0) row = grid->Row;
+  const int k = row - kFixedRows;
+  if (k < 0 || static_cast<std::size_t>(k) >= report->columns.size()) return nullptr;
+  return &report->columns[static_cast<std::size_t>(k)];
+}
+
+void TformColumns::updateButtons(int row) {
+  if (row < 0) row = grid->Row;
+  const int n = static_cast<int>(report->columns.size());
+  actionMoveUp->Enabled = row > 1 && row < n + 1;
+  actionMoveDown->Enabled = row >= 1 && row < n;
+  actionRemove->Enabled = columnAtRow(row) != nullptr;
+}
+
+void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
+  const int c = cell.col;
+  if (cell.row == 0) {
+    cell.cellType = 1;
+    if (c > 0 && kCaptions[c]) cell.text = translate(plugin, kCaptions[c]);
+    return;
+  }
+  if (c == colNone) {
+    cell.cellType = 3;
+    return;
+  }
+  const exporter::Column* column = columnAtRow(cell.row);
+  if (!column) {
+    if (c == colName) {
+      cell.text = translate(plugin, "text.PlusAdd");
+      cell.textColor = static_cast<TColor>(0x808080);
+    }
+    return;
+  }
+  switch (c) {
+    case colName:
+      cell.text = column->displayName();
+      break;
+    case colSet:
+      switch (column->type) {
+        case exporter::MaterialName:
+        case exporter::MaterialThickness:
+        case exporter::LayerMaterial:
+        case exporter::LayerThickness:
+          cell.text = translate(plugin, "text.Materials");
+          break;
+        case exporter::ClassificationName:
+          cell.text = translate(plugin, "text.Classifications");
+          break;
+        default:
+          cell.text = column->set;
+      }
+      break;
+    case colGroup:
+      cell.text = column->grouping ? u"1" : u"";
+      break;
+    case colSummary:
+      cell.text = column->aggregation ? u"1" : u"";
+      break;
+    case colDontDistinct:
+      cell.text = column->dontDistinct ? u"1" : u"";
+      break;
+    case colUnit:
+      cell.text = column->unit.getName();
+      break;
+    default:
+      break;
+  }
+}
+
+void TformColumns::actionAddOnExecute(TObject*) {
+  std::vector<exporter::Property> chosen;
+  if (!TformPropertyChoose::chooseProperties(plugin, report, settings, chosen, exporter::Property(), 0)) return;
+  for (const exporter::Property& p : chosen) takeProperty(report->columns.add(), p);
+  report->modified = true;
+  rebuildRows();
+}
+
+void TformColumns::actionRemoveOnExecute(TObject*) {
+  const int k = grid->Row - kFixedRows;
+  if (columnAtRow(grid->Row)) report->columns.list.erase(report->columns.list.begin() + k);
+  // Also on the add row, where nothing is removed.
+  report->modified = true;
+  rebuildRows();
+}
+
+void TformColumns::moveColumn(int step) {
+  const int k = grid->Row - kFixedRows;
+  const int other = k + step;
+  auto& list = report->columns.list;
+  if (!columnAtRow(grid->Row) || other < 0 || static_cast<std::size_t>(other) >= list.size()) return;
+  std::swap(list[static_cast<std::size_t>(k)], list[static_cast<std::size_t>(other)]);
+  report->modified = true;
+  grid->UpdateView();
+  grid->Row = grid->Row + step;
+  updateButtons();
+}
+
+void TformColumns::actionMoveUpOnExecute(TObject*) { moveColumn(-1); }
+
+void TformColumns::actionMoveDownOnExecute(TObject*) { moveColumn(1); }
+
+bool TformColumns::editColumnGradient(int row) {
+  exporter::Column* column = columnAtRow(row);
+  if (!column) return false;
+  const objects::Values* values = valueCache ? valueCache->get(*column, report->selector) : nullptr;
+  if (!editGradient(plugin, *column, values, report->selector)) return false;
+  report->modified = true;
+  grid->UpdateView();
+  return true;
+}
+
+}  // namespace gui

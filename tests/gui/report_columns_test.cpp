@@ -1,0 +1,136 @@
+// The report window's Columns tab over the plug-in's report definition: the grid lists the
+// columns, Add turns the chooser's answer into columns, Remove and the moves change the
+// definition and mark it modified, and a cancelled chooser changes nothing.
+#include "gui/report_window.h"
+
+#include <gtest/gtest.h>
+#include <vclsim.h>
+#include <winsim.h>
+
+#include "gui/property_choose.h"
+#include "model/model_fixture.h"
+#include "shell/plugin/plugin.h"
+#include "shell/settings.h"
+
+namespace {
+
+using gui::TformColumns;
+
+class ReportColumns : public ModelTest {
+ protected:
+  ReportColumns() : plugin(winsim::fakeModule(u"Z:\\p\\carbonet.dll")) {}
+  void SetUp() override {
+    ModelTest::SetUp();
+    vclsim::clearModalHandlers();
+    plugin.pluginId = kPluginId;
+    plugin.settings = new Settings(String(dir.host("settings.xml").c_str()));
+    plugin.reportButtonId = 41;
+    texts(kPluginId, "text.PlusAdd=+ Add\ncolumn.PropertyName=Name\n");
+    openSample();
+    for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) {
+      exporter::Column& c = plugin.exporter.columns.add();
+      c.name = name;
+      c.set = u" Element Specific";
+    }
+    plugin.onButtonClick(plugin.reportButtonId);
+    columns = static_cast<TformExport*>(plugin.reportWindow)->columns;
+    plugin.exporter.modified = false;
+  }
+  void TearDown() override {
+    vclsim::clearModalHandlers();
+    ModelTest::TearDown();
+  }
+  std::vector<String> names() const {
+    std::vector<String> out;
+    for (std::size_t i = 0; i < plugin.exporter.columns.size(); ++i) out.push_back(plugin.exporter.columns[i].name);
+    return out;
+  }
+  String cellText(int col, int row) { return columns->grid->GetCellText(col, row); }
+
+  Plugin plugin;
+  TformColumns* columns = nullptr;
+};
+
+TEST_F(ReportColumns, GridListsTheColumnsAndAnAddRow) {
+  ASSERT_NE(columns, nullptr);
+  EXPECT_EQ(columns->Parent, static_cast<TformExport*>(plugin.reportWindow)->sheetColumns);
+  EXPECT_EQ(columns->grid->RowCount, 5);
+  EXPECT_EQ(cellText(TformColumns::colName, 0), u"Name");
+  EXPECT_EQ(cellText(TformColumns::colName, 1), u"IfcEntity");
+  EXPECT_EQ(cellText(TformColumns::colSet, 2), u" Element Specific");
+  EXPECT_EQ(cellText(TformColumns::colName, 3), u"Description");
+  EXPECT_EQ(cellText(TformColumns::colName, 4), u"+ Add");
+  EXPECT_EQ(columns->columnAtRow(4), nullptr);
+  EXPECT_EQ(columns->columnAtRow(2), &plugin.exporter.columns[1]);
+}
+
+TEST_F(ReportColumns, AddAppendsTheChosenPropertyAsAColumn) {
+  plugin.exporter.columns[0].width = 80;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) {
+    // The link entry is the one leaf of the sample's tree that is always there.
+    d->grid->Row = 2;
+    char16_t enter = VK_RETURN;
+    d->gridKeyPress(enter);
+  });
+  columns->actionAdd->Execute();
+  ASSERT_EQ(plugin.exporter.columns.size(), 4u);
+  const exporter::Column& added = plugin.exporter.columns[3];
+  EXPECT_EQ(added.type, exporter::Link);
+  EXPECT_EQ(added.unit.multiplier, 1.0);
+  EXPECT_EQ(added.width, 0);
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_EQ(columns->grid->RowCount, 6);
+  EXPECT_EQ(cellText(TformColumns::colName, 4), added.displayName());
+  EXPECT_EQ(cellText(TformColumns::colName, 5), u"+ Add");
+}
+
+TEST_F(ReportColumns, CancelInTheChooserChangesNothing) {
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
+  columns->actionAdd->Execute();
+  EXPECT_EQ(names(), (std::vector<String>{u"IfcEntity", u"Name", u"Description"}));
+  EXPECT_FALSE(plugin.exporter.modified);
+  EXPECT_EQ(columns->grid->RowCount, 5);
+}
+
+TEST_F(ReportColumns, RemoveAndMovesChangeTheDefinition) {
+  struct Case {
+    const char* what;
+    int row;
+    int action;  // 0 remove, -1 up, 1 down
+    std::vector<String> after;
+    bool modified;
+    int rowAfter;
+  };
+  const Case cases[] = {
+      {"remove the middle column", 2, 0, {u"IfcEntity", u"Description"}, true, 2},
+      {"remove on the add row", 4, 0, {u"IfcEntity", u"Name", u"Description"}, true, 4},
+      {"move the second up", 2, -1, {u"Name", u"IfcEntity", u"Description"}, true, 1},
+      {"move the first up", 1, -1, {u"IfcEntity", u"Name", u"Description"}, false, 1},
+      {"move the second down", 2, 1, {u"IfcEntity", u"Description", u"Name"}, true, 3},
+      {"move the last down", 3, 1, {u"IfcEntity", u"Name", u"Description"}, false, 3},
+      {"move on the add row", 4, -1, {u"IfcEntity", u"Name", u"Description"}, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.columns.clear();
+    for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) plugin.exporter.columns.add().name = name;
+    columns->rebuildRows();
+    plugin.exporter.modified = false;
+    columns->grid->Row = c.row;
+    TformColumns* form = columns;
+    if (c.action == 0)
+      form->actionRemoveOnExecute(nullptr);
+    else if (c.action < 0)
+      form->actionMoveUpOnExecute(nullptr);
+    else
+      form->actionMoveDownOnExecute(nullptr);
+    EXPECT_EQ(names(), c.after);
+    EXPECT_EQ(plugin.exporter.modified, c.modified);
+    EXPECT_EQ(columns->grid->RowCount, static_cast<int>(c.after.size()) + 2);
+    if (c.action != 0) EXPECT_EQ(columns->grid->Row, c.rowAfter);
+    for (std::size_t i = 0; i < c.after.size(); ++i)
+      EXPECT_EQ(cellText(TformColumns::colName, static_cast<int>(i) + 1), c.after[i]);
+  }
+}
+
+}  // namespace
