@@ -3,7 +3,8 @@
 #include <Controls.hpp>
 #include <Menus.hpp>
 
-TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* definition)
+TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* definition,
+                         cache::Values* valueCache)
     : vcl_mx::Dialog(plugin, nullptr), report(definition) {
   Name = u"formExport";
   Caption = u"text.Report";
@@ -69,7 +70,7 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
                          routed([](gui::TformPreview* p, TObject* s) { p->actionOptionsOnExecute(s); }));
 
   pageControl->ActivePageIndex = 0;
-  columns = new gui::TformColumns(plugin, settings, report);
+  columns = new gui::TformColumns(plugin, settings, report, valueCache);
   columns->BorderStyle = bsNone;
   columns->Parent = sheetColumns;
   columns->Align = alClient;

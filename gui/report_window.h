@@ -13,7 +13,9 @@ class Settings;
 
 class TformExport : public vcl_mx::Dialog {
  public:
-  TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* report);
+  // Without a value cache the gradient editor of the Columns tab gets no model values.
+  TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* report,
+              cache::Values* valueCache = nullptr);
   ~TformExport() override;
 
   // The editors show the definition again; the preview regenerates when it is marked modified.

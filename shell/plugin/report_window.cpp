@@ -11,7 +11,7 @@ TformExport* window(TCustomForm* form) { return static_cast<TformExport*>(form);
 
 ReportWindowHooks reportWindowHooks = {
     [](Plugin* plugin) -> TCustomForm* {
-      return new TformExport(plugin, plugin->settings, &plugin->exporter);
+      return new TformExport(plugin, plugin->settings, &plugin->exporter, &plugin->valueCaches);
     },
     [](TCustomForm* form, int flag) { window(form)->reload(flag != 0); },
     [](TCustomForm* form) { window(form)->refreshPreview(); },

@@ -7,6 +7,7 @@
 #include <vclsim.h>
 #include <winsim.h>
 
+#include "gui/gradient_editor.h"
 #include "gui/property_choose.h"
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
@@ -131,6 +132,27 @@ TEST_F(ReportColumns, RemoveAndMovesChangeTheDefinition) {
     for (std::size_t i = 0; i < c.after.size(); ++i)
       EXPECT_EQ(cellText(TformColumns::colName, static_cast<int>(i) + 1), c.after[i]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, GradientEditorOverTheModelsValuesMarksModifiedOnlyOnOk) {
+  vclsim::setModalHandler<gui::TformGradient>([](gui::TformGradient* f) { f->ModalResult = mrCancel; });
+  EXPECT_FALSE(columns->editColumnGradient(1));
+  EXPECT_FALSE(plugin.exporter.modified);
+  EXPECT_TRUE(plugin.exporter.columns[0].gradient.points.empty());
+  EXPECT_FALSE(columns->editColumnGradient(4)) << "the add row has no gradient";
+
+  vclsim::setModalHandler<gui::TformGradient>([](gui::TformGradient* f) {
+    // The entities of the sample house reach the editor through the value cache.
+    EXPECT_GT(f->grid->RowCount, 2);
+    f->ModalResult = mrOk;
+  });
+  EXPECT_TRUE(columns->editColumnGradient(1));
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_FALSE(plugin.exporter.columns[0].gradient.points.empty());
 }
 
 }  // namespace
