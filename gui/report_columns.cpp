@@ -72,14 +72,27 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->FixedCols = 1;
   for (int c = 0; c < kColumns; ++c) grid->ColWidths[c] = kWidths[c];
   grid->OnCellData = [this](TObject* sender, GridCellData& cell) { gridOnCellData(sender, cell); };
+  grid->OnCheckboxClick = [this](TObject* sender, GridCellData& cell) { gridOnCheckboxClick(sender, cell); };
   rebuildRows();
   grid->FixedRows = kFixedRows;
   updateButtons();
 }
 
-TformColumns::~TformColumns() { grid->OnCellData = nullptr; }
+TformColumns::~TformColumns() {
+  grid->OnCellData = nullptr;
+  grid->OnCheckboxClick = nullptr;
+}
 
-void TformColumns::loadFromExporter() { rebuildRows(); }
+void TformColumns::loadFromExporter() {
+  countGrouping();
+  rebuildRows();
+}
+
+void TformColumns::countGrouping() {
+  groupingCount = 0;
+  for (std::size_t i = 0; i < report->columns.size(); ++i)
+    if (report->columns[i].grouping) ++groupingCount;
+}
 
 void TformColumns::rebuildRows() {
   grid->RowCount = static_cast<int>(report->columns.size()) + kFixedRows + 1;
@@ -141,13 +154,18 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
       }
       break;
     case colGroup:
-      cell.text = column->grouping ? u"1" : u"";
+      cell.flags |= gcfCheckBox;
+      cell.checkState = column->grouping ? 1 : 0;
+      cell.checkEnabled = column->grouping || groupingCount <= 6;
       break;
     case colSummary:
-      cell.text = column->aggregation ? u"1" : u"";
+      cell.flags |= gcfCheckBox;
+      cell.checkState = column->aggregation ? 1 : 0;
       break;
     case colDontDistinct:
-      cell.text = column->dontDistinct ? u"1" : u"";
+      cell.flags |= gcfCheckBox;
+      cell.checkState = column->dontDistinct ? 1 : 0;
+      cell.checkEnabled = column->aggregation;
       break;
     case colUnit:
       cell.text = column->unit.getName();
@@ -155,6 +173,22 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
     default:
       break;
   }
+}
+
+void TformColumns::gridOnCheckboxClick(TObject*, GridCellData& cell) {
+  exporter::Column* column = columnAtRow(cell.row);
+  if (!column) return;
+  if (cell.col == colGroup)
+    column->grouping = !column->grouping;
+  else if (cell.col == colSummary)
+    column->aggregation = !column->aggregation;
+  else if (cell.col == colDontDistinct)
+    column->dontDistinct = !column->dontDistinct;
+  else
+    return;
+  report->modified = true;
+  grid->UpdateView();
+  countGrouping();
 }
 
 void TformColumns::actionAddOnExecute(TObject*) {

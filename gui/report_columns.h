@@ -44,6 +44,11 @@ class TformColumns : public vcl::Frame {
   // The gradient editor for the column of the grid row; true when the gradient changed.
   bool editColumnGradient(int row);
   void gridOnCellData(TObject* sender, GridCellData& cell);
+  // Toggles grouping, aggregation or the duplicate-test exclusion of the cell's column.
+  void gridOnCheckboxClick(TObject* sender, GridCellData& cell);
+
+  // Columns with grouping set; at most 7 can be made grouping through the check boxes.
+  int groupingCount = 0;
 
   MX_standard_grid* grid;
   TActionList* actions;
@@ -51,6 +56,7 @@ class TformColumns : public vcl::Frame {
 
  private:
   void moveColumn(int step);
+  void countGrouping();
 
   cpp::PluginBase* plugin;
   Settings* settings;

@@ -156,3 +156,39 @@ TEST_F(ReportColumns, GradientEditorOverTheModelsValuesMarksModifiedOnlyOnOk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, CheckBoxesToggleTheFlagsWithinTheirLimits) {
+  MX_standard_grid* g = columns->grid;
+  auto click = [g](int col, int row) { g->invokeOnCheckboxClickEvent(col, row, gcbLeft); };
+  const exporter::Column& first = plugin.exporter.columns[0];
+
+  // Summary enables the duplicate-test box; unchecking it keeps the flag but disables the box.
+  click(TformColumns::colDontDistinct, 1);
+  EXPECT_FALSE(first.dontDistinct) << "disabled while the column does not aggregate";
+  EXPECT_FALSE(plugin.exporter.modified);
+  click(TformColumns::colSummary, 1);
+  click(TformColumns::colDontDistinct, 1);
+  EXPECT_TRUE(first.aggregation);
+  EXPECT_TRUE(first.dontDistinct);
+  EXPECT_TRUE(plugin.exporter.modified);
+  click(TformColumns::colSummary, 1);
+  EXPECT_TRUE(first.dontDistinct);
+  click(TformColumns::colDontDistinct, 1);
+  EXPECT_TRUE(first.dontDistinct) << "its box is disabled again";
+
+  // With seven grouping columns the Group box of any other column is disabled.
+  for (int i = 0; i < 5; ++i) plugin.exporter.columns.add().name = u"more";
+  columns->loadFromExporter();
+  for (int row = 1; row <= 7; ++row) click(TformColumns::colGroup, row);
+  EXPECT_EQ(columns->groupingCount, 7);
+  click(TformColumns::colGroup, 8);
+  EXPECT_FALSE(plugin.exporter.columns[7].grouping);
+  click(TformColumns::colGroup, 2);
+  EXPECT_EQ(columns->groupingCount, 6);
+  click(TformColumns::colGroup, 8);
+  EXPECT_TRUE(plugin.exporter.columns[7].grouping);
+}
+
+}  // namespace
