@@ -64,6 +64,26 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   actionMoveDown = action(u"actionMoveDown", "text.MoveDown", ShortCut(VK_DOWN, ctrl),
                           [this](TObject* sender) { actionMoveDownOnExecute(sender); });
 
+  panelRadioSelector = new TPanel(this);
+  panelRadioSelector->Name = u"panelRadioSelector";
+  panelRadioSelector->Parent = this;
+  panelRadioSelector->Align = alTop;
+  panelRadioSelector->Height = 28;
+  int left = 8;
+  auto radio = [this, &left](const char16_t* name, const char* caption) {
+    auto* r = new TRadioButton(this);
+    r->Name = name;
+    r->Parent = panelRadioSelector;
+    r->Caption = translate(plugin, caption);
+    r->SetBounds(left, 6, 100, 17);
+    left += 108;
+    r->OnClick = [this](TObject* sender) { radioOnClick(sender); };
+    return r;
+  };
+  radioAll = radio(u"radioAll", "text.All");
+  radioActive = radio(u"radioActive", "text.Active");
+  radioSelected = radio(u"radioSelected", "text.Selected");
+
   grid = new MX_standard_grid(this);
   grid->Name = u"GridColumns";
   grid->Parent = this;
@@ -84,6 +104,20 @@ TformColumns::~TformColumns() {
 }
 
 void TformColumns::loadFromExporter() {
+  // The radios have no Visible mode: it leaves them as they are.
+  switch (report->selector.mode) {
+    case predicate::All:
+      radioAll->Checked = true;
+      break;
+    case predicate::Active:
+      radioActive->Checked = true;
+      break;
+    case predicate::Selected:
+      radioSelected->Checked = true;
+      break;
+    default:
+      break;
+  }
   countGrouping();
   rebuildRows();
 }
@@ -189,6 +223,16 @@ void TformColumns::gridOnCheckboxClick(TObject*, GridCellData& cell) {
   report->modified = true;
   grid->UpdateView();
   countGrouping();
+}
+
+void TformColumns::radioOnClick(TObject*) {
+  const predicate::SelectorMode mode = radioActive->Checked     ? predicate::Active
+                                       : radioSelected->Checked ? predicate::Selected
+                                                                : predicate::All;
+  if (mode == report->selector.mode) return;
+  report->selector.mode = mode;
+  report->modified = true;
+  report->availableProperties.clear();
 }
 
 void TformColumns::actionAddOnExecute(TObject*) {

@@ -3,6 +3,8 @@
 // is made in the definition at once and marks it modified.
 #pragma once
 #include <ActnList.hpp>
+#include <ExtCtrls.hpp>
+#include <StdCtrls.hpp>
 
 #include "common/controls/std_grid.h"
 #include "exporter/exporter.h"
@@ -47,9 +49,15 @@ class TformColumns : public vcl::Frame {
   // Toggles grouping, aggregation or the duplicate-test exclusion of the cell's column.
   void gridOnCheckboxClick(TObject* sender, GridCellData& cell);
 
+  // The mode of the definition's selector: All, Active or Selected; a new element set empties
+  // the collected available properties.
+  void radioOnClick(TObject* sender);
+
   // Columns with grouping set; at most 7 can be made grouping through the check boxes.
   int groupingCount = 0;
 
+  TPanel* panelRadioSelector;
+  TRadioButton *radioAll, *radioActive, *radioSelected;
   MX_standard_grid* grid;
   TActionList* actions;
   TAction *actionAdd, *actionRemove, *actionMoveUp, *actionMoveDown;

@@ -192,3 +192,28 @@ TEST_F(ReportColumns, CheckBoxesToggleTheFlagsWithinTheirLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, RadiosSetTheSelectorModeAndVisibleLeavesThemAsTheyWere) {
+  ASSERT_TRUE(columns->radioAll->Checked);
+  plugin.exporter.availableProperties[objects::PropertyPair()];
+  columns->radioSelected->Checked = true;
+  EXPECT_EQ(plugin.exporter.selector.mode, predicate::Selected);
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_TRUE(plugin.exporter.availableProperties.empty()) << "collected again for the new element set";
+
+  plugin.exporter.modified = false;
+  columns->loadFromExporter();
+  EXPECT_FALSE(plugin.exporter.modified) << "loading the same mode changes nothing";
+
+  plugin.exporter.selector.mode = predicate::Visible;
+  columns->loadFromExporter();
+  EXPECT_TRUE(columns->radioSelected->Checked);
+  EXPECT_EQ(plugin.exporter.selector.mode, predicate::Visible);
+  columns->radioActive->Checked = true;
+  EXPECT_EQ(plugin.exporter.selector.mode, predicate::Active);
+  EXPECT_FALSE(columns->radioSelected->Checked);
+}
+
+}  // namespace
