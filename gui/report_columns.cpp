@@ -23,6 +23,32 @@ constexpr int kFixedRows = 1;
 
 }  // namespace
 
+int unitIndex(const String& unit) {
+  static const char16_t* const kUnits[] = {u"mm",  u"cm",  u"dm",  u"m",  u"km",  u"mm2", u"cm2", u"dm2", u"m2",
+                                           u"km2", u"mm3", u"cm3", u"dm3", u"m3", u"km3", u"kg",  u"t"};
+  for (int i = 0; i < 17; ++i)
+    if (unit == kUnits[i]) return i;
+  return -1;
+}
+
+double unitFactor(const String& from, const String& to) {
+  static const double kLength[] = {0.001, 0.01, 0.1, 1.0, 1000.0};
+  auto size = [](int i, int& kind) {
+    if (i < 15) {
+      kind = i / 5;
+      const double l = kLength[i % 5];
+      return kind == 0 ? l : kind == 1 ? l * l : l * l * l;
+    }
+    kind = 3;
+    return i == 15 ? 1.0 : 1000.0;
+  };
+  const int a = unitIndex(from), b = unitIndex(to);
+  if (a < 0 || b < 0) return 0.0;
+  int kindA = 0, kindB = 0;
+  const double sa = size(a, kindA), sb = size(b, kindB);
+  return kindA == kindB ? sa / sb : 0.0;
+}
+
 void takeProperty(exporter::Column& column, const exporter::Property& property) {
   column.type = property.kind;
   if (property.kind == exporter::PropertyValue || property.kind == exporter::ClassificationName ||
@@ -233,6 +259,15 @@ void TformColumns::radioOnClick(TObject*) {
   report->selector.mode = mode;
   report->modified = true;
   report->availableProperties.clear();
+}
+
+void TformColumns::setColumnUnit(int row, const String& unit) {
+  exporter::Column* column = columnAtRow(row);
+  if (!column) return;
+  column->unit.name = AnsiString(unit);
+  column->unit.multiplier = unitFactor(String(column->unit.originalName), unit);
+  report->modified = true;
+  grid->UpdateView();
 }
 
 void TformColumns::actionAddOnExecute(TObject*) {

@@ -46,6 +46,8 @@ class TformColumns : public vcl::Frame {
   // The gradient editor for the column of the grid row; true when the gradient changed.
   bool editColumnGradient(int row);
   void gridOnCellData(TObject* sender, GridCellData& cell);
+  // The unit editor's result: the column of the row shows the unit, converted from the model's.
+  void setColumnUnit(int row, const String& unit);
   // Toggles grouping, aggregation or the duplicate-test exclusion of the cell's column.
   void gridOnCheckboxClick(TObject* sender, GridCellData& cell);
 
@@ -71,6 +73,12 @@ class TformColumns : public vcl::Frame {
   exporter::Exporter* report;
   cache::Values* valueCache;
 };
+
+// The index of a unit text among "mm" to "km", "mm2" to "km2", "mm3" to "km3", "kg", "t"
+// (compared exactly), or -1.
+int unitIndex(const String& unit);
+// The factor from one unit to another of the same kind; 0 between kinds or for an unknown unit.
+double unitFactor(const String& from, const String& to);
 
 // A column takes the chosen property: kind, and for property, classification and material
 // kinds set and name; edition, unit (factor 1) and index; its width is reset.

@@ -217,3 +217,35 @@ TEST_F(ReportColumns, RadiosSetTheSelectorModeAndVisibleLeavesThemAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnitFactor, WithinAKindBySizeAndZeroBetweenKindsOrForUnknownUnits) {
+  struct Case {
+    const char16_t *from, *to;
+    double factor;
+  } cases[] = {
+      {u"m", u"mm", 1000.0}, {u"km2", u"mm2", 1e12}, {u"t", u"kg", 1000.0}, {u"cm3", u"m3", 1e-6},
+      {u"m", u"m2", 0.0},    {u"kg", u"m3", 0.0},    {u"", u"m", 0.0},      {u"M", u"m", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AnsiString(String(c.from) + u" to " + c.to).c_str());
+    EXPECT_NEAR(gui::unitFactor(c.from, c.to), c.factor, c.factor * 1e-12);
+  }
+}
+
+TEST_F(ReportColumns, AChosenUnitConvertsFromTheModelsUnit) {
+  exporter::Column& c = plugin.exporter.columns[1];
+  c.unit.originalName = "m";
+  columns->setColumnUnit(2, u"mm");
+  EXPECT_EQ(c.unit.getName(), u"mm");
+  EXPECT_DOUBLE_EQ(c.unit.multiplier, 1000.0);
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_EQ(cellText(TformColumns::colUnit, 2), u"mm");
+  // A known name with an empty original unit gets the factor 0.
+  plugin.exporter.columns[0].unit.name = "m";
+  columns->setColumnUnit(1, u"cm");
+  EXPECT_EQ(plugin.exporter.columns[0].unit.multiplier, 0.0);
+}
+
+}  // namespace
