@@ -119,8 +119,9 @@ void fail(const char* format, ...) {
   char msg[512];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(msg, sizeof msg, format, ap);
+  const int n = std::vsnprintf(msg, sizeof msg, format, ap);
   va_end(ap);
+  if (n >= static_cast<int>(sizeof msg)) msg[sizeof msg - 2] = '\n';  // a cut message still ends its line
   throw Xml_Exception(msg);
 }
 
@@ -154,7 +155,7 @@ char decodeEntity(const MxStr& name, const Reader& r) {
   if (compareNoCaseC(n, "quot") == 0) return '"';
   if (compareNoCaseC(n, "apos") == 0) return '\'';
   if (n[0] == '#') return referencedByte(n);
-  fail("Unknown entity: %s; near line %d, column %d\n", n, r.line(), r.column());
+  fail("Unknown entity: %.64s; near line %d, column %d\n", n, r.line(), r.column());
 }
 
 class Parser {
@@ -274,7 +275,7 @@ class Parser {
         case EmptyTagEnd:
           if (!named()) nameFromText();
           if (c == '>') return;
-          fail("Expected > for tag <%s/> near line %d, column %d\n", node->name() ? node->name() : "", r_.line(),
+          fail("Expected > for tag <%.64s/> near line %d, column %d\n", node->name() ? node->name() : "", r_.line(),
                r_.column());
         case Content:
           if (isBlank(c) && text.empty() && !tree_->keepLeadingBlanks) {

@@ -121,6 +121,11 @@ TEST(XmlRead, ErrorsCarryLineAndColumn) {
     Doc d;
     EXPECT_EQ(d.error(c.text), c.message) << c.text;
   }
+  // An overlong entity name is cut in the message; where it stood stays readable.
+  Doc d;
+  const std::string name(600, 'q');
+  EXPECT_EQ(d.error("<a>&" + name + ";</a>"),
+            "Unknown entity: " + name.substr(0, 64) + "; near line 0, column 605\n");
 }
 
 TEST(XmlRead, NestingIsBounded) {
