@@ -1,6 +1,8 @@
 #include "gui/report_columns.h"
 
 #include <Controls.hpp>
+#include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,18 +17,28 @@ namespace gui {
 
 namespace {
 
-const char* const kCaptions[TformColumns::kColumns] = {
-    nullptr,        "column.Type",    "column.PropertyName", "column.PropertySet", "column.Group",
-    "column.Summary", "column.DontDistinct", "column.Color", "column.Unit"};
-const int kWidths[TformColumns::kColumns] = {25, 25, 150, 150, 60, 60, 80, 60, 60};
 constexpr int kFixedRows = 1;
+const INIT_GRID kGridInit = {TformColumns::kColumns, 2, -2, 1, kFixedRows, "GridColumns", 2, false};
+const GRID_COLUMN kGridColumns[TformColumns::kColumns] = {
+    {"None", u"", u"", 25, false},
+    {"Type", u"column.Type", u"", 25, false},
+    {"PropertyName", u"column.PropertyName", u"88888888888888888", 50, false},
+    {"PropertySet", u"column.PropertySet", u"88888888888888888", 50, false},
+    {"Group", u"column.Group", u"", 0, false},
+    {"Summary", u"column.Summary", u"", 0, false},
+    {"DontDistinct", u"column.DontDistinct", u"", 0, false},
+    {"Color", u"column.Color", u"88888", 0, false},
+    {"Unit", u"column.Unit", u"88888", 0, false},
+};
+const char16_t* const kUnits[] = {u"mm",  u"cm",  u"dm",  u"m",  u"km",  u"mm2", u"cm2", u"dm2", u"m2",
+                                  u"km2", u"mm3", u"cm3", u"dm3", u"m3", u"km3", u"kg",  u"t"};
+constexpr int kUnitCount = 17;
+constexpr TColor kGrey = static_cast<TColor>(0x808080);
 
 }  // namespace
 
 int unitIndex(const String& unit) {
-  static const char16_t* const kUnits[] = {u"mm",  u"cm",  u"dm",  u"m",  u"km",  u"mm2", u"cm2", u"dm2", u"m2",
-                                           u"km2", u"mm3", u"cm3", u"dm3", u"m3", u"km3", u"kg",  u"t"};
-  for (int i = 0; i < 17; ++i)
+  for (int i = 0; i < kUnitCount; ++i)
     if (unit == kUnits[i]) return i;
   return -1;
 }
@@ -65,8 +77,8 @@ void takeProperty(exporter::Column& column, const exporter::Property& property) 
 }
 
 TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Exporter* definition,
-                           cache::Values* values)
-    : plugin(owner), settings(s), report(definition), valueCache(values) {
+                           cache::Values* values, ColumnSources modelSources)
+    : plugin(owner), settings(s), report(definition), valueCache(values), sources(std::move(modelSources)) {
   Name = u"formColumns";
 
   actions = new TActionList(this);
@@ -110,23 +122,43 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   radioActive = radio(u"radioActive", "text.Active");
   radioSelected = radio(u"radioSelected", "text.Selected");
 
-  grid = new MX_standard_grid(this);
-  grid->Name = u"GridColumns";
+  grid = new MX_tree_grid(this);
   grid->Parent = this;
   grid->Align = alClient;
-  grid->ColCount = kColumns;
-  grid->FixedCols = 1;
-  for (int c = 0; c < kColumns; ++c) grid->ColWidths[c] = kWidths[c];
+  grid->DblClickActivateEditor = true;
   grid->OnCellData = [this](TObject* sender, GridCellData& cell) { gridOnCellData(sender, cell); };
   grid->OnCheckboxClick = [this](TObject* sender, GridCellData& cell) { gridOnCheckboxClick(sender, cell); };
+  grid->OnCustomEditor = [this](TObject* sender, GridEditorCell& cell) { gridOnCustomEditor(sender, cell); };
+  grid->OnBeforeMouseDown = [this](TObject* sender, TMouseButton b, TShiftState shift, int x, int y) {
+    gridOnBeforeMouseDown(sender, b, shift, x, y);
+  };
+  grid->init_grid(&kGridInit, kGridColumns, nullptr, false);
+  grid->Name = u"GridColumns";
+  grid->Columns()->item(colName)->Align = true;
+  grid->Columns()->item(colSet)->Align = true;
+  grid->setShowButtonAndMenu(false);
+  grid->DefaultRowHeight = 24;
+
+  comboUnit = new MX_combo(this);
+  comboUnit->Name = u"comboUnit";
+  comboUnit->Parent = this;
+  comboUnit->Visible = false;
+  comboUnit->Style = csDropDownList;
+  comboUnit->OnEnter = [this](TObject* sender) { comboUnitOnEnter(sender); };
+  comboUnit->OnExit = [this](TObject* sender) { comboUnitOnExit(sender); };
+
   rebuildRows();
-  grid->FixedRows = kFixedRows;
   updateButtons();
+  grid->setColEditorsById(colUnit, comboUnit);
 }
 
 TformColumns::~TformColumns() {
   grid->OnCellData = nullptr;
   grid->OnCheckboxClick = nullptr;
+  grid->OnCustomEditor = nullptr;
+  grid->OnBeforeMouseDown = nullptr;
+  comboUnit->OnEnter = nullptr;
+  comboUnit->OnExit = nullptr;
 }
 
 void TformColumns::loadFromExporter() {
@@ -156,6 +188,7 @@ void TformColumns::countGrouping() {
 
 void TformColumns::rebuildRows() {
   grid->RowCount = static_cast<int>(report->columns.size()) + kFixedRows + 1;
+  grid->ClearChecks();
   grid->UpdateView();
   updateButtons();
 }
@@ -175,31 +208,63 @@ void TformColumns::updateButtons(int row) {
   actionRemove->Enabled = columnAtRow(row) != nullptr;
 }
 
+bool TformColumns::isColumnAvailable(const exporter::Column& column) const {
+  const int layers = sources.materialLayers ? sources.materialLayers() : 1;
+  switch (column.type) {
+    case exporter::PropertyValue:
+      return !sources.hasProperty || sources.hasProperty(column.set, column.name);
+    case exporter::MaterialName:
+      return layers > 0;
+    case exporter::ClassificationName:
+      return !sources.hasClassification || sources.hasClassification(column.name, column.edition);
+    case exporter::MaterialThickness:
+      return !sources.hasMaterial || sources.hasMaterial(column.name);
+    case exporter::LayerMaterial:
+    case exporter::LayerThickness:
+      return !sources.materialLayers || column.index < layers;
+    default:
+      return true;
+  }
+}
+
+// The chooser or the gradient editor opens once the grid asks for the cell to edit it.
+void TformColumns::editCellOrOpenEditor(GridCellData& cell) {
+  if (cell.forEditor) cell.invokeCustomEditor();
+  else cell.setEditable();
+}
+
 void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
-  const int c = cell.col;
+  const int id = cell.colId;
   if (cell.row == 0) {
-    cell.cellType = 1;
-    if (c > 0 && kCaptions[c]) cell.text = translate(plugin, kCaptions[c]);
+    cell.text = translate(plugin, AnsiString(cell.text).c_str());
     return;
   }
-  if (c == colNone) {
+  if (id == colNone) {
     cell.cellType = 3;
     return;
   }
-  const exporter::Column* column = columnAtRow(cell.row);
-  if (!column) {
-    if (c == colName) {
-      cell.text = translate(plugin, "text.PlusAdd");
-      cell.textColor = static_cast<TColor>(0x808080);
-    }
-    return;
+  const int row = cell.row < 0 ? grid->Row : cell.row;
+  if (const exporter::Column* column = columnAtRow(row)) {
+    columnCellData(cell, *column);
+  } else if (id == colName) {
+    cell.text = translate(plugin, "text.PlusAdd");
+    cell.textColor = kGrey;
+    editCellOrOpenEditor(cell);
+  } else if (id == colUnit) {
+    cell.setReadOnly();
   }
-  switch (c) {
+  if (!grid->Enabled) cell.textColor = kGrey;
+  if (row == grid->Row) cell.addFlags(gcfHighlighted);
+}
+
+void TformColumns::columnCellData(GridCellData& cell, const exporter::Column& column) {
+  switch (cell.colId) {
     case colName:
-      cell.text = column->displayName();
+      cell.text = column.displayName();
+      editCellOrOpenEditor(cell);
       break;
     case colSet:
-      switch (column->type) {
+      switch (column.type) {
         case exporter::MaterialName:
         case exporter::MaterialThickness:
         case exporter::LayerMaterial:
@@ -210,29 +275,108 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
           cell.text = translate(plugin, "text.Classifications");
           break;
         default:
-          cell.text = column->set;
+          cell.text = column.set;
       }
+      editCellOrOpenEditor(cell);
       break;
     case colGroup:
       cell.flags |= gcfCheckBox;
-      cell.checkState = column->grouping ? 1 : 0;
-      cell.checkEnabled = column->grouping || groupingCount <= 6;
+      cell.checkState = column.grouping ? 1 : 0;
+      cell.checkEnabled = column.grouping || groupingCount <= 6;
       break;
     case colSummary:
       cell.flags |= gcfCheckBox;
-      cell.checkState = column->aggregation ? 1 : 0;
+      cell.checkState = column.aggregation ? 1 : 0;
       break;
     case colDontDistinct:
       cell.flags |= gcfCheckBox;
-      cell.checkState = column->dontDistinct ? 1 : 0;
-      cell.checkEnabled = column->aggregation;
+      cell.checkState = column.dontDistinct ? 1 : 0;
+      cell.checkEnabled = column.aggregation;
+      break;
+    case colColor:
+      editCellOrOpenEditor(cell);
       break;
     case colUnit:
-      cell.text = column->unit.getName();
+      cell.text = column.unit.getName();
+      if (unitIndex(cell.text) >= 0) cell.setEditable();
+      else cell.setReadOnly();
       break;
     default:
       break;
   }
+  if (!isColumnAvailable(column)) cell.textColor = kGrey;
+}
+
+void TformColumns::gridOnCustomEditor(TObject*, GridEditorCell& cell) {
+  if (cell.colId == colColor) {
+    editColumnGradient(cell.row);
+    return;
+  }
+  editColumn(columnAtRow(cell.row), cell.row - kFixedRows, cell.colId);
+}
+
+void TformColumns::gridOnBeforeMouseDown(TObject*, TMouseButton, TShiftState, int, int) { grid->setLastKey(0); }
+
+void TformColumns::editColumn(exporter::Column* column, int k, int colId) {
+  exporter::Property property;
+  if (column) {
+    property.kind = column->type;
+    property.set = column->set;
+    property.name = column->name;
+    property.edition = column->edition;
+  }
+  // The character typed to open the editor starts the chooser's filter.
+  const char16_t typed = grid->lastKey();
+  grid->setLastKey(0);
+  const WCHAR filter = typed >= 32 ? typed : 0;
+  if (colId == colSet) {
+    if (!TformPropertyChoose::chooseProperty(plugin, report, settings, property, filter) || !column) return;
+    takeProperty(*column, property);
+    report->modified = true;
+    grid->UpdateView();
+    grid->Row = std::min<int>(grid->Row + 1, grid->RowCount - 1);
+    return;
+  }
+  std::vector<exporter::Property> chosen;
+  if (!TformPropertyChoose::chooseProperties(plugin, report, settings, chosen, property, filter) || chosen.empty())
+    return;
+  auto& list = report->columns.list;
+  if (column) {
+    // The chosen properties stand where the column stood, the column itself taking the last.
+    takeProperty(*column, chosen.back());
+    for (std::size_t i = 0; i + 1 < chosen.size(); ++i) {
+      auto fresh = std::make_unique<exporter::Column>();
+      takeProperty(*fresh, chosen[i]);
+      list.insert(list.begin() + k + static_cast<std::ptrdiff_t>(i), std::move(fresh));
+    }
+  } else {
+    for (const exporter::Property& p : chosen) takeProperty(report->columns.add(), p);
+  }
+  report->modified = true;
+  rebuildRows();
+  if (chosen.size() == 1) grid->Row = std::min<int>(grid->Row + 1, grid->RowCount - 1);
+}
+
+void TformColumns::fillUnitCombo(int index) {
+  comboUnit->Items->Clear();
+  if (index < 0) return;
+  const int first = index < 15 ? index / 5 * 5 : 15;
+  const int last = index < 15 ? first + 5 : kUnitCount;
+  for (int i = first; i < last; ++i) comboUnit->Items->Add(kUnits[i]);
+}
+
+void TformColumns::selectUnitItem(const String& unit) { comboUnit->ItemIndex = comboUnit->Items->IndexOf(unit); }
+
+void TformColumns::comboUnitOnEnter(TObject*) {
+  const exporter::Column* column = columnAtRow(-1);
+  const String unit = column ? column->unit.getName() : String();
+  fillUnitCombo(unitIndex(unit));
+  selectUnitItem(unit);
+  comboUnit->DroppedDown = true;
+}
+
+void TformColumns::comboUnitOnExit(TObject*) {
+  if (columnAtRow(-1)) setColumnUnit(-1, comboUnit->Text);
 }
 
 void TformColumns::gridOnCheckboxClick(TObject*, GridCellData& cell) {
@@ -265,7 +409,9 @@ void TformColumns::setColumnUnit(int row, const String& unit) {
   exporter::Column* column = columnAtRow(row);
   if (!column) return;
   column->unit.name = AnsiString(unit);
-  column->unit.multiplier = unitFactor(String(column->unit.originalName), unit);
+  // Without a known factor the values are shown as they are, not multiplied by 0.
+  const double factor = unitFactor(String(column->unit.originalName), unit);
+  column->unit.multiplier = factor != 0.0 ? factor : 1.0;
   report->modified = true;
   grid->UpdateView();
 }

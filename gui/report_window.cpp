@@ -4,7 +4,7 @@
 #include <Menus.hpp>
 
 TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* definition,
-                         cache::Values* valueCache)
+                         cache::Values* valueCache, gui::ColumnSources sources)
     : vcl_mx::Dialog(plugin, nullptr), report(definition) {
   Name = u"formExport";
   Caption = u"text.Report";
@@ -70,7 +70,7 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
                          routed([](gui::TformPreview* p, TObject* s) { p->actionOptionsOnExecute(s); }));
 
   pageControl->ActivePageIndex = 0;
-  columns = new gui::TformColumns(plugin, settings, report, valueCache);
+  columns = new gui::TformColumns(plugin, settings, report, valueCache, std::move(sources));
   columns->BorderStyle = bsNone;
   columns->Parent = sheetColumns;
   columns->Align = alClient;

@@ -15,7 +15,7 @@ class TformExport : public vcl_mx::Dialog {
  public:
   // Without a value cache the gradient editor of the Columns tab gets no model values.
   TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* report,
-              cache::Values* valueCache = nullptr);
+              cache::Values* valueCache = nullptr, gui::ColumnSources sources = {});
   ~TformExport() override;
 
   // The editors show the definition again; the preview regenerates when it is marked modified.

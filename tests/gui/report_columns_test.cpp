@@ -242,10 +242,270 @@ TEST_F(ReportColumns, AChosenUnitConvertsFromTheModelsUnit) {
   EXPECT_DOUBLE_EQ(c.unit.multiplier, 1000.0);
   EXPECT_TRUE(plugin.exporter.modified);
   EXPECT_EQ(cellText(TformColumns::colUnit, 2), u"mm");
-  // A known name with an empty original unit gets the factor 0.
+  // A known name with an empty original unit keeps the values unconverted.
   plugin.exporter.columns[0].unit.name = "m";
   columns->setColumnUnit(1, u"cm");
-  EXPECT_EQ(plugin.exporter.columns[0].unit.multiplier, 0.0);
+  EXPECT_EQ(plugin.exporter.columns[0].unit.multiplier, 1.0) << "no factor: the values as they are";
+}
+
+}  // namespace
+
+namespace {
+
+// The chooser's answer: the first n property leaves checked, then OK; their names in tree order.
+void checkLeavesAndOk(gui::TformPropertyChoose* d, int n, std::vector<String>* names) {
+  // What the chooser offers, as if collected from the model.
+  for (const char16_t* name : {u"Area", u"Height", u"Length", u"Width"}) {
+    objects::Property p;
+    p.set = u"Carbonet";
+    p.name = name;
+    p.value.text = u"1";
+    d->exporter->availableProperties[objects::PropertyPair{p.set, p.name}] = p;
+  }
+  d->buildTree();
+  d->refreshGrid();
+  for (int row = 1; row < d->grid->RowCount && n > 0; ++row) {
+    auto* node = static_cast<gui::Node*>(d->grid->getNode(row));
+    if (!node || node->firstChild || node->property.kind != exporter::PropertyValue) continue;
+    if (d->checked.count(node->property)) continue;  // the same property under another set
+    d->clickCheck(row);
+    names->push_back(node->property.name);
+    --n;
+  }
+  d->buttonOk->Click();
+}
+
+class ReportColumnsEditing : public ReportColumns {
+ protected:
+  void SetUp() override {
+    ReportColumns::SetUp();
+    auto* window = static_cast<TformExport*>(plugin.reportWindow);
+    window->pageControl->ActivePage = window->sheetColumns;
+    vclsim::processMessages();
+  }
+  void dblClickCell(int col, int row) {
+    const TRect r = columns->grid->CellRect(col, row);
+    vclsim::dblClick(columns->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    vclsim::processMessages();
+  }
+};
+
+TEST_F(ReportColumnsEditing, TheNameCellOpensTheMultipleChooserAndItsChoiceTakesTheColumnsPlace) {
+  struct Case {
+    const char* what;
+    int row;
+    int chosen;  // properties checked in the chooser; 0 cancels
+    // The definition's names afterwards: "1", "2", "3" stand for the chosen properties.
+    std::vector<String> after;
+    int rowAfter;
+  };
+  const Case cases[] = {
+      {"one on the add row is appended", 4, 1, {u"IfcEntity", u"Name", u"Description", u"1"}, 5},
+      {"three on the add row are appended", 4, 3, {u"IfcEntity", u"Name", u"Description", u"1", u"2", u"3"}, 4},
+      {"one replaces the column", 2, 1, {u"IfcEntity", u"1", u"Description"}, 3},
+      {"three: the column takes the third, the others before it",
+       2, 3, {u"IfcEntity", u"1", u"2", u"3", u"Description"}, 2},
+      {"cancel changes nothing", 2, 0, {u"IfcEntity", u"Name", u"Description"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.columns.clear();
+    for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) {
+      exporter::Column& column = plugin.exporter.columns.add();
+      column.name = name;
+      column.set = u" Element Specific";
+    }
+    columns->rebuildRows();
+    plugin.exporter.modified = false;
+    const exporter::Column* edited = columns->columnAtRow(c.row);
+    std::vector<String> chosen;
+    bool opened = false;
+    vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+      opened = true;
+      EXPECT_EQ(d->mode, gui::AddColumns);
+      EXPECT_EQ(d->editFilter->Text, u"") << "opened by the mouse: no filter";
+      if (c.chosen == 0) d->ModalResult = mrCancel;
+      else checkLeavesAndOk(d, c.chosen, &chosen);
+    });
+    dblClickCell(TformColumns::colName, c.row);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(static_cast<int>(chosen.size()), c.chosen);
+    std::vector<String> expected;
+    for (const String& name : c.after) {
+      const int i = name == u"1" ? 0 : name == u"2" ? 1 : name == u"3" ? 2 : -1;
+      expected.push_back(i >= 0 ? chosen[static_cast<std::size_t>(i)] : name);
+    }
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(plugin.exporter.modified, c.chosen > 0);
+    EXPECT_EQ(columns->grid->RowCount, static_cast<int>(expected.size()) + 2);
+    EXPECT_EQ(columns->grid->Row, c.rowAfter);
+    if (edited && c.chosen == 3 && plugin.exporter.columns.size() > 3) {
+      EXPECT_EQ(&plugin.exporter.columns[3], edited) << "the edited column stands after the inserted ones";
+    }
+  }
+}
+
+TEST_F(ReportColumnsEditing, ATypedCharacterOpensTheChooserWithItAsTheFilter) {
+  String filter;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+    filter = d->editFilter->Text;
+    d->ModalResult = mrCancel;
+  });
+  columns->grid->SetFocus();
+  columns->grid->Row = 1;
+  columns->grid->setCurrentColId(TformColumns::colName);
+  vclsim::typeText(u"N");
+  vclsim::processMessages();
+  EXPECT_EQ(filter, u"N");
+  EXPECT_FALSE(plugin.exporter.modified);
+
+  // The mouse forgets the typed character.
+  filter = u"?";
+  dblClickCell(TformColumns::colName, 1);
+  EXPECT_EQ(filter, u"");
+}
+
+TEST_F(ReportColumnsEditing, TheSourceCellChangesTheColumnsSetAndMovesDown) {
+  exporter::Column& name = plugin.exporter.columns[1];
+  name.width = 70;
+  String callerName;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+    EXPECT_EQ(d->mode, gui::ChangePropertySet);
+    callerName = d->property.name;
+    ASSERT_NE(d->grid->getNode(d->grid->Row), nullptr);
+    d->buttonOk->Click();
+  });
+  columns->grid->Row = 2;
+  dblClickCell(TformColumns::colSet, 2);
+  EXPECT_EQ(callerName, u"Name");
+  EXPECT_EQ(name.name, u"Name");
+  EXPECT_EQ(name.width, 0) << "the column took the chosen property";
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_EQ(columns->grid->Row, 3);
+
+  // Cancel leaves the column as it is.
+  plugin.exporter.modified = false;
+  name.width = 70;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
+  dblClickCell(TformColumns::colSet, 2);
+  EXPECT_EQ(name.width, 70);
+  EXPECT_FALSE(plugin.exporter.modified);
+}
+
+TEST_F(ReportColumnsEditing, TheColourCellOpensTheGradientEditor) {
+  int opened = 0;
+  vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+    ++opened;
+    f->ModalResult = mrCancel;
+  });
+  dblClickCell(TformColumns::colColor, 1);
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(plugin.exporter.modified);
+  dblClickCell(TformColumns::colColor, 4);
+  EXPECT_EQ(opened, 1) << "the add row has no gradient";
+
+  vclsim::setModalHandler<gui::TformGradient>([](gui::TformGradient* f) { f->ModalResult = mrOk; });
+  dblClickCell(TformColumns::colColor, 1);
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_FALSE(plugin.exporter.columns[0].gradient.points.empty());
+}
+
+TEST(TakeProperty, KindsWithoutASetKeepTheColumnsSetAndName) {
+  struct Case {
+    exporter::ColumnType kind;
+    const char16_t *set, *name;
+  } cases[] = {
+      {exporter::PropertyValue, u"Pset_Wall", u"Width"},
+      {exporter::ClassificationName, u"", u"Uniclass"},
+      {exporter::MaterialThickness, u"", u"Brick"},
+      {exporter::Volume, u"Old set", u"Old name"},
+      {exporter::LayerMaterial, u"Old set", u"Old name"},
+      {exporter::Link, u"Old set", u"Old name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    exporter::Column column;
+    column.set = u"Old set";
+    column.name = u"Old name";
+    column.width = 90;
+    column.unit.multiplier = 1000.0;
+    exporter::Property p;
+    p.kind = c.kind;
+    p.set = u"Pset_Wall";
+    p.name = c.kind == exporter::ClassificationName ? u"Uniclass" : c.kind == exporter::MaterialThickness ? u"Brick" : u"Width";
+    if (c.kind == exporter::ClassificationName || c.kind == exporter::MaterialThickness) p.set = u"";
+    p.edition = u"2015";
+    p.unit = u"m";
+    p.index = 2;
+    gui::takeProperty(column, p);
+    EXPECT_EQ(column.type, c.kind);
+    EXPECT_EQ(column.set, c.set);
+    EXPECT_EQ(column.name, c.name);
+    EXPECT_EQ(column.edition, u"2015");
+    EXPECT_EQ(column.unit.getName(), u"m");
+    EXPECT_EQ(String(column.unit.originalName), u"m");
+    EXPECT_EQ(column.unit.multiplier, 1.0);
+    EXPECT_EQ(column.index, 2);
+    EXPECT_EQ(column.width, 0);
+  }
+}
+
+TEST_F(ReportColumnsEditing, TheUnitComboOffersTheUnitsOfTheColumnsKind) {
+  struct Case {
+    const char16_t* unit;
+    bool editable;
+    std::vector<String> items;
+  } cases[] = {
+      {u"m", true, {u"mm", u"cm", u"dm", u"m", u"km"}},
+      {u"cm2", true, {u"mm2", u"cm2", u"dm2", u"m2", u"km2"}},
+      {u"km3", true, {u"mm3", u"cm3", u"dm3", u"m3", u"km3"}},
+      {u"t", true, {u"kg", u"t"}},
+      {u"", false, {}},
+      {u"ft", false, {}},
+      {u"M", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AnsiString(String(c.unit)).c_str());
+    plugin.exporter.columns[0].unit.name = AnsiString(String(c.unit));
+    GridCellData cell;
+    cell.grid = columns->grid;
+    cell.col = cell.colId = TformColumns::colUnit;
+    cell.row = 1;
+    columns->gridOnCellData(nullptr, cell);
+    EXPECT_EQ(cell.text, c.unit);
+    EXPECT_EQ(cell.hasFlag(gcfEditable), c.editable);
+    EXPECT_EQ(cell.hasFlag(gcfReadOnly), !c.editable);
+    columns->grid->Row = 1;
+    columns->comboUnitOnEnter(nullptr);
+    std::vector<String> items;
+    for (int i = 0; i < columns->comboUnit->Items->Count; ++i) items.push_back(columns->comboUnit->Items->Strings[i]);
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(columns->comboUnit->ItemIndex, c.editable ? columns->comboUnit->Items->IndexOf(c.unit) : -1);
+  }
+}
+
+TEST_F(ReportColumnsEditing, ChoosingAUnitInTheCellsComboSetsTheFactor) {
+  exporter::Column& column = plugin.exporter.columns[2];
+  column.unit.name = "m";
+  column.unit.originalName = "m";
+  columns->grid->SetFocus();
+  dblClickCell(TformColumns::colUnit, 3);
+  ASSERT_TRUE(columns->comboUnit->Focused());
+  EXPECT_TRUE(columns->comboUnit->DroppedDown);
+  EXPECT_EQ(columns->comboUnit->Text, u"m");
+  EXPECT_FALSE(plugin.exporter.modified);
+  columns->comboUnit->ItemIndex = 0;
+  columns->grid->SetFocus();
+  vclsim::processMessages();
+  EXPECT_EQ(column.unit.getName(), u"mm");
+  EXPECT_DOUBLE_EQ(column.unit.multiplier, 1000.0);
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_EQ(cellText(TformColumns::colUnit, 3), u"mm");
+
+  // An unknown unit's cell does not open the combo.
+  plugin.exporter.columns[0].unit.name = "ft";
+  dblClickCell(TformColumns::colUnit, 1);
+  EXPECT_FALSE(columns->comboUnit->Visible);
 }
 
 }  // namespace
