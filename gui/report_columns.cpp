@@ -9,9 +9,12 @@
 #include "exporter/property.h"
 #include "gui/gradient_editor.h"
 #include "gui/property_choose.h"
+#include "model/info.h"
 #include "model/value_cache.h"
+#include "selection/color_paint.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
+#include "shell/viewer_functions.h"
 
 namespace gui {
 
@@ -34,6 +37,73 @@ const char16_t* const kUnits[] = {u"mm",  u"cm",  u"dm",  u"m",  u"km",  u"mm2",
                                   u"km2", u"mm3", u"cm3", u"dm3", u"m3", u"km3", u"kg",  u"t"};
 constexpr int kUnitCount = 17;
 constexpr TColor kGrey = static_cast<TColor>(0x808080);
+
+// The images of the buttons and the kind icons, 16 x 16 on a magenta mask.
+void addImages(TImageList* images) {
+  const TColor mask = static_cast<TColor>(0xFF00FF);
+  images->Width = 16;
+  images->Height = 16;
+  auto image = [&](const std::function<void(TCanvas*)>& paint) {
+    std::unique_ptr<TBitmap> b(new TBitmap());
+    b->SetSize(16, 16);
+    TCanvas* c = b->Canvas;
+    c->Brush->Color = mask;
+    c->FillRect(TRect(0, 0, 16, 16));
+    paint(c);
+    images->AddMasked(b.get(), mask);
+  };
+  auto fill = [](TCanvas* c, TColor color, const TRect& r) {
+    c->Brush->Color = color;
+    c->FillRect(r);
+  };
+  auto polygon = [](TCanvas* c, TColor color, std::initializer_list<TPoint> points) {
+    c->Brush->Color = color;
+    c->Pen->Color = color;
+    c->Polygon(points);
+  };
+  const TColor green = static_cast<TColor>(0x2E9B3A), red = static_cast<TColor>(0x2B39C0),
+               blue = static_cast<TColor>(0xB5651D), brown = static_cast<TColor>(0x2A5A8C),
+               dark = static_cast<TColor>(0x404040);
+  // 0 add, 1 remove, 2 move up, 3 move down, 4 update colours
+  image([&](TCanvas* c) {
+    fill(c, green, TRect(7, 2, 9, 14));
+    fill(c, green, TRect(2, 7, 14, 9));
+  });
+  image([&](TCanvas* c) { fill(c, red, TRect(2, 7, 14, 9)); });
+  image([&](TCanvas* c) { polygon(c, blue, {TPoint(8, 2), TPoint(14, 9), TPoint(2, 9)}); fill(c, blue, TRect(6, 9, 10, 14)); });
+  image([&](TCanvas* c) { polygon(c, blue, {TPoint(8, 14), TPoint(14, 7), TPoint(2, 7)}); fill(c, blue, TRect(6, 2, 10, 7)); });
+  image([&](TCanvas* c) {
+    fill(c, red, TRect(1, 1, 8, 8));
+    fill(c, green, TRect(8, 1, 15, 8));
+    fill(c, blue, TRect(1, 8, 8, 15));
+    fill(c, static_cast<TColor>(0x00D7FF), TRect(8, 8, 15, 15));
+  });
+  // 5 property, 6 material, 7 classification, 8 volume
+  image([&](TCanvas* c) {
+    fill(c, blue, TRect(3, 2, 6, 14));
+    fill(c, blue, TRect(6, 2, 12, 5));
+    fill(c, blue, TRect(6, 7, 12, 10));
+    fill(c, blue, TRect(11, 4, 13, 8));
+  });
+  image([&](TCanvas* c) {
+    fill(c, brown, TRect(1, 3, 15, 13));
+    fill(c, static_cast<TColor>(0xC0D8F0), TRect(1, 7, 15, 8));
+    fill(c, static_cast<TColor>(0xC0D8F0), TRect(7, 3, 8, 7));
+    fill(c, static_cast<TColor>(0xC0D8F0), TRect(4, 8, 5, 13));
+    fill(c, static_cast<TColor>(0xC0D8F0), TRect(11, 8, 12, 13));
+  });
+  image([&](TCanvas* c) {
+    fill(c, green, TRect(2, 2, 7, 7));
+    fill(c, green, TRect(9, 2, 14, 7));
+    fill(c, green, TRect(2, 9, 7, 14));
+    fill(c, green, TRect(9, 9, 14, 14));
+  });
+  image([&](TCanvas* c) {
+    polygon(c, static_cast<TColor>(0xA0A0A0), {TPoint(2, 5), TPoint(6, 2), TPoint(14, 2), TPoint(10, 5)});
+    polygon(c, static_cast<TColor>(0x707070), {TPoint(10, 5), TPoint(14, 2), TPoint(14, 10), TPoint(10, 14)});
+    fill(c, dark, TRect(2, 5, 10, 14));
+  });
+}
 
 }  // namespace
 
@@ -101,6 +171,46 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
                         [this](TObject* sender) { actionMoveUpOnExecute(sender); });
   actionMoveDown = action(u"actionMoveDown", "text.MoveDown", ShortCut(VK_DOWN, ctrl),
                           [this](TObject* sender) { actionMoveDownOnExecute(sender); });
+  actionUpdateColors = action(u"actionUpdateColors", "text.UpdateColors", 0,
+                              [this](TObject* sender) { actionUpdateColorsOnExecute(sender); });
+  actionUpdateColors->Hint = translate(plugin, "text.UpdateColorsHint");
+  actionRestoreDefaultColors = action(u"actionRestoreDefaultColors", "text.RestoreDefaultColors", 0,
+                                      [this](TObject* sender) { actionRestoreDefaultColorsOnExecute(sender); });
+  actionRemoveUnavailable = action(u"actionRemoveUnavailable", "text.RemoveUnavailableColumns", 0,
+                                   [this](TObject* sender) { actionRemoveUnavailableOnExecute(sender); });
+
+  images = new TImageList(this);
+  images->Name = u"images";
+  addImages(images);
+
+  auto item = [this](TMenu* menu, const char16_t* name, TAction* a) {
+    auto* i = new TMenuItem(menu);
+    i->Name = name;
+    if (a) i->Action = a;
+    else i->Caption = u"-";
+    menu->Items->Add(i);
+    return i;
+  };
+  popupRemove = new TPopupMenu(this);
+  popupRemove->Name = u"popupRemove";
+  itemRemoveUnavailable = item(popupRemove, u"itemRemoveUnavailable", actionRemoveUnavailable);
+  popupUpdateColors = new TPopupMenu(this);
+  popupUpdateColors->Name = u"popupUpdateColors";
+  itemRestoreDefaultColors = item(popupUpdateColors, u"itemRestoreDefaultColors", actionRestoreDefaultColors);
+  popup = new TPopupMenu(this);
+  popup->Name = u"popup";
+  popup->OwnerDraw = true;
+  itemAdd = item(popup, u"itemAdd", actionAdd);
+  itemRemove = item(popup, u"itemRemove", actionRemove);
+  item(popup, u"itemSeparator", nullptr);
+  itemMoveUp = item(popup, u"itemMoveUp", actionMoveUp);
+  itemMoveDown = item(popup, u"itemMoveDown", actionMoveDown);
+  itemUpdateColors = item(popup, u"itemUpdateColors", actionUpdateColors);
+  for (int i = 0; i < popup->Items->Count; ++i)
+    popup->Items->Items[i]->OnMeasureItem = [](TObject* sender, TCanvas*, int&, int& height) {
+      // Items but separators are 2 pixels taller.
+      if (static_cast<TMenuItem*>(sender)->Caption.get() != u"-") height += 2;
+    };
 
   panelRadioSelector = new TPanel(this);
   panelRadioSelector->Name = u"panelRadioSelector";
@@ -122,6 +232,44 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   radioActive = radio(u"radioActive", "text.Active");
   radioSelected = radio(u"radioSelected", "text.Selected");
 
+  panelTop = new TPanel(this);
+  panelTop->Name = u"panelTop";
+  panelTop->Parent = this;
+  panelTop->Align = alTop;
+  panelTop->Top = panelRadioSelector->Top + panelRadioSelector->Height;
+  panelTop->Height = 30;
+  left = 3;
+  std::unique_ptr<TBitmap> measure(new TBitmap());
+  measure->SetSize(1, 1);
+  measure->Canvas->Font->Name = u"Tahoma";
+  measure->Canvas->Font->Height = -11;
+  auto button = [this, &left, &measure](const char16_t* name, TAction* a, int image, TPopupMenu* menu) {
+    auto* b = new MX_custom_button(this);
+    b->Name = name;
+    b->Parent = panelTop;
+    b->ShowHint = true;
+    if (a) {
+      b->Action = a;
+      b->ImageList = images;
+      b->ImageIndex = image;
+    } else {
+      b->Separator = true;
+      b->Enabled = false;
+    }
+    if (menu) b->MenuItem = menu->Items;
+    const int width = a ? 28 + measure->Canvas->TextWidth(a->Caption) + (menu ? 14 : 0) : 8;
+    b->SetBounds(left, 3, width, 24);
+    left += width + 2;
+    return b;
+  };
+  buttonAdd = button(u"buttonAdd", actionAdd, 0, nullptr);
+  buttonRemove = button(u"buttonRemove", actionRemove, 1, popupRemove);
+  button(u"separator1", nullptr, -1, nullptr);
+  buttonMoveUp = button(u"buttonMoveUp", actionMoveUp, 2, nullptr);
+  buttonMoveDown = button(u"buttonMoveDown", actionMoveDown, 3, nullptr);
+  button(u"separator2", nullptr, -1, nullptr);
+  buttonUpdateColors = button(u"buttonUpdateColors", actionUpdateColors, 4, popupUpdateColors);
+
   grid = new MX_tree_grid(this);
   grid->Parent = this;
   grid->Align = alClient;
@@ -129,6 +277,11 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->OnCellData = [this](TObject* sender, GridCellData& cell) { gridOnCellData(sender, cell); };
   grid->OnCheckboxClick = [this](TObject* sender, GridCellData& cell) { gridOnCheckboxClick(sender, cell); };
   grid->OnCustomEditor = [this](TObject* sender, GridEditorCell& cell) { gridOnCustomEditor(sender, cell); };
+  grid->OnCellFinish = [this](TObject* sender, TCanvas* canvas, const TRect& rect, GridCellData& cell) {
+    gridOnCellFinish(sender, canvas, rect, cell);
+  };
+  grid->OnSelectCellEx = [this](TObject* sender, GridSelectCell& cell) { gridOnSelectCell(sender, cell); };
+  grid->OnCheckChanged = [this](TObject* sender, MX::TRange range) { gridOnCheckChanged(sender, range); };
   grid->OnBeforeMouseDown = [this](TObject* sender, TMouseButton b, TShiftState shift, int x, int y) {
     gridOnBeforeMouseDown(sender, b, shift, x, y);
   };
@@ -138,6 +291,8 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->Columns()->item(colSet)->Align = true;
   grid->setShowButtonAndMenu(false);
   grid->DefaultRowHeight = 24;
+  grid->UseChecksOptions = TChecksOptions();
+  grid->PopupMenu = popup;
 
   comboUnit = new MX_combo(this);
   comboUnit->Name = u"comboUnit";
@@ -157,6 +312,9 @@ TformColumns::~TformColumns() {
   grid->OnCheckboxClick = nullptr;
   grid->OnCustomEditor = nullptr;
   grid->OnBeforeMouseDown = nullptr;
+  grid->OnCellFinish = nullptr;
+  grid->OnSelectCellEx = nullptr;
+  grid->OnCheckChanged = nullptr;
   comboUnit->OnEnter = nullptr;
   comboUnit->OnExit = nullptr;
 }
@@ -205,7 +363,7 @@ void TformColumns::updateButtons(int row) {
   const int n = static_cast<int>(report->columns.size());
   actionMoveUp->Enabled = row > 1 && row < n + 1;
   actionMoveDown->Enabled = row >= 1 && row < n;
-  actionRemove->Enabled = columnAtRow(row) != nullptr;
+  actionRemove->Enabled = columnAtRow(row) != nullptr || grid->IsChecked();
 }
 
 bool TformColumns::isColumnAvailable(const exporter::Column& column) const {
@@ -425,12 +583,86 @@ void TformColumns::actionAddOnExecute(TObject*) {
 }
 
 void TformColumns::actionRemoveOnExecute(TObject*) {
-  const int k = grid->Row - kFixedRows;
-  if (columnAtRow(grid->Row)) report->columns.list.erase(report->columns.list.begin() + k);
-  // Also on the add row, where nothing is removed.
-  report->modified = true;
+  GridReverseIterator rows(grid);
+  for (int row = rows.first(); row >= 0; row = rows.next()) {
+    if (columnAtRow(row)) report->columns.list.erase(report->columns.list.begin() + (row - kFixedRows));
+    // Also for the add row, where nothing is removed.
+    report->modified = true;
+  }
   rebuildRows();
 }
+
+void TformColumns::actionRemoveUnavailableOnExecute(TObject*) {
+  auto& list = report->columns.list;
+  for (std::size_t i = list.size(); i-- > 0;) {
+    if (isColumnAvailable(*list[i])) continue;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    report->modified = true;
+  }
+  rebuildRows();
+}
+
+void TformColumns::actionUpdateColorsOnExecute(TObject*) {
+  objects::Info& info = objects::modelInfo;
+  const int pluginId = info.pluginId;
+  objects::UpdateBracket pass(info);
+  {
+    objects::UpdateBracket reset(info);
+    viewer::set_object_default_color(pluginId, viewer::get_all_objects_id(pluginId), false);
+  }
+  std::vector<std::uint64_t> ids;
+  report->listObjects(ids);
+  GridIterator rows(grid);
+  for (int row = rows.first(); row >= 0; row = rows.next())
+    if (const exporter::Column* column = columnAtRow(row)) column->colorObjects(ids);
+}
+
+void TformColumns::actionRestoreDefaultColorsOnExecute(TObject*) {
+  objects::Info& info = objects::modelInfo;
+  objects::UpdateBracket bracket(info);
+  viewer::set_object_default_color(info.pluginId, viewer::get_all_objects_id(info.pluginId), false);
+}
+
+void TformColumns::gridOnCellFinish(TObject*, TCanvas* canvas, const TRect& rect, GridCellData& cell) {
+  const exporter::Column* column = cell.row > 0 ? columnAtRow(cell.row) : nullptr;
+  if (!column) return;
+  if (cell.colId == colColor) {
+    const int height = std::min(rect.Height(), 20) - 4;
+    const int top = rect.Top + (rect.Height() - height) / 2;
+    drawGradientSwatch(canvas, TRect(rect.Left + 3, top, rect.Right - 3, top + height), column->gradient);
+  } else if (cell.colId == colType) {
+    const int image = kindImage(column->type);
+    if (image < 0) return;
+    images->Draw(canvas, rect.Left + (rect.Width() - images->Width) / 2, rect.Top + (rect.Height() - images->Height) / 2,
+                 image, isColumnAvailable(*column));
+  }
+}
+
+int kindImage(exporter::ColumnType kind) {
+  switch (kind) {
+    case exporter::PropertyValue:
+      return 5;
+    case exporter::MaterialName:
+    case exporter::MaterialThickness:
+    case exporter::LayerMaterial:
+    case exporter::LayerThickness:
+      return 6;
+    case exporter::ClassificationName:
+      return 7;
+    case exporter::Volume:
+      return 8;
+    default:
+      return -1;
+  }
+}
+
+void TformColumns::gridOnSelectCell(TObject*, GridSelectCell& cell) {
+  updateButtons(cell.newRow);
+  grid->InvalidateRow(cell.newRow);
+  grid->InvalidateRow(grid->Row);
+}
+
+void TformColumns::gridOnCheckChanged(TObject*, MX::TRange) { updateButtons(); }
 
 void TformColumns::moveColumn(int step) {
   const int k = grid->Row - kFixedRows;

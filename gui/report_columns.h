@@ -62,6 +62,10 @@ class TformColumns : public vcl::Frame {
   void actionRemoveOnExecute(TObject* sender);
   void actionMoveUpOnExecute(TObject* sender);
   void actionMoveDownOnExecute(TObject* sender);
+  void actionRemoveUnavailableOnExecute(TObject* sender);
+  // Colours the model by the gradients of the checked rows' columns (or the current row's).
+  void actionUpdateColorsOnExecute(TObject* sender);
+  void actionRestoreDefaultColorsOnExecute(TObject* sender);
   // The gradient editor for the column of the grid row; true when the gradient changed.
   bool editColumnGradient(int row);
   // The chooser for a name (several properties) or source cell (one property) of the column,
@@ -69,6 +73,10 @@ class TformColumns : public vcl::Frame {
   void editColumn(exporter::Column* column, int k, int colId);
   void gridOnCellData(TObject* sender, GridCellData& cell);
   void gridOnCustomEditor(TObject* sender, GridEditorCell& cell);
+  // The kind icon and the gradient swatch over the drawn cell.
+  void gridOnCellFinish(TObject* sender, TCanvas* canvas, const TRect& rect, GridCellData& cell);
+  void gridOnSelectCell(TObject* sender, GridSelectCell& cell);
+  void gridOnCheckChanged(TObject* sender, MX::TRange range);
   void gridOnBeforeMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   // The unit editor's result: the column of the row shows the unit, converted from the model's.
   void setColumnUnit(int row, const String& unit);
@@ -87,12 +95,19 @@ class TformColumns : public vcl::Frame {
   // Columns with grouping set; at most 7 can be made grouping through the check boxes.
   int groupingCount = 0;
 
-  TPanel* panelRadioSelector;
+  TPanel *panelRadioSelector, *panelTop;
+  MX_custom_button *buttonAdd, *buttonRemove, *buttonMoveUp, *buttonMoveDown, *buttonUpdateColors;
+  TPopupMenu *popup, *popupRemove, *popupUpdateColors;
+  TMenuItem *itemAdd, *itemRemove, *itemMoveUp, *itemMoveDown, *itemUpdateColors, *itemRemoveUnavailable,
+      *itemRestoreDefaultColors;
+  // Images 0 to 4 of the buttons, 5 to 8 the kind icons: property, material, classification, volume.
+  TImageList* images;
   TRadioButton *radioAll, *radioActive, *radioSelected;
   MX_tree_grid* grid;
   MX_combo* comboUnit;
   TActionList* actions;
-  TAction *actionAdd, *actionRemove, *actionMoveUp, *actionMoveDown;
+  TAction *actionAdd, *actionRemove, *actionMoveUp, *actionMoveDown, *actionUpdateColors,
+      *actionRestoreDefaultColors, *actionRemoveUnavailable;
 
  private:
   void moveColumn(int step);
@@ -113,6 +128,9 @@ int unitIndex(const String& unit);
 // The factor from one unit to another of the same kind; 0 between kinds or for an unknown unit.
 // A column's display unit keeps the factor 1 where there is none.
 double unitFactor(const String& from, const String& to);
+
+// The image of a column kind's icon, or -1 for none.
+int kindImage(exporter::ColumnType kind);
 
 // A column takes the chosen property: kind, and for property, classification and material
 // kinds set and name; edition, unit (factor 1) and index; its width is reset.

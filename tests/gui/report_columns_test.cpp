@@ -4,6 +4,8 @@
 #include "gui/report_window.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <set>
 #include <vclsim.h>
 #include <winsim.h>
 
@@ -506,6 +508,185 @@ TEST_F(ReportColumnsEditing, ChoosingAUnitInTheCellsComboSetsTheFactor) {
   plugin.exporter.columns[0].unit.name = "ft";
   dblClickCell(TformColumns::colUnit, 1);
   EXPECT_FALSE(columns->comboUnit->Visible);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, RemoveTakesTheCheckedRowsOrElseTheCurrentOne) {
+  struct Case {
+    const char* what;
+    std::vector<int> checked;
+    int current;
+    std::vector<String> after;
+    bool modified;
+  };
+  const Case cases[] = {
+      {"the first and last checked", {1, 3}, 2, {u"Name"}, true},
+      {"a column and the add row checked", {2, 4}, 1, {u"IfcEntity", u"Description"}, true},
+      {"none checked: the current row", {}, 3, {u"IfcEntity", u"Name"}, true},
+      {"none checked, the add row current", {}, 4, {u"IfcEntity", u"Name", u"Description"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.columns.clear();
+    for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) plugin.exporter.columns.add().name = name;
+    columns->rebuildRows();
+    plugin.exporter.modified = false;
+    columns->grid->Row = c.current;
+    for (int row : c.checked) columns->grid->setChecks(row, true);
+    columns->updateButtons();
+    EXPECT_EQ(columns->actionRemove->Enabled, c.current < 4 || !c.checked.empty());
+    columns->actionRemoveOnExecute(nullptr);
+    EXPECT_EQ(names(), c.after);
+    EXPECT_EQ(plugin.exporter.modified, c.modified);
+    EXPECT_FALSE(columns->grid->IsChecked()) << "the checks are cleared";
+    EXPECT_EQ(columns->grid->RowCount, static_cast<int>(c.after.size()) + 2);
+  }
+}
+
+TEST_F(ReportColumns, ColumnsWithoutASourceInTheModelAreGreyAndRemovedOnRequest) {
+  struct Case {
+    const char16_t* caption;
+    exporter::ColumnType kind;
+    const char16_t *set, *name, *edition;
+    int index;
+    bool available;
+  };
+  const Case cases[] = {
+      {u"a property of the model", exporter::PropertyValue, u" Element Specific", u"Name", u"", 0, true},
+      {u"a property of any set", exporter::PropertyValue, u"", u"IfcEntity", u"", 0, true},
+      {u"a missing property", exporter::PropertyValue, u" Element Specific", u"Colour", u"", 0, false},
+      {u"materials", exporter::MaterialName, u"", u"", u"", 0, true},
+      {u"a classification of the model", exporter::ClassificationName, u"", u"Uniclass", u"2015", 0, true},
+      {u"another edition", exporter::ClassificationName, u"", u"Uniclass", u"2030", 0, false},
+      {u"a material of the model", exporter::MaterialThickness, u"", u"Clay brick", u"", 0, true},
+      {u"a missing material", exporter::MaterialThickness, u"", u"Marble", u"", 0, false},
+      {u"the fourth layer", exporter::LayerMaterial, u"", u"", u"", 3, true},
+      {u"a fifth layer", exporter::LayerThickness, u"", u"", u"", 4, false},
+      {u"volume", exporter::Volume, u"", u"", u"", 0, true},
+      {u"link", exporter::Link, u"", u"", u"", 0, true},
+  };
+  plugin.resetModelData();  // what a model load collects
+  plugin.exporter.columns.clear();
+  for (const Case& c : cases) {
+    exporter::Column& column = plugin.exporter.columns.add();
+    column.type = c.kind;
+    column.set = c.set;
+    column.name = c.name;
+    column.edition = c.edition;
+    column.index = c.index;
+  }
+  columns->rebuildRows();
+  std::vector<exporter::Column*> kept;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(AnsiString(String(c.caption)).c_str());
+    exporter::Column& column = plugin.exporter.columns[i];
+    EXPECT_EQ(columns->isColumnAvailable(column), c.available);
+    for (int colId : {TformColumns::colName, TformColumns::colSet, TformColumns::colUnit}) {
+      GridCellData cell;
+      cell.grid = columns->grid;
+      cell.col = cell.colId = colId;
+      cell.row = static_cast<int>(i) + 1;
+      columns->gridOnCellData(nullptr, cell);
+      EXPECT_EQ(cell.textColor == static_cast<TColor>(0x808080), !c.available) << colId;
+    }
+    if (c.available) kept.push_back(&column);
+  }
+  columns->actionRemoveUnavailable->Execute();
+  ASSERT_EQ(plugin.exporter.columns.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(&plugin.exporter.columns[i], kept[i]);
+  EXPECT_TRUE(plugin.exporter.modified);
+
+  plugin.exporter.modified = false;
+  columns->actionRemoveUnavailable->Execute();
+  EXPECT_FALSE(plugin.exporter.modified) << "nothing left to remove";
+}
+
+TEST_F(ReportColumns, UpdateColoursPaintsTheModelByTheChosenColumnsGradients) {
+  // The entity column colours walls red, the name column the front door blue.
+  exporter::Column& entity = plugin.exporter.columns[0];
+  entity.gradient.type = predicate::GradientType::List;
+  entity.gradient.points = {predicate::Point(0xFF0000FF, 0, u"IfcWall")};
+  entity.gradient.rebuildTextIndex();
+  exporter::Column& name = plugin.exporter.columns[1];
+  name.gradient.type = predicate::GradientType::List;
+  name.gradient.points = {predicate::Point(0xFFFF0000, 0, u"Front door")};
+  name.gradient.rebuildTextIndex();
+  lumora::viewer().setColor(30, 0x123456);  // an earlier colouring is reset
+  auto& sim = lumora::viewer();
+
+  struct Case {
+    const char* what;
+    std::vector<int> checked;
+    int current;
+    std::uint32_t wall, door;
+  };
+  const Case cases[] = {
+      {"the current row", {}, 1, 0xFF0000FF, 0},
+      {"both checked", {1, 2}, 3, 0xFF0000FF, 0xFFFF0000},
+      {"the add row current", {}, 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    columns->grid->ClearChecks();
+    columns->grid->Row = c.current;
+    for (int row : c.checked) columns->grid->setChecks(row, true);
+    columns->actionUpdateColors->Execute();
+    EXPECT_EQ(sim.colorOf(11), c.wall);
+    EXPECT_EQ(sim.colorOf(20), c.door);
+    EXPECT_EQ(sim.colorOf(30), 0u);
+    EXPECT_EQ(columns->grid->CheckCount(), static_cast<int>(c.checked.size())) << "the checks stay";
+  }
+  EXPECT_FALSE(plugin.exporter.modified);
+  EXPECT_EQ(objects::modelInfo.updateNesting, 0);
+
+  columns->grid->ClearChecks();
+  columns->grid->Row = 1;
+  columns->actionUpdateColors->Execute();
+  sim.clearCalls();
+  columns->actionRestoreDefaultColors->Execute();
+  EXPECT_EQ(sim.colorOf(11), 0u);
+  EXPECT_EQ(objects::modelInfo.updateNesting, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportColumnsEditing, TheGridDrawsKindIconsGreyedForMissingSourcesAndGradientSwatches) {
+  plugin.resetModelData();
+  plugin.exporter.columns[2].name = u"Colour";  // not in the model
+  exporter::Column& coloured = plugin.exporter.columns[0];
+  coloured.gradient.type = predicate::GradientType::List;
+  coloured.gradient.points = {predicate::Point(0xFF0000FF, 0, u"IfcWall")};
+  columns->rebuildRows();
+  std::unique_ptr<TBitmap> picture(new TBitmap());
+  vclsim::paintToBitmap(columns->grid, picture.get());
+  // The colours inside a cell, but for its frame.
+  auto colours = [&](int col, int row) {
+    std::set<std::uint32_t> out;
+    const TRect r = columns->grid->CellRect(col, row);
+    for (int x = r.Left + 2; x < r.Right - 2; ++x)
+      for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+        out.insert(static_cast<std::uint32_t>(picture->Canvas->Pixels[x][y]) & 0xFFFFFF);
+    return out;
+  };
+  // A saturated colour: not grey, nor the pale backgrounds of the rows.
+  auto hasColoured = [](const std::set<std::uint32_t>& s) {
+    for (std::uint32_t c : s) {
+      const int r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 60) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(hasColoured(colours(TformColumns::colType, 1))) << "the property icon";
+  EXPECT_FALSE(hasColoured(colours(TformColumns::colType, 3))) << "greyed: the model lacks the property";
+  EXPECT_TRUE(colours(TformColumns::colColor, 1).count(0x0000FF)) << "the red swatch";
+  EXPECT_FALSE(hasColoured(colours(TformColumns::colColor, 2))) << "no gradient";
+  EXPECT_FALSE(hasColoured(colours(TformColumns::colType, 4))) << "the add row has no icon";
 }
 
 }  // namespace
