@@ -3,6 +3,8 @@
 #include <Controls.hpp>
 #include <Menus.hpp>
 
+#include "common/controls/combos.h"
+
 TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* definition,
                          cache::Values* valueCache, gui::ColumnSources sources)
     : vcl_mx::Dialog(plugin, nullptr), report(definition) {
@@ -51,6 +53,13 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
       if (self->previewActive()) handler(self->preview, sender);
     };
   };
+  // And the Columns tab's handlers only while that tab is active.
+  using ColumnsHandler = void (gui::TformColumns::*)(TObject*);
+  auto toColumns = [self](ColumnsHandler handler) -> TNotifyEvent {
+    return [self, handler](TObject* sender) {
+      if (self->columnsActive()) (self->columns->*handler)(sender);
+    };
+  };
   actionNextTab = action(u"actionNextTab", ShortCut(VK_RIGHT, ctrlShift),
                          [this](TObject* s) { actionNextTabOnExecute(s); });
   actionPrevTab = action(u"actionPrevTab", ShortCut(VK_LEFT, ctrlShift),
@@ -59,6 +68,13 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
                         routed([](gui::TformPreview* p, TObject* s) { p->buttonSaveOnClick(s); }));
   actionRefresh = action(u"actionRefresh", ShortCut('R', ctrl),
                          routed([](gui::TformPreview* p, TObject* s) { p->buttonRegenerateOnClick(s); }));
+  actionAdd = action(u"actionAdd", ShortCut(VK_INSERT, TShiftState()), toColumns(&gui::TformColumns::actionAddOnExecute));
+  actionRemove =
+      action(u"actionRemove", ShortCut(VK_DELETE, TShiftState()), toColumns(&gui::TformColumns::actionRemoveOnExecute));
+  actionRemove->OnUpdate = [this](TObject* s) { actionRemoveOnUpdate(s); };
+  actionMoveUp = action(u"actionMoveUp", ShortCut(VK_UP, ctrl), toColumns(&gui::TformColumns::actionMoveUpOnExecute));
+  actionMoveDown =
+      action(u"actionMoveDown", ShortCut(VK_DOWN, ctrl), toColumns(&gui::TformColumns::actionMoveDownOnExecute));
   actionAdjustWidth =
       action(u"actionAdjustWidth", ShortCut('W', ctrl),
              routed([](gui::TformPreview* p, TObject* s) { p->actionAdjustColWidthsOnExecute(s); }));
@@ -92,6 +108,13 @@ TformExport::~TformExport() {
 }
 
 bool TformExport::previewActive() const { return preview && pageControl->ActivePage == sheetPreview; }
+
+bool TformExport::columnsActive() const { return columns && pageControl->ActivePage == sheetColumns; }
+
+// Delete edits the text of the unit combo instead of removing columns.
+void TformExport::actionRemoveOnUpdate(TObject*) {
+  actionRemove->Enabled = !dynamic_cast<MX_combo*>(Screen->ActiveControl.get());
+}
 
 void TformExport::reload(bool postRegeneration) {
   columns->loadFromExporter();

@@ -29,6 +29,7 @@ class TformExport : public vcl_mx::Dialog {
   void sheetPreviewOnShow(TObject* sender);
   void actionNextTabOnExecute(TObject* sender);
   void actionPrevTabOnExecute(TObject* sender);
+  void actionRemoveOnUpdate(TObject* sender);
 
   exporter::Exporter* report;
   gui::TformColumns* columns = nullptr;
@@ -36,9 +37,10 @@ class TformExport : public vcl_mx::Dialog {
   TcxPageControl* pageControl;
   TcxTabSheet *sheetObjects, *sheetColumns, *sheetPreview;
   TActionList* actionManager;
-  TAction *actionNextTab, *actionPrevTab, *actionExport, *actionRefresh, *actionAdjustWidth, *actionExpand,
-      *actionCollapse, *actionOptions;
+  TAction *actionNextTab, *actionPrevTab, *actionExport, *actionRefresh, *actionAdd, *actionRemove, *actionMoveUp,
+      *actionMoveDown, *actionAdjustWidth, *actionExpand, *actionCollapse, *actionOptions;
 
  private:
   bool previewActive() const;
+  bool columnsActive() const;
 };

@@ -690,3 +690,65 @@ TEST_F(ReportColumnsEditing, TheGridDrawsKindIconsGreyedForMissingSourcesAndGrad
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, TheWindowsKeysReachTheColumnsTabOnlyWhileItIsShown) {
+  auto* window = static_cast<TformExport*>(plugin.reportWindow);
+  const TShiftState none, ctrl = TShiftState() << ssCtrl;
+  struct Case {
+    const char* what;
+    bool columnsTab;
+    bool inCombo;  // the unit combo has the focus
+    WORD key;
+    TShiftState shift;
+    std::vector<String> after;
+    int choosers;  // property choosers opened
+  };
+  const Case cases[] = {
+      {"Insert adds", true, false, VK_INSERT, none, {u"IfcEntity", u"Name", u"Description"}, 1},
+      {"Delete removes", true, false, VK_DELETE, none, {u"IfcEntity", u"Description"}, 0},
+      {"Ctrl+Up moves up", true, false, VK_UP, ctrl, {u"Name", u"IfcEntity", u"Description"}, 0},
+      {"Ctrl+Down moves down", true, false, VK_DOWN, ctrl, {u"IfcEntity", u"Description", u"Name"}, 0},
+      {"Delete in the unit combo", true, true, VK_DELETE, none, {u"IfcEntity", u"Name", u"Description"}, 0},
+      {"Insert on the Preview tab", false, false, VK_INSERT, none, {u"IfcEntity", u"Name", u"Description"}, 0},
+      {"Delete on the Preview tab", false, false, VK_DELETE, none, {u"IfcEntity", u"Name", u"Description"}, 0},
+      {"Ctrl+Down on the Preview tab", false, false, VK_DOWN, ctrl, {u"IfcEntity", u"Name", u"Description"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.columns.clear();
+    for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) {
+      exporter::Column& column = plugin.exporter.columns.add();
+      column.name = name;
+      column.set = u" Element Specific";
+      column.unit.name = "m";
+    }
+    columns->rebuildRows();
+    int choosers = 0;
+    vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+      ++choosers;
+      d->ModalResult = mrCancel;
+    });
+    window->pageControl->ActivePage = c.columnsTab ? window->sheetColumns : window->sheetPreview;
+    vclsim::processMessages();
+    if (c.columnsTab) {
+      columns->grid->SetFocus();
+      columns->grid->Row = 2;
+      if (c.inCombo) {
+        columns->grid->setCurrentColId(TformColumns::colUnit);
+        columns->grid->ShowEditor();
+        ASSERT_TRUE(columns->comboUnit->Focused());
+      }
+    } else {
+      window->preview->grid->SetFocus();
+    }
+    vclsim::pressKey(c.key, c.shift);
+    vclsim::processMessages();
+    EXPECT_EQ(names(), c.after);
+    EXPECT_EQ(choosers, c.choosers);
+    if (c.inCombo) columns->grid->SetFocus();
+  }
+}
+
+}  // namespace
