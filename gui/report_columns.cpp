@@ -223,8 +223,8 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
     r->Name = name;
     r->Parent = panelRadioSelector;
     r->Caption = translate(plugin, caption);
-    r->SetBounds(left, 6, 100, 17);
-    left += 108;
+    r->SetBounds(left, 6, 130, 17);
+    left += 138;
     r->OnClick = [this](TObject* sender) { radioOnClick(sender); };
     return r;
   };

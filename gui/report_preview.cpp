@@ -5,6 +5,7 @@
 #include <Controls.hpp>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gui/preview_colors.h"
@@ -12,6 +13,7 @@
 #include "model/info.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
+#include "shell/screenshots.h"
 #include "shell/settings.h"
 
 namespace gui {
@@ -474,7 +476,10 @@ void TformPreview::buttonSaveOnClick(TObject*) {
     if (static_cast<int>(i) + 2 < grid->ColCount)
       report->columns[i].width = grid->getColWidths(static_cast<int>(i) + 2);
   if (grid->ColCount > 1) report->numberColumnWidth = grid->getColWidths(1);
-  saveReport(*report, plugin, this, Handle);
+  // The pictures of the chosen views come from the viewer's 3-D view.
+  saveReport(*report, plugin, this, Handle, [](std::vector<std::unique_ptr<TBitmap>>& pictures, int pluginId, int mode) {
+    for (const auto& png : takeViewScreenshots(pluginId, mode)) pictures.emplace_back(png->ToBitmap());
+  });
 }
 
 void TformPreview::actionUpdateColorsOnExecute(TObject*) { updateModelColors(*report); }

@@ -1,9 +1,48 @@
 #include "gui/report_window.h"
 
 #include <Controls.hpp>
+#include <ImgList.hpp>
 #include <Menus.hpp>
 
+#include <memory>
+
 #include "common/controls/combos.h"
+
+namespace {
+
+// The glyphs of the grids' check boxes at 8 (unchecked), 9 (checked) and 10 (third state); the
+// other images of the list are left blank.
+void addPredicateImages(TImageList* images) {
+  const TColor mask = static_cast<TColor>(0xFF00FF);
+  images->Width = 16;
+  images->Height = 16;
+  for (int i = 0; i < 13; ++i) {
+    std::unique_ptr<TBitmap> b(new TBitmap());
+    b->SetSize(16, 16);
+    TCanvas* c = b->Canvas;
+    c->Brush->Color = mask;
+    c->FillRect(TRect(0, 0, 16, 16));
+    if (i >= 8 && i <= 10) {
+      c->Brush->Color = static_cast<TColor>(0xFFFFFF);
+      c->FillRect(TRect(2, 2, 14, 14));
+      c->Brush->Color = static_cast<TColor>(0x707070);
+      c->FrameRect(TRect(2, 2, 14, 14));
+      c->Brush->Color = static_cast<TColor>(0x303030);
+      if (i == 9) {
+        c->Pen->Color = static_cast<TColor>(0x303030);
+        c->Pen->Width = 2;
+        c->MoveTo(4, 8);
+        c->LineTo(7, 11);
+        c->LineTo(12, 4);
+      } else if (i == 10) {
+        c->FillRect(TRect(5, 5, 11, 11));
+      }
+    }
+    images->AddMasked(b.get(), mask);
+  }
+}
+
+}  // namespace
 
 TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* definition,
                          cache::Values* valueCache, gui::ColumnSources sources)
@@ -97,10 +136,19 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   preview->Parent = sheetPreview;
   preview->Align = alClient;
   preview->Visible = true;
+  imagesPredicate = new TImageList(this);
+  imagesPredicate->Name = u"imagesPredicate";
+  addPredicateImages(imagesPredicate);
+  MX_standard_grid::CheckboxImages.list = imagesPredicate;
+  MX_standard_grid::CheckboxImages.unchecked = 8;
+  MX_standard_grid::CheckboxImages.checked = 9;
+  MX_standard_grid::CheckboxImages.third = 10;
   translateAll();
 }
 
 TformExport::~TformExport() {
+  // The grids of other windows draw no check boxes rather than from a freed list.
+  if (MX_standard_grid::CheckboxImages.list == imagesPredicate) MX_standard_grid::CheckboxImages = CheckboxImagesSet();
   delete columns;
   columns = nullptr;
   delete preview;

@@ -37,6 +37,8 @@ class TformExport : public vcl_mx::Dialog {
   TcxPageControl* pageControl;
   TcxTabSheet *sheetObjects, *sheetColumns, *sheetPreview;
   TActionList* actionManager;
+  // Also the check box glyphs of every grid of the plug-in.
+  TImageList* imagesPredicate;
   TAction *actionNextTab, *actionPrevTab, *actionExport, *actionRefresh, *actionAdd, *actionRemove, *actionMoveUp,
       *actionMoveDown, *actionAdjustWidth, *actionExpand, *actionCollapse, *actionOptions;
 

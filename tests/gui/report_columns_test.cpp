@@ -130,9 +130,12 @@ TEST_F(ReportColumns, RemoveAndMovesChangeTheDefinition) {
     EXPECT_EQ(names(), c.after);
     EXPECT_EQ(plugin.exporter.modified, c.modified);
     EXPECT_EQ(columns->grid->RowCount, static_cast<int>(c.after.size()) + 2);
-    if (c.action != 0) EXPECT_EQ(columns->grid->Row, c.rowAfter);
-    for (std::size_t i = 0; i < c.after.size(); ++i)
+    if (c.action != 0) {
+      EXPECT_EQ(columns->grid->Row, c.rowAfter);
+    }
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
       EXPECT_EQ(cellText(TformColumns::colName, static_cast<int>(i) + 1), c.after[i]);
+    }
   }
 }
 
@@ -491,6 +494,7 @@ TEST_F(ReportColumnsEditing, ChoosingAUnitInTheCellsComboSetsTheFactor) {
   column.unit.name = "m";
   column.unit.originalName = "m";
   columns->grid->SetFocus();
+  columns->grid->Row = 4;
   dblClickCell(TformColumns::colUnit, 3);
   ASSERT_TRUE(columns->comboUnit->Focused());
   EXPECT_TRUE(columns->comboUnit->DroppedDown);
@@ -597,7 +601,9 @@ TEST_F(ReportColumns, ColumnsWithoutASourceInTheModelAreGreyAndRemovedOnRequest)
   }
   columns->actionRemoveUnavailable->Execute();
   ASSERT_EQ(plugin.exporter.columns.size(), kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(&plugin.exporter.columns[i], kept[i]);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(&plugin.exporter.columns[i], kept[i]);
+  }
   EXPECT_TRUE(plugin.exporter.modified);
 
   plugin.exporter.modified = false;
