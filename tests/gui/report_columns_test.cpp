@@ -10,6 +10,7 @@
 #include <winsim.h>
 
 #include "gui/gradient_editor.h"
+#include "gui/manual_add.h"
 #include "gui/property_choose.h"
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
@@ -755,6 +756,46 @@ TEST_F(ReportColumns, TheWindowsKeysReachTheColumnsTabOnlyWhileItIsShown) {
     EXPECT_EQ(choosers, c.choosers);
     if (c.inCombo) columns->grid->SetFocus();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, ColumnsOfPropertiesThePlugInWroteItselfAreAvailable) {
+  plugin.resetModelData();
+  exporter::Column& kvtl = plugin.exporter.columns[0];
+  kvtl.set = u"Carbonet";
+  kvtl.name = u"KVTL";
+  EXPECT_FALSE(columns->isColumnAvailable(kvtl)) << "no element has the product's set yet";
+
+  DataRow row;
+  row.elementClass = u"IfcWall";
+  row.moravelClass = u"MC";
+  row.kvtl = u"K1";
+  row.unitOfRef = static_cast<UnitOfRef>(2);
+  plugin.dataSheet.columnTitles = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K", u"L"};
+  plugin.dataSheet.rows = {row};
+  vclsim::setModalHandler<TFormManualAdd>([](TFormManualAdd* d) {
+    d->gridManualAdd->Row = 1;
+    d->ModalResult = mrOk;
+  });
+  ASSERT_TRUE(plugin.manualAttributionFor(11));
+  EXPECT_TRUE(columns->isColumnAvailable(kvtl)) << "the attribution wrote the set, without a property-change event";
+}
+
+TEST_F(ReportColumnsEditing, TheChooserOpenedByADoubleClickTakesTheMouse) {
+  // The double-click's button is still down when the chooser opens; its clicks reach it all the same.
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) {
+    const int row = 4;  // IfcEntity, the first property leaf
+    const TRect r = d->grid->CellRect(d->grid->get_col_nr(gui::TformPropertyChoose::colCheck), row);
+    vclsim::click(d->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    EXPECT_EQ(d->checked.size(), 1u);
+    vclsim::click(d->buttonOk);
+  });
+  dblClickCell(TformColumns::colName, 4);
+  ASSERT_EQ(plugin.exporter.columns.size(), 4u);
+  EXPECT_EQ(plugin.exporter.columns[3].name, u"IfcEntity");
 }
 
 }  // namespace
