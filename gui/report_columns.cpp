@@ -290,6 +290,12 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->Columns()->item(colName)->Align = true;
   grid->Columns()->item(colSet)->Align = true;
   grid->setShowButtonAndMenu(false);
+  // The check box, colour and unit columns as wide as their translated captions (or masks).
+  for (int id = colGroup; id <= colUnit; ++id) {
+    const GRID_COLUMN& c = kGridColumns[id];
+    const int caption = measure->Canvas->TextWidth(translate(plugin, AnsiString(String(c.caption)).c_str()));
+    grid->set_width(id, std::max(caption, measure->Canvas->TextWidth(c.mask)) + 16);
+  }
   grid->DefaultRowHeight = 24;
   grid->UseChecksOptions = TChecksOptions();
   grid->PopupMenu = popup;
