@@ -125,11 +125,20 @@ TEST_F(ReportWindow, TabSteppingWrapsOverTheHiddenObjectsTab) {
     bool next;
     int to;
   };
-  for (const Step& s : {Step{1, true, 2}, Step{2, false, 1}}) {
+  // The counts include the hidden Objects tab (index 0): stepping reaches it.
+  for (const Step& s : {Step{1, true, 2}, Step{2, false, 1}, Step{2, true, 0}, Step{0, true, 1},
+                        Step{0, false, 2}, Step{1, false, 0}}) {
     w->pageControl->ActivePageIndex = s.from;
     (s.next ? w->actionNextTab : w->actionPrevTab)->Execute();
     EXPECT_EQ(w->pageControl->ActivePageIndex, s.to) << s.from << (s.next ? " next" : " previous");
   }
+  // On the Objects tab no routed shortcut reaches a frame.
+  w->pageControl->ActivePageIndex = 0;
+  EXPECT_TRUE(w->sheetObjects->Visible);
+  const int regenerations = w->preview->regenerations;
+  plugin.exporter.modified = true;
+  w->actionRefresh->Execute();
+  EXPECT_EQ(w->preview->regenerations, regenerations);
 }
 
 TEST_F(ReportWindow, RefreshAndSelectionMarkTheDefinitionModified) {
