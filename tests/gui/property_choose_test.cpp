@@ -345,6 +345,27 @@ TEST_F(Chooser, ClickingOrSpacingACheckCellTogglesTheLeaf) {
   EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, 0).checkState, 1);
 }
 
+// A right click on a row opens the menu of the filter and single-line actions, and the chosen
+// one runs.
+TEST_F(Chooser, ARightClickOnARowOpensTheActionsMenu) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->Show();
+  const bool highlight = settings->filterHighlightResults;
+  TRect rc = form->grid->CellRect(form->grid->get_col_nr(gui::TformPropertyChoose::colName),
+                                  rowOf(u"Carbonet", u"CO2"));
+  winsim::pushAnswer("TPopupMenu", winsim::Answer{0, form->actionHighlightFilter->Caption.get().str()});
+  vclsim::click(form->grid, rc.Left + 5, (rc.Top + rc.Bottom) / 2, mbRight);
+  auto menus = shown("TPopupMenu");
+  ASSERT_EQ(menus.size(), 1u);
+  std::u16string listing;
+  for (TAction* a : {form->actionClearFilter, form->actionCaseSensitive, form->actionWholeWords,
+                     form->actionHighlightFilter, form->actionSingleLine})
+    listing += (listing.empty() ? u"" : u"\n") + a->Caption.get().str();
+  EXPECT_EQ(menus[0].text, listing);
+  EXPECT_NE(settings->filterHighlightResults, highlight) << "the chosen action ran";
+}
+
 TEST_F(Chooser, HeaderClicksSortByNameOrSetOnly) {
   settings->propertyWindowSortColumn = 2;
   settings->propertyWindowSortAscending = true;

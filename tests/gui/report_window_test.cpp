@@ -29,7 +29,10 @@ class ReportWindow : public ModelTest {
     plugin.settings = new Settings(String(dir.host("settings.xml").c_str()));
     plugin.reportButtonId = 41;
     texts(kPluginId,
-          "column.Number=No.\ncolumn.Count=Count\ntext.ExcelFiles=Excel files\nextension.Excel=xlsx\n");
+          "column.Number=No.\ncolumn.Count=Count\ntext.ExcelFiles=Excel files\nextension.Excel=xlsx\n"
+          "text.RefreshPreview=Refresh\ntext.SaveToFile=Save\ntext.AdjustColWidths=Adjust widths\n"
+          "text.SingleLine=Single line\ntext.ExpandAll=Expand all\ntext.CollapseAll=Collapse all\n"
+          "text.RestoreDefaultColors=Restore colours\n");
     openSample();
     exporter::Column& group = plugin.exporter.columns.add();
     group.name = u"IfcEntity";
@@ -457,6 +460,109 @@ TEST_F(ReportWindow, ALargeReportShowsProgressAndACancelKeepsRegenerateEnabled) 
   EXPECT_TRUE(plugin.exporter.modified) << "a cancelled run stays modified";
   EXPECT_TRUE(w->preview->actionRegenerate->Enabled);
   EXPECT_FALSE(lumora::viewer().progress().shown);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview's three menus, opened as the user opens them, list their items and run the
+// chosen one.
+TEST_F(ReportWindow, PreviewMenusListTheirItemsAndRunTheChosenOne) {
+  TformExport* w = report();
+  w->Show();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  const struct Case {
+    const char* what;
+    std::function<void()> open;
+    const char16_t* listing;
+    const char16_t* choice;
+    std::function<bool()> done;
+  } cases[] = {
+      {"the grid's context menu", [&] { vclsim::click(grid(), 200, 60, mbRight); },
+       u"Refresh (disabled)\nSave\n-\nAdjust widths\nSingle line\nExpand all\nCollapse all", u"Collapse all",
+       [&] { return !plugin.exporter.sheet.root.firstChildRow()->isExpanded(); }},
+      {"the grid options button", [&] { vclsim::click(p->buttonGridOptions, 5, 5); },
+       u"Adjust widths\nSingle line\nExpand all\nCollapse all", u"Expand all",
+       [&] { return plugin.exporter.sheet.root.firstChildRow()->isExpanded(); }},
+      {"the colour button's drop-down part",
+       [&] { vclsim::click(p->buttonUpdateColors, p->buttonUpdateColors->Width - 3, 5); },
+       u"Restore colours", u"Restore colours", [&] { return count("set_object_default_color") == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lumora::viewer().clearCalls();
+    winsim::pushAnswer("TPopupMenu", winsim::Answer{0, c.choice});
+    const std::size_t before = shown("TPopupMenu").size();
+    c.open();
+    auto menus = shown("TPopupMenu");
+    ASSERT_EQ(menus.size(), before + 1);
+    EXPECT_EQ(menus.back().text, c.listing);
+    EXPECT_TRUE(c.done());
+  }
+  // Single line from the menu toggles the setting and the grid's mode.
+  const bool single = plugin.settings->singleLine;
+  winsim::pushAnswer("TPopupMenu", winsim::Answer{0, u"Single line"});
+  vclsim::click(p->buttonGridOptions, 5, 5);
+  EXPECT_NE(plugin.settings->singleLine, single);
+  EXPECT_EQ(p->actionSingleLine->Checked, plugin.settings->singleLine);
+
+  // The save menu's one item is hidden; owner-drawn items other than separators grow 2 pixels.
+  EXPECT_FALSE(p->itemSavePropertyList->Visible);
+  for (TPopupMenu* m : {p->popupMenu, p->popupGrid, p->popupUpdateColors, p->popupSave}) {
+    EXPECT_TRUE(m->OwnerDraw);
+    for (int i = 0; i < m->Items->Count; ++i) {
+      TMenuItem* item = m->Items->GetItem(i);
+      int width = 100, height = 20;
+      ASSERT_TRUE(item->OnMeasureItem);
+      item->OnMeasureItem(item, nullptr, width, height);
+      EXPECT_EQ(height, item->IsLine() ? 20 : 22) << m->Name.get().toUtf8() << " " << i;
+      EXPECT_EQ(width, 100);
+    }
+  }
+}
+
+// The options panel: sized on show from the theme line, its splitter just left of it, both
+// hidden and shown again by Ctrl+O.
+TEST_F(ReportWindow, OptionsPanelIsSizedFromTheThemeLineWithTheSplitterBesideIt) {
+  plugin.settings->panelOptionsVisible = true;
+  TformExport* w = report();
+  w->Show();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  EXPECT_FALSE(p->sheetAnimation->TabVisible);
+  EXPECT_EQ(p->pageOptions->ActivePage.get(), p->sheetReport);
+  const struct {
+    int labelTheme, labelView;
+  } cases[] = {{60, 40}, {40, 110}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.labelView);
+    p->labelTheme->Width = c.labelTheme;
+    p->labelView->Width = c.labelView;
+    p->formOnShow(p);
+    const int expected = std::max(c.labelTheme, c.labelView) + p->comboTheme->Width + 2 * p->panelTheme->BorderWidth +
+                         2 * p->panelOptions->BorderWidth;
+    EXPECT_EQ(p->panelOptions->Width, expected);
+    EXPECT_EQ(p->panelOptions->Constraints->MinWidth, expected);
+  }
+  auto splitterBeside = [&] {
+    return p->splitter->Visible && p->splitter->Left + p->splitter->Width == p->panelOptions->Left;
+  };
+  EXPECT_TRUE(splitterBeside());
+  EXPECT_EQ(p->splitter->Align, alRight);
+  EXPECT_EQ(p->splitter->BevelType, bvtDots);
+  struct Step {
+    bool visible;
+  };
+  for (const Step& s : {Step{false}, Step{true}}) {
+    w->actionOptions->Execute();
+    EXPECT_EQ(plugin.settings->panelOptionsVisible, s.visible);
+    EXPECT_EQ(p->panelOptions->Visible, s.visible);
+    EXPECT_EQ(p->splitter->Visible, s.visible);
+    EXPECT_EQ(p->buttonOptions->Down, s.visible);
+    if (s.visible) EXPECT_TRUE(splitterBeside());
+  }
 }
 
 }  // namespace
