@@ -590,7 +590,7 @@ void TformPreview::buttonSaveOnClick(TObject*) {
     if (static_cast<int>(i) + 2 < grid->ColCount)
       report->columns[i].width = grid->getColWidths(static_cast<int>(i) + 2);
   if (grid->ColCount > 1) report->numberColumnWidth = grid->getColWidths(1);
-  saveReport(*report, plugin, this, Handle);
+  saveReport(*report, plugin, this, Handle, viewScreenshots());
 }
 
 void TformPreview::actionUpdateColorsOnExecute(TObject*) { updateModelColors(*report); }

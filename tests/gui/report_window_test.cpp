@@ -8,13 +8,16 @@
 #include <winsim.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
 #include "shell/settings.h"
+#include "support/read_workbook.h"
 
 namespace {
 
@@ -562,6 +565,74 @@ TEST_F(ReportWindow, OptionsPanelIsSizedFromTheThemeLineWithTheSplitterBesideIt)
     EXPECT_EQ(p->splitter->Visible, s.visible);
     EXPECT_EQ(p->buttonOptions->Down, s.visible);
     if (s.visible) EXPECT_TRUE(splitterBeside());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// "FFRRGGBB" of a Windows colour value, as openpyxl gives fills.
+std::string argbOf(std::uint32_t colorref) {
+  char text[9];
+  std::snprintf(text, sizeof text, "FF%02X%02X%02X", colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
+  return text;
+}
+
+// Save from the window (Ctrl+E on the Preview tab), read back by openpyxl: the rows the preview
+// shows, their outline groups, the theme's colours and the pictures of the chosen views on the
+// report sheet or a sheet of their own.
+TEST_F(ReportWindow, TheSavedWorkbookHoldsTheShownRowsGroupsColoursAndViewPictures) {
+  const struct Case {
+    int view;
+    bool separateSheet;
+    std::size_t sheets;
+    int reportPictures, viewPictures;
+  } cases[] = {
+      {1, false, 1, 1, 0},  // Default: one picture above the title
+      {3, true, 2, 0, 1},   // Facades: four views combined on their own sheet
+  };
+  TformExport* w = report();
+  showPreview();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    plugin.exporter.UseColors = true;
+    plugin.exporter.AddView = true;
+    plugin.exporter.View = c.view;
+    plugin.exporter.ViewsOnSeparateSheet = c.separateSheet;
+    w->preview->regeneratePreview();
+    const std::string path = dir.host("saved-" + std::to_string(c.view) + ".xlsx");
+    winsim::pushAnswer("TSaveDialog", {1, winsim::toWindowsPath(path)});
+    w->actionExport->Execute();
+    ASSERT_TRUE(fs::exists(path));
+    const nlohmann::json book = testing_support::readWorkbook(path);
+    ASSERT_TRUE(book.is_object());
+    EXPECT_TRUE(book["warnings"].empty()) << book["warnings"];
+    ASSERT_EQ(book["sheets"].size(), c.sheets);
+    const nlohmann::json& sheet = book["sheets"][0];
+    EXPECT_EQ(sheet["images"], c.reportPictures);
+    if (c.sheets > 1) EXPECT_EQ(book["sheets"][1]["images"], c.viewPictures);
+
+    std::set<std::string> values, fills;
+    for (const auto& [where, cell] : sheet["cells"].items()) {
+      if (cell["value"].is_string()) values.insert(cell["value"].get<std::string>());
+      if (cell["fill"].is_string()) fills.insert(cell["fill"].get<std::string>());
+    }
+    // Every group and element row of the grid is in the workbook, with the colours it shows.
+    MX_tree_grid* g = grid();
+    int groups = 0;
+    for (int r = 1; r < g->RowCount; ++r) {
+      auto* row = static_cast<xls::Row*>(g->getNode(r));
+      if (!row || row == &plugin.exporter.sheet.root) continue;
+      const xls::Cell& shownCell = row->objectId != 0 ? row->cells[1] : row->cells[0];
+      if (shownCell.value.type == xls::Value::Text && !shownCell.value.text.IsEmpty())
+        EXPECT_TRUE(values.count(shownCell.value.toText().toUtf8())) << shownCell.value.toText().toUtf8();
+      if (shownCell.themeBack != xls::kNoColor) EXPECT_TRUE(fills.count(argbOf(shownCell.themeBack)));
+      if (row->objectId == 0 && row->firstChild) ++groups;
+    }
+    EXPECT_GT(groups, 0);
+    EXPECT_FALSE(sheet["levels"].empty()) << "element rows sit in outline groups";
+    EXPECT_FALSE(lumora::viewer().progress().shown);
   }
 }
 
