@@ -3,6 +3,8 @@
 // second Report command bringing a minimised window back.
 #include "gui/report_window.h"
 
+#include "gui/property_choose.h"
+
 #include <gtest/gtest.h>
 #include <vclsim.h>
 #include <winsim.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -633,6 +636,100 @@ TEST_F(ReportWindow, TheSavedWorkbookHoldsTheShownRowsGroupsColoursAndViewPictur
     EXPECT_GT(groups, 0);
     EXPECT_FALSE(sheet["levels"].empty()) << "element rows sit in outline groups";
     EXPECT_FALSE(lumora::viewer().progress().shown);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The plug-in object loaded and unloaded as the viewer does it: the settings file is read at
+// load and written when the object ends.
+class KeptSettings : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    texts(kPluginId, "column.Number=No.\ncolumn.Count=Count\n");
+    openSample();
+  }
+  void TearDown() override {
+    unload();
+    ModelTest::TearDown();
+  }
+  Plugin& load() {
+    plugin = std::make_unique<Plugin>(winsim::fakeModule(u"Z:\\p\\carbonet.dll"));
+    plugin->onPluginLoad(kPluginId, 0, sim().mainWindow());
+    return *plugin;
+  }
+  void unload() {
+    if (!plugin) return;
+    plugin->onPluginUnload();
+    plugin.reset();
+  }
+  TformExport* report() {
+    plugin->showReport();
+    return static_cast<TformExport*>(plugin->reportWindow);
+  }
+  std::unique_ptr<gui::TformPropertyChoose, TObjectFree> chooser() {
+    return std::unique_ptr<gui::TformPropertyChoose, TObjectFree>(Construct<gui::TformPropertyChoose>(
+        plugin.get(), &plugin->exporter, plugin->settings, gui::AddColumns, exporter::Property()));
+  }
+  std::unique_ptr<Plugin> plugin;
+};
+
+TEST_F(KeptSettings, WhatTheFormsKeepIsThereAfterTheNextLoad) {
+  using Chooser = gui::TformPropertyChoose;
+  const struct Case {
+    const char* what;
+    std::function<void(Chooser&, TformExport&)> change;
+    std::function<void(Chooser&, TformExport&)> check;
+  } cases[] = {
+      {"filter: case sensitive", [](Chooser& c, TformExport&) { c.actionCaseSensitive->Execute(); },
+       [](Chooser& c, TformExport&) { EXPECT_TRUE(c.actionCaseSensitive->Checked); }},
+      {"filter: whole words", [](Chooser& c, TformExport&) { c.actionWholeWords->Execute(); },
+       [](Chooser& c, TformExport&) { EXPECT_TRUE(c.actionWholeWords->Checked); }},
+      {"filter: no highlighting", [](Chooser& c, TformExport&) { c.actionHighlightFilter->Execute(); },
+       [](Chooser& c, TformExport&) { EXPECT_FALSE(c.actionHighlightFilter->Checked); }},
+      {"chooser: no property sets", [](Chooser& c, TformExport&) { c.checkUsePropertySets->Checked = false; },
+       [](Chooser& c, TformExport&) { EXPECT_FALSE(c.checkUsePropertySets->Checked); }},
+      {"preview: expand level", [](Chooser&, TformExport& w) { w.preview->spinExpandLevelOnChange(3); },
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.preview->expandSpin, 3); }},
+      {"report option: distinct", [](Chooser&, TformExport& w) { w.preview->checkDistinct->Checked = true; },
+       [](Chooser&, TformExport& w) { EXPECT_TRUE(w.preview->checkDistinct->Checked); }},
+      {"report option: add views", [](Chooser&, TformExport& w) { w.preview->checkAddViews->Checked = true; },
+       [](Chooser&, TformExport& w) { EXPECT_TRUE(w.preview->comboView->Enabled); }},
+      // The view chosen in the preview goes into the definition only; the setting read from the
+      // file (Oblique at first) comes back.
+      {"preview view type",
+       [](Chooser&, TformExport& w) {
+         w.pageControl->ActivePage = w.sheetPreview;
+         std::string error;
+         EXPECT_TRUE(vclsim::chooseItem(w.preview->comboView, w.preview->comboView->Items->Strings[2], error)) << error;
+       },
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.preview->comboView->ItemIndex, 4); }},
+      // Last: the options on the panel are chosen before it is hidden.
+      {"preview: options panel hidden", [](Chooser&, TformExport& w) { w.preview->actionOptionsOnExecute(nullptr); },
+       [](Chooser&, TformExport& w) { EXPECT_FALSE(w.preview->panelOptions->Visible); }},
+      {"window placement", [](Chooser&, TformExport& w) { w.SetBounds(40, 50, 700, 560); },
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.BoundsRect, TRect(40, 50, 740, 610)); }},
+  };
+  load();
+  {
+    TformExport* w = report();
+    ASSERT_NE(w, nullptr);
+    auto c = chooser();
+    for (const Case& k : cases) k.change(*c, *w);
+    EXPECT_EQ(plugin->exporter.View, 2);
+  }
+  unload();
+  load();
+  EXPECT_EQ(plugin->exporter.View, 4) << "the setting read at load";
+  EXPECT_TRUE(plugin->exporter.Distinct);
+  TformExport* w = report();
+  auto c = chooser();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.check(*c, *w);
   }
 }
 
