@@ -265,6 +265,37 @@ TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
   EXPECT_EQ(del, 0);
 }
 
+// Model texts holding markup characters: every match is tagged, every '<', '>' and '&' of the
+// model (inside a match or not) is escaped, in the name and in the set column alike.
+TEST_F(Chooser, SearchOverModelTextsWithMarkupCharacters) {
+  const struct Case {
+    const char16_t *set, *name, *search;
+    const char16_t *nameCell, *setCell;
+  } cases[] = {
+      {u"Carbonet", u"a<b", u"<", u"\u0163a<sl>&lt;</sl>b", u"Carbonet"},
+      {u"Carbonet", u"x>y&z", u"y&", u"\u0163x&gt;<sl>y&amp;</sl>z", u"Carbonet"},
+      {u"Carbonet", u"R&D&amp;", u"amp", u"\u0163R&amp;D&amp;<sl>amp</sl>;", u"Carbonet"},
+      {u"Carbonet", u"<b>bold</b>", u"bold", u"\u0163&lt;b&gt;<sl>bold</sl>&lt;/b&gt;", u"Carbonet"},
+      {u"Carbonet", u"<<&&>>", u"&&", u"\u0163&lt;&lt;<sl>&amp;&amp;</sl>&gt;&gt;", u"Carbonet"},
+      // Found by its set: the set is tagged, the name is left plain.
+      {u"P<&>set", u"Name", u"<&>", u"Name", u"\u0163P<sl>&lt;&amp;&gt;</sl>set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << String(c.name).toUtf8() << " / " << String(c.search).toUtf8());
+    available.clear();
+    add(c.set, c.name);
+    add(u"Carbonet", u"Unrelated");
+    open(gui::AddColumns);
+    form->setFilterText(c.search);
+    const int r = rowOf(c.set, c.name);
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(rowOf(u"Carbonet", u"Unrelated"), -1) << "filtered out";
+    EXPECT_EQ(cell(gui::TformPropertyChoose::colName, r).text, String(c.nameCell));
+    EXPECT_EQ(cell(gui::TformPropertyChoose::colSet, r).text, String(c.setCell));
+    FreeAndNil(form);
+  }
+}
+
 TEST_F(Chooser, AnInvalidFilterEmptiesTheTree) {
   add(u"Carbonet", u"CO2");
   open(gui::AddColumns);
