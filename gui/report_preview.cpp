@@ -107,14 +107,19 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
     return b;
   };
   separator();
-  buttonSave = button(u"buttonSave", actionSave, alNone);
-  buttonSave->ShowCaption = false;
+  // An image-only button is as wide as its image.
+  auto imageOnly = [&](MX_custom_button* b) {
+    b->ShowCaption = false;
+    left += 28 - b->Width;
+    b->Width = 28;
+    return b;
+  };
+  buttonSave = imageOnly(button(u"buttonSave", actionSave, alNone));
   separator();
   buttonAnimate = button(u"buttonAnimate", nullptr, alNone);
   buttonAnimate->Visible = false;
   left -= 94;
-  buttonGridOptions = button(u"buttonGridOptions", nullptr, alNone);
-  buttonGridOptions->ShowCaption = false;
+  buttonGridOptions = imageOnly(button(u"buttonGridOptions", nullptr, alNone));
   buttonGridOptions->WholeBtnDropDown = true;
   labelExpandToLevel = new TLabel(this);
   labelExpandToLevel->Name = u"labelExpandToLevel";
@@ -241,19 +246,20 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
     panel->Name = panelName;
     panel->Parent = sheetReport;
     panel->BevelOuter = bvNone;
-    panel->SetBounds(8, top, 230, 26);
+    panel->BorderWidth = 3;
+    panel->SetBounds(2, top, 247, 30);
     l = new TLabel(this);
     l->Name = labelName;
     l->Caption = caption;
     l->Parent = panel;
-    l->SetBounds(0, 4, 60, 15);
+    l->SetBounds(6, 7, 54, 15);
     combo = new TComboBox(this);
     combo->Name = comboName;
     combo->Parent = panel;
     combo->Style = csOwnerDrawFixed;
     combo->ItemHeight = 20;
-    combo->SetBounds(64, 0, 160, 24);
-    top += 30;
+    combo->SetBounds(60, 3, 185, 24);
+    top += 32;
   };
   labelOptions = label(u"labelOptions", u"text.AdditionalOptionsColon");
   checkDistinct = check(u"checkDistinct", u"text.Distinct");
