@@ -715,8 +715,14 @@ void sortRows(xls::Row* row, int i, bool descending) {
 void TformPreview::sortByColumn() {
   const int i = grid->getSortColNumber() - 2;
   if (i < 0) return;
+  // A sort column that is gone (a column removed, the count column switched off) is dropped.
+  const auto n = static_cast<int>(table->columns.size());
+  if (i > n || (i == n && !report->AddColumnCount)) {
+    grid->setSortColNumber(-1);
+    return;
+  }
   // Past the table's columns is the count column, keyed by the summary cell.
-  const int key = static_cast<std::size_t>(i) < table->columns.size() ? i : -1;
+  const int key = i < n ? i : -1;
   sortRows(&table->root, key, grid->getSortColType() == 1);
   exporter::numberRows(table->root, String());
 }

@@ -234,6 +234,42 @@ TEST_F(ReportWindow, ClickingAHeaderSortsTwiceReversesTheNumberColumnDoesNot) {
   EXPECT_EQ(groupLabels(), descending);
 }
 
+// A sort column that no longer exists after a change of the definition is dropped: the rows
+// come in the builder's order and no header shows a sort mark.
+TEST_F(ReportWindow, ASortColumnThatIsGoneIsDropped) {
+  TformExport* w = report();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  auto order = [&] {
+    std::vector<std::string> v;
+    for (xls::Row* r = plugin.exporter.sheet.root.firstChildRow(); r; r = r->nextRow())
+      v.push_back(r->label.value.toText().toUtf8() + "|" + r->cells[0].value.toText().toUtf8());
+    return v;
+  };
+  // Each case sorts by the grid's last column, then changes the definition.
+  const struct Case {
+    const char* what;
+    bool countColumn;
+    std::function<void()> change;
+  } cases[] = {
+      {"the count column switched off", true, [&] { plugin.exporter.AddColumnCount = false; }},
+      {"the last report column removed", false, [&] { plugin.exporter.columns.list.pop_back(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.AddColumnCount = c.countColumn;
+    p->regeneratePreview();
+    p->gridOnClickHead(grid(), grid()->ColCount - 1, 0);
+    ASSERT_GE(grid()->getSortColNumber(), 2);
+    c.change();
+    p->regeneratePreview();
+    EXPECT_LT(grid()->getSortColNumber(), 2);
+    const auto dropped = order();
+    p->regeneratePreview();
+    EXPECT_EQ(order(), dropped) << "the builder's order";
+  }
+}
+
 TEST_F(ReportWindow, OptionClicksWriteDefinitionAndSettings) {
   TformExport* w = report();
   showPreview();
