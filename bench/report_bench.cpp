@@ -26,7 +26,7 @@
 
 #include "exporter/excel.h"
 #include "exporter/exporter.h"
-#include "generated_model.h"
+#include "generated_report.h"
 #include "heap_counter.h"
 #include "lumora_sim.h"
 #include "model/info.h"
@@ -48,47 +48,8 @@ const fs::path& folder() {
 
 std::string workbookPath(const char* what) { return (folder() / (std::string(what) + ".xlsx")).string(); }
 
-// The viewer holds one generated model at a time.
-void openModel(int elements) {
-  static int open = -1;
-  if (open == elements) return;
-  const std::string path = (folder() / "generated.model.json").string();
-  std::ofstream(path, std::ios::binary) << bench::generatedModel(elements);
-  static bool bound = false;
-  if (!bound) bind_host_functions();
-  bound = true;
-  lumora::viewer().openModel(path);
-  fs::remove(path);
-  objects::modelInfo.setPluginId(1);
-  objects::modelInfo.reset();
-  open = elements;
-}
-
-void defineReport(exporter::Exporter& e) {
-  struct Def {
-    const char16_t* name;
-    const char16_t* set;
-    bool grouping, aggregation;
-  };
-  const Def defs[] = {
-      {u"IfcEntity", u" Element Specific", true, false}, {u"Name", u" Element Specific", false, false},
-      {u"Reference", u"Pset_Common", false, false},       {u"IsExternal", u"Pset_Common", false, false},
-      {u"FireRating", u"Pset_Common", false, false},      {u"ThermalTransmittance", u"Pset_Common", false, false},
-      {u"Width", u"Qto_Base", false, false},              {u"Height", u"Qto_Base", false, false},
-      {u"NetVolume", u"Qto_Base", false, true},           {u"Count", u"Qto_Base", false, true},
-  };
-  for (const Def& d : defs) {
-    exporter::Column& c = e.columns.add();
-    c.name = d.name;
-    c.set = d.set;
-    c.grouping = d.grouping;
-    c.aggregation = d.aggregation;
-  }
-  predicate::Gradient& g = e.columns[5].gradient;
-  g.points.push_back(predicate::Point(0xFF0000FF, 0.1, u""));
-  g.points.push_back(predicate::Point(0xFF00FF00, 0.5, u""));
-  e.name = u"Generated report";
-}
+void openModel(int elements) { bench::openGeneratedModel(elements, folder()); }
+void defineReport(exporter::Exporter& e) { bench::defineGeneratedReport(e); }
 
 // The viewer logs every call; the log is emptied after each element so that it does not grow
 // with the report.

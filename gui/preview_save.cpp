@@ -5,6 +5,7 @@
 
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
+#include "shell/screenshots.h"
 #include "shell/viewer_functions.h"
 
 namespace gui {
@@ -55,6 +56,12 @@ String defaultReportFileName(bool withExtension) {
     if (dot != std::u16string::npos) name.erase(dot);
   }
   return name;
+}
+
+exporter::Excel::Screenshots viewScreenshots() {
+  return [](std::vector<std::unique_ptr<TBitmap>>& pictures, int pluginId, int mode) {
+    for (const auto& png : takeViewScreenshots(pluginId, mode)) pictures.emplace_back(png->ToBitmap());
+  };
 }
 
 bool reportProgress(void*, int percent) {

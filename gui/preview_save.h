@@ -22,6 +22,9 @@ String defaultReportFileName(bool withExtension);
 // The viewer's progress bar at the percentage; false when the user cancelled.
 bool reportProgress(void* data, int percent);
 
+// The viewer's pictures of a view mode (takeViewScreenshots), for the workbook writer.
+exporter::Excel::Screenshots viewScreenshots();
+
 // The save command. The owner holds the dialog; the window owns the dialog, the question and
 // the shell's open. The progress bar is hidden on every way out, an error other than a file that
 // cannot be made is shown in an error box, and only an ".xlsx" file is opened.

@@ -310,7 +310,7 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   grid->Name = u"GridPropertyChoose";
   grid->Parent = this;
   grid->Align = alClient;
-  grid->PopupMenu = popupGrid;
+  grid->setPopupMenu(0, popupGrid);
 
   if (exporter) exporter->collectAvailableProperties();
   translateAll();

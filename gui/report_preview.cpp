@@ -70,6 +70,8 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
                                       &TformPreview::actionRestoreDefaultColorsOnExecute);
   actionRestoreDefault = action(u"actionRestoreDefault", u"text.RestoreDefaultSettings", 0,
                                 &TformPreview::actionRestoreDefaultOnExecute);
+  actionSavePropertyList = action(u"actionSavePropertyList", u"text.SavePropertyList", 0,
+                                  &TformPreview::actionSavePropertyListOnExecute);
 
   // The tool bar: left to right, with Options and Default at the right end.
   panelTop = new TPanel(this);
@@ -81,9 +83,9 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   int left = 3;
   auto button = [&](const char16_t* name, TAction* a, TAlign align) {
     auto* b = new MX_custom_button(this);
-    b->Name = name;
+    if (name) b->Name = name;
     b->Parent = panelTop;
-    b->Action = a;
+    if (a) b->Action = a;
     b->ShowHint = true;
     b->Align = align;
     if (align == alNone) {
@@ -99,11 +101,76 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   buttonAutoSelect = button(u"buttonAutoSelect", actionAutoSelect, alNone);
   buttonAutoSelect->GroupIndex = 2;
   buttonAutoSelect->AllowAllUp = true;
-  buttonSave = button(u"buttonSave", actionSave, alNone);
+  auto separator = [&]() {
+    MX_custom_button* b = button(nullptr, nullptr, alNone);
+    b->Separator = true;
+    b->Enabled = false;
+    left += b->Width - 90;
+    return b;
+  };
+  separator();
+  // An image-only button is as wide as its image.
+  auto imageOnly = [&](MX_custom_button* b) {
+    b->ShowCaption = false;
+    left += 28 - b->Width;
+    b->Width = 28;
+    return b;
+  };
+  buttonSave = imageOnly(button(u"buttonSave", actionSave, alNone));
+  separator();
+  buttonAnimate = button(u"buttonAnimate", nullptr, alNone);
+  buttonAnimate->Visible = false;
+  left -= 94;
+  buttonGridOptions = imageOnly(button(u"buttonGridOptions", nullptr, alNone));
+  buttonGridOptions->WholeBtnDropDown = true;
+  labelExpandToLevel = new TLabel(this);
+  labelExpandToLevel->Name = u"labelExpandToLevel";
+  labelExpandToLevel->Caption = u"text.ExpandToLevelColon";
+  labelExpandToLevel->Parent = panelTop;
+  labelExpandToLevel->SetBounds(left, 8, 90, 15);
   buttonDefault = button(u"buttonDefault", actionRestoreDefault, alRight);
   buttonOptions = button(u"buttonOptions", actionOptions, alRight);
   buttonOptions->GroupIndex = 3;
   buttonOptions->AllowAllUp = true;
+
+  // The menus: the grid's context menu, the grid options button's, the colour button's, and
+  // the save menu with its one hidden item.
+  auto menu = [this](const char16_t* name) {
+    auto* m = new TPopupMenu(this);
+    m->Name = name;
+    m->OwnerDraw = true;
+    return m;
+  };
+  auto item = [this](TPopupMenu* m, TAction* a) {
+    auto* i = new TMenuItem(this);
+    if (a)
+      i->Action = a;
+    else
+      i->Caption = u"-";
+    i->OnMeasureItem = [this](TObject* sender, TCanvas* canvas, int& width, int& height) {
+      menuItemOnMeasureItem(sender, canvas, width, height);
+    };
+    m->Items->Add(i);
+    return i;
+  };
+  popupMenu = menu(u"popupMenu");
+  for (TAction* a : {actionRegenerate, actionSave, static_cast<TAction*>(nullptr), actionAdjustColWidths,
+                     actionSingleLine, actionExpand, actionCollapse})
+    item(popupMenu, a);
+  popupGrid = menu(u"popupGrid");
+  for (TAction* a : {actionAdjustColWidths, actionSingleLine, actionExpand, actionCollapse}) item(popupGrid, a);
+  popupGrid->OnPopup = [this](TObject* sender) { popupGridOnPopup(sender); };
+  buttonGridOptions->PopupMenu = popupGrid;
+  popupUpdateColors = menu(u"popupUpdateColors");
+  itemRestoreDefaultColors = item(popupUpdateColors, actionRestoreDefaultColors);
+  itemRestoreDefaultColors->Name = u"itemRestoreDefaultColors";
+  buttonUpdateColors->PopupMenu = popupUpdateColors;
+  popupSave = menu(u"popupSave");
+  itemSavePropertyList = item(popupSave, nullptr);
+  itemSavePropertyList->Name = u"itemSavePropertyList";
+  itemSavePropertyList->Caption = u"text.SavePropertyList";
+  itemSavePropertyList->OnClick = [this](TObject* sender) { actionRestoreDefaultColorsOnExecute(sender); };
+  itemSavePropertyList->Visible = false;
 
   grid = new MX_tree_grid(this);
   grid->Name = u"grid";
@@ -122,49 +189,104 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->SetDefaultRowHeight();
   grid->setTreeColumnId(1);
   grid->setFixedCols(1);
+  grid->setPopupMenu(0, popupMenu);
 
-  panelOptions = new TPanel(this);
+  // The options panel at the right, with its splitter just left of it.
+  panelOptions = new MX_Panel(this);
   panelOptions->Name = u"panelOptions";
   panelOptions->Parent = this;
   panelOptions->Align = alRight;
   panelOptions->Width = 255;
+  splitter = new MX_splitter(this);
+  splitter->Name = u"splitter";
+  splitter->Parent = this;
+  splitter->Align = alRight;
+  splitter->BevelType = bvtDots;
+  pageOptions = new TcxPageControl(this);
+  pageOptions->Name = u"pageOptions";
+  pageOptions->Parent = panelOptions;
+  pageOptions->Align = alClient;
+  pageOptions->Constraints->MinWidth = 251;
+  auto sheet = [this](const char16_t* name, const char16_t* caption) {
+    auto* t = new TcxTabSheet(this);
+    t->Name = name;
+    t->Caption = caption;
+    t->PageControl = pageOptions;
+    return t;
+  };
+  sheetReport = sheet(u"sheetReport", u"text.Report");
+  sheetAnimation = sheet(u"sheetAnimation", u"text.Animation");
   int top = 8;
+  auto label = [&](const char16_t* name, const char16_t* caption) {
+    auto* l = new TLabel(this);
+    l->Name = name;
+    l->Caption = caption;
+    l->Parent = sheetReport;
+    l->SetBounds(8, top, 230, 15);
+    top += 17;
+    // The line under the heading.
+    auto* line = new TPanel(this);
+    line->Parent = sheetReport;
+    line->BevelOuter = bvLowered;
+    line->SetBounds(8, top, 230, 2);
+    top += 6;
+    return l;
+  };
   auto check = [&](const char16_t* name, const char16_t* caption) {
     auto* c = new TCheckBox(this);
     c->Name = name;
     c->Caption = caption;
-    c->Parent = panelOptions;
+    c->Parent = sheetReport;
     c->SetBounds(8, top, 230, 17);
     top += 21;
     return c;
   };
+  // A panel of a label and a combo box in one line.
+  auto labelled = [&](MX_Panel*& panel, const char16_t* panelName, TLabel*& l, const char16_t* labelName,
+                      const char16_t* caption, TComboBox*& combo, const char16_t* comboName) {
+    panel = new MX_Panel(this);
+    panel->Name = panelName;
+    panel->Parent = sheetReport;
+    panel->BevelOuter = bvNone;
+    panel->BorderWidth = 3;
+    panel->SetBounds(2, top, 247, 30);
+    l = new TLabel(this);
+    l->Name = labelName;
+    l->Caption = caption;
+    l->Parent = panel;
+    l->SetBounds(6, 7, 54, 15);
+    combo = new TComboBox(this);
+    combo->Name = comboName;
+    combo->Parent = panel;
+    combo->Style = csOwnerDrawFixed;
+    combo->ItemHeight = 20;
+    combo->SetBounds(60, 3, 185, 24);
+    top += 32;
+  };
+  labelOptions = label(u"labelOptions", u"text.AdditionalOptionsColon");
   checkDistinct = check(u"checkDistinct", u"text.Distinct");
   checkColumnCount = check(u"checkColumnCount", u"text.AddCountColumn");
   checkSpacing = check(u"checkSpacing", u"text.SpacingBetweenGroups");
   checkSummaryOnTop = check(u"checkSummaryOnTop", u"text.SummaryOnTop");
+  labelColorOptions = label(u"labelColorOptions", u"text.ColorOptionsColon");
   checkUseUserColors = check(u"checkUseUserColors", u"text.UseColors");
   checkUseThemeColors = check(u"checkUseThemeColors", u"text.UseThemeColors");
+  labelled(panelTheme, u"panelTheme", labelTheme, u"labelTheme", u"text.ThemeColon", comboTheme, u"comboTheme");
+  labelModelImages = label(u"labelModelImages", u"text.Views");
   checkAddViews = check(u"checkAddViews", u"text.AddViews");
+  labelled(panelModelImages, u"panelModelImages", labelView, u"labelView", u"text.Type", comboView, u"comboView");
   checkViewsOnSeparateSheet = check(u"checkViewsOnSeparateSheet", u"text.ViewsOnSeparateSheet");
-  auto labelled = [&](TLabel*& label, const char16_t* labelName, const char16_t* caption, TComboBox*& combo,
-                      const char16_t* comboName) {
-    label = new TLabel(this);
-    label->Name = labelName;
-    label->Caption = caption;
-    label->Parent = panelOptions;
-    label->SetBounds(8, top + 3, 60, 15);
-    combo = new TComboBox(this);
-    combo->Name = comboName;
-    combo->Parent = panelOptions;
-    combo->Style = csOwnerDrawFixed;
-    combo->ItemHeight = 20;
-    combo->SetBounds(72, top, 160, 24);
-    top += 28;
-  };
-  labelled(labelTheme, u"labelTheme", u"text.ThemeColon", comboTheme, u"comboTheme");
-  labelled(labelView, u"labelView", u"text.Type", comboView, u"comboView");
+  buttonSaveToFile = new TButton(this);
+  buttonSaveToFile->Name = u"buttonSaveToFile";
+  buttonSaveToFile->Parent = sheetReport;
+  buttonSaveToFile->Action = actionSave;
+  buttonSaveToFile->SetBounds(8, top + 4, 150, 25);
   fillThemeCombo();
   fillViewCombo();
+
+  sheetAnimation->TabVisible = false;
+  pageOptions->ActivePage = sheetReport;
+  OnShow = [this](TObject* sender) { formOnShow(sender); };
 
   rebuildGrid();
   showOptionsPanel();
@@ -476,15 +598,13 @@ void TformPreview::buttonSaveOnClick(TObject*) {
     if (static_cast<int>(i) + 2 < grid->ColCount)
       report->columns[i].width = grid->getColWidths(static_cast<int>(i) + 2);
   if (grid->ColCount > 1) report->numberColumnWidth = grid->getColWidths(1);
-  // The pictures of the chosen views come from the viewer's 3-D view.
-  saveReport(*report, plugin, this, Handle, [](std::vector<std::unique_ptr<TBitmap>>& pictures, int pluginId, int mode) {
-    for (const auto& png : takeViewScreenshots(pluginId, mode)) pictures.emplace_back(png->ToBitmap());
-  });
+  saveReport(*report, plugin, this, Handle, viewScreenshots());
 }
 
 void TformPreview::actionUpdateColorsOnExecute(TObject*) { updateModelColors(*report); }
 void TformPreview::actionRestoreDefaultColorsOnExecute(TObject*) { restoreDefaultColors(); }
 void TformPreview::actionAdjustColWidthsOnExecute(TObject*) { grid->AdjustAllColSizes(0); }
+void TformPreview::actionSavePropertyListOnExecute(TObject*) {}
 
 void TformPreview::actionOptionsOnExecute(TObject*) {
   if (settings) settings->panelOptionsVisible = !settings->panelOptionsVisible;
@@ -495,7 +615,28 @@ void TformPreview::showOptionsPanel() {
   const bool visible = !settings || settings->panelOptionsVisible;
   actionOptions->Checked = visible;
   panelOptions->Visible = visible;
+  splitter->Visible = visible;
+  if (visible) splitter->Left = panelOptions->Left - splitter->Width;
   buttonOptions->Down = visible;
+}
+
+void TformPreview::formOnShow(TObject*) { sizeOptionsPanel(); }
+
+void TformPreview::sizeOptionsPanel() {
+  const int width = std::max(labelTheme->Width.get(), labelView->Width.get()) + comboTheme->Width +
+                    2 * panelTheme->BorderWidth + 2 * panelOptions->BorderWidth;
+  panelOptions->Constraints->MinWidth = width;
+  panelOptions->Width = width;
+}
+
+void TformPreview::popupGridOnPopup(TObject*) {
+  buttonGridOptions->Update();
+  buttonGridOptions->Repaint();
+}
+
+void TformPreview::menuItemOnMeasureItem(TObject* sender, TCanvas*, int&, int& height) {
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (item && !item->IsLine()) height += 2;
 }
 
 void TformPreview::actionSingleLineOnExecute(TObject*) {
@@ -576,8 +717,14 @@ void sortRows(xls::Row* row, int i, bool descending) {
 void TformPreview::sortByColumn() {
   const int i = grid->getSortColNumber() - 2;
   if (i < 0) return;
+  // A sort column that is gone (a column removed, the count column switched off) is dropped.
+  const auto n = static_cast<int>(table->columns.size());
+  if (i > n || (i == n && !report->AddColumnCount)) {
+    grid->setSortColNumber(-1);
+    return;
+  }
   // Past the table's columns is the count column, keyed by the summary cell.
-  const int key = static_cast<std::size_t>(i) < table->columns.size() ? i : -1;
+  const int key = i < n ? i : -1;
   sortRows(&table->root, key, grid->getSortColType() == 1);
   exporter::numberRows(table->root, String());
 }

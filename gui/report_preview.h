@@ -6,8 +6,10 @@
 #include <ExtCtrls.hpp>
 #include <Menus.hpp>
 #include <StdCtrls.hpp>
+#include <cxPC.hpp>
 
 #include "common/controls/buttons.h"
+#include "common/controls/panels.h"
 #include "common/controls/tree_grid.h"
 #include "exporter/exporter.h"
 #include "shell/form_bases.h"
@@ -51,10 +53,17 @@ class TformPreview : public vcl::Frame {
   void actionAutoSelectOnExecute(TObject* sender);
   void actionSingleLineOnExecute(TObject* sender);
   void actionRestoreDefaultOnExecute(TObject* sender);
+  void actionSavePropertyListOnExecute(TObject* sender);
   void spinExpandLevelOnChange(int value);
   void gridOnCellData(TObject* sender, GridCellData& cell);
   void gridOnClickHead(TObject* sender, int col, int row);
   void showOptionsPanel();
+  // The options panel as wide as the theme line needs (also its minimum width).
+  void sizeOptionsPanel();
+  void formOnShow(TObject* sender);
+  void popupGridOnPopup(TObject* sender);
+  // Owner-drawn menu items other than separators are 2 pixels taller than measured.
+  void menuItemOnMeasureItem(TObject* sender, TCanvas* canvas, int& width, int& height);
   // The elements of the grid row's report row and of every row below it become the viewer's
   // selection.
   void selectRowObjects(int gridRow);
@@ -73,13 +82,22 @@ class TformPreview : public vcl::Frame {
 
   MX_tree_grid* grid;
   TPanel* panelTop;
-  MX_custom_button *buttonRegenerate, *buttonUpdateColors, *buttonAutoSelect, *buttonSave, *buttonOptions,
-      *buttonDefault;
-  TPanel* panelOptions;
+  MX_custom_button *buttonRegenerate, *buttonUpdateColors, *buttonAutoSelect, *buttonSave, *buttonAnimate,
+      *buttonGridOptions, *buttonOptions, *buttonDefault;
+  TLabel* labelExpandToLevel;
+  MX_splitter* splitter;
+  MX_Panel* panelOptions;
+  TcxPageControl* pageOptions;
+  TcxTabSheet *sheetReport, *sheetAnimation;
+  TLabel *labelOptions, *labelColorOptions, *labelModelImages;
+  MX_Panel *panelTheme, *panelModelImages;
+  TButton* buttonSaveToFile;
+  TPopupMenu *popupMenu, *popupGrid, *popupUpdateColors, *popupSave;
+  TMenuItem *itemRestoreDefaultColors, *itemSavePropertyList;
   TActionList* actionManager;
   TAction *actionRegenerate, *actionSave, *actionOptions, *actionAdjustColWidths, *actionSingleLine,
       *actionExpand, *actionCollapse, *actionAutoSelect, *actionUpdateColors, *actionRestoreDefaultColors,
-      *actionRestoreDefault;
+      *actionRestoreDefault, *actionSavePropertyList;
   TCheckBox *checkDistinct, *checkColumnCount, *checkSpacing, *checkSummaryOnTop, *checkUseUserColors,
       *checkUseThemeColors, *checkAddViews, *checkViewsOnSeparateSheet;
   // The theme combo's items carry the themes' colours (see themeColor), the view combo's the

@@ -169,8 +169,9 @@ int TcxPageControl::GetActivePageIndex() const { return active_ ? active_->GetPa
 
 void TcxPageControl::SetActivePageIndex(int v) { SetActivePage(v >= 0 && v < GetPageCount() ? GetPage(v) : nullptr); }
 
+// A sheet whose tab is hidden can still be shown from code; then no tab is marked.
 void TcxPageControl::SetActivePage(TcxTabSheet* v) {
-  if (v && (v->pageControl_ != this || !v->tabVisible_)) return;
+  if (v && v->pageControl_ != this) return;
   if (active_ == v) return;
   TcxTabSheet* old = active_;
   active_ = v;

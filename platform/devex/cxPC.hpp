@@ -76,7 +76,8 @@ class TcxPageControl : public TcxCustomTabControl {
   int GetPageCount() const { return static_cast<int>(pages_.size()); }
   TcxTabSheet* GetPage(int i) const;
   TcxTabSheet* GetActivePage() const { return active_; }
-  // Shows the sheet (a sheet of this control with a visible tab, or null) and hides the one shown.
+  // Shows the sheet (a sheet of this control, or null) and hides the one shown. A sheet with a
+  // hidden tab is shown too (only the user cannot reach it), with no tab marked.
   void SetActivePage(TcxTabSheet* v);
   int GetActivePageIndex() const;
   void SetActivePageIndex(int v);

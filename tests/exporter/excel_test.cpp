@@ -21,6 +21,7 @@
 #include "model/model_fixture.h"
 #include "selection/rule_builders.h"
 #include "support/filled_bitmap.h"
+#include "support/read_workbook.h"
 
 namespace {
 
@@ -35,18 +36,7 @@ const char* kTexts =
     "text.Materials=Materials\ntext.Layer=Layer\ntext.Thickness=Thickness\ntext.Classification=Classification\n";
 
 // What openpyxl reads of the workbook.
-json readBack(const std::string& hostPath) {
-  const std::string cmd = "/usr/bin/python3 " + std::string(CARBONET_SOURCE_DIR) + "/tests/exporter/read_workbook.py '" +
-                          hostPath + "'";
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return json();
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = ::pclose(p);
-  EXPECT_EQ(status, 0) << out;
-  return json::parse(out, nullptr, false);
-}
+json readBack(const std::string& hostPath) { return testing_support::readWorkbook(hostPath); }
 
 // A picture made by the test: one colour.
 std::unique_ptr<TBitmap> picture(int w, int h, TColor color) { return testing_support::filledBitmap(w, h, color); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <Dialogs.hpp>
@@ -148,6 +150,47 @@ TEST_F(PreviewSave, ACancelledOrFailedWriteLeavesNoFileAndHidesTheProgress) {
   EXPECT_NE(boxes[0].text.find(u"outline"), std::u16string::npos);
   for (const auto& f : fs::directory_iterator(dir.path()))
     EXPECT_NE(f.path().extension(), ".tmp") << f.path();  // nothing left beside the target
+}
+
+// Over an existing workbook (the dialog's overwrite prompt answered), a save stopped on the
+// progress bar or failing in the writer leaves the old file as it was, with the bar hidden.
+TEST_F(PreviewSave, AnExistingFileIsKeptWhenTheSaveIsStoppedOrFails) {
+  std::string objs;
+  for (int i = 0; i < 300; ++i)
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"W\"}";
+  loadObjects(objs);
+  const struct Case {
+    const char* what;
+    int groupingColumns;  // more than seven fail the write
+    bool stopOnProgress;
+    std::size_t errorBoxes;
+  } cases[] = {
+      {"stopped on the progress bar", 0, true, 0},
+      {"too many outline levels", 8, false, 1},
+  };
+  const std::string path = dir.host("kept.xlsx");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    winsim::reset();
+    std::ofstream(path, std::ios::binary) << "the old workbook";
+    for (int i = 0; i < c.groupingColumns; ++i) {
+      exporter::Column& g = report.columns.add();
+      g.name = u"IfcEntity";
+      g.set = u" Element Specific";
+      g.grouping = true;
+    }
+    report.run();
+    if (c.stopOnProgress) lumora::viewer().scriptProgressCancel(1);
+    choose(path);
+    save();
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old workbook");
+    EXPECT_FALSE(progress().shown);
+    EXPECT_EQ(shown("lumora.message_box").size(), c.errorBoxes);
+    EXPECT_TRUE(shown("ShellExecuteW").empty());
+    for (const auto& f : fs::directory_iterator(dir.path()))
+      EXPECT_NE(f.path().extension(), ".tmp") << f.path();
+  }
 }
 
 }  // namespace

@@ -265,6 +265,37 @@ TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
   EXPECT_EQ(del, 0);
 }
 
+// Model texts holding markup characters: every match is tagged, every '<', '>' and '&' of the
+// model (inside a match or not) is escaped, in the name and in the set column alike.
+TEST_F(Chooser, SearchOverModelTextsWithMarkupCharacters) {
+  const struct Case {
+    const char16_t *set, *name, *search;
+    const char16_t *nameCell, *setCell;
+  } cases[] = {
+      {u"Carbonet", u"a<b", u"<", u"\u0163a<sl>&lt;</sl>b", u"Carbonet"},
+      {u"Carbonet", u"x>y&z", u"y&", u"\u0163x&gt;<sl>y&amp;</sl>z", u"Carbonet"},
+      {u"Carbonet", u"R&D&amp;", u"amp", u"\u0163R&amp;D&amp;<sl>amp</sl>;", u"Carbonet"},
+      {u"Carbonet", u"<b>bold</b>", u"bold", u"\u0163&lt;b&gt;<sl>bold</sl>&lt;/b&gt;", u"Carbonet"},
+      {u"Carbonet", u"<<&&>>", u"&&", u"\u0163&lt;&lt;<sl>&amp;&amp;</sl>&gt;&gt;", u"Carbonet"},
+      // Found by its set: the set is tagged, the name is left plain.
+      {u"P<&>set", u"Name", u"<&>", u"Name", u"\u0163P<sl>&lt;&amp;&gt;</sl>set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << String(c.name).toUtf8() << " / " << String(c.search).toUtf8());
+    available.clear();
+    add(c.set, c.name);
+    add(u"Carbonet", u"Unrelated");
+    open(gui::AddColumns);
+    form->setFilterText(c.search);
+    const int r = rowOf(c.set, c.name);
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(rowOf(u"Carbonet", u"Unrelated"), -1) << "filtered out";
+    EXPECT_EQ(cell(gui::TformPropertyChoose::colName, r).text, String(c.nameCell));
+    EXPECT_EQ(cell(gui::TformPropertyChoose::colSet, r).text, String(c.setCell));
+    FreeAndNil(form);
+  }
+}
+
 TEST_F(Chooser, AnInvalidFilterEmptiesTheTree) {
   add(u"Carbonet", u"CO2");
   open(gui::AddColumns);
@@ -343,6 +374,27 @@ TEST_F(Chooser, ClickingOrSpacingACheckCellTogglesTheLeaf) {
   EXPECT_EQ(form->checked.size(), 2u);
   EXPECT_EQ(form->headerCheckState, 1);
   EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, 0).checkState, 1);
+}
+
+// A right click on a row opens the menu of the filter and single-line actions, and the chosen
+// one runs.
+TEST_F(Chooser, ARightClickOnARowOpensTheActionsMenu) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->Show();
+  const bool highlight = settings->filterHighlightResults;
+  TRect rc = form->grid->CellRect(form->grid->get_col_nr(gui::TformPropertyChoose::colName),
+                                  rowOf(u"Carbonet", u"CO2"));
+  winsim::pushAnswer("TPopupMenu", winsim::Answer{0, form->actionHighlightFilter->Caption.get().str()});
+  vclsim::click(form->grid, rc.Left + 5, (rc.Top + rc.Bottom) / 2, mbRight);
+  auto menus = shown("TPopupMenu");
+  ASSERT_EQ(menus.size(), 1u);
+  std::u16string listing;
+  for (TAction* a : {form->actionClearFilter, form->actionCaseSensitive, form->actionWholeWords,
+                     form->actionHighlightFilter, form->actionSingleLine})
+    listing += (listing.empty() ? u"" : u"\n") + a->Caption.get().str();
+  EXPECT_EQ(menus[0].text, listing);
+  EXPECT_NE(settings->filterHighlightResults, highlight) << "the chosen action ran";
 }
 
 TEST_F(Chooser, HeaderClicksSortByNameOrSetOnly) {

@@ -3,18 +3,24 @@
 // second Report command bringing a minimised window back.
 #include "gui/report_window.h"
 
+#include "gui/property_choose.h"
+
 #include <gtest/gtest.h>
 #include <vclsim.h>
 #include <winsim.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
 #include "shell/settings.h"
+#include "support/read_workbook.h"
 
 namespace {
 
@@ -29,7 +35,10 @@ class ReportWindow : public ModelTest {
     plugin.settings = new Settings(String(dir.host("settings.xml").c_str()));
     plugin.reportButtonId = 41;
     texts(kPluginId,
-          "column.Number=No.\ncolumn.Count=Count\ntext.ExcelFiles=Excel files\nextension.Excel=xlsx\n");
+          "column.Number=No.\ncolumn.Count=Count\ntext.ExcelFiles=Excel files\nextension.Excel=xlsx\n"
+          "text.RefreshPreview=Refresh\ntext.SaveToFile=Save\ntext.AdjustColWidths=Adjust widths\n"
+          "text.SingleLine=Single line\ntext.ExpandAll=Expand all\ntext.CollapseAll=Collapse all\n"
+          "text.RestoreDefaultColors=Restore colours\n");
     openSample();
     exporter::Column& group = plugin.exporter.columns.add();
     group.name = u"IfcEntity";
@@ -125,11 +134,20 @@ TEST_F(ReportWindow, TabSteppingWrapsOverTheHiddenObjectsTab) {
     bool next;
     int to;
   };
-  for (const Step& s : {Step{1, true, 2}, Step{2, false, 1}}) {
+  // The counts include the hidden Objects tab (index 0): stepping reaches it.
+  for (const Step& s : {Step{1, true, 2}, Step{2, false, 1}, Step{2, true, 0}, Step{0, true, 1},
+                        Step{0, false, 2}, Step{1, false, 0}}) {
     w->pageControl->ActivePageIndex = s.from;
     (s.next ? w->actionNextTab : w->actionPrevTab)->Execute();
     EXPECT_EQ(w->pageControl->ActivePageIndex, s.to) << s.from << (s.next ? " next" : " previous");
   }
+  // On the Objects tab no routed shortcut reaches a frame.
+  w->pageControl->ActivePageIndex = 0;
+  EXPECT_TRUE(w->sheetObjects->Visible);
+  const int regenerations = w->preview->regenerations;
+  plugin.exporter.modified = true;
+  w->actionRefresh->Execute();
+  EXPECT_EQ(w->preview->regenerations, regenerations);
 }
 
 TEST_F(ReportWindow, RefreshAndSelectionMarkTheDefinitionModified) {
@@ -214,6 +232,42 @@ TEST_F(ReportWindow, ClickingAHeaderSortsTwiceReversesTheNumberColumnDoesNot) {
   // The sort survives a regeneration.
   w->preview->regeneratePreview();
   EXPECT_EQ(groupLabels(), descending);
+}
+
+// A sort column that no longer exists after a change of the definition is dropped: the rows
+// come in the builder's order and no header shows a sort mark.
+TEST_F(ReportWindow, ASortColumnThatIsGoneIsDropped) {
+  TformExport* w = report();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  auto order = [&] {
+    std::vector<std::string> v;
+    for (xls::Row* r = plugin.exporter.sheet.root.firstChildRow(); r; r = r->nextRow())
+      v.push_back(r->label.value.toText().toUtf8() + "|" + r->cells[0].value.toText().toUtf8());
+    return v;
+  };
+  // Each case sorts by the grid's last column, then changes the definition.
+  const struct Case {
+    const char* what;
+    bool countColumn;
+    std::function<void()> change;
+  } cases[] = {
+      {"the count column switched off", true, [&] { plugin.exporter.AddColumnCount = false; }},
+      {"the last report column removed", false, [&] { plugin.exporter.columns.list.pop_back(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.AddColumnCount = c.countColumn;
+    p->regeneratePreview();
+    p->gridOnClickHead(grid(), grid()->ColCount - 1, 0);
+    ASSERT_GE(grid()->getSortColNumber(), 2);
+    c.change();
+    p->regeneratePreview();
+    EXPECT_LT(grid()->getSortColNumber(), 2);
+    const auto dropped = order();
+    p->regeneratePreview();
+    EXPECT_EQ(order(), dropped) << "the builder's order";
+  }
 }
 
 TEST_F(ReportWindow, OptionClicksWriteDefinitionAndSettings) {
@@ -448,6 +502,271 @@ TEST_F(ReportWindow, ALargeReportShowsProgressAndACancelKeepsRegenerateEnabled) 
   EXPECT_TRUE(plugin.exporter.modified) << "a cancelled run stays modified";
   EXPECT_TRUE(w->preview->actionRegenerate->Enabled);
   EXPECT_FALSE(lumora::viewer().progress().shown);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview's three menus, opened as the user opens them, list their items and run the
+// chosen one.
+TEST_F(ReportWindow, PreviewMenusListTheirItemsAndRunTheChosenOne) {
+  TformExport* w = report();
+  w->Show();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  const struct Case {
+    const char* what;
+    std::function<void()> open;
+    const char16_t* listing;
+    const char16_t* choice;
+    std::function<bool()> done;
+  } cases[] = {
+      {"the grid's context menu", [&] { vclsim::click(grid(), 200, 60, mbRight); },
+       u"Refresh (disabled)\nSave\n-\nAdjust widths\nSingle line\nExpand all\nCollapse all", u"Collapse all",
+       [&] { return !plugin.exporter.sheet.root.firstChildRow()->isExpanded(); }},
+      {"the grid options button", [&] { vclsim::click(p->buttonGridOptions, 5, 5); },
+       u"Adjust widths\nSingle line\nExpand all\nCollapse all", u"Expand all",
+       [&] { return plugin.exporter.sheet.root.firstChildRow()->isExpanded(); }},
+      {"the colour button's drop-down part",
+       [&] { vclsim::click(p->buttonUpdateColors, p->buttonUpdateColors->Width - 3, 5); },
+       u"Restore colours", u"Restore colours", [&] { return count("set_object_default_color") == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lumora::viewer().clearCalls();
+    winsim::pushAnswer("TPopupMenu", winsim::Answer{0, c.choice});
+    const std::size_t before = shown("TPopupMenu").size();
+    c.open();
+    auto menus = shown("TPopupMenu");
+    ASSERT_EQ(menus.size(), before + 1);
+    EXPECT_EQ(menus.back().text, c.listing);
+    EXPECT_TRUE(c.done());
+  }
+  // Single line from the menu toggles the setting and the grid's mode.
+  const bool single = plugin.settings->singleLine;
+  winsim::pushAnswer("TPopupMenu", winsim::Answer{0, u"Single line"});
+  vclsim::click(p->buttonGridOptions, 5, 5);
+  EXPECT_NE(plugin.settings->singleLine, single);
+  EXPECT_EQ(p->actionSingleLine->Checked, plugin.settings->singleLine);
+
+  // The save menu's one item is hidden; owner-drawn items other than separators grow 2 pixels.
+  EXPECT_FALSE(p->itemSavePropertyList->Visible);
+  for (TPopupMenu* m : {p->popupMenu, p->popupGrid, p->popupUpdateColors, p->popupSave}) {
+    EXPECT_TRUE(m->OwnerDraw);
+    for (int i = 0; i < m->Items->Count; ++i) {
+      TMenuItem* item = m->Items->GetItem(i);
+      int width = 100, height = 20;
+      ASSERT_TRUE(item->OnMeasureItem);
+      item->OnMeasureItem(item, nullptr, width, height);
+      EXPECT_EQ(height, item->IsLine() ? 20 : 22) << m->Name.get().toUtf8() << " " << i;
+      EXPECT_EQ(width, 100);
+    }
+  }
+}
+
+// The options panel: sized on show from the theme line, its splitter just left of it, both
+// hidden and shown again by Ctrl+O.
+TEST_F(ReportWindow, OptionsPanelIsSizedFromTheThemeLineWithTheSplitterBesideIt) {
+  plugin.settings->panelOptionsVisible = true;
+  TformExport* w = report();
+  w->Show();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  EXPECT_FALSE(p->sheetAnimation->TabVisible);
+  EXPECT_EQ(p->pageOptions->ActivePage.get(), p->sheetReport);
+  const struct {
+    int labelTheme, labelView;
+  } cases[] = {{60, 40}, {40, 110}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.labelView);
+    p->labelTheme->Width = c.labelTheme;
+    p->labelView->Width = c.labelView;
+    p->formOnShow(p);
+    const int expected = std::max(c.labelTheme, c.labelView) + p->comboTheme->Width + 2 * p->panelTheme->BorderWidth +
+                         2 * p->panelOptions->BorderWidth;
+    EXPECT_EQ(p->panelOptions->Width, expected);
+    EXPECT_EQ(p->panelOptions->Constraints->MinWidth, expected);
+  }
+  auto splitterBeside = [&] {
+    return p->splitter->Visible && p->splitter->Left + p->splitter->Width == p->panelOptions->Left;
+  };
+  EXPECT_TRUE(splitterBeside());
+  EXPECT_EQ(p->splitter->Align, alRight);
+  EXPECT_EQ(p->splitter->BevelType, bvtDots);
+  struct Step {
+    bool visible;
+  };
+  for (const Step& s : {Step{false}, Step{true}}) {
+    w->actionOptions->Execute();
+    EXPECT_EQ(plugin.settings->panelOptionsVisible, s.visible);
+    EXPECT_EQ(p->panelOptions->Visible, s.visible);
+    EXPECT_EQ(p->splitter->Visible, s.visible);
+    EXPECT_EQ(p->buttonOptions->Down, s.visible);
+    if (s.visible) EXPECT_TRUE(splitterBeside());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// "FFRRGGBB" of a Windows colour value, as openpyxl gives fills.
+std::string argbOf(std::uint32_t colorref) {
+  char text[9];
+  std::snprintf(text, sizeof text, "FF%02X%02X%02X", colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
+  return text;
+}
+
+// Save from the window (Ctrl+E on the Preview tab), read back by openpyxl: the rows the preview
+// shows, their outline groups, the theme's colours and the pictures of the chosen views on the
+// report sheet or a sheet of their own.
+TEST_F(ReportWindow, TheSavedWorkbookHoldsTheShownRowsGroupsColoursAndViewPictures) {
+  const struct Case {
+    int view;
+    bool separateSheet;
+    std::size_t sheets;
+    int reportPictures, viewPictures;
+  } cases[] = {
+      {1, false, 1, 1, 0},  // Default: one picture above the title
+      {3, true, 2, 0, 1},   // Facades: four views combined on their own sheet
+  };
+  TformExport* w = report();
+  showPreview();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    plugin.exporter.UseColors = true;
+    plugin.exporter.AddView = true;
+    plugin.exporter.View = c.view;
+    plugin.exporter.ViewsOnSeparateSheet = c.separateSheet;
+    w->preview->regeneratePreview();
+    const std::string path = dir.host("saved-" + std::to_string(c.view) + ".xlsx");
+    winsim::pushAnswer("TSaveDialog", {1, winsim::toWindowsPath(path)});
+    w->actionExport->Execute();
+    ASSERT_TRUE(fs::exists(path));
+    const nlohmann::json book = testing_support::readWorkbook(path);
+    ASSERT_TRUE(book.is_object());
+    EXPECT_TRUE(book["warnings"].empty()) << book["warnings"];
+    ASSERT_EQ(book["sheets"].size(), c.sheets);
+    const nlohmann::json& sheet = book["sheets"][0];
+    EXPECT_EQ(sheet["images"], c.reportPictures);
+    if (c.sheets > 1) EXPECT_EQ(book["sheets"][1]["images"], c.viewPictures);
+
+    std::set<std::string> values, fills;
+    for (const auto& [where, cell] : sheet["cells"].items()) {
+      if (cell["value"].is_string()) values.insert(cell["value"].get<std::string>());
+      if (cell["fill"].is_string()) fills.insert(cell["fill"].get<std::string>());
+    }
+    // Every group and element row of the grid is in the workbook, with the colours it shows.
+    MX_tree_grid* g = grid();
+    int groups = 0;
+    for (int r = 1; r < g->RowCount; ++r) {
+      auto* row = static_cast<xls::Row*>(g->getNode(r));
+      if (!row || row == &plugin.exporter.sheet.root) continue;
+      const xls::Cell& shownCell = row->objectId != 0 ? row->cells[1] : row->cells[0];
+      if (shownCell.value.type == xls::Value::Text && !shownCell.value.text.IsEmpty())
+        EXPECT_TRUE(values.count(shownCell.value.toText().toUtf8())) << shownCell.value.toText().toUtf8();
+      if (shownCell.themeBack != xls::kNoColor) EXPECT_TRUE(fills.count(argbOf(shownCell.themeBack)));
+      if (row->objectId == 0 && row->firstChild) ++groups;
+    }
+    EXPECT_GT(groups, 0);
+    EXPECT_FALSE(sheet["levels"].empty()) << "element rows sit in outline groups";
+    EXPECT_FALSE(lumora::viewer().progress().shown);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The plug-in object loaded and unloaded as the viewer does it: the settings file is read at
+// load and written when the object ends.
+class KeptSettings : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    texts(kPluginId, "column.Number=No.\ncolumn.Count=Count\n");
+    openSample();
+  }
+  void TearDown() override {
+    unload();
+    ModelTest::TearDown();
+  }
+  Plugin& load() {
+    plugin = std::make_unique<Plugin>(winsim::fakeModule(u"Z:\\p\\carbonet.dll"));
+    plugin->onPluginLoad(kPluginId, 0, sim().mainWindow());
+    return *plugin;
+  }
+  void unload() {
+    if (!plugin) return;
+    plugin->onPluginUnload();
+    plugin.reset();
+  }
+  TformExport* report() {
+    plugin->showReport();
+    return static_cast<TformExport*>(plugin->reportWindow);
+  }
+  std::unique_ptr<gui::TformPropertyChoose, TObjectFree> chooser() {
+    return std::unique_ptr<gui::TformPropertyChoose, TObjectFree>(Construct<gui::TformPropertyChoose>(
+        plugin.get(), &plugin->exporter, plugin->settings, gui::AddColumns, exporter::Property()));
+  }
+  std::unique_ptr<Plugin> plugin;
+};
+
+TEST_F(KeptSettings, WhatTheFormsKeepIsThereAfterTheNextLoad) {
+  using Chooser = gui::TformPropertyChoose;
+  const struct Case {
+    const char* what;
+    std::function<void(Chooser&, TformExport&)> change;
+    std::function<void(Chooser&, TformExport&)> check;
+  } cases[] = {
+      {"filter: case sensitive", [](Chooser& c, TformExport&) { c.actionCaseSensitive->Execute(); },
+       [](Chooser& c, TformExport&) { EXPECT_TRUE(c.actionCaseSensitive->Checked); }},
+      {"filter: whole words", [](Chooser& c, TformExport&) { c.actionWholeWords->Execute(); },
+       [](Chooser& c, TformExport&) { EXPECT_TRUE(c.actionWholeWords->Checked); }},
+      {"filter: no highlighting", [](Chooser& c, TformExport&) { c.actionHighlightFilter->Execute(); },
+       [](Chooser& c, TformExport&) { EXPECT_FALSE(c.actionHighlightFilter->Checked); }},
+      {"chooser: no property sets", [](Chooser& c, TformExport&) { c.checkUsePropertySets->Checked = false; },
+       [](Chooser& c, TformExport&) { EXPECT_FALSE(c.checkUsePropertySets->Checked); }},
+      {"preview: expand level", [](Chooser&, TformExport& w) { w.preview->spinExpandLevelOnChange(3); },
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.preview->expandSpin, 3); }},
+      {"report option: distinct", [](Chooser&, TformExport& w) { w.preview->checkDistinct->Checked = true; },
+       [](Chooser&, TformExport& w) { EXPECT_TRUE(w.preview->checkDistinct->Checked); }},
+      {"report option: add views", [](Chooser&, TformExport& w) { w.preview->checkAddViews->Checked = true; },
+       [](Chooser&, TformExport& w) { EXPECT_TRUE(w.preview->comboView->Enabled); }},
+      // The view chosen in the preview goes into the definition only; the setting read from the
+      // file (Oblique at first) comes back.
+      {"preview view type",
+       [](Chooser&, TformExport& w) {
+         w.pageControl->ActivePage = w.sheetPreview;
+         std::string error;
+         EXPECT_TRUE(vclsim::chooseItem(w.preview->comboView, w.preview->comboView->Items->Strings[2], error)) << error;
+       },
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.preview->comboView->ItemIndex, 4); }},
+      // Last: the options on the panel are chosen before it is hidden.
+      {"preview: options panel hidden", [](Chooser&, TformExport& w) { w.preview->actionOptionsOnExecute(nullptr); },
+       [](Chooser&, TformExport& w) { EXPECT_FALSE(w.preview->panelOptions->Visible); }},
+      {"window placement", [](Chooser&, TformExport& w) { w.SetBounds(40, 50, 700, 560); },
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.BoundsRect, TRect(40, 50, 740, 610)); }},
+  };
+  load();
+  {
+    TformExport* w = report();
+    ASSERT_NE(w, nullptr);
+    auto c = chooser();
+    for (const Case& k : cases) k.change(*c, *w);
+    EXPECT_EQ(plugin->exporter.View, 2);
+  }
+  unload();
+  load();
+  EXPECT_EQ(plugin->exporter.View, 4) << "the setting read at load";
+  EXPECT_TRUE(plugin->exporter.Distinct);
+  TformExport* w = report();
+  auto c = chooser();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.check(*c, *w);
+  }
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ TEST_F(DevexTest, PageControlShowsOneSheetAndSkipsHiddenTabs) {
   EXPECT_FALSE(a->Visible);
   EXPECT_EQ(shown, (std::vector<std::string>{"C"}));
   b->TabVisible = false;
-  pc->ActivePage = b;
-  EXPECT_EQ(pc->ActivePage.get(), c) << "a hidden tab cannot be shown";
+  EXPECT_EQ(pc->ActivePage.get(), c) << "hiding another tab leaves the shown sheet";
+  pc->ActivePage = c;
   c->TabVisible = false;
   EXPECT_EQ(pc->ActivePage.get(), a) << "hiding the shown tab shows another";
   auto rects = pc->TabRects();
@@ -95,6 +95,79 @@ TEST_F(DevexTest, PageControlShowsOneSheetAndSkipsHiddenTabs) {
   delete a;
   EXPECT_EQ(pc->PageCount, 2);
   EXPECT_EQ(pc->ActivePage.get(), nullptr) << "no visible tab is left";
+}
+
+// Code may show a sheet whose tab is hidden (the user cannot): it is shown, by index or by
+// sheet, and no tab is drawn as the active one.
+TEST_F(DevexTest, ASheetWithAHiddenTabIsShownFromCode) {
+  auto* form = Construct<TForm>(Application);
+  form->BorderStyle = bsNone;
+  form->SetBounds(0, 0, 300, 200);
+  auto* pc = new TcxPageControl(form);
+  pc->Parent = form;
+  pc->Align = alClient;
+  std::vector<std::string> shown, hidden;
+  std::vector<TcxTabSheet*> sheets;
+  for (const char16_t* c : {u"Objects", u"Columns", u"Preview"}) {
+    auto* s = new TcxTabSheet(form);
+    s->Caption = c;
+    s->PageControl = pc;
+    s->OnShow = [&shown, s](TObject*) { shown.push_back(s->Caption.get().toUtf8()); };
+    s->OnHide = [&hidden, s](TObject*) { hidden.push_back(s->Caption.get().toUtf8()); };
+    sheets.push_back(s);
+  }
+  sheets[0]->TabVisible = false;
+  EXPECT_EQ(pc->ActivePageIndex, 1) << "hiding the shown sheet's tab shows the next";
+  form->Show();
+  vclsim::processMessages();
+
+  struct Case {
+    const char* what;
+    int index;             // shown by index, or -1: by sheet
+    TcxTabSheet* sheet;
+    int active;            // the index afterwards
+  } cases[] = {
+      {"by index", 0, nullptr, 0},
+      {"a visible one again", 2, nullptr, 2},
+      {"by sheet", -1, sheets[0], 0},
+      {"an index past the end shows none", 3, nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.index >= 0 || !c.sheet) pc->ActivePageIndex = c.index;
+    else pc->ActivePage = c.sheet;
+    EXPECT_EQ(pc->ActivePageIndex, c.active);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sheets[static_cast<std::size_t>(i)]->Visible, i == c.active) << i;
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Columns", "Objects", "Preview", "Objects"}));
+  EXPECT_EQ(hidden, (std::vector<std::string>{"Objects", "Columns", "Objects", "Preview", "Objects"}));
+
+  // Shown from code, the sheet's tab stays hidden and no tab is drawn as the active one.
+  const TcxSkinColors colors = cxSkinColors(pc->LookAndFeel);
+  auto faceOf = [&](int tab) {
+    TBitmap picture;
+    vclsim::paintToBitmap(pc, &picture);
+    const TRect r = pc->TabRects()[static_cast<std::size_t>(tab)];
+    return static_cast<int>(picture.Canvas->Pixels[r.Left + 3][r.Bottom - 3]);
+  };
+  pc->ActivePageIndex = 1;
+  EXPECT_EQ(faceOf(1), ColorToRGB(colors.activeTab));
+  pc->ActivePageIndex = 0;
+  EXPECT_EQ(pc->TabRects()[0].Width(), 0);
+  EXPECT_EQ(faceOf(1), ColorToRGB(colors.tab));
+  EXPECT_EQ(faceOf(2), ColorToRGB(colors.tab));
+  std::string error;
+  EXPECT_FALSE(vclsim::chooseItem(pc, u"Objects", error)) << "the user cannot reach it";
+  EXPECT_TRUE(vclsim::chooseItem(pc, u"Columns", error)) << error;
+  EXPECT_EQ(pc->ActivePageIndex, 1);
+
+  // A sheet of another page control is refused.
+  auto* other = new TcxPageControl(form);
+  other->Parent = form;
+  auto* foreign = new TcxTabSheet(form);
+  foreign->PageControl = other;
+  pc->ActivePage = foreign;
+  EXPECT_EQ(pc->ActivePageIndex, 1);
 }
 
 TEST_F(DevexTest, TabsAreChosenByTheirTextWithAClick) {

@@ -1,0 +1,201 @@
+// The report window's two interactive costs over generated data:
+// - the preview of a report of n elements (the table built, grouped, expanded, laid into the tree
+//   grid and its visible page painted) against the report builder alone, in the same run and with
+//   the same progress closure, so the ratio x_builder is what the preview adds;
+// - one keystroke in the property chooser's search over n properties (the tree filtered, sorted,
+//   laid into the grid and the visible page painted), which should grow linearly with n.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <Forms.hpp>
+#include <gdisim.h>
+#include <vclsim.h>
+#include <winsim.h>
+
+#include "exporter/exporter.h"
+#include "generated_report.h"
+#include "gui/preview_save.h"
+#include "gui/property_choose.h"
+#include "gui/report_preview.h"
+#include "lumora_sim.h"
+#include "model/info.h"
+#include "shell/plugin_base.h"
+#include "shell/settings.h"
+#include "shell/viewer_functions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path& folder() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("preview-bench-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+class Product : public cpp::PluginBase {
+ public:
+  Product() : PluginBase(winsim::fakeModule(u"Z:\\p\\carbonet.dll"), u"Carbonet") { pluginId = 1; }
+};
+
+// A shown form of the report window's size holding a frame or the form itself.
+TForm* windowForm() {
+  TForm* form = Construct<TForm>(Application);
+  form->BorderStyle = bsNone;
+  form->SetBounds(0, 0, 900, 640);
+  form->Show();
+  return form;
+}
+
+void startScreen() {
+  vclsim::reset();
+  winsim::reset();
+  gdisim::setFixedMetricFonts(true);
+}
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Each iteration builds the table once by the builder alone and once through the preview, so
+// both see the same load of the machine; the time shown is the preview's.
+void BM_PreviewAgainstBuilder(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  bench::openGeneratedModel(n, folder());
+  startScreen();
+  Product plugin;
+  exporter::Exporter alone, shown;
+  bench::defineGeneratedReport(alone);
+  bench::defineGeneratedReport(shown);
+  TForm* form = windowForm();
+  auto* preview = new gui::TformPreview(&plugin, nullptr, &shown);
+  preview->Parent = form;
+  preview->Align = alClient;
+  vclsim::processMessages();
+  TBitmap picture;
+  double builder = 0, previewed = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    lumora::viewer().clearCalls();
+    auto t = Clock::now();
+    alone.run(&gui::reportProgress, &plugin);
+    builder += since(t);
+
+    lumora::viewer().clearCalls();
+    t = Clock::now();
+    preview->regeneratePreview();
+    vclsim::paintToBitmap(preview->grid, &picture);
+    const double s = since(t);
+    previewed += s;
+    state.SetIterationTime(s);
+    rows = preview->grid->RowCount;
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["grid_rows"] = rows;
+  state.counters["builder_ms"] = builder * 1e3 / runs;
+  state.counters["preview_ms"] = previewed * 1e3 / runs;
+  state.counters["x_builder"] = previewed / builder;
+  delete preview;
+  form->Release();
+  vclsim::processMessages();
+  lumora::viewer().clearCalls();
+}
+BENCHMARK(BM_PreviewAgainstBuilder)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// n properties of the plug-in's own set (the ones the chooser lists), every tenth with "Area" in
+// its name, with sample values and units.
+struct Properties {
+  explicit Properties(int n) {
+    for (int i = 0; i < n; ++i) {
+      objects::Property p;
+      p.set = u"Carbonet";
+      p.name = text((i % 10 == 0 ? u"GrossArea" : u"Property") + number(i));
+      p.unit = i % 3 == 0 ? "m2" : nullptr;
+      p.value.text = text(u"value " + number(i % 97));
+      map[objects::PropertyPair{p.set, p.name}] = p;
+    }
+  }
+  static std::u16string number(int i) {
+    const std::string s = std::to_string(i);
+    return std::u16string(s.begin(), s.end());
+  }
+  const WCHAR* text(std::u16string s) { return texts.emplace_back(std::move(s)).c_str(); }
+  std::deque<std::u16string> texts;
+  objects::PropertyMap map;
+};
+
+// The chooser over n properties, shown, with a search text of three letters.
+struct Chooser {
+  explicit Chooser(int n) : props(n) {
+    startScreen();
+    settings = Construct<Settings>(String(winsim::toWindowsPath(settingsFile.string())));
+    form = Construct<gui::TformPropertyChoose>(&plugin, &report, settings, gui::AddColumns, exporter::Property());
+    report.availableProperties = props.map;
+    form->buildTree();
+    form->refreshGrid();
+    form->Show();
+    vclsim::processMessages();
+    form->setFilterText(u"are");
+  }
+  ~Chooser() {
+    FreeAndNil(form);
+    FreeAndNil(settings);
+    fs::remove(settingsFile);
+    vclsim::processMessages();
+  }
+  // Alternately adds and removes the last letter of the search text.
+  void keystroke() {
+    form->setFilterText(longer ? u"area" : u"are");
+    longer = !longer;
+  }
+  Product plugin;
+  Properties props;
+  exporter::Exporter report;
+  const fs::path settingsFile = folder() / "settings.xml";
+  Settings* settings = nullptr;
+  gui::TformPropertyChoose* form = nullptr;
+  bool longer = true;
+};
+
+// What the user waits for: the tree filtered, sorted and laid into the grid, and the visible
+// page painted.
+void BM_ChooserKeystroke(benchmark::State& state) {
+  Chooser c(static_cast<int>(state.range(0)));
+  TBitmap picture;
+  for (auto _ : state) {
+    c.keystroke();
+    vclsim::paintToBitmap(c.form->grid, &picture);
+  }
+  state.counters["grid_rows"] = static_cast<int>(c.form->grid->RowCount);
+  state.SetComplexityN(state.range(0));
+}
+void chooserSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(2000)->Arg(5000)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+BENCHMARK(BM_ChooserKeystroke)->Apply(chooserSizes);
+
+// The same without the painting of the page (which does not depend on n): the part that grows.
+void BM_ChooserRefilter(benchmark::State& state) {
+  Chooser c(static_cast<int>(state.range(0)));
+  for (auto _ : state) c.keystroke();
+  state.counters["grid_rows"] = static_cast<int>(c.form->grid->RowCount);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ChooserRefilter)->Apply(chooserSizes);
+
+}  // namespace
