@@ -133,7 +133,11 @@ int MX_column_grid::defaultWidth(int id) {
 }
 
 int MX_column_grid::FindColWidth(const UnicodeString& mask, const UnicodeString& caption, int extra) {
-  return std::max(measureText(9, mask), measureText(1, caption) + extra);
+  // With the margin a cell keeps around its text.
+  auto shown = [this](int styleRow, const UnicodeString& text) {
+    return measureText(styleRow, text) + getMxFont(textElems()[styleRow].fontIndex)->averageCharWidth;
+  };
+  return std::max(shown(9, mask), shown(1, caption) + extra);
 }
 
 void MX_column_grid::init_grid(const INIT_GRID* init, bool noUpdate) {
