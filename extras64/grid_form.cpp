@@ -22,6 +22,14 @@ const GRID_COLUMN kColumns[] = {
 
 bool isSetColor(std::int32_t value) { return static_cast<std::uint32_t>(value) >= kGridFormColorSet; }
 
+template <class E>
+E* editor(TComponent* owner, TWinControl* parent, const char16_t* name) {
+  E* e = new E(owner);
+  e->Name = name;
+  e->Parent = parent;
+  return e;
+}
+
 }  // namespace
 
 Tfrm_grid::Tfrm_grid(cpp::PluginBase* plugin, GridFormSource* s) : Window(plugin), source(s) {
@@ -54,25 +62,17 @@ Tfrm_grid::Tfrm_grid(cpp::PluginBase* plugin, GridFormSource* s) : Window(plugin
   grid->OnBeforeDblClick = [this](TObject* o) { source->doubleClick(o); };
   grid->OnGetEditor = [this](TObject* o, int id, int r, TWinControl*& e) { gridGetEditor(o, id, r, e); };
 
-  edt_string = new MX_line_edit(this);
-  edt_string->Name = u"edt_string";
-  edt_string->Parent = grid;
+  edt_string = editor<MX_line_edit>(this, grid, u"edt_string");
   edt_string->OnExit = [this](TObject* o, bool&) { edt_stringExit(o); };
-  edt_int = new MX_number_edit(this);
-  edt_int->Name = u"edt_int";
-  edt_int->Parent = grid;
+  edt_int = editor<MX_number_edit>(this, grid, u"edt_int");
   edt_int->SetCharRange(u"0123456789");
   edt_int->SetText(u"0");
   edt_int->OnExit = [this](TObject* o, bool&) { edt_intExit(o); };
-  edt_combo = new MX_combo(this);
-  edt_combo->Name = u"edt_combo";
-  edt_combo->Parent = grid;
+  edt_combo = editor<MX_combo>(this, grid, u"edt_combo");
   edt_combo->OnCloseUp = [this](TObject* o) { closeUp(o); };
   edt_combo->OnEnter = [this](TObject* o) { edt_comboEnter(o); };
   edt_combo->OnExit = [this](TObject* o) { edt_comboExit(o); };
-  edt_date = new MX_date_picker(this);
-  edt_date->Name = u"edt_date";
-  edt_date->Parent = grid;
+  edt_date = editor<MX_date_picker>(this, grid, u"edt_date");
   edt_date->OnCloseUp = [this](TObject* o) { closeUp(o); };
   edt_date->OnEnter = [this](TObject* o) { edt_dateEnter(o); };
   edt_date->OnExit = [this](TObject* o) { edt_dateExit(o); };

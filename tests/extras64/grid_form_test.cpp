@@ -70,7 +70,10 @@ class Source : public GridFormSource {
     const Row& r = rows.at(row);
     return column == 3 ? r.day : column == 4 ? r.flag : column == 5 ? r.color : r.count;
   }
-  void setIndex(int row, int, int index) override { rows.at(row).kind = index; }
+  void setIndex(int row, int column, int index) override {
+    rows.at(row).kind = index;
+    calls.push_back("setIndex " + std::to_string(row) + "," + std::to_string(column) + " " + std::to_string(index));
+  }
   int getIndex(int row, int) override { return rows.at(row).kind; }
   bool hasList(int row, int column) override { return column == 2 || (column == 0 && row == 0); }
   void listItems(int, int, TStrings* items) override {
@@ -287,6 +290,35 @@ TEST_F(GridForm, EditorsByColumnType) {
     TWinControl* e = reinterpret_cast<TWinControl*>(1);
     g->OnGetEditor(g, c.col, c.row, e);
     EXPECT_EQ(e, c.editor) << c.col << "," << c.row;
+  }
+}
+
+TEST_F(GridForm, EditorsWriteBackWhenLeft) {
+  struct Case {
+    const char* what;
+    int col, row;
+    const char16_t* typed;
+    std::string call;
+  } cases[] = {
+      {"text", 1, 2, u"Beam", "setText 1,0 Beam"},
+      {"integer", 2, 4, u"42", "setValue 3,1 42"},
+      {"text with a list", 1, 1, u"Wall", "setText 0,0 Wall"},
+      {"list", 3, 2, u"r", "setIndex 1,2 2"},
+  };
+  open();
+  for (const Case& c : cases) {
+    clickCell(c.col, c.row);
+    source.calls.clear();
+    vclsim::pressKey(VK_RETURN);  // opens the cell's editor
+    vclsim::processMessages();
+    TWinControl* editor = host->ActiveControl;
+    ASSERT_NE(editor, nullptr) << c.what;
+    ASSERT_NE(editor, form->grid) << c.what;
+    vclsim::pressKey('A', TShiftState{ssCtrl});
+    vclsim::typeText(c.typed);
+    vclsim::pressKey(VK_RETURN);  // back to the grid
+    vclsim::processMessages();
+    EXPECT_EQ(source.calls.empty() ? "" : source.calls.front(), c.call) << c.what;
   }
 }
 

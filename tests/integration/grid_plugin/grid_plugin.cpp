@@ -1,7 +1,6 @@
 // A small plug-in of the 64-bit build that shows the grid form over a table of five building
 // elements: "Show grid" opens it in a dialog; when the dialog closes, a message box tells the row
 // checks, the sort column and the current row.
-#include <dllentry.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -153,49 +152,9 @@ class GridPlugin : public vcl_mx::PluginBase {
   int show = 0;
 };
 
-GridPlugin* g_plugin = nullptr;
-
-void CALLBACK onClick() {
-  if (!g_plugin) return;
-  try {
-    g_plugin->onButtonClick(viewer::clicked_button(g_plugin->pluginId));
-  } catch (const std::exception& e) {
-    viewer::message_box(g_plugin->pluginId, u"Grid", String::fromUtf8(e.what()).c_str(), 16);
-  }
-}
-
 }  // namespace
 
-extern "C" {
+cpp::PluginBase* makeTestPlugin(HINSTANCE instance) { return new GridPlugin(instance); }
+const WCHAR* const testPluginCaption = u"Grid";
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    bind_host_functions();
-    g_plugin = new GridPlugin(instance);
-  } else if (reason == DLL_PROCESS_DETACH) {
-    delete g_plugin;
-    g_plugin = nullptr;
-  }
-  return TRUE;
-}
-
-DLLEXPORT BOOL WINAPI get_api_verion(const std::int32_t*, std::int32_t* pluginVersion) {
-  if (pluginVersion) {
-    pluginVersion[0] = 5;
-    pluginVersion[1] = 49;
-  }
-  return TRUE;
-}
-
-DLLEXPORT viewer::PluginInfo* WINAPI get_plugin_info(viewer::PluginInfo* info) { return g_plugin->getPluginInfo(info); }
-
-DLLEXPORT void WINAPI on_plugin_load(int pluginId, BYTE flag, HWND mainWindow) {
-  g_plugin->clickCallback = &onClick;
-  g_plugin->onPluginLoad(pluginId, flag, mainWindow);
-}
-
-DLLEXPORT void WINAPI on_plugin_unload() { g_plugin->onPluginUnload(); }
-
-DLLEXPORT void WINAPI free_plugin() {}
-
-}  // extern "C"
+#include "tests/integration/test_plugin_entry.h"
