@@ -93,14 +93,16 @@ class Elements : public GridFormSource {
   void doubleClick(TObject*) override {}
 
   String report() const {
-    String checks, done;
+    String checks, done, colours;
     for (const Element& e : rows) {
       checks = checks + (e.checked ? u"1" : u"0");
       done = done + (e.done ? u"1" : u"0");
+      colours = colours + (colours.IsEmpty() ? u"" : u" ") +
+                (static_cast<std::uint32_t>(e.color) >= kGridFormColorSet ? IntToHex(e.color & 0xFFFFFF, 6) : String(u"-"));
     }
     String sort = sortedBy < 0 ? String(u"none") : String(sortedBy == 0 ? u"Name" : u"Count") + (up ? u" up" : u" down");
     String name = current >= 0 && current < static_cast<int>(rows.size()) ? rows[current].name : String(u"-");
-    return u"checks " + checks + u", done " + done + u", sorted by " + sort + u", current " + name;
+    return u"checks " + checks + u", done " + done + u", sorted by " + sort + u", current " + name + u", colours " + colours;
   }
 };
 
