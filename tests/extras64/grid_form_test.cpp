@@ -322,6 +322,20 @@ TEST_F(GridForm, EditorsWriteBackWhenLeft) {
   }
 }
 
+TEST_F(GridForm, TheDateEditorDropsItsCalendarAndWritesTheDay) {
+  open();
+  clickCell(4, 2);
+  source.calls.clear();
+  vclsim::pressKey(VK_RETURN);  // the picker opens on the row's day with its calendar down
+  vclsim::processMessages();
+  EXPECT_EQ(form->edt_date->GetDate(), 45001);
+  vclsim::pressKey(VK_RIGHT);   // a day later in the calendar
+  vclsim::pressKey(VK_RETURN);  // takes it; the close-up gives the grid the focus back
+  vclsim::processMessages();
+  EXPECT_EQ(host->ActiveControl, form->grid);
+  EXPECT_EQ(source.calls, (std::vector<std::string>{"setValue 1,3 45002"}));
+}
+
 TEST_F(GridForm, CheckBoxCellsToggleTheirValue) {
   open();
   source.calls.clear();
