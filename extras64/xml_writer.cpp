@@ -116,7 +116,13 @@ void xmlBeginBuffer(MxBuff* buffer, const char* const* names, int count) {
 
 bool xmlReadPackedFile(Xml_Tree* tree, const WCHAR* path) {
   const int fh = fhOpenBuffered(path, fhCompressed, MXF_READ, 0);
-  if (fh < 0) return false;
+  if (fh < 0) {
+    // A file that opens but whose body does not inflate is damaged, not missing.
+    const int plain = mxfOpenShared(path, MXF_READ, MXF_DENYNONE);
+    if (plain < 0) return false;
+    mxfClose(plain);
+    throw Xml_Exception("The packed file is damaged\n");
+  }
   const std::uint64_t size = fhSize(fh);
   const std::uint8_t* image = fhAddress(fh, 0);
   if (size < sizeof(FILE_HEADER) || !image || image[0] != (kFileHeaderMagic & 0xFF) || image[1] != (kFileHeaderMagic >> 8) ||

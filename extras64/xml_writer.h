@@ -20,8 +20,8 @@ bool xmlBeginPackedFile(const WCHAR* path, int type, const char* const* names, i
                         const char* description, int version);
 // Into a byte buffer (emptied first), with tag names from the table.
 void xmlBeginBuffer(MxBuff* buffer, const char* const* names, int count);
-// Parses the document of a packed file; false when the file cannot be opened. Errors of the
-// document raise Xml_Exception.
+// Parses the document of a packed file; false when the file cannot be opened. A file that is
+// not a packed file, a damaged body and errors of the document raise Xml_Exception.
 bool xmlReadPackedFile(Xml_Tree* tree, const WCHAR* path);
 
 // The name of a tag index ("" when unknown).

@@ -240,6 +240,20 @@ TEST_F(XmlWriterFiles, PackedFileReaderRefusesOtherFiles) {
   EXPECT_EQ(tree.root(), nullptr);
   std::filesystem::remove(dir.host("plain.xml"));  // closed again
   EXPECT_FALSE(std::filesystem::exists(dir.host("plain.xml")));
+  // A packed file cut inside its compressed body.
+  ASSERT_TRUE(xmlBeginPackedFile(dir.win("cut.mx").c_str(), 7, kNames, 4, "T", nullptr, 1));
+  for (int i = 0; i < 50; ++i) xmlTextElement(tItem, "some text to compress");
+  xmlEndWrite();
+  const std::string whole = dir.get("cut.mx");
+  dir.put("cut.mx", whole.substr(0, whole.size() - 10));
+  try {
+    xmlReadPackedFile(&tree, dir.win("cut.mx").c_str());
+    ADD_FAILURE() << "no exception";
+  } catch (const Xml_Exception& e) {
+    EXPECT_STREQ(e.message(), "The packed file is damaged\n");
+  }
+  EXPECT_EQ(tree.root(), nullptr);
+  EXPECT_EQ(dir.get("cut.mx").size(), whole.size() - 10) << "left as it was";
   setXmlEncoding(0);
 }
 
