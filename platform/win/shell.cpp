@@ -67,6 +67,31 @@ HINSTANCE WINAPI ShellExecuteW(HWND owner, LPCWSTR operation, LPCWSTR file, LPCW
   return reinterpret_cast<HINSTANCE>(answer);
 }
 
+HINSTANCE WINAPI FindExecutableW(LPCWSTR file, LPCWSTR, LPWSTR result) {
+  std::u16string path = file ? file : u"";
+  auto scripted = winsim::takeAnswer("FindExecutableW");
+  INT_PTR answer;
+  std::u16string program;
+  if (scripted) {
+    answer = scripted->code;
+    program = scripted->text.substr(0, MAX_PATH - 1);
+  } else {
+    std::error_code ec;
+    answer = !path.empty() && std::filesystem::exists(winsim::toHostPath(path), ec) ? SE_ERR_NOASSOC : SE_ERR_FNF;
+  }
+  if (result) {
+    program.copy(result, program.size());
+    result[program.size()] = 0;
+  }
+  winsim::Shown s;
+  s.kind = "FindExecutableW";
+  s.text = path;
+  s.answer = static_cast<int>(answer);
+  s.scripted = scripted.has_value();
+  winsim::logShown(s);
+  return reinterpret_cast<HINSTANCE>(answer);
+}
+
 BOOLEAN WINAPI GetUserNameExW(EXTENDED_NAME_FORMAT format, LPWSTR buffer, ULONG* size) {
   if (!size) {
     SetLastError(ERROR_INVALID_PARAMETER);
