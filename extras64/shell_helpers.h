@@ -1,6 +1,9 @@
 // Small helpers around windows, separated-text fields and conversions.
 #pragma once
+#include <Classes.hpp>
+#include <Controls.hpp>
 #include <Graphics.hpp>
+#include <StdCtrls.hpp>
 #include <SysUtils.hpp>
 #include <System.hpp>
 #include <Types.hpp>
@@ -21,6 +24,28 @@ int inflateRectBy(TRect& destination, const TRect& source, int dx, int dy);
 int messageBoxf(int kind, HWND owner, const char* format, ...) __attribute__((format(printf, 3, 4)));
 bool isShiftDown();
 bool isAltDown();
+// Horizontally centred, a third of the free height from the top; size, activation and z-order kept.
+void centreWindowOnScreen(HWND window);
+// A line from the top left to the bottom right corner; the pen colour is put back.
+void drawLineInColor(TCanvas* canvas, TColor color, const TRect& rect);
+// A button-face box with sunken or raised edges; the brush colour is put back.
+void drawBevelBox(TCanvas* canvas, bool sunken, const TRect& rect);
+// The next (or previous) control with TabStop in the parent's tab order, wrapping around; null
+// when the control is not in it.
+TWinControl* nextTabStopControl(TWinControl* parent, TWinControl* control, bool forward);
+// The Tag of the first checked radio button among the direct children; -1 when none.
+NativeInt checkedRadioTag(TWinControl* parent);
+void checkRadioByTag(TWinControl* parent, NativeInt tag);
+// Direct button children reach to 4 pixels before the parent's right edge.
+void stretchButtonsToParent(TWinControl* parent);
+// Empties the edit without firing its OnChange.
+void clearTextSilently(TCustomEdit* edit);
+// Sends the message to the control under the mouse cursor (disabled ones included) and sets
+// handled; 0 and handled left alone when there is none.
+LRESULT sendToDragTarget(const TMessage& message, bool& handled);
+// The rectangle of the canvas as a PNG image in a new stream (the caller owns it); null when
+// the copy fails.
+TMemoryStream* canvasRectToPng(TCanvas* canvas, const TRect& rect);
 
 // Separated-text fields (default separator ",").
 AnsiString& splitFirstField(AnsiString& first, AnsiString& text, const char* separator);
