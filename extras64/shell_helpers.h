@@ -47,6 +47,42 @@ LRESULT sendToDragTarget(const TMessage& message, bool& handled);
 // the copy fails.
 TMemoryStream* canvasRectToPng(TCanvas* canvas, const TRect& rect);
 
+// Printers, through the control library's printer object. Device and port buffers hold
+// MAX_PATH characters; a null one is skipped.
+class TPrinter;
+// Makes the index current and answers its device and port; an error leaves them as they were.
+void printerDeviceAndPort(TPrinter* printer, int index, WCHAR* device, WCHAR* port);
+// The system's default printer's name; size in characters with the zero.
+bool getDefaultPrinterName(WCHAR* buffer, DWORD& size);
+// The printer object, with the default printer's name; null when the system names none.
+TPrinter* defaultPrinterName(UnicodeString& name);
+// The printer object with the default printer made current; on an error its message is shown
+// in a "Błąd" box and the answer is null.
+TPrinter* defaultPrinter();
+int printerCount();
+// Status: 0 ready, 1 no printer object, 2 paused, 3 offline, 4 in error, not available or out
+// of memory; left alone when the printer cannot be asked.
+bool printerReady(TPrinter* printer, int* status);
+
+// The shell and the system.
+// The program that opens files of the extension (program holds MAX_PATH characters).
+bool findAssociatedProgram(WCHAR* program, const WCHAR* extension);
+// Opens the path's folder in the shell with the item selected.
+bool showInExplorer(const WCHAR* path);
+// The file chosen in an open dialog for the extension, or the empty text.
+void openFileDialogFor(UnicodeString& path, const UnicodeString& extension);
+void showLastErrorBox();
+// The system's text for the code; with the code: "<code>: <text>"; empty when there is none.
+void systemErrorText(UnicodeString& text, DWORD code, bool withCode);
+void lastErrorText(UnicodeString& text, bool withCode);
+// A new empty file "tmp..." in the temporary folder, or the empty text.
+void newTempFileName(UnicodeString& name);
+bool isAdministrator();
+// Asked of the system once, then answered from the kept result.
+bool isWow64();
+// The bytes the memory manager has handed out, in 32-bit arithmetic.
+std::uint32_t allocatedBytes();
+
 // Separated-text fields (default separator ",").
 AnsiString& splitFirstField(AnsiString& first, AnsiString& text, const char* separator);
 UnicodeString& wsplitFirstField(UnicodeString& first, UnicodeString& text, const WCHAR* separator);
