@@ -19,9 +19,9 @@ struct LetterCounter {
 int centredLeft(int width, int areaWidth);
 int centredTop(int height, int areaHeight);
 int inflateRectBy(TRect& destination, const TRect& source, int dx, int dy);
-// kind 0 "Błąd" (error icon), 1 "Uwaga" (OK/Cancel, question), else no caption; the owner's
-// window or none. The text is cut at 500 characters.
-int messageBoxf(int kind, HWND owner, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// kind 0 "Błąd" (error icon), 1 "Uwaga" (OK/Cancel, question), else no caption; owned by the
+// control's window or none. The text is cut at 500 characters.
+int messageBoxf(int kind, TWinControl* owner, const char* format, ...) __attribute__((format(printf, 3, 4)));
 bool isShiftDown();
 bool isAltDown();
 // Horizontally centred, a third of the free height from the top; size, activation and z-order kept.

@@ -23,7 +23,7 @@ TEST(PathText, Normalize) {
     const char16_t* expected;
   };
   for (const Case& c : {Case{u"C:\\x\\.\\y\\..\\z", u"C:\\x\\z"}, Case{u"C:\\a\\b\\..\\..\\c", u"C:\\c"},
-                        Case{u"\\..\\x", u"\\..\\x"}, Case{u"C:\\a\\.\\.\\b", u"C:\\a\\b"}, Case{u"plain", u"plain"}}) {
+                        Case{u"\\..\\x", u"\\..\\x"}, Case{u"C:\\..\\x", u"C:\\..\\x"}, Case{u"C:\\a\\.\\.\\b", u"C:\\a\\b"}, Case{u"plain", u"plain"}}) {
     EXPECT_EQ(normalized(c.path), c.expected);
   }
 }
