@@ -73,6 +73,7 @@ Smp_Node* Smp_Node::insertAfter(Smp_Node* node) {
   if (nextSibling) nextSibling->prevSibling = node;
   nextSibling = node;
   if (parent && parent->lastChild == this) parent->lastChild = node;
+  if (!parent && tree && tree->lastRoot == this) tree->lastRoot = node;
   node->setLevel(level, tree);
   return node;
 }
@@ -85,6 +86,7 @@ void Smp_Node::unlink() {
   else if (tree && tree->first == this) tree->first = nextSibling;
   if (nextSibling) nextSibling->prevSibling = prevSibling;
   else if (parent) parent->lastChild = prevSibling;
+  if (!parent && tree && tree->lastRoot == this) tree->lastRoot = prevSibling;
   nextSibling = prevSibling = parent = nullptr;
   if (tree && tree->updateLock == 0) {
     if (firstChild) tree->recount();
@@ -99,7 +101,7 @@ void Smp_Node::deleteChildren() {
 
 Smp_Node* Smp_Node::lastSibling() const {
   if (parent) return parent->lastChild;
-  const Smp_Node* n = this;
+  const Smp_Node* n = tree && tree->lastRoot ? tree->lastRoot : this;
   while (n->nextSibling) n = n->nextSibling;
   return const_cast<Smp_Node*>(n);
 }
@@ -186,6 +188,7 @@ Smp_Node* Smp_Tree::addRoot(Smp_Node* node) {
     first = node;
     node->setLevel(0, this);
   }
+  lastRoot = node;
   return node;
 }
 

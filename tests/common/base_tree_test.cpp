@@ -50,6 +50,9 @@ void checkTree(const Smp_Tree& t) {
   if (t.first) {
     EXPECT_EQ(t.first->prevSibling, nullptr);
   }
+  const Smp_Node* last = t.first;
+  while (last && last->nextSibling) last = last->nextSibling;
+  EXPECT_EQ(t.lastRoot, last);
   EXPECT_EQ(checkChain(t.first, nullptr, 0, &t), t.count);
 }
 void checkDetached(const Smp_Node* n) {
@@ -92,6 +95,15 @@ TEST(Tree, LinkOperationsKeepEveryInvariant) {
        "1(2 3(4 5 8)) 6(7)"},
       {"appendSibling of a root", [](Fixture& f) -> Smp_Node* { f.n[1]->appendSibling(new N(8)); return nullptr; },
        "1(2 3(4 5)) 6(7) 8"},
+      {"insertAfter last root, then addRoot",
+       [](Fixture& f) -> Smp_Node* { f.n[6]->insertAfter(new N(8)); f.t.addRoot(new N(9)); return nullptr; },
+       "1(2 3(4 5)) 6(7) 8 9"},
+      {"unlink last root, then addRoot",
+       [](Fixture& f) -> Smp_Node* { f.n[6]->unlink(); f.t.addRoot(new N(8)); return f.n[6]; }, "1(2 3(4 5)) 8"},
+      {"delete last root, then addRoot",
+       [](Fixture& f) -> Smp_Node* { delete f.n[6]; f.t.addRoot(new N(8)); return nullptr; }, "1(2 3(4 5)) 8"},
+      {"delete every root, then addRoot",
+       [](Fixture& f) -> Smp_Node* { f.t.clear(); f.t.addRoot(new N(8)); return nullptr; }, "8"},
       {"unlink a subtree", [](Fixture& f) -> Smp_Node* { f.n[3]->unlink(); return f.n[3]; }, "1(2) 6(7)"},
       {"unlink first root", [](Fixture& f) -> Smp_Node* { f.n[1]->unlink(); return f.n[1]; }, "6(7)"},
       {"unlink only child", [](Fixture& f) -> Smp_Node* { f.n[7]->unlink(); return f.n[7]; }, "1(2 3(4 5)) 6"},
