@@ -181,6 +181,10 @@ bool sameName(State& st, const char* utf8, const UnicodeString& name) {
   return utf8[s.size()] == 0;
 }
 
+// Whether a name of the tree is the name asked for, both in UTF-8 (the one asked for from
+// scratch: up to its NUL, as the UTF-16 name would compare).
+inline bool isName(const char* name, const char* asked) { return name[0] == asked[0] && std::strcmp(name, asked) == 0; }
+
 [[noreturn]] void docError(const UnicodeString& msg) { throw EXMLDocError(msg); }
 
 struct AppendWriter : pugi::xml_writer {
@@ -414,9 +418,9 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     const std::uint64_t bit = nameBit(name);
     const bool known = attrNames_.stamp == st_->attributeAdds();
     const bool absent = known && !(attrNames_.bits & bit);
-    pugi::xml_attribute a = absent ? pugi::xml_attribute() : attribute(e, Name);
+    pugi::xml_attribute a = absent ? pugi::xml_attribute() : attribute(e, name);
     if (!a) {
-      a = remember(e.append_attribute(absent ? name : scratch(*st_, Name, 0).data()));
+      a = remember(e.append_attribute(name));
       st_->attributeAdded();
       if (known) attrNames_ = {attrNames_.bits | bit, st_->attributeAdds()};
     }
@@ -470,10 +474,10 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     const std::uint64_t bit = nameBit(name);
     const bool known = childNames_.stamp == st_->generationNow();
     const bool absent = known && !(childNames_.bits & bit);
-    pugi::xml_node c = absent ? pugi::xml_node() : child(Name);
+    pugi::xml_node c = absent ? pugi::xml_node() : child(name);
     if (!c) {
       st_->changed();
-      c = e.append_child(absent ? name : scratch(*st_, Name, 0).data());
+      c = e.append_child(name);
     }
     setElementText(*st_, c, Value);
     // Its own text changed below the child: the names of this element's children are as they were.
@@ -568,12 +572,15 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   // The element's attribute of that name. The search starts at the one this node found last,
   // so that attributes asked for in their order (or one name twice) take a comparison each.
   pugi::xml_attribute attribute(pugi::xml_node e, const UnicodeString& Name) const {
+    return attribute(e, scratch(*st_, Name, 0).data());
+  }
+  pugi::xml_attribute attribute(pugi::xml_node e, const char* name) const {
     pugi::xml_attribute start = hintRemovals_ == st_->removals() ? hint_ : pugi::xml_attribute();
     if (!start) start = e.first_attribute();
     for (pugi::xml_attribute a = start; a; a = a.next_attribute())
-      if (sameName(*st_, a.name(), Name)) return remember(a);
+      if (isName(a.name(), name)) return remember(a);
     for (pugi::xml_attribute a = e.first_attribute(); a != start; a = a.next_attribute())
-      if (sameName(*st_, a.name(), Name)) return remember(a);
+      if (isName(a.name(), name)) return remember(a);
     return pugi::xml_attribute();
   }
   pugi::xml_attribute remember(pugi::xml_attribute a) const {
@@ -584,9 +591,9 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   // The first child element of that name. The search starts at the child this node found last
   // when no element before that child can bear the name (the names passed are kept as bits),
   // so that children asked for in their order take a comparison or two each.
-  pugi::xml_node child(const UnicodeString& Name) const {
-    if (a_) return pugi::xml_node();
-    const std::uint64_t bit = nameBit(scratch(*st_, Name, 0).data());
+  pugi::xml_node child(const UnicodeString& Name) const { return a_ ? pugi::xml_node() : child(scratch(*st_, Name, 0).data()); }
+  pugi::xml_node child(const char* asked) const {
+    const std::uint64_t bit = nameBit(asked);
     pugi::xml_node c = n_.first_child();
     std::uint64_t before = 0;
     if (childHint_ && childHintAt_ == st_->generationNow() && !(childBefore_ & bit)) {
@@ -596,7 +603,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     for (; c; c = c.next_sibling()) {
       if (c.type() != pugi::node_element) continue;
       const char* name = c.name();
-      if (sameName(*st_, name, Name)) {
+      if (isName(name, asked)) {
         childHint_ = c;
         childBefore_ = before;
         childHintAt_ = st_->generationNow();
@@ -786,25 +793,89 @@ std::pair<int, int> lineAndColumn(std::string_view text, std::size_t offset) {
 constexpr int kMaxElementDepth = 256;
 
 // The offset of the first element below the given depth (the document element is at depth 1),
-// or -1; the tree is walked without recursion.
-std::ptrdiff_t deeperThan(const pugi::xml_document& doc, int limit) {
+// or -1; pugixml walks the tree, without recursion.
+std::ptrdiff_t deeperThan(pugi::xml_document& doc, int limit) {
+  struct Walker : pugi::xml_tree_walker {
+    int limit;
+    std::ptrdiff_t at = -1;
+    explicit Walker(int l) : limit(l) {}
+    bool for_each(pugi::xml_node& n) override {
+      if (depth() < limit) return true;  // depth() counts from 0 below the document
+      if (n.type() != pugi::node_element) return true;
+      at = std::max<std::ptrdiff_t>(0, n.offset_debug());
+      return false;
+    }
+  } walker(limit);
+  doc.traverse(walker);
+  return walker.at;
+}
+
+// The same for the bytes before they are parsed, read in one pass (the walk of a large tree after
+// its parse costs more: its nodes are no longer in the cache): the offset of the name of the
+// first element nested deeper, or -1. Bytes in an encoding based on ASCII; the answer holds for
+// well-formed bytes (others fail in the parser anyway).
+std::ptrdiff_t deeperThan(std::string_view b, int limit) {
+  const std::size_t n = b.size();
+  const char* const p = b.data();
+  auto past = [&](std::string_view end, std::size_t from) {
+    std::size_t at = from < n ? b.find(end, from) : std::string_view::npos;
+    return at == std::string_view::npos ? n : at + end.size();
+  };
+  auto after = [&](char c, std::size_t from) {  // just past the next c
+    const void* at = from < n ? std::memchr(p + from, c, n - from) : nullptr;
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - p) + 1 : n;
+  };
+  auto at = [&](std::size_t i, std::string_view what) { return b.compare(i, what.size(), what) == 0; };
   int depth = 0;
-  pugi::xml_node n = doc.first_child();
-  while (n) {
-    if (n.type() == pugi::node_element && depth + 1 > limit) return std::max<std::ptrdiff_t>(0, n.offset_debug());
-    if (n.first_child()) {
-      if (n.type() == pugi::node_element) ++depth;
-      n = n.first_child();
-      continue;
+  std::size_t i = 0;
+  while ((i = after('<', i)) < n) {  // i: just past a '<'
+    const char c = p[i];
+    if (c == '/') {
+      --depth;
+      i = after('>', i);
+    } else if (c == '?') {
+      i = past("?>", i + 1);
+    } else if (c == '!' && at(i, "!--")) {
+      i = past("-->", i + 3);
+    } else if (c == '!' && at(i, "![CDATA[")) {
+      i = past("]]>", i + 8);
+    } else if (c == '!') {  // the document type, its internal subset in brackets
+      int brackets = 0;
+      for (++i; i < n; ++i) {
+        const char d = p[i];
+        if (d == '"' || d == '\'') {
+          i = after(d, i + 1) - 1;
+        } else if (d == '<' && at(i, "<!--")) {
+          i = past("-->", i + 4) - 1;
+        } else if (d == '<' && at(i, "<?")) {
+          i = past("?>", i + 2) - 1;
+        } else if (d == '[') {
+          ++brackets;
+        } else if (d == ']') {
+          --brackets;
+        } else if (d == '>' && brackets <= 0) {
+          break;
+        }
+      }
+    } else {  // a start tag, to its '>' outside the quotes of its attributes
+      if (depth + 1 > limit) return static_cast<std::ptrdiff_t>(i);
+      std::size_t j = i;
+      for (; j < n && p[j] != '>'; ++j)
+        if (p[j] == '"' || p[j] == '\'') j = after(p[j], j + 1) - 1;
+      if (j >= n) break;
+      if (p[j - 1] != '/') ++depth;
+      i = j + 1;
     }
-    while (n && !n.next_sibling()) {
-      n = n.parent();
-      if (n && n.type() == pugi::node_element) --depth;
-      if (n == doc) n = pugi::xml_node();
-    }
-    if (n) n = n.next_sibling();
   }
   return -1;
+}
+
+// Whether the bytes are in an encoding based on ASCII as they come (not UTF-16 or UTF-32, which
+// have a NUL among their first bytes when there is no byte-order mark).
+bool asciiBased(std::string_view b) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+  if (b.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) return false;
+  return b.substr(0, 4).find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -837,6 +908,9 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   fresh->options = state_->options;
   fresh->indent = state_->indent;
   const std::size_t size = buffer->size();
+  // Nesting is told from the bytes before the parse changes them, or from the tree after it.
+  const bool scanned = asciiBased(buffer->view());
+  const std::ptrdiff_t deep = scanned ? deeperThan(buffer->view(), kMaxElementDepth) : -1;
   pugi::xml_parse_result r =
       fresh->doc.load_buffer_inplace_own(buffer->release(), size, pugi::parse_default | pugi::parse_declaration, enc);
   if (!r || !fresh->doc.document_element()) {
@@ -847,7 +921,7 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
   // As the platform's parser, a document nested deeper than 256 elements is refused.
-  if (std::ptrdiff_t at = deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
+  if (std::ptrdiff_t at = scanned ? deep : deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
     std::string text = again();
     if (cp1250) text = winsim::utf16ToUtf8(winsim::ansiToUtf16(text));
     auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(at)));

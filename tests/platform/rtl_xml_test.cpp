@@ -137,6 +137,62 @@ TEST(TXMLDocument, NestingDeeperThan256ElementsIsRefused) {
   }
 }
 
+// Nesting counts elements only: markup in comments, sections, instructions, the document type and
+// attribute values adds no level, in UTF-8 and in UTF-16 alike, and the error names the element.
+TEST(TXMLDocument, NestingCountsElementsOnly) {
+  const struct {
+    std::u16string decoy;   // before the innermost element b
+    std::size_t firstAt;    // where the first element of the decoy and b starts
+  } cases[] = {
+      {u"", 0},
+      {u"<!-- <a><a><a> ' \" -->", 22},
+      {u"<![CDATA[<a><a><a>]]>", 21},
+      {u"<?p <a><a> ?>", 13},
+      {u"<c x=\"/>\" y='>'>t</c><c z=\">\"/>", 0},
+      {u"<!-- > --><d/>", 10},
+  };
+  auto load = [](const std::u16string& text, bool utf16) {
+    TMemoryStream m;
+    std::string bytes;
+    if (utf16) {
+      bytes = "\xFF\xFE";
+      for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+      }
+    } else {
+      bytes = UnicodeString(text).toUtf8();
+    }
+    m.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    m.Position = 0;
+    _di_IXMLDocument doc = NewXMLDocument();
+    try {
+      doc->LoadFromStream(&m);
+      return std::string("loaded");
+    } catch (const EDOMParseError& e) {
+      return u8(e.Message());
+    }
+  };
+  for (const auto& [decoy, firstAt] : cases)
+    for (bool utf16 : {false, true})
+      for (int depth : {255, 256}) {  // the innermost element at 256 levels, or at 257
+        std::u16string text = u"<?xml version=\"1.0\"?>\n<!DOCTYPE r [ <!ENTITY e \"<a><a>\"> <!-- ] > ' --> ]>\n";
+        for (int i = 0; i < depth; ++i) text += u"<a>";
+        text += decoy + u"<b/>";
+        for (int i = 0; i < depth; ++i) text += u"</a>";
+        const std::string got = load(text, utf16);
+        if (depth == 255) {
+          EXPECT_EQ(got, "loaded") << UnicodeString(decoy).toUtf8() << " utf16 " << utf16;
+        } else {
+          EXPECT_NE(got.find("deeper than 256"), std::string::npos) << got;
+          const std::string column = "Line: 3\r\nColumn: " + std::to_string(3 * depth + firstAt + 2);
+          if (!utf16) {
+            EXPECT_NE(got.find(column), std::string::npos) << got << " " << UnicodeString(decoy).toUtf8();
+          }
+        }
+      }
+}
+
 TEST(TXMLDocument, EncodingsOfStreamsAndFiles) {
   struct Case {
     std::string bytes;
