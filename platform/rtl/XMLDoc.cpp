@@ -141,21 +141,20 @@ bool setValue(State& st, T target, const UnicodeString& text) {
   std::string_view v = scratch(st, text, 1);
   return target.set_value(v.data(), v.size());
 }
-// pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder, widened as it is scanned.
+// pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder, widened in one pass.
 UnicodeString wide(const char* s) {
   if (!s || !*s) return UnicodeString();
-  char16_t buf[256];
+  const std::size_t n = std::strlen(s);
   const auto* from = reinterpret_cast<const unsigned char*>(s);
-  std::size_t n = 0;
+  std::u16string out(n, u'\0');
+  char16_t* to = out.data();
   unsigned char high = 0;
-  for (; n < std::size(buf) && from[n]; ++n) {
-    high |= from[n];
-    buf[n] = from[n];
+  for (std::size_t i = 0; i < n; ++i) {
+    high |= from[i];
+    to[i] = from[i];
   }
-  if (!(high & 0x80) && (n < std::size(buf) || !from[n])) return UnicodeString(std::u16string_view(buf, n));
-  for (; from[n]; ++n) high |= from[n];
   if (high & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
-  return UnicodeString(std::u16string(from, from + n));
+  return UnicodeString(std::move(out));
 }
 
 // A bit standing for a name in UTF-8 (up to a NUL, as pugixml keeps names), by its length and
