@@ -400,7 +400,10 @@ void TformColumns::editCellOrOpenEditor(GridCellData& cell) {
 void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
   const int id = cell.colId;
   if (cell.row == 0) {
-    cell.text = translate(plugin, AnsiString(cell.text).c_str());
+    // The caption key of the column itself: the grid's caption is empty when the library's
+    // localization answers nothing.
+    if (id >= 0 && id < kColumns)
+      cell.text = translate(plugin, AnsiString(String(kGridColumns[id].caption)).c_str());
     return;
   }
   if (id == colNone) {
