@@ -296,6 +296,40 @@ TEST_F(ReportWindow, OptionClicksWriteDefinitionAndSettings) {
 
 namespace {
 
+// The tool bar's spin edit shows the setting's level + 1 (9 for the first run's 8) and its steps
+// set the level: the keys in the edit, the setting written, the tree opened to it.
+TEST_F(ReportWindow, TheExpandSpinShowsTheLevelAndItsStepsSetIt) {
+  plugin.settings->expandLevel = 8;
+  TformExport* w = report();
+  w->Show();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  EXPECT_EQ(p->spinExpandLevel->Value, 9);
+  xls::Row& root = plugin.exporter.sheet.root;
+  p->spinExpandLevel->SetFocus();
+  const struct {
+    WORD key;
+    int spin;
+  } steps[] = {{VK_DOWN, 8}, {VK_UP, 8}, {VK_DOWN, 7}};
+  for (const auto& s : steps) {
+    vclsim::pressKey(s.key);
+    EXPECT_EQ(p->spinExpandLevel->Value, s.spin);
+    EXPECT_EQ(plugin.settings->expandLevel, s.spin - 1);
+  }
+  for (int spin : {2, 1}) {
+    p->spinExpandLevel->SelectAll();
+    vclsim::typeText(String(std::u16string(1, static_cast<char16_t>(u'0' + spin))));
+    vclsim::pressKey(VK_RETURN);
+    EXPECT_EQ(plugin.settings->expandLevel, spin - 1);
+    EXPECT_EQ(root.isExpanded(), spin == 2);
+  }
+  // A regeneration keeps the spin where it was, without running its handler.
+  const int regenerations = p->regenerations;
+  p->regeneratePreview();
+  EXPECT_EQ(p->spinExpandLevel->Value, 1);
+  EXPECT_EQ(p->regenerations, regenerations + 1);
+}
+
 TEST_F(ReportWindow, ExpandLevelAndCollapsedGroupsShowTheirSummaryInGrey) {
   TformExport* w = report();
   showPreview();
@@ -729,7 +763,7 @@ TEST_F(KeptSettings, WhatTheFormsKeepIsThereAfterTheNextLoad) {
       {"chooser: no property sets", [](Chooser& c, TformExport&) { c.checkUsePropertySets->Checked = false; },
        [](Chooser& c, TformExport&) { EXPECT_FALSE(c.checkUsePropertySets->Checked); }},
       {"preview: expand level", [](Chooser&, TformExport& w) { w.preview->spinExpandLevelOnChange(3); },
-       [](Chooser&, TformExport& w) { EXPECT_EQ(w.preview->expandSpin, 3); }},
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.preview->spinExpandLevel->Value, 3); }},
       {"report option: distinct", [](Chooser&, TformExport& w) { w.preview->checkDistinct->Checked = true; },
        [](Chooser&, TformExport& w) { EXPECT_TRUE(w.preview->checkDistinct->Checked); }},
       {"report option: add views", [](Chooser&, TformExport& w) { w.preview->checkAddViews->Checked = true; },
