@@ -8,7 +8,9 @@
 #include <vclsim.h>
 #include <winsim.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,39 @@ void BM_SortRows(benchmark::State& state) {
 }
 BENCHMARK(BM_SortRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The same sort from children in a new random order each time (the first sort of a column):
+// the comparisons grow with n log n.
+void BM_SortShuffledRows(benchmark::State& state) {
+  Fixture f;
+  int n = static_cast<int>(state.range(0));
+  f.tree.clear();
+  Item* root = static_cast<Item*>(f.tree.addRoot(new Item(0)));
+  root->setExpanded(true);
+  std::vector<Smp_Node*> children;
+  for (int i = 1; i < n; ++i) children.push_back(root->addLastChild(new Item((i * 7919) % n)));
+  f.grid->setRoot(root);
+  f.grid->OnSortCol = [](TObject*, int, void* a, void* b) {
+    int x = static_cast<Item*>(a)->key, y = static_cast<Item*>(b)->key;
+    return x < y ? -1 : x > y ? 1 : 0;
+  };
+  std::mt19937 random(13);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::shuffle(children.begin(), children.end(), random);
+    f.tree.lockUpdate();
+    for (Smp_Node* c : children) {
+      c->unlink();
+      root->addLastChild(c);
+    }
+    f.tree.unlockUpdate();
+    state.ResumeTiming();
+    f.grid->sort(1);
+    f.grid->ForceRedraw(true);
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_SortShuffledRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
 void BM_ExpandAll(benchmark::State& state) {
   Fixture f;
   f.build(static_cast<int>(state.range(0)), false);
@@ -134,5 +169,31 @@ void BM_ExpandAll(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ExpandAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// For reading the ratios above: no grid, only a walk along the sibling chain of n nodes of the
+// same size, laid out in memory in chain order (arg 0) or scattered as after a sort (arg 1).
+// What this walk costs at 100,000 against 10,000 is what memory alone adds on this machine.
+void BM_ReferenceChainWalk(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  Smp_Tree tree;
+  Smp_Node* root = tree.addRoot(new Item(0));
+  std::vector<Smp_Node*> children;
+  for (int i = 1; i < n; ++i) children.push_back(root->addLastChild(new Item(i)));
+  if (state.range(1)) {
+    std::shuffle(children.begin(), children.end(), std::mt19937(13));
+    tree.lockUpdate();
+    for (Smp_Node* c : children) {
+      c->unlink();
+      root->addLastChild(c);
+    }
+    tree.unlockUpdate();
+  }
+  for (auto _ : state) {
+    long sum = 0;
+    for (Smp_Node* c = root->firstChild; c; c = c->nextSibling) sum += static_cast<Item*>(c)->key;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_ReferenceChainWalk)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "extras64/path_helpers.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <string>
 
+#include <shellapi.h>
 #include <wcrt.h>
 
 #include "common/base/files.h"
@@ -59,7 +61,41 @@ bool isFolder(const Path& p) {
 
 WCHAR sharedParts[MAX_PATH];
 
+// FILETIME ticks (100 ns since 1601) and date-time values (days since 1899-12-30).
+constexpr double kTicksPerDay = 864000000000.0;
+constexpr double kDaysFrom1601To1899 = 109205.0;
+
+// The civil date of a day number counted from 1970-01-01.
+void civilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+}
+
 }  // namespace
+
+TDateTime fileCreationTime(int handle) {
+  if (handle < 0) return TDateTime(0.0);
+  FILETIME created;
+  if (!GetFileTime(mxfSystemHandle(handle), &created, nullptr, nullptr)) return TDateTime(0.0);
+  const double ticks = static_cast<double>((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+  return TDateTime(ticks / kTicksPerDay - kDaysFrom1601To1899);
+}
+
+void setFileCreationTime(int handle, TDateTime time) {
+  if (handle < 0) return;
+  const double ticks = (static_cast<double>(time) + kDaysFrom1601To1899) * kTicksPerDay;
+  if (ticks < 0) return;
+  const ULONGLONG v = static_cast<ULONGLONG>(ticks + 0.5);
+  const FILETIME created{static_cast<DWORD>(v & 0xFFFFFFFFu), static_cast<DWORD>(v >> 32)};
+  SetFileTime(mxfSystemHandle(handle), &created, nullptr, nullptr);
+}
 
 std::int64_t fileSeek(int handle, std::int32_t distance, int method) {
   if (handle < 0) return -1;
@@ -158,20 +194,59 @@ bool deleteMatching(const WCHAR* folder, const WCHAR* mask) {
   return ok;
 }
 
-std::int32_t fileSize(const WCHAR* path, DWORD attributes) {
-  if (!path) return -1;
-  WIN32_FIND_DATAW data;
+namespace {
+
+// The first directory entry that matches the path and, when attributes is not 0, has one of them.
+bool findEntry(const WCHAR* path, DWORD attributes, WIN32_FIND_DATAW& data) {
+  if (!path) return false;
   HANDLE find = FindFirstFileW(path, &data);
-  if (find == INVALID_HANDLE_VALUE) return -1;
-  std::int32_t size = -1;
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
   do {
     if (attributes == 0 || (data.dwFileAttributes & attributes)) {
-      size = static_cast<std::int32_t>(data.nFileSizeLow);
+      found = true;
       break;
     }
   } while (FindNextFileW(find, &data));
   FindClose(find);
-  return size;
+  return found;
+}
+
+}  // namespace
+
+std::int32_t fileSize(const WCHAR* path, DWORD attributes) {
+  WIN32_FIND_DATAW data;
+  return findEntry(path, attributes, data) ? static_cast<std::int32_t>(data.nFileSizeLow) : -1;
+}
+
+std::int32_t fileInfo(const WCHAR* path, DWORD attributes, FileDate* date, FileClock* time) {
+  WIN32_FIND_DATAW data;
+  if (!findEntry(path, attributes, data)) return -1;
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                          data.ftLastWriteTime.dwLowDateTime;
+  const long long seconds = static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
+  const long long days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  const long long ofDay = seconds - days * 86400;
+  if (date) {
+    int y;
+    unsigned m, d;
+    civilFromDays(days, y, m, d);
+    *date = FileDate{y, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(m)};
+  }
+  if (time)
+    *time = FileClock{static_cast<std::uint8_t>(ofDay / 60 % 60), static_cast<std::uint8_t>(ofDay / 3600),
+                      static_cast<std::uint8_t>(ticks / 100000ULL % 100), static_cast<std::uint8_t>(ofDay % 60)};
+  return static_cast<std::int32_t>(data.nFileSizeLow);
+}
+
+bool shellDelete(const WCHAR* path) {
+  if (!path || !*path) return false;
+  const Path list = Path(path) + u'\0' + u'\0';
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = list.c_str();
+  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  return SHFileOperationW(&op) == 0;
 }
 
 std::int32_t fileSizeKB(const WCHAR* path, DWORD attributes) {
@@ -228,6 +303,88 @@ WCHAR* addBackslash(WCHAR* path) {
 WCHAR* copyWithBackslash(WCHAR* out, const WCHAR* path) {
   if (out != path) put(out, path ? path : u"");
   return addBackslash(out);
+}
+
+WCHAR* currentFolder(WCHAR* out) {
+  if (!_wgetcwd(out, MAX_PATH - 1)) out[0] = 0;
+  return addBackslash(out);
+}
+
+int changeFolder(const WCHAR* path) {
+  if (!path || !*path) return 0;
+  const Path p = path;
+  if (p.size() >= 2 && p[1] == u':') {
+    const WCHAR letter = static_cast<WCHAR>(std::towupper(p[0]));
+    if (letter < u'A' || letter > u'Z' || _wchdrive(letter - u'A' + 1) != 0) return errno;
+  }
+  return setCurrentFolder(path);
+}
+
+int setCurrentFolder(const WCHAR* path) {
+  if (!path || !*path) return 0;
+  Path p = path;
+  const std::size_t root = p.size() >= 2 && p[1] == u':' ? 3 : 1;
+  if (p.size() > root && p.back() == u'\\') p.pop_back();
+  return _wchdir(p.c_str()) == 0 ? 0 : errno;
+}
+
+WCHAR* absoluteFolder(WCHAR* path) {
+  addBackslash(path);
+  const Parts p = split(path);
+  if (!p.drive.empty() && !p.folder.empty() && p.folder[0] == u'\\') return path;
+  WCHAR current[MAX_PATH];
+  const Parts here = split(currentFolder(current));
+  const Path folder = !p.folder.empty() && p.folder[0] == u'\\' ? p.folder : here.folder + p.folder;
+  put(path, (p.drive.empty() ? here.drive : p.drive) + folder);
+  return normalizePath(path);
+}
+
+WCHAR* absolutePath(WCHAR* path) {
+  const Parts p = split(path);
+  WCHAR folder[MAX_PATH];
+  put(folder, p.drive + p.folder);
+  absoluteFolder(folder);
+  return put(path, Path(folder) + p.name + p.extension);
+}
+
+bool driveExists(int drive) {
+  WCHAR folder[MAX_PATH];
+  return drive >= 1 && drive <= 26 && _wgetdcwd(drive, folder, MAX_PATH) != nullptr;
+}
+
+bool driveLetterExists(WCHAR letter) {
+  const WCHAR upper = static_cast<WCHAR>(std::towupper(letter));
+  return upper >= u'A' && upper <= u'Z' && driveExists(upper - u'A' + 1);
+}
+
+bool isPathAvailable(const WCHAR* path) {
+  if (!path) return false;
+  if (path[0] == u'\\' && path[1] == u'\\') return true;
+  const Parts p = split(path);
+  return !p.drive.empty() && !p.folder.empty() && driveLetterExists(p.drive[0]);
+}
+
+WCHAR* backupPath(WCHAR* out, const WCHAR* path, const WCHAR* nameSource, const WCHAR* extension) {
+  const Parts p = split(path ? path : u"");
+  const Path folder = p.drive + p.folder + u"backup\\";
+  put(out, folder + p.name + p.extension);
+  if (!isFolder(folder)) makeFolder(folder.c_str());
+  const Parts source = split(nameSource ? nameSource : u"");
+  return makePath(out, out, source.name.c_str(), extension);
+}
+
+bool tempFileName(WCHAR* out, const WCHAR* prefix) {
+  WCHAR folder[MAX_PATH];
+  const DWORD n = GetTempPathW(MAX_PATH, folder);
+  if (n == 0 || n >= MAX_PATH) return false;
+  return GetTempFileNameW(folder, prefix ? prefix : u"", 0, out) != 0;
+}
+
+std::size_t toWideText(WCHAR* out, const char* text, std::size_t count) {
+  _wsetlocale(LC_CTYPE, u"pl.PL");
+  const std::size_t n = mbstowcs(out, text, count);
+  _wsetlocale(LC_CTYPE, u"C");
+  return n;
 }
 
 WCHAR* appendToFileName(WCHAR* out, const WCHAR* path, const WCHAR* suffix) {

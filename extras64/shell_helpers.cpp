@@ -28,7 +28,8 @@ int inflateRectBy(TRect& d, const TRect& s, int dx, int dy) {
   return d.Top;
 }
 
-int messageBoxf(int kind, HWND owner, const char* format, ...) {
+int messageBoxf(int kind, TWinControl* ownerControl, const char* format, ...) {
+  HWND owner = ownerControl ? static_cast<HWND>(ownerControl->Handle) : nullptr;
   char text[500];
   va_list a;
   va_start(a, format);

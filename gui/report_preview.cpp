@@ -5,6 +5,7 @@
 #include <Controls.hpp>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gui/preview_colors.h"
@@ -12,6 +13,7 @@
 #include "model/info.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
+#include "shell/screenshots.h"
 #include "shell/settings.h"
 
 namespace gui {

@@ -1,10 +1,51 @@
 #include "gui/report_window.h"
 
 #include <Controls.hpp>
+#include <ImgList.hpp>
 #include <Menus.hpp>
 
+#include <memory>
+
+#include "common/controls/combos.h"
+
+namespace {
+
+// The glyphs of the grids' check boxes at 8 (unchecked), 9 (checked) and 10 (third state); the
+// other images of the list are left blank.
+void addPredicateImages(TImageList* images) {
+  const TColor mask = static_cast<TColor>(0xFF00FF);
+  images->Width = 16;
+  images->Height = 16;
+  for (int i = 0; i < 13; ++i) {
+    std::unique_ptr<TBitmap> b(new TBitmap());
+    b->SetSize(16, 16);
+    TCanvas* c = b->Canvas;
+    c->Brush->Color = mask;
+    c->FillRect(TRect(0, 0, 16, 16));
+    if (i >= 8 && i <= 10) {
+      c->Brush->Color = static_cast<TColor>(0xFFFFFF);
+      c->FillRect(TRect(2, 2, 14, 14));
+      c->Brush->Color = static_cast<TColor>(0x707070);
+      c->FrameRect(TRect(2, 2, 14, 14));
+      c->Brush->Color = static_cast<TColor>(0x303030);
+      if (i == 9) {
+        c->Pen->Color = static_cast<TColor>(0x303030);
+        c->Pen->Width = 2;
+        c->MoveTo(4, 8);
+        c->LineTo(7, 11);
+        c->LineTo(12, 4);
+      } else if (i == 10) {
+        c->FillRect(TRect(5, 5, 11, 11));
+      }
+    }
+    images->AddMasked(b.get(), mask);
+  }
+}
+
+}  // namespace
+
 TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* definition,
-                         cache::Values* valueCache)
+                         cache::Values* valueCache, gui::ColumnSources sources)
     : vcl_mx::Dialog(plugin, nullptr), report(definition) {
   Name = u"formExport";
   Caption = u"text.Report";
@@ -51,6 +92,13 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
       if (self->previewActive()) handler(self->preview, sender);
     };
   };
+  // And the Columns tab's handlers only while that tab is active.
+  using ColumnsHandler = void (gui::TformColumns::*)(TObject*);
+  auto toColumns = [self](ColumnsHandler handler) -> TNotifyEvent {
+    return [self, handler](TObject* sender) {
+      if (self->columnsActive()) (self->columns->*handler)(sender);
+    };
+  };
   actionNextTab = action(u"actionNextTab", ShortCut(VK_RIGHT, ctrlShift),
                          [this](TObject* s) { actionNextTabOnExecute(s); });
   actionPrevTab = action(u"actionPrevTab", ShortCut(VK_LEFT, ctrlShift),
@@ -59,6 +107,13 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
                         routed([](gui::TformPreview* p, TObject* s) { p->buttonSaveOnClick(s); }));
   actionRefresh = action(u"actionRefresh", ShortCut('R', ctrl),
                          routed([](gui::TformPreview* p, TObject* s) { p->buttonRegenerateOnClick(s); }));
+  actionAdd = action(u"actionAdd", ShortCut(VK_INSERT, TShiftState()), toColumns(&gui::TformColumns::actionAddOnExecute));
+  actionRemove =
+      action(u"actionRemove", ShortCut(VK_DELETE, TShiftState()), toColumns(&gui::TformColumns::actionRemoveOnExecute));
+  actionRemove->OnUpdate = [this](TObject* s) { actionRemoveOnUpdate(s); };
+  actionMoveUp = action(u"actionMoveUp", ShortCut(VK_UP, ctrl), toColumns(&gui::TformColumns::actionMoveUpOnExecute));
+  actionMoveDown =
+      action(u"actionMoveDown", ShortCut(VK_DOWN, ctrl), toColumns(&gui::TformColumns::actionMoveDownOnExecute));
   actionAdjustWidth =
       action(u"actionAdjustWidth", ShortCut('W', ctrl),
              routed([](gui::TformPreview* p, TObject* s) { p->actionAdjustColWidthsOnExecute(s); }));
@@ -70,7 +125,7 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
                          routed([](gui::TformPreview* p, TObject* s) { p->actionOptionsOnExecute(s); }));
 
   pageControl->ActivePageIndex = 0;
-  columns = new gui::TformColumns(plugin, settings, report, valueCache);
+  columns = new gui::TformColumns(plugin, settings, report, valueCache, std::move(sources));
   columns->BorderStyle = bsNone;
   columns->Parent = sheetColumns;
   columns->Align = alClient;
@@ -81,10 +136,19 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   preview->Parent = sheetPreview;
   preview->Align = alClient;
   preview->Visible = true;
+  imagesPredicate = new TImageList(this);
+  imagesPredicate->Name = u"imagesPredicate";
+  addPredicateImages(imagesPredicate);
+  MX_standard_grid::CheckboxImages.list = imagesPredicate;
+  MX_standard_grid::CheckboxImages.unchecked = 8;
+  MX_standard_grid::CheckboxImages.checked = 9;
+  MX_standard_grid::CheckboxImages.third = 10;
   translateAll();
 }
 
 TformExport::~TformExport() {
+  // The grids of other windows draw no check boxes rather than from a freed list.
+  if (MX_standard_grid::CheckboxImages.list == imagesPredicate) MX_standard_grid::CheckboxImages = CheckboxImagesSet();
   delete columns;
   columns = nullptr;
   delete preview;
@@ -92,6 +156,13 @@ TformExport::~TformExport() {
 }
 
 bool TformExport::previewActive() const { return preview && pageControl->ActivePage == sheetPreview; }
+
+bool TformExport::columnsActive() const { return columns && pageControl->ActivePage == sheetColumns; }
+
+// Delete edits the text of the unit combo instead of removing columns.
+void TformExport::actionRemoveOnUpdate(TObject*) {
+  actionRemove->Enabled = !dynamic_cast<MX_combo*>(Screen->ActiveControl.get());
+}
 
 void TformExport::reload(bool postRegeneration) {
   columns->loadFromExporter();

@@ -15,7 +15,7 @@ class TformExport : public vcl_mx::Dialog {
  public:
   // Without a value cache the gradient editor of the Columns tab gets no model values.
   TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* report,
-              cache::Values* valueCache = nullptr);
+              cache::Values* valueCache = nullptr, gui::ColumnSources sources = {});
   ~TformExport() override;
 
   // The editors show the definition again; the preview regenerates when it is marked modified.
@@ -29,6 +29,7 @@ class TformExport : public vcl_mx::Dialog {
   void sheetPreviewOnShow(TObject* sender);
   void actionNextTabOnExecute(TObject* sender);
   void actionPrevTabOnExecute(TObject* sender);
+  void actionRemoveOnUpdate(TObject* sender);
 
   exporter::Exporter* report;
   gui::TformColumns* columns = nullptr;
@@ -36,9 +37,12 @@ class TformExport : public vcl_mx::Dialog {
   TcxPageControl* pageControl;
   TcxTabSheet *sheetObjects, *sheetColumns, *sheetPreview;
   TActionList* actionManager;
-  TAction *actionNextTab, *actionPrevTab, *actionExport, *actionRefresh, *actionAdjustWidth, *actionExpand,
-      *actionCollapse, *actionOptions;
+  // Also the check box glyphs of every grid of the plug-in.
+  TImageList* imagesPredicate;
+  TAction *actionNextTab, *actionPrevTab, *actionExport, *actionRefresh, *actionAdd, *actionRemove, *actionMoveUp,
+      *actionMoveDown, *actionAdjustWidth, *actionExpand, *actionCollapse, *actionOptions;
 
  private:
   bool previewActive() const;
+  bool columnsActive() const;
 };

@@ -78,7 +78,11 @@ std::size_t firstToEscape(const String& text) {
   const char16_t* p = text.c_str();
   const std::size_t n = static_cast<std::size_t>(text.Length());
   std::size_t i = 0;
-  while (i < n && !needsEscape(p, i, n)) ++i;
+  for (; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c >= 0x20 && c < 0xD800 && c != u'_') continue;  // most letters, without the full test
+    if (needsEscape(p, i, n)) break;
+  }
   return i;
 }
 }  // namespace

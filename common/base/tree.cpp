@@ -1,7 +1,6 @@
 #include "common/base/tree.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "common/base/buffers.h"
 
@@ -73,6 +72,7 @@ Smp_Node* Smp_Node::insertAfter(Smp_Node* node) {
   if (nextSibling) nextSibling->prevSibling = node;
   nextSibling = node;
   if (parent && parent->lastChild == this) parent->lastChild = node;
+  if (!parent && tree && tree->lastRoot == this) tree->lastRoot = node;
   node->setLevel(level, tree);
   return node;
 }
@@ -85,6 +85,7 @@ void Smp_Node::unlink() {
   else if (tree && tree->first == this) tree->first = nextSibling;
   if (nextSibling) nextSibling->prevSibling = prevSibling;
   else if (parent) parent->lastChild = prevSibling;
+  if (!parent && tree && tree->lastRoot == this) tree->lastRoot = prevSibling;
   nextSibling = prevSibling = parent = nullptr;
   if (tree && tree->updateLock == 0) {
     if (firstChild) tree->recount();
@@ -99,7 +100,7 @@ void Smp_Node::deleteChildren() {
 
 Smp_Node* Smp_Node::lastSibling() const {
   if (parent) return parent->lastChild;
-  const Smp_Node* n = this;
+  const Smp_Node* n = tree && tree->lastRoot ? tree->lastRoot : this;
   while (n->nextSibling) n = n->nextSibling;
   return const_cast<Smp_Node*>(n);
 }
@@ -142,6 +143,53 @@ void Smp_Node::relinkChildren(Smp_Node** nodes, int n) {
   lastChild = nodes[n - 1];
 }
 
+namespace {
+
+// The children of a node in order, each passed to visit first. The chain is walked from both
+// ends at once: when the siblings lie scattered in memory (as after a sort) the two chains of
+// loads wait on memory side by side.
+template <class Visit>
+void collectChildren(const Smp_Node* parent, Dptr_vct& nodes, Visit visit) {
+  Dptr_vct tail(sizeof(Smp_Node*), 16);
+  Smp_Node* a = parent->firstChild;
+  Smp_Node* b = parent->lastChild;
+  for (;;) {
+    visit(a);
+    nodes.add(&a);
+    if (a == b) break;
+    if (a->nextSibling == b) {
+      visit(b);
+      nodes.add(&b);
+      break;
+    }
+    visit(b);
+    tail.add(&b);
+    a = a->nextSibling;
+    b = b->prevSibling;
+  }
+  for (int i = tail.count - 1; i >= 0; --i) nodes.add(tail.at(i));
+}
+
+// Orders n nodes by before, keeping equal nodes in their order. A run already in order costs
+// n - 1 comparisons and a strictly descending run (the same sort the other way) a reversal.
+template <class Before>
+void sortNodes(Smp_Node** a, int n, Before before) {
+  int i = 1;
+  while (i < n && !before(a[i], a[i - 1])) ++i;
+  if (i == n) return;
+  if (i == 1) {
+    int j = 2;
+    while (j < n && before(a[j], a[j - 1])) ++j;
+    if (j == n) {
+      std::reverse(a, a + n);
+      return;
+    }
+  }
+  std::stable_sort(a, a + n, before);
+}
+
+}  // namespace
+
 void Smp_Node::sortChildren(Smp_Compare compare, bool recursive) {
   if (!compare || !firstChild) return;
   if (firstChild == lastChild) {
@@ -149,12 +197,12 @@ void Smp_Node::sortChildren(Smp_Compare compare, bool recursive) {
     return;
   }
   Dptr_vct nodes(sizeof(Smp_Node*), 16);
-  for (Smp_Node* c = firstChild; c; c = c->nextSibling) {
+  collectChildren(this, nodes, [&](Smp_Node* c) {
     if (recursive && c->firstChild) c->sortChildren(compare, true);
-    nodes.add(&c);
-  }
-  std::qsort(nodes.items, static_cast<std::size_t>(nodes.count), sizeof(Smp_Node*), compare);
-  relinkChildren(static_cast<Smp_Node**>(nodes.items), nodes.count);
+  });
+  auto** a = static_cast<Smp_Node**>(nodes.items);
+  sortNodes(a, nodes.count, [compare](Smp_Node* const& x, Smp_Node* const& y) { return compare(&x, &y) < 0; });
+  relinkChildren(a, nodes.count);
 }
 
 void Smp_Node::stableSortChildren(Smp_Before before, bool recursive) {
@@ -164,12 +212,11 @@ void Smp_Node::stableSortChildren(Smp_Before before, bool recursive) {
     return;
   }
   Dptr_vct nodes(sizeof(Smp_Node*), 16);
-  for (Smp_Node* c = firstChild; c; c = c->nextSibling) {
+  collectChildren(this, nodes, [&](Smp_Node* c) {
     if (recursive && c->firstChild) c->stableSortChildren(before, true);
-    nodes.add(&c);
-  }
+  });
   auto** a = static_cast<Smp_Node**>(nodes.items);
-  std::stable_sort(a, a + nodes.count, [before](const Smp_Node* x, const Smp_Node* y) { return before(x, y); });
+  sortNodes(a, nodes.count, [before](const Smp_Node* x, const Smp_Node* y) { return before(x, y); });
   relinkChildren(a, nodes.count);
 }
 
@@ -186,6 +233,7 @@ Smp_Node* Smp_Tree::addRoot(Smp_Node* node) {
     first = node;
     node->setLevel(0, this);
   }
+  lastRoot = node;
   return node;
 }
 

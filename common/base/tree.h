@@ -105,6 +105,9 @@ class Smp_Tree {
   int count = 0;
   Smp_Node* first = nullptr;
   int updateLock = 0;
+  // End of the root chain, kept by the link operations so that adding a root does not walk
+  // the chain.
+  Smp_Node* lastRoot = nullptr;
 };
 
 // Pre-order walk of a node's subtree (and, with withSiblings, of the following siblings'

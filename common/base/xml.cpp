@@ -18,6 +18,37 @@ namespace {
 
 int encodingKind = 0;
 MxBuff* output = nullptr;
+// A target's document is gathered in a scratch buffer and handed on after every output call.
+XmlTarget target{};
+MxBuff* scratch = nullptr;
+bool textBreaks = false;
+
+void handOn() {
+  if (target.write && scratch && scratch->length > 0) {
+    target.write(target.context, reinterpret_cast<const char*>(scratch->data), scratch->length);
+    scratch->length = 0;
+  }
+}
+
+// The UTF-8 bytes of a Windows-1250 byte from 0x80 on (undefined ones become '?'); the count.
+int utf8OfW1250(std::uint8_t b, char* out) {
+  WCHAR w = 0;
+  const char c = static_cast<char>(b);
+  if (MultiByteToWideChar(1250, 0, &c, 1, &w, 1) != 1 || w < 0x80) w = u'?';
+  if (w < 0x80) {
+    out[0] = static_cast<char>(w);
+    return 1;
+  }
+  if (w < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (w >> 6));
+    out[1] = static_cast<char>(0x80 | (w & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (w >> 12));
+  out[1] = static_cast<char>(0x80 | ((w >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (w & 0x3F));
+  return 3;
+}
 
 char lowerC(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -527,13 +558,34 @@ bool xmlParseFile(Xml_Tree* tree, const WCHAR* path) {
   return true;
 }
 
-void xmlBeginBuffer(MxBuff* buffer) {
-  output = buffer;
-  if (!output) return;
-  output->length = 0;
+namespace {
+void writeDeclaration() {
   static const char* const kinds[] = {"none", "iso-8859-2", "utf-8"};
   const char* kind = kinds[encodingKind >= 0 && encodingKind <= 2 ? encodingKind : 0];
   xmlPrintf("<?xml version=\"1.0\"  encoding=\"%s\"?>\n", kind);
+}
+}  // namespace
+
+void xmlBeginBuffer(MxBuff* buffer) {
+  output = buffer;
+  textBreaks = false;
+  if (!output) return;
+  output->length = 0;
+  writeDeclaration();
+}
+
+void xmlBeginTarget(const XmlTarget& t) {
+  target = t;
+  textBreaks = t.breaks;
+  if (!scratch) scratch = new MxBuff;
+  scratch->length = 0;
+  output = scratch;
+  writeDeclaration();
+}
+
+int xmlOutputMode() {
+  if (!output) return 0;
+  return output == scratch && target.write ? target.mode : 3;
 }
 
 void xmlPrintf(const char* format, ...) {
@@ -550,10 +602,12 @@ void xmlPrintf(const char* format, ...) {
     output->length -= 1;
   }
   va_end(ap2);
+  handOn();
 }
 
 void xmlPutChar(char c) {
   if (output) output->appendByte(static_cast<std::uint8_t>(c));
+  handOn();
 }
 
 void xmlWriteText(const char* text) {
@@ -565,16 +619,36 @@ void xmlWriteText(const char* text) {
       case '\'': appendBytes("&apos;", 6); break;
       case '<': appendBytes("&lt;", 4); break;
       case '>': appendBytes("&gt;", 4); break;
-      case '\r': break;
+      case '\r':
+        if (textBreaks && p[1] == '\n') {
+          appendBytes("<br/>", 5);
+          ++p;
+        }
+        break;
       default: {
         auto b = static_cast<std::uint8_t>(*p);
-        output->appendByte(encodingKind != 0 ? w1250ToIso2Table[b] : b);
+        if (encodingKind == 2 && b >= 0x80) {
+          // Declared utf-8: written as UTF-8.
+          char u[3];
+          appendBytes(u, static_cast<std::size_t>(utf8OfW1250(b, u)));
+        } else {
+          output->appendByte(encodingKind != 0 ? w1250ToIso2Table[b] : b);
+        }
       }
     }
   }
+  handOn();
 }
 
-void xmlEndWrite() { output = nullptr; }
+void xmlEndWrite() {
+  const XmlTarget ended = output == scratch ? target : XmlTarget{};
+  output = nullptr;
+  target = XmlTarget{};
+  textBreaks = false;
+  delete scratch;
+  scratch = nullptr;
+  if (ended.end) ended.end(ended.context);
+}
 
 int xmlTextToInt(const char* text) {
   if (!text) return 0;

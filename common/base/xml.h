@@ -64,6 +64,9 @@ class Xml_Tree : public Smp_Tree {
  public:
   // The table of known names, interned without case.
   Xml_Tree(const char* const* names, int count);
+  // (64-bit build) Fills names[0 .. count - 2] from the callback, builds the table over all
+  // count entries and keeps leading blanks.
+  Xml_Tree(const char** names, int count, const char* (*nameOf)(int index));
   ~Xml_Tree() override;
 
   // Position in the given list of a name (compared without case), or -1.
@@ -106,6 +109,20 @@ void xmlPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void xmlPutChar(char c);
 void xmlWriteText(const char* text);
 void xmlEndWrite();
+
+// A writer output other than a plain byte buffer: every written run of bytes goes to write, and
+// xmlEndWrite calls end once. Modes: 1 plain file, 2 packed file, 3 byte buffer.
+struct XmlTarget {
+  int mode;
+  bool breaks;  // a carriage return and line feed in written text becomes "<br/>"
+  void (*write)(void* context, const char* bytes, int length);
+  void (*end)(void* context);
+  void* context;
+};
+// Starts a document on the target and writes its declaration.
+void xmlBeginTarget(const XmlTarget& target);
+// 0 when nothing is being written, 3 for xmlBeginBuffer, else the target's mode.
+int xmlOutputMode();
 
 int xmlTextToInt(const char* text);
 int xmlAttributeInt(const Xml_Tree_Node* node, const char* name, int defaultValue);

@@ -117,18 +117,27 @@ void MX_column_grid::init_grid(const INIT_GRID* init, const GRID_COLUMN* rows) {
 }
 
 // The default width of a column: the wider of its mask (data font) and caption (header font).
+int MX_column_grid::measureText(int styleRow, const UnicodeString& text) {
+  if (text.IsEmpty()) return 0;
+  TCanvas* canvas = bitmap->Canvas;
+  canvas->Font->Assign(getMxFont(textElems()[styleRow].fontIndex)->font);
+  RECT r{0, 0, INT_MAX / 2, INT_MAX / 2};
+  DrawTextW(canvas->Handle, text.c_str(), text.Length(), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  return static_cast<int>(r.right - r.left);
+}
+
 int MX_column_grid::defaultWidth(int id) {
   MX_column* c = columns_->item(id);
-  auto measure = [this](int styleRow, const UnicodeString& text) {
-    if (text.IsEmpty()) return 0;
-    TCanvas* canvas = bitmap->Canvas;
-    canvas->Font->Assign(getMxFont(textElems()[styleRow].fontIndex)->font);
-    RECT r{0, 0, INT_MAX / 2, INT_MAX / 2};
-    DrawTextW(canvas->Handle, text.c_str(), text.Length(), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    return static_cast<int>(r.right - r.left);
-  };
   int extra = id == 0 ? buttonWidth_ + 1 : init_.widenColumns ? 21 : 0;
-  return std::max(measure(9, c->Mask), measure(1, c->Caption)) + extra;
+  return std::max(measureText(9, c->Mask), measureText(1, c->Caption)) + extra;
+}
+
+int MX_column_grid::FindColWidth(const UnicodeString& mask, const UnicodeString& caption, int extra) {
+  // With the margin a cell keeps around its text.
+  auto shown = [this](int styleRow, const UnicodeString& text) {
+    return measureText(styleRow, text) + getMxFont(textElems()[styleRow].fontIndex)->averageCharWidth;
+  };
+  return std::max(shown(9, mask), shown(1, caption) + extra);
 }
 
 void MX_column_grid::init_grid(const INIT_GRID* init, bool noUpdate) {

@@ -142,6 +142,9 @@ class MX_column_grid : public MX_editors_grid {
   int getColWidths(int gridCol) const override;
   void setColWidths(int gridCol, int width) override;
   void set_width(int id, int width);
+  // The larger of the mask's width and the caption's width plus extra pixels, each with the
+  // cell's text margin.
+  int FindColWidth(const UnicodeString& mask, const UnicodeString& caption, int extra);
   int rememberedWidth(int id) const { return id >= 0 && id < static_cast<int>(widths_.size()) ? widths_[id] : -1; }
   bool getColHidden(int id) const;
   void setColHidden(int id, bool hidden);
@@ -218,6 +221,7 @@ class MX_column_grid : public MX_editors_grid {
   bool EndRowDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
   void applyFixedCols();
   int defaultWidth(int id);
+  int measureText(int styleRow, const UnicodeString& text);
   void onMenuClick(TObject* sender);
 
   MX_columns* columns_;

@@ -107,3 +107,21 @@ int AnsiString::Pos(const AnsiString& sub) const {
   auto p = s_.find(sub.s_);
   return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
+
+#include <malloc.h>
+
+#include <cstring>
+
+void GetMemoryManagerState(TMemoryManagerState& State) {
+  std::memset(&State, 0, sizeof State);
+  for (unsigned i = 0; i < 55; ++i) {
+    State.SmallBlockTypeStates[i].InternalBlockSize = 16 * (i + 1);
+    State.SmallBlockTypeStates[i].UseableBlockSize = 16 * (i + 1) - 4;
+  }
+  const struct mallinfo2 m = mallinfo2();
+  State.TotalAllocatedMediumBlockSize = m.uordblks;
+  State.ReservedMediumBlockAddressSpace = m.arena;
+  State.AllocatedLargeBlockCount = static_cast<unsigned>(m.hblks);
+  State.TotalAllocatedLargeBlockSize = m.hblkhd;
+  State.ReservedLargeBlockAddressSpace = m.hblkhd;
+}

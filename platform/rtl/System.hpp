@@ -110,3 +110,25 @@ class AnsiString {
 };
 
 typedef AnsiString RawByteString;
+
+// The memory manager's state report: per small block size the blocks in use, and the totals of
+// the medium and large blocks in use and reserved.
+// NOTE: differs from Windows: the C library's allocator stands behind it; its blocks in use
+// are reported as medium blocks (their count is not kept: 0), its separately mapped ones as
+// large blocks, and no small block type is in use.
+struct TSmallBlockTypeState {
+  unsigned InternalBlockSize;
+  unsigned UseableBlockSize;
+  std::uintptr_t AllocatedBlockCount;
+  std::uintptr_t ReservedAddressSpace;
+};
+struct TMemoryManagerState {
+  TSmallBlockTypeState SmallBlockTypeStates[55];
+  unsigned AllocatedMediumBlockCount;
+  std::uintptr_t TotalAllocatedMediumBlockSize;
+  std::uintptr_t ReservedMediumBlockAddressSpace;
+  unsigned AllocatedLargeBlockCount;
+  std::uintptr_t TotalAllocatedLargeBlockSize;
+  std::uintptr_t ReservedLargeBlockAddressSpace;
+};
+void GetMemoryManagerState(TMemoryManagerState& State);

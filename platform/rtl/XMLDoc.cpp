@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,10 @@ struct State {
   // Counts removals of nodes and attributes, after which an attribute kept aside may be gone.
   void removed() { ++removals_; }
   std::uint64_t removals() const { return removals_; }
+  std::uint64_t generationNow() const { return generation; }
+  // Counts attributes added anywhere in the document.
+  void attributeAdded() { ++attributeAdds_; }
+  std::uint64_t attributeAdds() const { return attributeAdds_; }
 
  private:
   struct ChildIndex {
@@ -48,6 +53,7 @@ struct State {
   std::uint64_t generation = 1;
   std::uint64_t uses = 0;
   std::uint64_t removals_ = 0;
+  std::uint64_t attributeAdds_ = 1;
   ChildIndex indexes[4];
 };
 
@@ -135,15 +141,29 @@ bool setValue(State& st, T target, const UnicodeString& text) {
   std::string_view v = scratch(st, text, 1);
   return target.set_value(v.data(), v.size());
 }
-// pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder, in one pass.
+// pugixml's UTF-8 as UTF-16; plain ASCII without the general decoder, widened in one pass.
 UnicodeString wide(const char* s) {
   if (!s || !*s) return UnicodeString();
-  std::size_t n = 0;
-  unsigned char high = 0;
-  for (; s[n]; ++n) high |= static_cast<unsigned char>(s[n]);
-  if (high & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
+  const std::size_t n = std::strlen(s);
   const auto* from = reinterpret_cast<const unsigned char*>(s);
-  return UnicodeString(std::u16string(from, from + n));
+  std::u16string out(n, u'\0');
+  char16_t* to = out.data();
+  unsigned char high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    high |= from[i];
+    to[i] = from[i];
+  }
+  if (high & 0x80) return UnicodeString::fromUtf8(std::string(s, n));
+  return UnicodeString(std::move(out));
+}
+
+// A bit standing for a name in UTF-8 (up to a NUL, as pugixml keeps names), by its length and
+// outer bytes. Sets of these bits tell for sure that a name is not among those set.
+std::uint64_t nameBit(const char* s) {
+  const std::size_t n = std::strlen(s);
+  if (!n) return 1;
+  const auto* b = reinterpret_cast<const unsigned char*>(s);
+  return std::uint64_t(1) << ((n * 7 + b[0] * 3u + b[n - 1]) & 63);
 }
 
 // Whether pugixml's UTF-8 name is the UTF-16 name, compared where they are (the name up to a
@@ -160,6 +180,10 @@ bool sameName(State& st, const char* utf8, const UnicodeString& name) {
   return utf8[s.size()] == 0;
 }
 
+// Whether a name of the tree is the name asked for, both in UTF-8 (the one asked for from
+// scratch: up to its NUL, as the UTF-16 name would compare).
+inline bool isName(const char* name, const char* asked) { return name[0] == asked[0] && std::strcmp(name, asked) == 0; }
+
 [[noreturn]] void docError(const UnicodeString& msg) { throw EXMLDocError(msg); }
 
 struct AppendWriter : pugi::xml_writer {
@@ -168,8 +192,81 @@ struct AppendWriter : pugi::xml_writer {
   std::string& to;
 };
 
+// Node handles come and go by the million in a load: their blocks are kept on a short list per
+// thread for the next ones, without a trip through the general allocator each. The list itself
+// is trivially destroyed; a guard gives its blocks back when the thread ends, and a handle freed
+// after that goes straight to the allocator.
+template <std::size_t Size>
+class BlockCache {
+ public:
+  static void* take() {
+    List& l = list();
+    if (!l.head) return ::operator new(Size);
+    --l.count;
+    return std::exchange(l.head, l.head->next);
+  }
+  static void give(void* p) {
+    List& l = list();
+    if (l.closed || l.count == kKept) {
+      ::operator delete(p);
+      return;
+    }
+    ++l.count;
+    l.head = new (p) Free{l.head};
+  }
+
+ private:
+  static_assert(Size >= sizeof(void*));
+  struct Free {
+    Free* next;
+  };
+  struct List {
+    Free* head = nullptr;
+    int count = 0;
+    bool closed = false;
+  };
+  struct Guard {
+    List* l;
+    ~Guard() {
+      while (l->head) ::operator delete(std::exchange(l->head, l->head->next));
+      l->count = 0;
+      l->closed = true;
+    }
+  };
+  static constexpr int kKept = 256;
+  static List& list() {
+    thread_local List l;
+    if (!l.closed) {
+      thread_local Guard g{&l};
+      (void)g;
+    }
+    return l;
+  }
+};
+
+template <typename T>
+struct HandleAllocator {
+  using value_type = T;
+  HandleAllocator() = default;
+  template <typename U>
+  HandleAllocator(const HandleAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
+    return static_cast<T*>(BlockCache<sizeof(T)>::take());
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n != 1) ::operator delete(p);
+    else BlockCache<sizeof(T)>::give(p);
+  }
+  template <typename U>
+  bool operator==(const HandleAllocator<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const HandleAllocator<U>&) const { return false; }
+};
+
 _di_IXMLNode makeNode(const std::shared_ptr<State>& st, pugi::xml_node n);
 _di_IXMLNode makeAttr(const std::shared_ptr<State>& st, pugi::xml_node owner, pugi::xml_attribute a);
+_di_IXMLNode makeFresh(const std::shared_ptr<State>& st, pugi::xml_node n);
 
 bool isTextKind(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
 
@@ -184,13 +281,6 @@ TNodeType typeOf(pugi::xml_node n) {
     case pugi::node_doctype: return ntDocType;
     default: return ntReserved;
   }
-}
-
-// The first child element of that name.
-pugi::xml_node childNamed(State& st, pugi::xml_node parent, const UnicodeString& name) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && sameName(st, c.name(), name)) return c;
-  return pugi::xml_node();
 }
 
 UnicodeString nodeName(pugi::xml_node n) {
@@ -254,6 +344,7 @@ class AttrList : public IXMLNodeList {
   int Add(const _di_IXMLNode& Node) override {
     if (!Node) return -1;
     owner_.append_attribute(utf8(Node->GetNodeName()).c_str()).set_value(utf8(Node->GetNodeValue()).c_str());
+    st_->attributeAdded();
     return GetCount() - 1;
   }
   void Insert(int, const _di_IXMLNode& Node) override { Add(Node); }
@@ -322,8 +413,16 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   UnicodeString GetAttribute(const UnicodeString& Name) const override { return wide(attribute(element(), Name).value()); }
   void SetAttribute(const UnicodeString& Name, const UnicodeString& Value) override {
     pugi::xml_node e = element();
-    pugi::xml_attribute a = attribute(e, Name);
-    if (!a) a = remember(e.append_attribute(scratch(*st_, Name, 0).data()));
+    const char* name = scratch(*st_, Name, 0).data();
+    const std::uint64_t bit = nameBit(name);
+    const bool known = attrNames_.stamp == st_->attributeAdds();
+    const bool absent = known && !(attrNames_.bits & bit);
+    pugi::xml_attribute a = absent ? pugi::xml_attribute() : attribute(e, name);
+    if (!a) {
+      a = remember(e.append_attribute(name));
+      st_->attributeAdded();
+      if (known) attrNames_ = {attrNames_.bits | bit, st_->attributeAdds()};
+    }
     setValue(*st_, a, Value);
   }
   bool HasAttribute(const UnicodeString& Name) const override {
@@ -351,7 +450,8 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
         }
       made = before ? e.insert_child_before(n, before) : e.append_child(n);
     }
-    return makeNode(st_, made);
+    if (childNames_.stamp == st_->generationNow() - 1) childNames_ = {childNames_.bits | nameBit(n), st_->generationNow()};
+    return makeFresh(st_, made);
   }
   _di_IXMLNode GetParentNode() const override {
     if (a_) return makeNode(st_, n_);
@@ -363,17 +463,24 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   bool HasChildNodes() const override { return !a_ && n_.first_child(); }
   bool GetIsTextElement() const override { return !a_ && n_.type() == pugi::node_element && isTextElement(n_); }
   UnicodeString GetChildValue(const UnicodeString& Name) const override {
-    pugi::xml_node c = childNamed(*st_, element(), Name);
+    element();
+    pugi::xml_node c = child(Name);
     return c ? elementText(c) : UnicodeString();
   }
   void SetChildValue(const UnicodeString& Name, const UnicodeString& Value) override {
     pugi::xml_node e = element();
-    pugi::xml_node c = childNamed(*st_, e, Name);
+    const char* name = scratch(*st_, Name, 0).data();
+    const std::uint64_t bit = nameBit(name);
+    const bool known = childNames_.stamp == st_->generationNow();
+    const bool absent = known && !(childNames_.bits & bit);
+    pugi::xml_node c = absent ? pugi::xml_node() : child(name);
     if (!c) {
       st_->changed();
-      c = e.append_child(scratch(*st_, Name, 0).data());
+      c = e.append_child(name);
     }
     setElementText(*st_, c, Value);
+    // Its own text changed below the child: the names of this element's children are as they were.
+    if (known) childNames_ = {childNames_.bits | bit, st_->generationNow()};
   }
   UnicodeString GetXML() const override {
     if (a_) return GetNodeName() + u"=\"" + GetNodeValue() + u"\"";
@@ -392,7 +499,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   int GetCount() const override { return static_cast<int>(children().size()); }
   _di_IXMLNode Get(int Index) const override { return makeNode(st_, nodeAt(Index)); }
   _di_IXMLNode GetByName(const UnicodeString& Name) const override {
-    if (pugi::xml_node c = childNamed(*st_, n_, Name)) return makeNode(st_, c);
+    if (pugi::xml_node c = child(Name)) return makeNode(st_, c);
     if (!st_->options.Contains(doNodeAutoCreate)) docError(Format(u"Node \"%s\" not found", {Name}));
     if (n_.type() == pugi::node_document && st_->doc.document_element())
       docError(u"Only one top level element is allowed in an XML document");
@@ -400,7 +507,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     pugi::xml_node parent = n_;
     return makeNode(st_, parent.append_child(scratch(*st_, Name, 0).data()));
   }
-  _di_IXMLNode FindNode(const UnicodeString& Name) const override { return makeNode(st_, childNamed(*st_, n_, Name)); }
+  _di_IXMLNode FindNode(const UnicodeString& Name) const override { return makeNode(st_, child(Name)); }
   _di_IXMLNode First() const override {
     pugi::xml_node c = n_.first_child();
     while (c && c.type() == pugi::node_declaration) c = c.next_sibling();
@@ -464,18 +571,46 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   // The element's attribute of that name. The search starts at the one this node found last,
   // so that attributes asked for in their order (or one name twice) take a comparison each.
   pugi::xml_attribute attribute(pugi::xml_node e, const UnicodeString& Name) const {
+    return attribute(e, scratch(*st_, Name, 0).data());
+  }
+  pugi::xml_attribute attribute(pugi::xml_node e, const char* name) const {
     pugi::xml_attribute start = hintRemovals_ == st_->removals() ? hint_ : pugi::xml_attribute();
     if (!start) start = e.first_attribute();
     for (pugi::xml_attribute a = start; a; a = a.next_attribute())
-      if (sameName(*st_, a.name(), Name)) return remember(a);
+      if (isName(a.name(), name)) return remember(a);
     for (pugi::xml_attribute a = e.first_attribute(); a != start; a = a.next_attribute())
-      if (sameName(*st_, a.name(), Name)) return remember(a);
+      if (isName(a.name(), name)) return remember(a);
     return pugi::xml_attribute();
   }
   pugi::xml_attribute remember(pugi::xml_attribute a) const {
     hint_ = a;
     hintRemovals_ = st_->removals();
     return a;
+  }
+  // The first child element of that name. The search starts at the child this node found last
+  // when no element before that child can bear the name (the names passed are kept as bits),
+  // so that children asked for in their order take a comparison or two each.
+  pugi::xml_node child(const UnicodeString& Name) const { return a_ ? pugi::xml_node() : child(scratch(*st_, Name, 0).data()); }
+  pugi::xml_node child(const char* asked) const {
+    const std::uint64_t bit = nameBit(asked);
+    pugi::xml_node c = n_.first_child();
+    std::uint64_t before = 0;
+    if (childHint_ && childHintAt_ == st_->generationNow() && !(childBefore_ & bit)) {
+      c = childHint_;
+      before = childBefore_;
+    }
+    for (; c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      const char* name = c.name();
+      if (isName(name, asked)) {
+        childHint_ = c;
+        childBefore_ = before;
+        childHintAt_ = st_->generationNow();
+        return c;
+      }
+      before |= nameBit(name);
+    }
+    return pugi::xml_node();
   }
   const std::vector<pugi::xml_node>& children() const { return st_->childrenOf(n_); }
   pugi::xml_node nodeAt(int Index) const {
@@ -490,13 +625,33 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
   // Valid while nothing was removed from the tree since it was taken.
   mutable pugi::xml_attribute hint_;
   mutable std::uint64_t hintRemovals_ = 0;
+  // The child found last, and the bits of the element names before it.
+  mutable pugi::xml_node childHint_;
+  mutable std::uint64_t childBefore_ = 0;
+  mutable std::uint64_t childHintAt_ = 0;
+  // The names of the element's attributes and children as bits (see nameBit), valid while the
+  // document's counts stand at the stamps; a stamp of 0 knows nothing.
+  struct Names {
+    std::uint64_t bits = 0;
+    std::uint64_t stamp = 0;
+  };
+  mutable Names attrNames_, childNames_;
+  friend _di_IXMLNode makeFresh(const std::shared_ptr<State>& st, pugi::xml_node n);
 };
 
 _di_IXMLNode makeNode(const std::shared_ptr<State>& st, pugi::xml_node n) {
-  return n ? std::make_shared<Node>(st, n) : nullptr;
+  return n ? std::allocate_shared<Node>(HandleAllocator<Node>(), st, n) : nullptr;
+}
+// A handle on an element just made: it knows the element has no attributes and no children.
+_di_IXMLNode makeFresh(const std::shared_ptr<State>& st, pugi::xml_node n) {
+  if (!n) return nullptr;
+  auto made = std::allocate_shared<Node>(HandleAllocator<Node>(), st, n);
+  made->attrNames_ = {0, st->attributeAdds()};
+  made->childNames_ = {0, st->generationNow()};
+  return made;
 }
 _di_IXMLNode makeAttr(const std::shared_ptr<State>& st, pugi::xml_node owner, pugi::xml_attribute a) {
-  return std::make_shared<Node>(st, owner, a);
+  return std::allocate_shared<Node>(HandleAllocator<Node>(), st, owner, a);
 }
 
 int Node::IndexOf(const _di_IXMLNode& Other) const {
@@ -574,13 +729,13 @@ void TXMLDocument::SetDocumentElement(const _di_IXMLNode& Value) {
   if (Value) GetChildNodes()->Add(Value);
 }
 
-_di_IXMLNodeList TXMLDocument::GetChildNodes() const { return Node::listOf(std::make_shared<Node>(state_, state_->doc)); }
+_di_IXMLNodeList TXMLDocument::GetChildNodes() const { return Node::listOf(std::allocate_shared<Node>(HandleAllocator<Node>(), state_, state_->doc)); }
 
 _di_IXMLNode TXMLDocument::AddChild(const UnicodeString& TagName) {
   active_ = true;
   if (state_->doc.document_element()) docError(u"Only one top level element is allowed in an XML document");
   state_->changed();
-  return makeNode(state_, state_->doc.append_child(utf8(TagName).c_str()));
+  return makeFresh(state_, state_->doc.append_child(utf8(TagName).c_str()));
 }
 
 namespace xmldoc_detail {
@@ -637,25 +792,89 @@ std::pair<int, int> lineAndColumn(std::string_view text, std::size_t offset) {
 constexpr int kMaxElementDepth = 256;
 
 // The offset of the first element below the given depth (the document element is at depth 1),
-// or -1; the tree is walked without recursion.
-std::ptrdiff_t deeperThan(const pugi::xml_document& doc, int limit) {
+// or -1; pugixml walks the tree, without recursion.
+std::ptrdiff_t deeperThan(pugi::xml_document& doc, int limit) {
+  struct Walker : pugi::xml_tree_walker {
+    int limit;
+    std::ptrdiff_t at = -1;
+    explicit Walker(int l) : limit(l) {}
+    bool for_each(pugi::xml_node& n) override {
+      if (depth() < limit) return true;  // depth() counts from 0 below the document
+      if (n.type() != pugi::node_element) return true;
+      at = std::max<std::ptrdiff_t>(0, n.offset_debug());
+      return false;
+    }
+  } walker(limit);
+  doc.traverse(walker);
+  return walker.at;
+}
+
+// The same for the bytes before they are parsed, read in one pass (the walk of a large tree after
+// its parse costs more: its nodes are no longer in the cache): the offset of the name of the
+// first element nested deeper, or -1. Bytes in an encoding based on ASCII; the answer holds for
+// well-formed bytes (others fail in the parser anyway).
+std::ptrdiff_t deeperThan(std::string_view b, int limit) {
+  const std::size_t n = b.size();
+  const char* const p = b.data();
+  auto past = [&](std::string_view end, std::size_t from) {
+    std::size_t at = from < n ? b.find(end, from) : std::string_view::npos;
+    return at == std::string_view::npos ? n : at + end.size();
+  };
+  auto after = [&](char c, std::size_t from) {  // just past the next c
+    const void* at = from < n ? std::memchr(p + from, c, n - from) : nullptr;
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - p) + 1 : n;
+  };
+  auto at = [&](std::size_t i, std::string_view what) { return b.compare(i, what.size(), what) == 0; };
   int depth = 0;
-  pugi::xml_node n = doc.first_child();
-  while (n) {
-    if (n.type() == pugi::node_element && depth + 1 > limit) return std::max<std::ptrdiff_t>(0, n.offset_debug());
-    if (n.first_child()) {
-      if (n.type() == pugi::node_element) ++depth;
-      n = n.first_child();
-      continue;
+  std::size_t i = 0;
+  while ((i = after('<', i)) < n) {  // i: just past a '<'
+    const char c = p[i];
+    if (c == '/') {
+      --depth;
+      i = after('>', i);
+    } else if (c == '?') {
+      i = past("?>", i + 1);
+    } else if (c == '!' && at(i, "!--")) {
+      i = past("-->", i + 3);
+    } else if (c == '!' && at(i, "![CDATA[")) {
+      i = past("]]>", i + 8);
+    } else if (c == '!') {  // the document type, its internal subset in brackets
+      int brackets = 0;
+      for (++i; i < n; ++i) {
+        const char d = p[i];
+        if (d == '"' || d == '\'') {
+          i = after(d, i + 1) - 1;
+        } else if (d == '<' && at(i, "<!--")) {
+          i = past("-->", i + 4) - 1;
+        } else if (d == '<' && at(i, "<?")) {
+          i = past("?>", i + 2) - 1;
+        } else if (d == '[') {
+          ++brackets;
+        } else if (d == ']') {
+          --brackets;
+        } else if (d == '>' && brackets <= 0) {
+          break;
+        }
+      }
+    } else {  // a start tag, to its '>' outside the quotes of its attributes
+      if (depth + 1 > limit) return static_cast<std::ptrdiff_t>(i);
+      std::size_t j = i;
+      for (; j < n && p[j] != '>'; ++j)
+        if (p[j] == '"' || p[j] == '\'') j = after(p[j], j + 1) - 1;
+      if (j >= n) break;
+      if (p[j - 1] != '/') ++depth;
+      i = j + 1;
     }
-    while (n && !n.next_sibling()) {
-      n = n.parent();
-      if (n && n.type() == pugi::node_element) --depth;
-      if (n == doc) n = pugi::xml_node();
-    }
-    if (n) n = n.next_sibling();
   }
   return -1;
+}
+
+// Whether the bytes are in an encoding based on ASCII as they come (not UTF-16 or UTF-32, which
+// have a NUL among their first bytes when there is no byte-order mark).
+bool asciiBased(std::string_view b) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+  if (b.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) return false;
+  return b.substr(0, 4).find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -688,6 +907,9 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   fresh->options = state_->options;
   fresh->indent = state_->indent;
   const std::size_t size = buffer->size();
+  // Nesting is told from the bytes before the parse changes them, or from the tree after it.
+  const bool scanned = asciiBased(buffer->view());
+  const std::ptrdiff_t deep = scanned ? deeperThan(buffer->view(), kMaxElementDepth) : -1;
   pugi::xml_parse_result r =
       fresh->doc.load_buffer_inplace_own(buffer->release(), size, pugi::parse_default | pugi::parse_declaration, enc);
   if (!r || !fresh->doc.document_element()) {
@@ -698,7 +920,7 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
   // As the platform's parser, a document nested deeper than 256 elements is refused.
-  if (std::ptrdiff_t at = deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
+  if (std::ptrdiff_t at = scanned ? deep : deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
     std::string text = again();
     if (cp1250) text = winsim::utf16ToUtf8(winsim::ansiToUtf16(text));
     auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(at)));

@@ -6,6 +6,7 @@
 // NOTE: differs from the platform: no window; a dialog template is kept by name only.
 #pragma once
 #include <Classes.hpp>
+#include <Graphics.hpp>
 #include <SysUtils.hpp>
 #include <windows.h>
 
@@ -43,4 +44,14 @@ class TSaveDialog : public TOpenDialog {
 
  protected:
   const char* answerKind() const override { return "TSaveDialog"; }
+};
+
+// The colour dialog, scripted as the file dialogs ("TColorDialog"): an answer's code 0 is Cancel,
+// else OK with the colour chosen given as its text (decimal or 0x hex; empty keeps Color). It
+// logs the colour it started at as its text.
+class TColorDialog : public TComponent {
+ public:
+  explicit TColorDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  TColor Color = clBlack;
+  bool Execute(HWND ParentWnd = nullptr);
 };

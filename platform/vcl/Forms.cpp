@@ -394,6 +394,9 @@ int TCustomForm::ShowModal() {
     }
   formState_ << fsModal;
   modalResult_ = mrNone;
+  // A modal form opened while a control holds the mouse (from a double-click) takes the input.
+  if (HWND captured = GetCapture()) SendMessageW(captured, WM_CANCELMODE, 0, 0);
+  ReleaseCapture();
   auto restore = [&]() {
     formState_ >> fsModal;
     for (TCustomForm* f : disabled)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -226,5 +227,47 @@ extern "C" int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format,
   va_start(a, format);
   const int n = _vsnwprintf(buffer, count, format, a);
   va_end(a);
+  return n;
+}
+
+namespace {
+
+// The character-type locale of _wsetlocale: false "C", true "pl.PL" (Windows-1250).
+std::atomic<bool> polishCtype{false};
+
+}  // namespace
+
+extern "C" const WCHAR* _wsetlocale(int category, const WCHAR* locale) {
+  if (category != LC_CTYPE && category != LC_ALL) return nullptr;
+  if (locale) {
+    const std::u16string name = locale;
+    if (name == u"C") polishCtype = false;
+    else if (name == u"pl.PL") polishCtype = true;
+    else return nullptr;
+  }
+  return polishCtype ? u"pl.PL" : u"C";
+}
+
+std::size_t mbstowcs(WCHAR* out, const char* text, std::size_t count) {
+  if (!text) {
+    errno = EINVAL;
+    return static_cast<std::size_t>(-1);
+  }
+  const bool polish = polishCtype;
+  std::size_t n = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (out && n >= count) return n;
+    char16_t c = *p;
+    if (polish && c >= 0x80) {
+      c = winsim::kCp1250High[c - 0x80];
+      if (c == 0) {
+        errno = EILSEQ;
+        return static_cast<std::size_t>(-1);
+      }
+    }
+    if (out) out[n] = c;
+    ++n;
+  }
+  if (out && n < count) out[n] = 0;
   return n;
 }

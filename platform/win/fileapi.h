@@ -129,6 +129,21 @@ BOOL WINAPI FindClose(HANDLE find);
 UINT WINAPI SetErrorMode(UINT mode);
 // The process's command line: its arguments joined by blanks, each holding a blank quoted.
 LPWSTR WINAPI GetCommandLineW();
+// The file's creation, last-access and last-write times (UTC); a null pointer skips that time.
+// NOTE: differs from Windows: a creation time set by SetFileTime is kept in an extended
+// attribute of the file (in the process only, where the file system has none); otherwise the
+// creation time is the file's birth time, or its last change where the system records none.
+BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
+// Sets the times that are not null; ERROR_ACCESS_DENIED on a handle without write access.
+BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
+// The temporary folder ($TMPDIR, else /tmp, as a Windows path) with a trailing backslash; the
+// length written, or the size needed (with the zero) when the buffer is too small.
+DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer);
+// With unique 0: creates a new empty file "<path>\<up to 3 prefix characters><hex>.tmp" whose
+// name no file has (CREATE_NEW, retried over the 16-bit numbers) and answers its number; with
+// a unique number: only builds the name. 0 with ERROR_DIRECTORY when the folder is missing,
+// ERROR_FILE_EXISTS when every number is taken. The buffer holds MAX_PATH characters.
+UINT WINAPI GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR tempFileName);
 // Compares two ANSI (Windows-1250) texts without case; negative, 0 or positive.
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
 // With case: letters compare as lstrcmpiA does, and at the same letter a small one sorts before

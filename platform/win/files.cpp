@@ -5,18 +5,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "fileapi.h"
+#include "shellapi.h"
 #include "winbase.h"
 #include "winkernel.h"
 #include "winsim.h"
@@ -246,6 +250,61 @@ void fill(const FindEntry& e, LPWIN32_FIND_DATAW d) {
 UINT& errorMode() {
   static UINT m = 0;
   return m;
+}
+
+// Creation times set where the file system keeps no extended attributes, by file.
+constexpr const char* kCreationAttribute = "user.winsim.creation";
+std::mutex& creationLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::pair<dev_t, ino_t>, ULONGLONG>& creationTimes() {
+  static std::map<std::pair<dev_t, ino_t>, ULONGLONG> t;
+  return t;
+}
+
+ULONGLONG ticksOf(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+FILETIME fileTimeOf(ULONGLONG v) { return FILETIME{static_cast<DWORD>(v & 0xffffffffu), static_cast<DWORD>(v >> 32)}; }
+
+struct timespec timespecOf(const FILETIME& t) {
+  const long long v = static_cast<long long>(ticksOf(t)) - 116444736000000000LL;
+  struct timespec r;
+  r.tv_sec = static_cast<time_t>(v >= 0 ? v / 10000000 : -((-v + 9999999) / 10000000));
+  r.tv_nsec = static_cast<long>((v - static_cast<long long>(r.tv_sec) * 10000000) * 100);
+  return r;
+}
+
+FILETIME creationTimeOf(const FileObject& f, const struct stat& st) {
+  ULONGLONG v = 0;
+  if (::fgetxattr(f.fd, kCreationAttribute, &v, sizeof v) == static_cast<ssize_t>(sizeof v)) return fileTimeOf(v);
+  {
+    std::lock_guard<std::mutex> g(creationLock());
+    auto it = creationTimes().find({st.st_dev, st.st_ino});
+    if (it != creationTimes().end()) return fileTimeOf(it->second);
+  }
+  struct statx sx;
+  if (::statx(f.fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    struct timespec b{static_cast<time_t>(sx.stx_btime.tv_sec), static_cast<long>(sx.stx_btime.tv_nsec)};
+    return fileTime(b);
+  }
+  return fileTime(st.st_ctim);
+}
+
+// Every file and folder under a path (the path itself last), for the sharing test of a delete.
+bool heldWithoutDeleteShare(const std::string& host) {
+  std::error_code ec;
+  std::vector<std::string> files{host};
+  if (std::filesystem::is_directory(host, ec))
+    for (auto it = std::filesystem::recursive_directory_iterator(host, ec); !ec && it != std::filesystem::end(it);
+         it.increment(ec))
+      files.push_back(it->path().string());
+  for (const std::string& f : files) {
+    struct stat st;
+    if (::lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        sharingConflict(st.st_dev, st.st_ino, false, false, FILE_SHARE_READ | FILE_SHARE_WRITE, true))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -637,6 +696,70 @@ BOOL WINAPI FindClose(HANDLE h) {
   }
   winsim::destroyHandle(h);
   return TRUE;
+}
+
+BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) {
+    SetLastError(errnoToWin32(errno, f->host));
+    return FALSE;
+  }
+  if (creation) *creation = creationTimeOf(*f, st);
+  if (lastAccess) *lastAccess = fileTime(st.st_atim);
+  if (lastWrite) *lastWrite = fileTime(st.st_mtim);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+  FileObject* f = fileOf(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (lastAccess || lastWrite) {
+    struct timespec times[2];
+    times[0] = lastAccess ? timespecOf(*lastAccess) : timespec{0, UTIME_OMIT};
+    times[1] = lastWrite ? timespecOf(*lastWrite) : timespec{0, UTIME_OMIT};
+    if (::futimens(f->fd, times) != 0) {
+      SetLastError(errnoToWin32(errno, f->host));
+      return FALSE;
+    }
+  }
+  if (creation) {
+    const ULONGLONG v = ticksOf(*creation);
+    if (::fsetxattr(f->fd, kCreationAttribute, &v, sizeof v, 0) != 0) {
+      std::lock_guard<std::mutex> g(creationLock());
+      creationTimes()[{f->dev, f->ino}] = v;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW op) {
+  if (!op || !op->pFrom) return ERROR_INVALID_PARAMETER;
+  op->fAnyOperationsAborted = FALSE;
+  if (op->wFunc != FO_DELETE || !(op->fFlags & FOF_NOCONFIRMATION) || (op->fFlags & FOF_ALLOWUNDO))
+    return ERROR_NOT_SUPPORTED;
+  std::vector<std::string> hosts;
+  for (LPCWSTR p = op->pFrom; *p; p += std::char_traits<char16_t>::length(p) + 1) {
+    std::string host = winsim::toHostPath(p);
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+    if (heldWithoutDeleteShare(host)) return ERROR_SHARING_VIOLATION;
+    hosts.push_back(host);
+  }
+  for (const std::string& host : hosts) {
+    std::error_code ec;
+    std::filesystem::remove_all(host, ec);
+    if (ec) return ERROR_ACCESS_DENIED;
+  }
+  return 0;
 }
 
 UINT WINAPI SetErrorMode(UINT mode) {

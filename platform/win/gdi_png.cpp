@@ -2,6 +2,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gdi_internal.h"
 #include "gdisim.h"
@@ -10,7 +11,24 @@ using namespace gdi;
 
 namespace gdisim {
 
-bool writePng(HBITMAP h, const std::string& path, bool keepAlpha) {
+namespace {
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<unsigned char>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool writePng(HBITMAP h, const std::string& path, bool keepAlpha) { return writePng(h, path, keepAlpha, nullptr); }
+
+bool writePngBytes(HBITMAP h, std::vector<unsigned char>& out, bool keepAlpha) {
+  out.clear();
+  return writePng(h, std::string(), keepAlpha, &out);
+}
+
+bool writePng(HBITMAP h, const std::string& path, bool keepAlpha, std::vector<unsigned char>* bytes) {
   Bitmap* b = bitmapOf(h);
   if (!b || b->width <= 0 || b->height <= 0) return false;
   bool alpha = keepAlpha && b->bpp == 32;
@@ -30,7 +48,8 @@ bool writePng(HBITMAP h, const std::string& path, bool keepAlpha) {
     }
   }
   cairo_surface_mark_dirty(s);
-  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  bool ok = (bytes ? cairo_surface_write_to_png_stream(s, appendBytes, bytes)
+                   : cairo_surface_write_to_png(s, path.c_str())) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(s);
   return ok;
 }

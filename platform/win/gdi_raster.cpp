@@ -515,6 +515,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 }
 
 BOOL WINAPI BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
+  rop &= ~static_cast<DWORD>(CAPTUREBLT);
   DC* d = gdi::dc(dest);
   if (!d) return FALSE;
   Source s;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "windef.h"
 
@@ -36,6 +37,10 @@ constexpr int kPixelsPerInch = 96;
 HDC createAreaDC(HBITMAP surface, const RECT& area);
 // Writes a 24- or 32-bit bitmap (alpha ignored unless keepAlpha) or a monochrome one as PNG.
 bool writePng(HBITMAP bitmap, const std::string& hostPath, bool keepAlpha = false);
+// The same into bytes in memory (emptied first).
+bool writePngBytes(HBITMAP bitmap, std::vector<unsigned char>& out, bool keepAlpha = false);
+// Into the bytes when not null, else into the file.
+bool writePng(HBITMAP bitmap, const std::string& hostPath, bool keepAlpha, std::vector<unsigned char>* bytes);
 // Reads a PNG into a new top-down 32-bit bitmap with premultiplied alpha; NULL on failure.
 HBITMAP readPng(const std::string& hostPath);
 

@@ -131,6 +131,7 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
     m->process = true;
     return m;
   }
+  if (HMODULE system = winsim::systemLibrary(name)) return system;
   std::string host = winsim::toHostPath(name);
   void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!dl) {

@@ -7,6 +7,9 @@
 
 #include "secext.h"
 #include "shellapi.h"
+#include "securitybaseapi.h"
+#include "shlobj.h"
+#include "winmodule.h"
 #include "winbase.h"
 #include "winsim.h"
 
@@ -33,7 +36,33 @@ std::u16string accountFullName() {
 
 }  // namespace
 
+struct _ITEMIDLIST {
+  std::u16string path;
+};
+
 namespace winsim {
+
+HMODULE systemLibrary(const std::u16string& name) {
+  std::u16string n = name;
+  for (char16_t& c : n)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
+  if (n.size() > 4 && n.substr(n.size() - 4) == u".DLL") n.resize(n.size() - 4);
+  auto entry = [](auto* f) { return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f)); };
+  if (n == u"SHELL32") {
+    static HMODULE shell32 = builtinModule(u"C:\\Windows\\System32\\shell32.dll",
+                                           {{"ILCreateFromPathW", entry(&ILCreateFromPathW)},
+                                            {"ILFree", entry(&ILFree)},
+                                            {"SHOpenFolderAndSelectItems", entry(&SHOpenFolderAndSelectItems)}});
+    return shell32;
+  }
+  if (n == u"KERNEL32") {
+    static HMODULE kernel32 =
+        builtinModule(u"C:\\Windows\\System32\\kernel32.dll", {{"IsWow64Process", entry(&IsWow64Process)}});
+    return kernel32;
+  }
+  return nullptr;
+}
+
 void setUserDisplayName(std::optional<std::u16string> name) {
   std::lock_guard<std::mutex> g(nameLock());
   nameOverride() = std::move(name);
@@ -65,6 +94,49 @@ HINSTANCE WINAPI ShellExecuteW(HWND owner, LPCWSTR operation, LPCWSTR file, LPCW
   s.scripted = scripted.has_value();
   winsim::logShown(s);
   return reinterpret_cast<HINSTANCE>(answer);
+}
+
+HINSTANCE WINAPI FindExecutableW(LPCWSTR file, LPCWSTR, LPWSTR result) {
+  std::u16string path = file ? file : u"";
+  auto scripted = winsim::takeAnswer("FindExecutableW");
+  INT_PTR answer;
+  std::u16string program;
+  if (scripted) {
+    answer = scripted->code;
+    program = scripted->text.substr(0, MAX_PATH - 1);
+  } else {
+    std::error_code ec;
+    answer = !path.empty() && std::filesystem::exists(winsim::toHostPath(path), ec) ? SE_ERR_NOASSOC : SE_ERR_FNF;
+  }
+  if (result) {
+    program.copy(result, program.size());
+    result[program.size()] = 0;
+  }
+  winsim::Shown s;
+  s.kind = "FindExecutableW";
+  s.text = path;
+  s.answer = static_cast<int>(answer);
+  s.scripted = scripted.has_value();
+  winsim::logShown(s);
+  return reinterpret_cast<HINSTANCE>(answer);
+}
+
+PIDLIST_ABSOLUTE WINAPI ILCreateFromPathW(LPCWSTR path) {
+  std::error_code ec;
+  if (!path || !*path || !std::filesystem::exists(winsim::toHostPath(path), ec)) return nullptr;
+  return new ITEMIDLIST{path};
+}
+
+void WINAPI ILFree(PIDLIST_ABSOLUTE list) { delete list; }
+
+HRESULT WINAPI SHOpenFolderAndSelectItems(PCIDLIST_ABSOLUTE folder, UINT count, PCUITEMID_CHILD_ARRAY, DWORD) {
+  if (!folder || count != 0) return E_INVALIDARG;
+  winsim::Shown s;
+  s.kind = "SHOpenFolderAndSelectItems";
+  s.text = folder->path;
+  s.flags = count;
+  winsim::logShown(s);
+  return S_OK;
 }
 
 BOOLEAN WINAPI GetUserNameExW(EXTENDED_NAME_FORMAT format, LPWSTR buffer, ULONG* size) {

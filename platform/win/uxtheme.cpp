@@ -80,6 +80,7 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR name) {
   std::string n = name ? winsim::utf16ToUtf8(name) : std::string();
   std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   if (n != "UXTHEME.DLL" && n != "UXTHEME") {
+    if (HMODULE system = name ? winsim::systemLibrary(name) : nullptr) return system;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -97,6 +98,8 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR name) {
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
+  if (module && (module == winsim::systemLibrary(u"shell32") || module == winsim::systemLibrary(u"kernel32")))
+    return TRUE;  // system libraries stay loaded
   if (!module || module != g_module || g_refs == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <clocale>
 #include <cstdio>
 
 #include "wintypes.h"
@@ -55,4 +56,37 @@ int _commit(int fd);
 // take 8-bit text (Windows-1250); %c takes a UTF-16 unit, %hc a byte.
 int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args);
 int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...);
+
+// Drives and current folders. Drive 1 is A:, 26 is Z:. Every drive keeps its own current
+// folder (its root at first) and one drive is current; at start that is Z: with the process's
+// folder. A drive exists when its folder does (Z: is the Linux root, another letter the
+// profile's "drive_<letter>", see winsim.h).
+// NOTE: differs from Windows: the process's host folder follows the current drive's folder, so
+// that relative paths resolve; a chdir of the host behind these functions goes unnoticed.
+int _getdrive();
+// 0, or -1 with errno EACCES for a drive that does not exist (or a number outside 1..26).
+int _wchdrive(int drive);
+// The current drive's folder ("X:\" for a root, else without a trailing backslash). A null
+// buffer gets one of at least size characters from malloc (the caller frees it). Null with
+// errno ERANGE when the folder does not fit.
+WCHAR* _wgetcwd(WCHAR* buffer, int size);
+// The same for a drive (0 the current one); null with errno EACCES for a missing drive.
+WCHAR* _wgetdcwd(int drive, WCHAR* buffer, int size);
+// Makes the folder current on its drive (a relative path is taken from the current folder);
+// a path with a drive letter also makes that drive current. 0, or -1 with errno ENOENT when no
+// such folder exists.
+int _wchdir(const WCHAR* path);
+
+// The character-type locale of the conversions below (category LC_CTYPE or LC_ALL): "C" at
+// start, where bytes 0x80..0xFF convert to the same code units; "pl.PL" converts Windows-1250.
+// Answers the locale's name, or null (nothing changed) for another name or category; a null
+// name asks for the current one.
+// NOTE: differs from Windows: only these two locales exist, and they are this header's own:
+// the C library's setlocale is neither read nor changed.
+const WCHAR* _wsetlocale(int category, const WCHAR* locale);
 }
+
+// The run-time's mbstowcs into UTF-16, by the locale of _wsetlocale: converts up to count
+// characters, ending at the text's zero (written when it fits, not counted); a null out only
+// counts. (std::size_t)-1 with errno EILSEQ for a byte the locale does not define.
+std::size_t mbstowcs(WCHAR* out, const char* text, std::size_t count);

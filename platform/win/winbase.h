@@ -1,5 +1,7 @@
 // Kernel32 subset: last error, modules and the library entry.
 #pragma once
+#include <cstdarg>
+
 #include "winerror.h"
 #include "wintypes.h"
 
@@ -7,6 +9,16 @@
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(p, s) ((static_cast<WORD>(s) << 10) | static_cast<WORD>(p))
+#define ERROR_MR_MID_NOT_FOUND 317L
 
 extern "C" {
 DWORD WINAPI GetLastError();
@@ -32,4 +44,12 @@ void WINAPI Sleep(DWORD milliseconds);
 // Logs the tone in the shown-dialog log (kind "Beep", text the frequency, flags the duration)
 // and answers TRUE. NOTE: differs from Windows: no sound, and it does not wait for the duration.
 BOOL WINAPI Beep(DWORD frequency, DWORD duration);
+// Supported: FORMAT_MESSAGE_FROM_SYSTEM with FORMAT_MESSAGE_IGNORE_INSERTS, for the language
+// 0 or MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT) (the user's default: the texts are English, and
+// end with CR LF as the system's do), into a caller's buffer of size characters. Answers the
+// length; 0 with ERROR_MR_MID_NOT_FOUND for a code without a text here (the error numbers of
+// winerror.h have one), ERROR_INSUFFICIENT_BUFFER when it does not fit, ERROR_INVALID_PARAMETER
+// for other flags. Arguments are not supported and must be null.
+DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                            DWORD size, va_list* arguments);
 }

@@ -35,6 +35,8 @@
 
 // --- raster operations (BitBlt, StretchBlt, PatBlt) ---
 #define SRCCOPY 0x00CC0020
+// Accepted by BitBlt and ignored: no layered windows lie over a DC here.
+#define CAPTUREBLT 0x40000000
 #define SRCPAINT 0x00EE0086
 #define SRCAND 0x008800C6
 #define SRCINVERT 0x00660046

@@ -130,6 +130,24 @@ void clearWinEvents();
 // Empties the registry stand-in.
 void clearRegistry();
 
+// --- printers (winspool.h, and the control library's printer object) ---
+struct PrinterInfo {
+  std::u16string name;
+  std::u16string port;
+  DWORD attributes = 0;      // PRINTER_ATTRIBUTE_*
+  DWORD status = 0;          // PRINTER_STATUS_*
+  bool driverFails = false;  // the printer object cannot make it current
+};
+// The printers the spooler lists, and the default one's name (empty: none). None at start.
+void setPrinters(std::vector<PrinterInfo> printers, std::u16string defaultName);
+std::vector<PrinterInfo> printers();
+std::u16string defaultPrinter();
+
+// --- the process's token (securitybaseapi.h) ---
+// Whether the process counts as a member of the built-in Administrators; nullopt restores the
+// default (running as root).
+void setAdministrator(std::optional<bool> administrator);
+
 // Empties the answer queues, the log and the window events; the profile stays.
 void reset();
 

@@ -49,6 +49,9 @@ typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
 typedef DWORD* LPDWORD;
 typedef BOOL* LPBOOL;
+typedef BOOL* PBOOL;
+typedef void* PVOID;
+typedef BYTE* LPBYTE;
 typedef void* HANDLE;
 typedef HANDLE* PHANDLE;
 

@@ -168,6 +168,7 @@ void Plugin::measure() {
     Measurement measurement(this);
     measurement.run();
   }
+  collectModelProperties();
   if (propertiesPanel) propertiesPanel->showObjectData(viewer::get_current_product(pluginId));
 }
 
@@ -186,6 +187,7 @@ void Plugin::manualAttribution(std::uint8_t mode) {
     manualAddDialog->Caption = translate(this, "text.ManualAttribution");
   }
   if (manualAddDialog->assignDataToObjects(ids, mode == 0) && !ids.empty()) {
+    collectModelProperties();
     if (propertiesPanel) propertiesPanel->showObjectData(ids.front());
     viewer::invalidate(pluginId);
   }
@@ -198,6 +200,7 @@ bool Plugin::manualAttributionFor(viewer::ObjectId id) {
     manualAddDialog->Caption = translate(this, "text.ManualAttribution");
   }
   if (!manualAddDialog->assignDataToObjects(ids, true)) return false;
+  collectModelProperties();
   if (propertiesPanel) propertiesPanel->showObjectData(id);
   viewer::invalidate(pluginId);
   return true;
@@ -229,6 +232,7 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   if (extension == u".LMF") {
     PluginLMFReader reader(pluginId, u"Carbonet/");
     loadProjectData(reader);
+    collectModelProperties();
   } else if (propertiesPanel) {
     propertiesPanel->showObjectData(0);
   }
@@ -262,8 +266,13 @@ void Plugin::refreshPropertiesPanel() {
   if (id != 0 && propertiesPanel) propertiesPanel->showObjectData(id);
 }
 
-void Plugin::onPropertyChange() {
+// The plug-in's own writes of element properties reach no property-change event.
+void Plugin::collectModelProperties() {
   objects::modelInfo.collectProperties(objects::modelInfo.objectIds, modelProperties);
+}
+
+void Plugin::onPropertyChange() {
+  collectModelProperties();
   exporter.availableProperties.clear();
   exporter.availableMaterials = objects::MaterialSet();
   valueCaches.clear();

@@ -96,6 +96,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
 
  private:
   void deleteSettings();
+  // The model property list again, after the plug-in wrote element properties itself.
+  void collectModelProperties();
 };
 
 // How the plug-in object makes and drives the report window, which the report forms install.

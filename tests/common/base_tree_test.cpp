@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/base/tree.h"
 
@@ -50,6 +51,9 @@ void checkTree(const Smp_Tree& t) {
   if (t.first) {
     EXPECT_EQ(t.first->prevSibling, nullptr);
   }
+  const Smp_Node* last = t.first;
+  while (last && last->nextSibling) last = last->nextSibling;
+  EXPECT_EQ(t.lastRoot, last);
   EXPECT_EQ(checkChain(t.first, nullptr, 0, &t), t.count);
 }
 void checkDetached(const Smp_Node* n) {
@@ -92,6 +96,15 @@ TEST(Tree, LinkOperationsKeepEveryInvariant) {
        "1(2 3(4 5 8)) 6(7)"},
       {"appendSibling of a root", [](Fixture& f) -> Smp_Node* { f.n[1]->appendSibling(new N(8)); return nullptr; },
        "1(2 3(4 5)) 6(7) 8"},
+      {"insertAfter last root, then addRoot",
+       [](Fixture& f) -> Smp_Node* { f.n[6]->insertAfter(new N(8)); f.t.addRoot(new N(9)); return nullptr; },
+       "1(2 3(4 5)) 6(7) 8 9"},
+      {"unlink last root, then addRoot",
+       [](Fixture& f) -> Smp_Node* { f.n[6]->unlink(); f.t.addRoot(new N(8)); return f.n[6]; }, "1(2 3(4 5)) 8"},
+      {"delete last root, then addRoot",
+       [](Fixture& f) -> Smp_Node* { delete f.n[6]; f.t.addRoot(new N(8)); return nullptr; }, "1(2 3(4 5)) 8"},
+      {"delete every root, then addRoot",
+       [](Fixture& f) -> Smp_Node* { f.t.clear(); f.t.addRoot(new N(8)); return nullptr; }, "8"},
       {"unlink a subtree", [](Fixture& f) -> Smp_Node* { f.n[3]->unlink(); return f.n[3]; }, "1(2) 6(7)"},
       {"unlink first root", [](Fixture& f) -> Smp_Node* { f.n[1]->unlink(); return f.n[1]; }, "6(7)"},
       {"unlink only child", [](Fixture& f) -> Smp_Node* { f.n[7]->unlink(); return f.n[7]; }, "1(2 3(4 5)) 6"},
@@ -199,6 +212,42 @@ TEST(Tree, SortingRelinksChildrenAndKeepsCounts) {
   root->stableSortChildren([](const Smp_Node* a, const Smp_Node* b) { return idOf(a) / 10 < idOf(b) / 10; }, true);
   EXPECT_EQ(shape(t.first), "0(12 11 31 32 33)");
   checkTree(t);
+}
+
+// Children in every kind of order, odd and even in number: both sorts give the ordered chain with
+// every link mended, and equal keys (the tens here) keep their order.
+TEST(Tree, SortingOrdersChildrenInAnyStartingOrder) {
+  struct Case {
+    std::vector<int> ids;
+    const char* byTens;  // ascending by id / 10
+  } cases[] = {
+      {{21, 10}, "0(10 21)"},
+      {{10, 21}, "0(10 21)"},
+      {{32, 21, 10}, "0(10 21 32)"},
+      {{10, 21, 32, 43}, "0(10 21 32 43)"},
+      {{43, 32, 21, 10}, "0(10 21 32 43)"},
+      {{43, 10, 32, 21, 54}, "0(10 21 32 43 54)"},
+      {{31, 12, 32, 11, 33}, "0(12 11 31 32 33)"},
+      {{33, 32, 31, 12, 11}, "0(12 11 33 32 31)"},  // descending, but with equal keys
+      {{11, 12, 31, 32, 33}, "0(11 12 31 32 33)"},
+  };
+  auto byTens = [](const void* a, const void* b) {
+    return idOf(*static_cast<Smp_Node* const*>(a)) / 10 - idOf(*static_cast<Smp_Node* const*>(b)) / 10;
+  };
+  for (const auto& c : cases) {
+    std::string from;
+    for (int id : c.ids) from += std::to_string(id) + ' ';
+    SCOPED_TRACE(from);
+    for (bool stable : {false, true}) {
+      Smp_Tree t;
+      auto* root = t.addRoot(new N(0));
+      for (int id : c.ids) root->addLastChild(new N(id));
+      if (stable) root->stableSortChildren([](const Smp_Node* a, const Smp_Node* b) { return idOf(a) / 10 < idOf(b) / 10; }, true);
+      else root->sortChildren(byTens, true);
+      EXPECT_EQ(shape(t.first), c.byTens) << (stable ? "stable" : "sort");
+      checkTree(t);
+    }
+  }
 }
 
 TEST(Tree, CloneSubtreeCopiesShapeAndCallsBack) {

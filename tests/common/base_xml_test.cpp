@@ -220,4 +220,46 @@ TEST(XmlWrite, DeclarationEscapesAndEncoding) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.length), "<?xml version=\"1.0\"  encoding=\"utf-8\"?>\n");
 }
 
+TEST(XmlWrite, DeclaredUtf8IsWrittenAsUtf8) {
+  MxBuff b;
+  setXmlEncoding(2);
+  xmlBeginBuffer(&b);
+  xmlWriteText("\xb9\x9c<\x80\x81");
+  xmlEndWrite();
+  setXmlEncoding(0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.length),
+            "<?xml version=\"1.0\"  encoding=\"utf-8\"?>\n\xc4\x85\xc5\x9b&lt;\xe2\x82\xac?");
+}
+
+TEST(XmlWrite, ATargetGetsTheTextAndOneEnd) {
+  struct Sink {
+    std::string bytes;
+    int ends = 0;
+  } sink;
+  auto write = [](void* c, const char* bytes, int n) { static_cast<Sink*>(c)->bytes.append(bytes, static_cast<std::size_t>(n)); };
+  auto end = [](void* c) { ++static_cast<Sink*>(c)->ends; };
+  for (bool breaks : {true, false}) {
+    sink = Sink{};
+    setXmlEncoding(0);
+    xmlBeginTarget(XmlTarget{1, breaks, write, end, &sink});
+    EXPECT_EQ(xmlOutputMode(), 1);
+    xmlPrintf("<%s>", "a");
+    xmlWriteText("x\r\ny\rz&");
+    xmlPutChar('!');
+    xmlEndWrite();
+    EXPECT_EQ(xmlOutputMode(), 0);
+    xmlPutChar('?');  // nothing after the end
+    xmlEndWrite();    // and no second end
+    EXPECT_EQ(sink.bytes, std::string("<?xml version=\"1.0\"  encoding=\"none\"?>\n<a>x") + (breaks ? "<br/>" : "\n") + "yz&amp;!");
+    EXPECT_EQ(sink.ends, 1);
+  }
+  MxBuff b;
+  xmlBeginBuffer(&b);
+  EXPECT_EQ(xmlOutputMode(), 3);
+  xmlWriteText("p\r\nq");
+  xmlEndWrite();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.length), "<?xml version=\"1.0\"  encoding=\"none\"?>\np\nq")
+      << "a buffer never gets breaks";
+}
+
 }  // namespace

@@ -23,7 +23,7 @@ TEST(PathText, Normalize) {
     const char16_t* expected;
   };
   for (const Case& c : {Case{u"C:\\x\\.\\y\\..\\z", u"C:\\x\\z"}, Case{u"C:\\a\\b\\..\\..\\c", u"C:\\c"},
-                        Case{u"\\..\\x", u"\\..\\x"}, Case{u"C:\\a\\.\\.\\b", u"C:\\a\\b"}, Case{u"plain", u"plain"}}) {
+                        Case{u"\\..\\x", u"\\..\\x"}, Case{u"C:\\..\\x", u"C:\\..\\x"}, Case{u"C:\\a\\.\\.\\b", u"C:\\a\\b"}, Case{u"plain", u"plain"}}) {
     EXPECT_EQ(normalized(c.path), c.expected);
   }
 }
@@ -154,6 +154,143 @@ TEST_F(PathFiles, IsWritable) {
   EXPECT_TRUE(isWritable(dir.win("h.mx").c_str()));
   EXPECT_EQ(readFileHeader(dir.win("h.mx").c_str(), &read, 4, 0), -6);  // held exclusively, in use
   closeWithHeader(writing);
+}
+
+}  // namespace
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <wcrt.h>
+
+namespace {
+
+std::u16string text(const WCHAR* p) { return p ? std::u16string(p) : u"<null>"; }
+
+// A profile of its own with drive D: and the folder D:\work\sub; the current folder is put back.
+class PathFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedProfile_ = winsim::profileDir();
+    winsim::setProfileDir(dir.host("profile"));
+    std::filesystem::create_directories(dir.host("profile/drive_d/work/sub"));
+    ASSERT_NE(_wgetcwd(saved_, MAX_PATH), nullptr);
+  }
+  void TearDown() override {
+    _wchdir(saved_);
+    winsim::setProfileDir(savedProfile_);
+  }
+  TempDir dir{"pathfolders"};
+  std::string savedProfile_;
+  WCHAR saved_[MAX_PATH];
+};
+
+TEST_F(PathFolders, CurrentFolderAndAbsolutePaths) {
+  EXPECT_EQ(changeFolder(u""), 0);
+  ASSERT_EQ(changeFolder(u"D:\\work\\"), 0);
+  WCHAR out[MAX_PATH];
+  EXPECT_EQ(text(currentFolder(out)), u"D:\\work\\");
+  struct Case {
+    const char16_t* path;
+    const char16_t* folder;
+  };
+  for (const Case& c : {Case{u"C:\\data", u"C:\\data\\"}, Case{u"C:\\a\\.\\b\\", u"C:\\a\\.\\b\\"},  // absolute: as it is
+                        Case{u"sub", u"D:\\work\\sub\\"}, Case{u"..\\other", u"D:\\other\\"},
+                        Case{u"\\x\\..\\y", u"D:\\y\\"}, Case{u"C:rel", u"C:\\work\\rel\\"}}) {
+    WCHAR b[MAX_PATH];
+    std::u16string(c.path).copy(b, MAX_PATH);
+    b[std::u16string(c.path).size()] = 0;
+    EXPECT_EQ(text(absoluteFolder(b)), c.folder) << winsim::utf16ToUtf8(c.path);
+  }
+  WCHAR p[MAX_PATH] = u"sub\\..\\f.txt";
+  EXPECT_EQ(text(absolutePath(p)), u"D:\\work\\f.txt");
+  EXPECT_EQ(setCurrentFolder(u"sub\\"), 0);
+  EXPECT_EQ(text(currentFolder(out)), u"D:\\work\\sub\\");
+  EXPECT_EQ(setCurrentFolder(u"D:\\"), 0);
+  EXPECT_EQ(text(currentFolder(out)), u"D:\\");
+  EXPECT_EQ(setCurrentFolder(u"D:\\missing\\"), ENOENT);
+  EXPECT_EQ(changeFolder(u"E:\\x\\"), EACCES);
+  EXPECT_EQ(text(currentFolder(out)), u"D:\\");  // nothing changed
+}
+
+TEST_F(PathFolders, DrivesAndAvailablePaths) {
+  EXPECT_TRUE(driveExists(4));
+  EXPECT_TRUE(driveExists(26));
+  EXPECT_FALSE(driveExists(5));
+  EXPECT_FALSE(driveExists(0));
+  EXPECT_TRUE(driveLetterExists(u'd'));
+  EXPECT_FALSE(driveLetterExists(u'e'));
+  EXPECT_FALSE(driveLetterExists(u'?'));
+  struct Case {
+    const char16_t* path;
+    bool available;
+  };
+  for (const Case& c : {Case{u"\\\\server\\share\\f", true}, Case{u"D:\\work", true}, Case{u"d:\\nothing\\f", true},
+                        Case{u"E:\\x\\f", false}, Case{u"D:f.txt", false}, Case{u"work\\f", false}}) {
+    EXPECT_EQ(isPathAvailable(c.path), c.available) << winsim::utf16ToUtf8(c.path);
+  }
+  EXPECT_FALSE(isPathAvailable(nullptr));
+}
+
+TEST_F(PathFolders, BackupAndTemporaryNames) {
+  dir.put("a.dat", "x");
+  WCHAR out[MAX_PATH];
+  EXPECT_EQ(text(backupPath(out, dir.win("a.dat").c_str(), u"C:\\other\\name.xyz", nullptr)),
+            dir.win("backup\\name.dat"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.host("backup")));
+  EXPECT_EQ(text(backupPath(out, dir.win("a.dat").c_str(), u"name2", u"bak")), dir.win("backup\\name2.bak"));
+
+  WCHAR a[MAX_PATH], b[MAX_PATH], folder[MAX_PATH];
+  ASSERT_TRUE(tempFileName(a, u"crb"));
+  ASSERT_TRUE(tempFileName(b, u"crb"));
+  EXPECT_NE(text(a), text(b));
+  GetTempPathW(MAX_PATH, folder);
+  EXPECT_EQ(text(a).substr(0, std::u16string(folder).size() + 3), text(folder) + u"crb");
+  EXPECT_TRUE(std::filesystem::exists(winsim::toHostPath(a)));  // made by the system, empty
+  std::filesystem::remove(winsim::toHostPath(a));
+  std::filesystem::remove(winsim::toHostPath(b));
+}
+
+TEST_F(PathFolders, ShellDeleteAndWideText) {
+  std::filesystem::create_directories(dir.host("tree/in"));
+  dir.put("tree/in/f.txt", "x");
+  EXPECT_TRUE(shellDelete(dir.win("tree").c_str()));
+  EXPECT_FALSE(std::filesystem::exists(dir.host("tree")));
+  EXPECT_FALSE(shellDelete(dir.win("tree").c_str()));
+  EXPECT_FALSE(shellDelete(u""));
+
+  WCHAR w[8];
+  EXPECT_EQ(toWideText(w, "\xA3\xF3\x64\x9F", 8), 4u);  // "Łódź" in Windows-1250
+  EXPECT_EQ(text(w), u"\u0141\u00f3d\u017a");
+  EXPECT_EQ(text(_wsetlocale(LC_CTYPE, nullptr)), u"C");  // put back
+}
+
+TEST_F(PathFolders, CreationAndWriteTimes) {
+  dir.put("t.bin", "12345");
+  const int h = mxfOpen(dir.win("t.bin").c_str(), MXF_READWRITE);
+  ASSERT_GE(h, 0);
+  const TDateTime when = EncodeDate(2001, 2, 3) + TDateTime(0.5);
+  setFileCreationTime(h, when);
+  EXPECT_NEAR(static_cast<double>(fileCreationTime(h)), static_cast<double>(when), 1e-7);
+  mxfClose(h);
+  EXPECT_EQ(static_cast<double>(fileCreationTime(-1)), 0.0);
+
+  // 2024-02-29 13:45:30.25 UTC
+  const struct timespec times[2] = {{1709214330, 250000000}, {1709214330, 250000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.host("t.bin").c_str(), times, 0), 0);
+  FileDate date{};
+  FileClock clock{};
+  EXPECT_EQ(fileInfo(dir.win("t.bin").c_str(), 0, &date, &clock), 5);
+  EXPECT_EQ(date.year, 2024);
+  EXPECT_EQ(date.month, 2);
+  EXPECT_EQ(date.day, 29);
+  EXPECT_EQ(clock.hour, 13);
+  EXPECT_EQ(clock.minute, 45);
+  EXPECT_EQ(clock.second, 30);
+  EXPECT_EQ(clock.hundredths, 25);
+  EXPECT_EQ(fileInfo(dir.win("t.bin").c_str(), 0, nullptr, nullptr), 5);
+  EXPECT_EQ(fileInfo(dir.win("t.bin").c_str(), FILE_ATTRIBUTE_DIRECTORY, &date, &clock), -1);
+  EXPECT_EQ(fileInfo(dir.win("none.bin").c_str(), 0, &date, &clock), -1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <SysUtils.hpp>
 
+#include <Forms.hpp>
+
 #include "extras64/shell_helpers.h"
 #include "winsim.h"
 
@@ -127,8 +129,13 @@ TEST(ShellWindows, BoxesAndGeometry) {
   winsim::pushAnswer("MessageBoxW", {IDOK, {}});
   EXPECT_EQ(messageBoxf(1, nullptr, "sure?"), IDOK);
   messageBoxf(2, nullptr, "%s", std::string(900, 'x').c_str());
+  TForm* owner = Construct<TForm>(nullptr);
+  messageBoxf(2, owner, "owned");
   const auto& log = winsim::shownLog();
-  ASSERT_EQ(log.size(), 3u);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[3].owner, static_cast<HWND>(owner->Handle));
+  EXPECT_EQ(log[0].owner, nullptr);
+  delete owner;
   EXPECT_EQ(log[0].caption, u"Błąd");
   EXPECT_EQ(log[0].flags, 16);
   EXPECT_EQ(log[0].text, u"disk 2");

@@ -4,10 +4,13 @@
 #include "gui/report_window.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <set>
 #include <vclsim.h>
 #include <winsim.h>
 
 #include "gui/gradient_editor.h"
+#include "gui/manual_add.h"
 #include "gui/property_choose.h"
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
@@ -128,9 +131,12 @@ TEST_F(ReportColumns, RemoveAndMovesChangeTheDefinition) {
     EXPECT_EQ(names(), c.after);
     EXPECT_EQ(plugin.exporter.modified, c.modified);
     EXPECT_EQ(columns->grid->RowCount, static_cast<int>(c.after.size()) + 2);
-    if (c.action != 0) EXPECT_EQ(columns->grid->Row, c.rowAfter);
-    for (std::size_t i = 0; i < c.after.size(); ++i)
+    if (c.action != 0) {
+      EXPECT_EQ(columns->grid->Row, c.rowAfter);
+    }
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
       EXPECT_EQ(cellText(TformColumns::colName, static_cast<int>(i) + 1), c.after[i]);
+    }
   }
 }
 
@@ -242,10 +248,554 @@ TEST_F(ReportColumns, AChosenUnitConvertsFromTheModelsUnit) {
   EXPECT_DOUBLE_EQ(c.unit.multiplier, 1000.0);
   EXPECT_TRUE(plugin.exporter.modified);
   EXPECT_EQ(cellText(TformColumns::colUnit, 2), u"mm");
-  // A known name with an empty original unit gets the factor 0.
+  // A known name with an empty original unit keeps the values unconverted.
   plugin.exporter.columns[0].unit.name = "m";
   columns->setColumnUnit(1, u"cm");
-  EXPECT_EQ(plugin.exporter.columns[0].unit.multiplier, 0.0);
+  EXPECT_EQ(plugin.exporter.columns[0].unit.multiplier, 1.0) << "no factor: the values as they are";
+}
+
+}  // namespace
+
+namespace {
+
+// The chooser's answer: the first n property leaves checked, then OK; their names in tree order.
+void checkLeavesAndOk(gui::TformPropertyChoose* d, int n, std::vector<String>* names) {
+  // What the chooser offers, as if collected from the model.
+  for (const char16_t* name : {u"Area", u"Height", u"Length", u"Width"}) {
+    objects::Property p;
+    p.set = u"Carbonet";
+    p.name = name;
+    p.value.text = u"1";
+    d->exporter->availableProperties[objects::PropertyPair{p.set, p.name}] = p;
+  }
+  d->buildTree();
+  d->refreshGrid();
+  for (int row = 1; row < d->grid->RowCount && n > 0; ++row) {
+    auto* node = static_cast<gui::Node*>(d->grid->getNode(row));
+    if (!node || node->firstChild || node->property.kind != exporter::PropertyValue) continue;
+    if (d->checked.count(node->property)) continue;  // the same property under another set
+    d->clickCheck(row);
+    names->push_back(node->property.name);
+    --n;
+  }
+  d->buttonOk->Click();
+}
+
+class ReportColumnsEditing : public ReportColumns {
+ protected:
+  void SetUp() override {
+    ReportColumns::SetUp();
+    auto* window = static_cast<TformExport*>(plugin.reportWindow);
+    window->pageControl->ActivePage = window->sheetColumns;
+    vclsim::processMessages();
+  }
+  void dblClickCell(int col, int row) {
+    const TRect r = columns->grid->CellRect(col, row);
+    vclsim::dblClick(columns->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    vclsim::processMessages();
+  }
+};
+
+TEST_F(ReportColumnsEditing, TheNameCellOpensTheMultipleChooserAndItsChoiceTakesTheColumnsPlace) {
+  struct Case {
+    const char* what;
+    int row;
+    int chosen;  // properties checked in the chooser; 0 cancels
+    // The definition's names afterwards: "1", "2", "3" stand for the chosen properties.
+    std::vector<String> after;
+    int rowAfter;
+  };
+  const Case cases[] = {
+      {"one on the add row is appended", 4, 1, {u"IfcEntity", u"Name", u"Description", u"1"}, 5},
+      {"three on the add row are appended", 4, 3, {u"IfcEntity", u"Name", u"Description", u"1", u"2", u"3"}, 4},
+      {"one replaces the column", 2, 1, {u"IfcEntity", u"1", u"Description"}, 3},
+      {"three: the column takes the third, the others before it",
+       2, 3, {u"IfcEntity", u"1", u"2", u"3", u"Description"}, 2},
+      {"cancel changes nothing", 2, 0, {u"IfcEntity", u"Name", u"Description"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.columns.clear();
+    for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) {
+      exporter::Column& column = plugin.exporter.columns.add();
+      column.name = name;
+      column.set = u" Element Specific";
+    }
+    columns->rebuildRows();
+    plugin.exporter.modified = false;
+    const exporter::Column* edited = columns->columnAtRow(c.row);
+    std::vector<String> chosen;
+    bool opened = false;
+    vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+      opened = true;
+      EXPECT_EQ(d->mode, gui::AddColumns);
+      EXPECT_EQ(d->editFilter->Text, u"") << "opened by the mouse: no filter";
+      if (c.chosen == 0) d->ModalResult = mrCancel;
+      else checkLeavesAndOk(d, c.chosen, &chosen);
+    });
+    dblClickCell(TformColumns::colName, c.row);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(static_cast<int>(chosen.size()), c.chosen);
+    std::vector<String> expected;
+    for (const String& name : c.after) {
+      const int i = name == u"1" ? 0 : name == u"2" ? 1 : name == u"3" ? 2 : -1;
+      expected.push_back(i >= 0 ? chosen[static_cast<std::size_t>(i)] : name);
+    }
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(plugin.exporter.modified, c.chosen > 0);
+    EXPECT_EQ(columns->grid->RowCount, static_cast<int>(expected.size()) + 2);
+    EXPECT_EQ(columns->grid->Row, c.rowAfter);
+    if (edited && c.chosen == 3 && plugin.exporter.columns.size() > 3) {
+      EXPECT_EQ(&plugin.exporter.columns[3], edited) << "the edited column stands after the inserted ones";
+    }
+  }
+}
+
+TEST_F(ReportColumnsEditing, ATypedCharacterOpensTheChooserWithItAsTheFilter) {
+  String filter;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+    filter = d->editFilter->Text;
+    d->ModalResult = mrCancel;
+  });
+  columns->grid->SetFocus();
+  columns->grid->Row = 1;
+  columns->grid->setCurrentColId(TformColumns::colName);
+  vclsim::typeText(u"N");
+  vclsim::processMessages();
+  EXPECT_EQ(filter, u"N");
+  EXPECT_FALSE(plugin.exporter.modified);
+
+  // The mouse forgets the typed character.
+  filter = u"?";
+  dblClickCell(TformColumns::colName, 1);
+  EXPECT_EQ(filter, u"");
+}
+
+TEST_F(ReportColumnsEditing, TheSourceCellChangesTheColumnsSetAndMovesDown) {
+  exporter::Column& name = plugin.exporter.columns[1];
+  name.width = 70;
+  String callerName;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+    EXPECT_EQ(d->mode, gui::ChangePropertySet);
+    callerName = d->property.name;
+    ASSERT_NE(d->grid->getNode(d->grid->Row), nullptr);
+    d->buttonOk->Click();
+  });
+  columns->grid->Row = 2;
+  dblClickCell(TformColumns::colSet, 2);
+  EXPECT_EQ(callerName, u"Name");
+  EXPECT_EQ(name.name, u"Name");
+  EXPECT_EQ(name.width, 0) << "the column took the chosen property";
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_EQ(columns->grid->Row, 3);
+
+  // Cancel leaves the column as it is.
+  plugin.exporter.modified = false;
+  name.width = 70;
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
+  dblClickCell(TformColumns::colSet, 2);
+  EXPECT_EQ(name.width, 70);
+  EXPECT_FALSE(plugin.exporter.modified);
+}
+
+TEST_F(ReportColumnsEditing, TheColourCellOpensTheGradientEditor) {
+  int opened = 0;
+  vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+    ++opened;
+    f->ModalResult = mrCancel;
+  });
+  dblClickCell(TformColumns::colColor, 1);
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(plugin.exporter.modified);
+  dblClickCell(TformColumns::colColor, 4);
+  EXPECT_EQ(opened, 1) << "the add row has no gradient";
+
+  vclsim::setModalHandler<gui::TformGradient>([](gui::TformGradient* f) { f->ModalResult = mrOk; });
+  dblClickCell(TformColumns::colColor, 1);
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_FALSE(plugin.exporter.columns[0].gradient.points.empty());
+}
+
+TEST(TakeProperty, KindsWithoutASetKeepTheColumnsSetAndName) {
+  struct Case {
+    exporter::ColumnType kind;
+    const char16_t *set, *name;
+  } cases[] = {
+      {exporter::PropertyValue, u"Pset_Wall", u"Width"},
+      {exporter::ClassificationName, u"", u"Uniclass"},
+      {exporter::MaterialThickness, u"", u"Brick"},
+      {exporter::Volume, u"Old set", u"Old name"},
+      {exporter::LayerMaterial, u"Old set", u"Old name"},
+      {exporter::Link, u"Old set", u"Old name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    exporter::Column column;
+    column.set = u"Old set";
+    column.name = u"Old name";
+    column.width = 90;
+    column.unit.multiplier = 1000.0;
+    exporter::Property p;
+    p.kind = c.kind;
+    p.set = u"Pset_Wall";
+    p.name = c.kind == exporter::ClassificationName ? u"Uniclass" : c.kind == exporter::MaterialThickness ? u"Brick" : u"Width";
+    if (c.kind == exporter::ClassificationName || c.kind == exporter::MaterialThickness) p.set = u"";
+    p.edition = u"2015";
+    p.unit = u"m";
+    p.index = 2;
+    gui::takeProperty(column, p);
+    EXPECT_EQ(column.type, c.kind);
+    EXPECT_EQ(column.set, c.set);
+    EXPECT_EQ(column.name, c.name);
+    EXPECT_EQ(column.edition, u"2015");
+    EXPECT_EQ(column.unit.getName(), u"m");
+    EXPECT_EQ(String(column.unit.originalName), u"m");
+    EXPECT_EQ(column.unit.multiplier, 1.0);
+    EXPECT_EQ(column.index, 2);
+    EXPECT_EQ(column.width, 0);
+  }
+}
+
+TEST_F(ReportColumnsEditing, TheUnitComboOffersTheUnitsOfTheColumnsKind) {
+  struct Case {
+    const char16_t* unit;
+    bool editable;
+    std::vector<String> items;
+  } cases[] = {
+      {u"m", true, {u"mm", u"cm", u"dm", u"m", u"km"}},
+      {u"cm2", true, {u"mm2", u"cm2", u"dm2", u"m2", u"km2"}},
+      {u"km3", true, {u"mm3", u"cm3", u"dm3", u"m3", u"km3"}},
+      {u"t", true, {u"kg", u"t"}},
+      {u"", false, {}},
+      {u"ft", false, {}},
+      {u"M", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AnsiString(String(c.unit)).c_str());
+    plugin.exporter.columns[0].unit.name = AnsiString(String(c.unit));
+    GridCellData cell;
+    cell.grid = columns->grid;
+    cell.col = cell.colId = TformColumns::colUnit;
+    cell.row = 1;
+    columns->gridOnCellData(nullptr, cell);
+    EXPECT_EQ(cell.text, c.unit);
+    EXPECT_EQ(cell.hasFlag(gcfEditable), c.editable);
+    EXPECT_EQ(cell.hasFlag(gcfReadOnly), !c.editable);
+    columns->grid->Row = 1;
+    columns->comboUnitOnEnter(nullptr);
+    std::vector<String> items;
+    for (int i = 0; i < columns->comboUnit->Items->Count; ++i) items.push_back(columns->comboUnit->Items->Strings[i]);
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(columns->comboUnit->ItemIndex, c.editable ? columns->comboUnit->Items->IndexOf(c.unit) : -1);
+  }
+}
+
+TEST_F(ReportColumnsEditing, ChoosingAUnitInTheCellsComboSetsTheFactor) {
+  exporter::Column& column = plugin.exporter.columns[2];
+  column.unit.name = "m";
+  column.unit.originalName = "m";
+  columns->grid->SetFocus();
+  columns->grid->Row = 4;
+  dblClickCell(TformColumns::colUnit, 3);
+  ASSERT_TRUE(columns->comboUnit->Focused());
+  EXPECT_TRUE(columns->comboUnit->DroppedDown);
+  EXPECT_EQ(columns->comboUnit->Text, u"m");
+  EXPECT_FALSE(plugin.exporter.modified);
+  columns->comboUnit->ItemIndex = 0;
+  columns->grid->SetFocus();
+  vclsim::processMessages();
+  EXPECT_EQ(column.unit.getName(), u"mm");
+  EXPECT_DOUBLE_EQ(column.unit.multiplier, 1000.0);
+  EXPECT_TRUE(plugin.exporter.modified);
+  EXPECT_EQ(cellText(TformColumns::colUnit, 3), u"mm");
+
+  // An unknown unit's cell does not open the combo.
+  plugin.exporter.columns[0].unit.name = "ft";
+  dblClickCell(TformColumns::colUnit, 1);
+  EXPECT_FALSE(columns->comboUnit->Visible);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, RemoveTakesTheCheckedRowsOrElseTheCurrentOne) {
+  struct Case {
+    const char* what;
+    std::vector<int> checked;
+    int current;
+    std::vector<String> after;
+    bool modified;
+  };
+  const Case cases[] = {
+      {"the first and last checked", {1, 3}, 2, {u"Name"}, true},
+      {"a column and the add row checked", {2, 4}, 1, {u"IfcEntity", u"Description"}, true},
+      {"none checked: the current row", {}, 3, {u"IfcEntity", u"Name"}, true},
+      {"none checked, the add row current", {}, 4, {u"IfcEntity", u"Name", u"Description"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.columns.clear();
+    for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) plugin.exporter.columns.add().name = name;
+    columns->rebuildRows();
+    plugin.exporter.modified = false;
+    columns->grid->Row = c.current;
+    for (int row : c.checked) columns->grid->setChecks(row, true);
+    columns->updateButtons();
+    EXPECT_EQ(columns->actionRemove->Enabled, c.current < 4 || !c.checked.empty());
+    columns->actionRemoveOnExecute(nullptr);
+    EXPECT_EQ(names(), c.after);
+    EXPECT_EQ(plugin.exporter.modified, c.modified);
+    EXPECT_FALSE(columns->grid->IsChecked()) << "the checks are cleared";
+    EXPECT_EQ(columns->grid->RowCount, static_cast<int>(c.after.size()) + 2);
+  }
+}
+
+TEST_F(ReportColumns, ColumnsWithoutASourceInTheModelAreGreyAndRemovedOnRequest) {
+  struct Case {
+    const char16_t* caption;
+    exporter::ColumnType kind;
+    const char16_t *set, *name, *edition;
+    int index;
+    bool available;
+  };
+  const Case cases[] = {
+      {u"a property of the model", exporter::PropertyValue, u" Element Specific", u"Name", u"", 0, true},
+      {u"a property of any set", exporter::PropertyValue, u"", u"IfcEntity", u"", 0, true},
+      {u"a missing property", exporter::PropertyValue, u" Element Specific", u"Colour", u"", 0, false},
+      {u"materials", exporter::MaterialName, u"", u"", u"", 0, true},
+      {u"a classification of the model", exporter::ClassificationName, u"", u"Uniclass", u"2015", 0, true},
+      {u"another edition", exporter::ClassificationName, u"", u"Uniclass", u"2030", 0, false},
+      {u"a material of the model", exporter::MaterialThickness, u"", u"Clay brick", u"", 0, true},
+      {u"a missing material", exporter::MaterialThickness, u"", u"Marble", u"", 0, false},
+      {u"the fourth layer", exporter::LayerMaterial, u"", u"", u"", 3, true},
+      {u"a fifth layer", exporter::LayerThickness, u"", u"", u"", 4, false},
+      {u"volume", exporter::Volume, u"", u"", u"", 0, true},
+      {u"link", exporter::Link, u"", u"", u"", 0, true},
+  };
+  plugin.resetModelData();  // what a model load collects
+  plugin.exporter.columns.clear();
+  for (const Case& c : cases) {
+    exporter::Column& column = plugin.exporter.columns.add();
+    column.type = c.kind;
+    column.set = c.set;
+    column.name = c.name;
+    column.edition = c.edition;
+    column.index = c.index;
+  }
+  columns->rebuildRows();
+  std::vector<exporter::Column*> kept;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(AnsiString(String(c.caption)).c_str());
+    exporter::Column& column = plugin.exporter.columns[i];
+    EXPECT_EQ(columns->isColumnAvailable(column), c.available);
+    for (int colId : {TformColumns::colName, TformColumns::colSet, TformColumns::colUnit}) {
+      GridCellData cell;
+      cell.grid = columns->grid;
+      cell.col = cell.colId = colId;
+      cell.row = static_cast<int>(i) + 1;
+      columns->gridOnCellData(nullptr, cell);
+      EXPECT_EQ(cell.textColor == static_cast<TColor>(0x808080), !c.available) << colId;
+    }
+    if (c.available) kept.push_back(&column);
+  }
+  columns->actionRemoveUnavailable->Execute();
+  ASSERT_EQ(plugin.exporter.columns.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(&plugin.exporter.columns[i], kept[i]);
+  }
+  EXPECT_TRUE(plugin.exporter.modified);
+
+  plugin.exporter.modified = false;
+  columns->actionRemoveUnavailable->Execute();
+  EXPECT_FALSE(plugin.exporter.modified) << "nothing left to remove";
+}
+
+TEST_F(ReportColumns, UpdateColoursPaintsTheModelByTheChosenColumnsGradients) {
+  // The entity column colours walls red, the name column the front door blue.
+  exporter::Column& entity = plugin.exporter.columns[0];
+  entity.gradient.type = predicate::GradientType::List;
+  entity.gradient.points = {predicate::Point(0xFF0000FF, 0, u"IfcWall")};
+  entity.gradient.rebuildTextIndex();
+  exporter::Column& name = plugin.exporter.columns[1];
+  name.gradient.type = predicate::GradientType::List;
+  name.gradient.points = {predicate::Point(0xFFFF0000, 0, u"Front door")};
+  name.gradient.rebuildTextIndex();
+  lumora::viewer().setColor(30, 0x123456);  // an earlier colouring is reset
+  auto& sim = lumora::viewer();
+
+  struct Case {
+    const char* what;
+    std::vector<int> checked;
+    int current;
+    std::uint32_t wall, door;
+  };
+  const Case cases[] = {
+      {"the current row", {}, 1, 0xFF0000FF, 0},
+      {"both checked", {1, 2}, 3, 0xFF0000FF, 0xFFFF0000},
+      {"the add row current", {}, 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    columns->grid->ClearChecks();
+    columns->grid->Row = c.current;
+    for (int row : c.checked) columns->grid->setChecks(row, true);
+    columns->actionUpdateColors->Execute();
+    EXPECT_EQ(sim.colorOf(11), c.wall);
+    EXPECT_EQ(sim.colorOf(20), c.door);
+    EXPECT_EQ(sim.colorOf(30), 0u);
+    EXPECT_EQ(columns->grid->CheckCount(), static_cast<int>(c.checked.size())) << "the checks stay";
+  }
+  EXPECT_FALSE(plugin.exporter.modified);
+  EXPECT_EQ(objects::modelInfo.updateNesting, 0);
+
+  columns->grid->ClearChecks();
+  columns->grid->Row = 1;
+  columns->actionUpdateColors->Execute();
+  sim.clearCalls();
+  columns->actionRestoreDefaultColors->Execute();
+  EXPECT_EQ(sim.colorOf(11), 0u);
+  EXPECT_EQ(objects::modelInfo.updateNesting, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportColumnsEditing, TheGridDrawsKindIconsGreyedForMissingSourcesAndGradientSwatches) {
+  plugin.resetModelData();
+  plugin.exporter.columns[2].name = u"Colour";  // not in the model
+  exporter::Column& coloured = plugin.exporter.columns[0];
+  coloured.gradient.type = predicate::GradientType::List;
+  coloured.gradient.points = {predicate::Point(0xFF0000FF, 0, u"IfcWall")};
+  columns->rebuildRows();
+  std::unique_ptr<TBitmap> picture(new TBitmap());
+  vclsim::paintToBitmap(columns->grid, picture.get());
+  // The colours inside a cell, but for its frame.
+  auto colours = [&](int col, int row) {
+    std::set<std::uint32_t> out;
+    const TRect r = columns->grid->CellRect(col, row);
+    for (int x = r.Left + 2; x < r.Right - 2; ++x)
+      for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+        out.insert(static_cast<std::uint32_t>(picture->Canvas->Pixels[x][y]) & 0xFFFFFF);
+    return out;
+  };
+  // A saturated colour: not grey, nor the pale backgrounds of the rows.
+  auto hasColoured = [](const std::set<std::uint32_t>& s) {
+    for (std::uint32_t c : s) {
+      const int r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 60) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(hasColoured(colours(TformColumns::colType, 1))) << "the property icon";
+  EXPECT_FALSE(hasColoured(colours(TformColumns::colType, 3))) << "greyed: the model lacks the property";
+  EXPECT_TRUE(colours(TformColumns::colColor, 1).count(0x0000FF)) << "the red swatch";
+  EXPECT_FALSE(hasColoured(colours(TformColumns::colColor, 2))) << "no gradient";
+  EXPECT_FALSE(hasColoured(colours(TformColumns::colType, 4))) << "the add row has no icon";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, TheWindowsKeysReachTheColumnsTabOnlyWhileItIsShown) {
+  auto* window = static_cast<TformExport*>(plugin.reportWindow);
+  const TShiftState none, ctrl = TShiftState() << ssCtrl;
+  struct Case {
+    const char* what;
+    bool columnsTab;
+    bool inCombo;  // the unit combo has the focus
+    WORD key;
+    TShiftState shift;
+    std::vector<String> after;
+    int choosers;  // property choosers opened
+  };
+  const Case cases[] = {
+      {"Insert adds", true, false, VK_INSERT, none, {u"IfcEntity", u"Name", u"Description"}, 1},
+      {"Delete removes", true, false, VK_DELETE, none, {u"IfcEntity", u"Description"}, 0},
+      {"Ctrl+Up moves up", true, false, VK_UP, ctrl, {u"Name", u"IfcEntity", u"Description"}, 0},
+      {"Ctrl+Down moves down", true, false, VK_DOWN, ctrl, {u"IfcEntity", u"Description", u"Name"}, 0},
+      {"Delete in the unit combo", true, true, VK_DELETE, none, {u"IfcEntity", u"Name", u"Description"}, 0},
+      {"Insert on the Preview tab", false, false, VK_INSERT, none, {u"IfcEntity", u"Name", u"Description"}, 0},
+      {"Delete on the Preview tab", false, false, VK_DELETE, none, {u"IfcEntity", u"Name", u"Description"}, 0},
+      {"Ctrl+Down on the Preview tab", false, false, VK_DOWN, ctrl, {u"IfcEntity", u"Name", u"Description"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.columns.clear();
+    for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) {
+      exporter::Column& column = plugin.exporter.columns.add();
+      column.name = name;
+      column.set = u" Element Specific";
+      column.unit.name = "m";
+    }
+    columns->rebuildRows();
+    int choosers = 0;
+    vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+      ++choosers;
+      d->ModalResult = mrCancel;
+    });
+    window->pageControl->ActivePage = c.columnsTab ? window->sheetColumns : window->sheetPreview;
+    vclsim::processMessages();
+    if (c.columnsTab) {
+      columns->grid->SetFocus();
+      columns->grid->Row = 2;
+      if (c.inCombo) {
+        columns->grid->setCurrentColId(TformColumns::colUnit);
+        columns->grid->ShowEditor();
+        ASSERT_TRUE(columns->comboUnit->Focused());
+      }
+    } else {
+      window->preview->grid->SetFocus();
+    }
+    vclsim::pressKey(c.key, c.shift);
+    vclsim::processMessages();
+    EXPECT_EQ(names(), c.after);
+    EXPECT_EQ(choosers, c.choosers);
+    if (c.inCombo) columns->grid->SetFocus();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportColumns, ColumnsOfPropertiesThePlugInWroteItselfAreAvailable) {
+  plugin.resetModelData();
+  exporter::Column& kvtl = plugin.exporter.columns[0];
+  kvtl.set = u"Carbonet";
+  kvtl.name = u"KVTL";
+  EXPECT_FALSE(columns->isColumnAvailable(kvtl)) << "no element has the product's set yet";
+
+  DataRow row;
+  row.elementClass = u"IfcWall";
+  row.moravelClass = u"MC";
+  row.kvtl = u"K1";
+  row.unitOfRef = static_cast<UnitOfRef>(2);
+  plugin.dataSheet.columnTitles = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K", u"L"};
+  plugin.dataSheet.rows = {row};
+  vclsim::setModalHandler<TFormManualAdd>([](TFormManualAdd* d) {
+    d->gridManualAdd->Row = 1;
+    d->ModalResult = mrOk;
+  });
+  ASSERT_TRUE(plugin.manualAttributionFor(11));
+  EXPECT_TRUE(columns->isColumnAvailable(kvtl)) << "the attribution wrote the set, without a property-change event";
+}
+
+TEST_F(ReportColumnsEditing, TheChooserOpenedByADoubleClickTakesTheMouse) {
+  // The double-click's button is still down when the chooser opens; its clicks reach it all the same.
+  vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) {
+    const int row = 4;  // IfcEntity, the first property leaf
+    const TRect r = d->grid->CellRect(d->grid->get_col_nr(gui::TformPropertyChoose::colCheck), row);
+    vclsim::click(d->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    EXPECT_EQ(d->checked.size(), 1u);
+    vclsim::click(d->buttonOk);
+  });
+  dblClickCell(TformColumns::colName, 4);
+  ASSERT_EQ(plugin.exporter.columns.size(), 4u);
+  EXPECT_EQ(plugin.exporter.columns[3].name, u"IfcEntity");
 }
 
 }  // namespace

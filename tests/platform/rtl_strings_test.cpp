@@ -82,3 +82,28 @@ TEST(FileNames, WindowsRules) {
 }
 
 }  // namespace
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(RtlMemoryManagerState, ReportsTheAllocatorsBlocks) {
+  TMemoryManagerState before;
+  GetMemoryManagerState(before);
+  for (const TSmallBlockTypeState& t : before.SmallBlockTypeStates) {
+    EXPECT_GT(t.InternalBlockSize, 0u);
+    EXPECT_EQ(t.AllocatedBlockCount, 0u);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator is not the one reported";
+#else
+  auto big = std::make_unique<std::vector<char>>(64u << 20, 'x');
+  TMemoryManagerState during;
+  GetMemoryManagerState(during);
+  EXPECT_GE(during.TotalAllocatedMediumBlockSize + during.TotalAllocatedLargeBlockSize,
+            before.TotalAllocatedMediumBlockSize + before.TotalAllocatedLargeBlockSize + (60u << 20));
+#endif
+}
+
+}  // namespace

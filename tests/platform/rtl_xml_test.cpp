@@ -137,6 +137,62 @@ TEST(TXMLDocument, NestingDeeperThan256ElementsIsRefused) {
   }
 }
 
+// Nesting counts elements only: markup in comments, sections, instructions, the document type and
+// attribute values adds no level, in UTF-8 and in UTF-16 alike, and the error names the element.
+TEST(TXMLDocument, NestingCountsElementsOnly) {
+  const struct {
+    std::u16string decoy;   // before the innermost element b
+    std::size_t firstAt;    // where the first element of the decoy and b starts
+  } cases[] = {
+      {u"", 0},
+      {u"<!-- <a><a><a> ' \" -->", 22},
+      {u"<![CDATA[<a><a><a>]]>", 21},
+      {u"<?p <a><a> ?>", 13},
+      {u"<c x=\"/>\" y='>'>t</c><c z=\">\"/>", 0},
+      {u"<!-- > --><d/>", 10},
+  };
+  auto load = [](const std::u16string& text, bool utf16) {
+    TMemoryStream m;
+    std::string bytes;
+    if (utf16) {
+      bytes = "\xFF\xFE";
+      for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+      }
+    } else {
+      bytes = UnicodeString(text).toUtf8();
+    }
+    m.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    m.Position = 0;
+    _di_IXMLDocument doc = NewXMLDocument();
+    try {
+      doc->LoadFromStream(&m);
+      return std::string("loaded");
+    } catch (const EDOMParseError& e) {
+      return u8(e.Message());
+    }
+  };
+  for (const auto& [decoy, firstAt] : cases)
+    for (bool utf16 : {false, true})
+      for (int depth : {255, 256}) {  // the innermost element at 256 levels, or at 257
+        std::u16string text = u"<?xml version=\"1.0\"?>\n<!DOCTYPE r [ <!ENTITY e \"<a><a>\"> <!-- ] > ' --> ]>\n";
+        for (int i = 0; i < depth; ++i) text += u"<a>";
+        text += decoy + u"<b/>";
+        for (int i = 0; i < depth; ++i) text += u"</a>";
+        const std::string got = load(text, utf16);
+        if (depth == 255) {
+          EXPECT_EQ(got, "loaded") << UnicodeString(decoy).toUtf8() << " utf16 " << utf16;
+        } else {
+          EXPECT_NE(got.find("deeper than 256"), std::string::npos) << got;
+          const std::string column = "Line: 3\r\nColumn: " + std::to_string(3 * depth + firstAt + 2);
+          if (!utf16) {
+            EXPECT_NE(got.find(column), std::string::npos) << got << " " << UnicodeString(decoy).toUtf8();
+          }
+        }
+      }
+}
+
 TEST(TXMLDocument, EncodingsOfStreamsAndFiles) {
   struct Case {
     std::string bytes;
@@ -286,6 +342,79 @@ TEST(TXMLDocument, AttributesByNameInAnyOrderAndAfterRemovals) {
   g->SetAttribute(u"y", u"1");
   EXPECT_FALSE(g->HasAttribute(u"x"));
   EXPECT_EQ(u8(g->GetAttribute(u"y")), "1");
+}
+
+// Names set on a new element: a name set again changes the one there, however the names are
+// alike (same length and outer letters, a NUL inside, letters beyond ASCII) and whichever node of
+// the element set them.
+TEST(TXMLDocument, NamesSetAgainOnNewElementsChangeTheOneThere) {
+  const std::u16string nul(u"ab\0c", 4);
+  const struct {
+    std::vector<std::u16string> names;  // set in this order, the i-th to the value i
+    const char* attributes;             // the element's attributes as written
+    const char* children;               // its children as written
+  } cases[] = {
+      {{u"a", u"b", u"a"}, " a=\"2\" b=\"1\"", "<a>2</a><b>1</b>"},
+      {{u"x", u"y", u"y"}, " x=\"0\" y=\"2\"", "<x>0</x><y>2</y>"},
+      {{u"axb", u"ayb", u"axb", u"ayb"}, " axb=\"2\" ayb=\"3\"", "<axb>2</axb><ayb>3</ayb>"},
+      {{u"ab", nul}, " ab=\"1\"", "<ab>1</ab>"},
+      {{nul, u"ab"}, " ab=\"1\"", "<ab>1</ab>"},
+      {{u"\u017e\u010d", u"\u017e", u"\u017e\u010d"}, " \xC5\xBE\xC4\x8D=\"2\" \xC5\xBE=\"1\"",
+       "<\xC5\xBE\xC4\x8D>2</\xC5\xBE\xC4\x8D><\xC5\xBE>1</\xC5\xBE>"},
+  };
+  for (const auto& c : cases) {
+    for (int other = 0; other < 2; ++other) {  // every second name set through another node of it
+      _di_IXMLDocument doc = NewXMLDocument();
+      _di_IXMLNode root = doc->AddChild(u"r");
+      _di_IXMLNode e = root->AddChild(u"e"), f = root->AddChild(u"f");
+      _di_IXMLNode g = root->AddChild(u"g");
+      _di_IXMLNode e2 = root->ChildNodes()->First();
+      for (std::size_t i = 0; i < c.names.size(); ++i) {
+        const _di_IXMLNode& on = other && i % 2 ? e2 : e;
+        on->SetAttribute(c.names[i], String(static_cast<int>(i)));
+        (other && i % 2 ? e : e2)->Attributes[u"probe"];  // a look-up between the settings
+        on->SetAttribute(u"probe", u"p");
+        on->AttributeNodes()->Delete(u"probe");
+        g->SetChildValue(c.names[i], String(static_cast<int>(i)));
+        if (other && i % 2) f->SetAttribute(c.names[i], u"f");
+      }
+      const std::string all = saved(doc);
+      const std::size_t at = all.find("<e");
+      EXPECT_EQ(all.substr(at, all.find("/>", at) - at), std::string("<e") + c.attributes) << u8(c.names[0]) << " other " << other;
+      EXPECT_NE(all.find(std::string("<g>") + c.children + "</g>"), std::string::npos) << all;
+    }
+  }
+}
+
+// Children looked up by name after others: always the first of that name.
+TEST(TXMLDocument, ChildrenByNameAreTheFirstOfTheirName) {
+  _di_IXMLDocument doc = LoadXMLData(u"<r><a i=\"1\"/><b i=\"2\"/>t<a i=\"3\"/><c i=\"4\"/><b i=\"5\"/><axb i=\"6\"/><ayb i=\"7\"/></r>");
+  _di_IXMLNode r = doc->DocumentElement();
+  _di_IXMLNodeList list = r->ChildNodes();
+  auto found = [&](const char16_t* name) {
+    _di_IXMLNode n = list->FindNode(name);
+    return n ? u8(n->Attributes[u"i"]) : std::string("none");
+  };
+  const struct {
+    const char16_t* name;
+    const char* i;
+  } reads[] = {{u"c", "4"}, {u"a", "1"}, {u"b", "2"}, {u"ayb", "7"}, {u"axb", "6"}, {u"b", "2"}, {u"c", "4"},
+               {u"ayb", "7"}, {u"d", "none"}, {u"a", "1"}, {u"b", "2"}, {u"", "none"}, {u"c", "4"}};
+  for (int round = 0; round < 2; ++round)
+    for (const auto& x : reads) {
+      EXPECT_EQ(found(x.name), x.i) << u8(x.name);
+      EXPECT_EQ(u8(r->ChildValues[x.name]), "") << u8(x.name);
+    }
+  // After changes of the tree: the child found last gone, others moved before the rest.
+  EXPECT_EQ(found(u"c"), "4");
+  list->Delete(u"c");
+  EXPECT_EQ(found(u"b"), "2");
+  list->Insert(0, list->Last());
+  EXPECT_EQ(found(u"ayb"), "7");
+  EXPECT_EQ(found(u"b"), "2");
+  list->Insert(0, list->Get(5));  // the second b
+  EXPECT_EQ(found(u"b"), "5");
+  EXPECT_EQ(list->FindNode(u"c"), nullptr);
 }
 
 // A child list is the same list however often it is asked for, and outlives the node it came

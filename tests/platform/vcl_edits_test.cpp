@@ -690,6 +690,29 @@ TEST_F(VclEdits, SaveDialogsTakeTheirScriptedAnswer) {
   EXPECT_EQ(log[1].caption, u"report") << "the proposed name";
 }
 
+TEST_F(VclEdits, ColorDialogTakesItsScriptedAnswer) {
+  TColorDialog d(nullptr);
+  d.Color = 0x102030;
+  EXPECT_FALSE(d.Execute()) << "nothing scripted: Cancel";
+  EXPECT_EQ(d.Color, 0x102030);
+  winsim::pushAnswer("TColorDialog", winsim::Answer{1, u"0x0000FF"});
+  EXPECT_TRUE(d.Execute());
+  EXPECT_EQ(d.Color, 0xFF);
+  winsim::pushAnswer("TColorDialog", winsim::Answer{1, u"0"});
+  EXPECT_TRUE(d.Execute());
+  EXPECT_EQ(d.Color, 0) << "black";
+  winsim::pushAnswer("TColorDialog", winsim::Answer{1, u""});
+  EXPECT_TRUE(d.Execute());
+  EXPECT_EQ(d.Color, 0) << "no text keeps the colour";
+  winsim::pushAnswer("TColorDialog", winsim::Answer{0, u"255"});
+  EXPECT_FALSE(d.Execute());
+  EXPECT_EQ(d.Color, 0);
+  const auto& log = winsim::shownLog();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0].kind, "TColorDialog");
+  EXPECT_EQ(log[0].text, u"1056816") << "the colour it started at";
+}
+
 TEST_F(VclEdits, FormatFloatFollowsItsPicture) {
   struct Case {
     const char16_t* format;

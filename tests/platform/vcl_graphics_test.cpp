@@ -227,3 +227,41 @@ TEST(GraphicsCanvas, PlainCanvasWithoutHandleRefusesToDraw) {
 }
 
 }  // namespace
+
+#include <pngimage.hpp>
+
+namespace {
+
+TEST(GraphicsPngImage, SavesTheBitmapsPixelsIntoAStream) {
+  TBitmap source(6, 4);
+  source.Canvas->Brush->Color = clLime;
+  source.Canvas->FillRect(TRect(0, 0, 3, 4));
+  // A copy that asks for layered windows too is a plain copy here.
+  TBitmap copy(6, 4);
+  ASSERT_TRUE(BitBlt(copy.Canvas->Handle, 0, 0, 6, 4, source.Canvas->Handle, 0, 0, SRCCOPY | CAPTUREBLT));
+  TPngImage png;
+  EXPECT_THROW(
+      {
+        TMemoryStream none;
+        png.SaveToStream(&none);
+      },
+      EInvalidGraphicOperation);
+  png.Assign(&copy);
+  EXPECT_EQ(png.Width, 6);
+  TMemoryStream stream;
+  stream.WriteBuffer("ab", 2);
+  png.SaveToStream(&stream);
+  const auto* bytes = static_cast<const unsigned char*>(stream.GetMemory());
+  ASSERT_GT(stream.Size, 10);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 2, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto file = std::filesystem::temp_directory_path() / ("pngimage-" + std::to_string(::getpid()) + ".png");
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes) + 2, stream.Size - 2);
+  TBitmap back;
+  back.LoadFromFile(UnicodeString(winsim::toWindowsPath(file.string())));
+  EXPECT_EQ(back.Width, 6);
+  EXPECT_EQ(gdisim::pixel(back.Handle, 1, 1), static_cast<COLORREF>(0x00FF00));
+  EXPECT_EQ(gdisim::pixel(back.Handle, 4, 1), static_cast<COLORREF>(0xFFFFFF));
+  std::filesystem::remove(file);
+}
+
+}  // namespace

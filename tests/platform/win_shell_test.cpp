@@ -74,3 +74,28 @@ TEST(GetUserNameExW, DisplayNameAndItsErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FindExecutableW, AnswersScriptedProgramsAndStartsNothing) {
+  winsim::reset();
+  auto file = std::filesystem::temp_directory_path() / ("find-exe-" + std::to_string(::getpid()) + ".csv");
+  std::ofstream(file) << "x";
+  const std::u16string path = winsim::toWindowsPath(file.string());
+  WCHAR program[MAX_PATH] = u"junk";
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(FindExecutableW(path.c_str(), nullptr, program)), SE_ERR_NOASSOC);
+  EXPECT_EQ(std::u16string(program), u"");
+  winsim::pushAnswer("FindExecutableW", {42, u"C:\\Programs\\calc.exe"});
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(FindExecutableW(path.c_str(), nullptr, program)), 42);
+  EXPECT_EQ(std::u16string(program), u"C:\\Programs\\calc.exe");
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(FindExecutableW(u"Z:\\no\\such.csv", nullptr, program)), SE_ERR_FNF);
+  const auto& log = winsim::shownLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].kind, "FindExecutableW");
+  EXPECT_EQ(log[0].text, path);
+  EXPECT_TRUE(log[1].scripted);
+  std::filesystem::remove(file);
+  winsim::reset();
+}
+
+}  // namespace

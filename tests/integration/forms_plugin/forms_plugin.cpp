@@ -3,7 +3,6 @@
 // message box; "Warn" shows the common library's message dialog and reports its result code.
 #include <Grids.hpp>
 #include <StdCtrls.hpp>
-#include <dllentry.h>
 #include <windows.h>
 
 #include <memory>
@@ -110,49 +109,9 @@ class FormsPlugin : public vcl_mx::PluginBase {
   int ask = 0, warn = 0;
 };
 
-FormsPlugin* g_plugin = nullptr;
-
-void CALLBACK onClick() {
-  if (!g_plugin) return;
-  try {
-    g_plugin->onButtonClick(viewer::clicked_button(g_plugin->pluginId));
-  } catch (const std::exception& e) {
-    viewer::message_box(g_plugin->pluginId, u"Forms", String::fromUtf8(e.what()).c_str(), 16);
-  }
-}
-
 }  // namespace
 
-extern "C" {
+cpp::PluginBase* makeTestPlugin(HINSTANCE instance) { return new FormsPlugin(instance); }
+const WCHAR* const testPluginCaption = u"Forms";
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    bind_host_functions();
-    g_plugin = new FormsPlugin(instance);
-  } else if (reason == DLL_PROCESS_DETACH) {
-    delete g_plugin;
-    g_plugin = nullptr;
-  }
-  return TRUE;
-}
-
-DLLEXPORT BOOL WINAPI get_api_verion(const std::int32_t*, std::int32_t* pluginVersion) {
-  if (pluginVersion) {
-    pluginVersion[0] = 5;
-    pluginVersion[1] = 49;
-  }
-  return TRUE;
-}
-
-DLLEXPORT viewer::PluginInfo* WINAPI get_plugin_info(viewer::PluginInfo* info) { return g_plugin->getPluginInfo(info); }
-
-DLLEXPORT void WINAPI on_plugin_load(int pluginId, BYTE flag, HWND mainWindow) {
-  g_plugin->clickCallback = &onClick;
-  g_plugin->onPluginLoad(pluginId, flag, mainWindow);
-}
-
-DLLEXPORT void WINAPI on_plugin_unload() { g_plugin->onPluginUnload(); }
-
-DLLEXPORT void WINAPI free_plugin() {}
-
-}  // extern "C"
+#include "tests/integration/test_plugin_entry.h"

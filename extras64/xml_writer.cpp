@@ -1,0 +1,271 @@
+#include "extras64/xml_writer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <System.hpp>
+
+#include "common/base/buffers.h"
+#include "common/base/files.h"
+#include "extras64/csv_file.h"
+#include "extras64/file_header.h"
+#include "extras64/file_layer.h"
+#include "extras64/shell_helpers.h"
+
+namespace {
+
+std::vector<std::string> tagNames;
+XmlNameCallback nameCallback = nullptr;
+int depth = 0;
+
+struct PackedOutput {
+  int handle;
+  FILE_HEADER header;
+};
+
+void setNames(const char* const* names, int count, XmlNameCallback nameOf) {
+  tagNames.clear();
+  nameCallback = nameOf;
+  if (nameOf || !names) return;
+  for (int i = 0; i < count; ++i) tagNames.emplace_back(names[i] ? names[i] : "");
+}
+
+void forgetNames() {
+  tagNames.clear();
+  tagNames.shrink_to_fit();
+  nameCallback = nullptr;
+}
+
+void writePlain(void* context, const char* bytes, int length) { mxfWrite(*static_cast<int*>(context), bytes, length); }
+
+void endPlain(void* context) {
+  auto* handle = static_cast<int*>(context);
+  mxfFlush(*handle);
+  mxfClose(*handle);
+  delete handle;
+  forgetNames();
+}
+
+void writePacked(void* context, const char* bytes, int length) {
+  fhWrite(static_cast<PackedOutput*>(context)->handle, bytes, static_cast<std::uint64_t>(length));
+}
+
+void endPacked(void* context) {
+  auto* packed = static_cast<PackedOutput*>(context);
+  fhFlush(packed->handle);
+  fhClose(packed->handle);
+  delete packed;
+  forgetNames();
+}
+
+void writeBuffer(void* context, const char* bytes, int length) { static_cast<MxBuff*>(context)->append(bytes, length); }
+
+void endBuffer(void*) { forgetNames(); }
+
+int indent() { return depth > 0 ? depth * 2 : 0; }
+
+void attributes(va_list pairs) {
+  for (;;) {
+    const int index = va_arg(pairs, int);
+    if (index == -1) break;
+    xmlAttribute(index, va_arg(pairs, const char*));
+  }
+}
+
+void beginTag(int index, va_list pairs) {
+  xmlPrintf("\n%*s<%s", indent(), "", xmlTagName(index));
+  ++depth;
+  attributes(pairs);
+}
+
+}  // namespace
+
+bool xmlBeginFile(const WCHAR* path, const char* const* names, int count, XmlNameCallback nameOf, bool breaks) {
+  const int h = mxfOpenShared(path, MXF_WRITE | MXF_CREATEALWAYS, MXF_DENYALL);
+  if (h < 0) return false;
+  setNames(names, count, nameOf);
+  xmlBeginTarget(XmlTarget{1, breaks, writePlain, endPlain, new int(h)});
+  return true;
+}
+
+bool xmlBeginPackedFile(const WCHAR* path, int type, const char* const* names, int count, const char* tag,
+                        const char* description, int version) {
+  auto* packed = new PackedOutput{};
+  initFileHeader(&packed->header, type, version, tag);
+  packed->handle = fhOpenBuffered(path, fhCompressed, MXF_READWRITE | MXF_CREATEALWAYS, 0);
+  if (packed->handle < 0) {
+    delete packed;
+    return false;
+  }
+  if (description) setFileDescription(&packed->header.description[0][0], description);
+  fhWrite(packed->handle, &packed->header, sizeof packed->header);
+  setNames(names, count, nullptr);
+  xmlBeginTarget(XmlTarget{2, false, writePacked, endPacked, packed});
+  return true;
+}
+
+void xmlBeginBuffer(MxBuff* buffer, const char* const* names, int count) {
+  if (!buffer) return;
+  buffer->length = 0;
+  setNames(names, count, nullptr);
+  xmlBeginTarget(XmlTarget{3, false, writeBuffer, endBuffer, buffer});
+}
+
+bool xmlReadPackedFile(Xml_Tree* tree, const WCHAR* path) {
+  const int fh = fhOpenBuffered(path, fhCompressed, MXF_READ, 0);
+  if (fh < 0) {
+    // A file that opens but whose body does not inflate is damaged, not missing.
+    const int plain = mxfOpenShared(path, MXF_READ, MXF_DENYNONE);
+    if (plain < 0) return false;
+    mxfClose(plain);
+    throw Xml_Exception("The packed file is damaged\n");
+  }
+  const std::uint64_t size = fhSize(fh);
+  const std::uint8_t* image = fhAddress(fh, 0);
+  if (size < sizeof(FILE_HEADER) || !image || image[0] != (kFileHeaderMagic & 0xFF) || image[1] != (kFileHeaderMagic >> 8) ||
+      size - sizeof(FILE_HEADER) > 0x7FFFFFFF) {
+    fhClose(fh);
+    throw Xml_Exception("Not a packed XML file\n");
+  }
+  bool ok = false;
+  try {
+    ok = xmlParseBuffer(tree, reinterpret_cast<const char*>(image) + sizeof(FILE_HEADER),
+                        static_cast<int>(size - sizeof(FILE_HEADER)));
+  } catch (...) {
+    fhClose(fh);
+    throw;
+  }
+  fhClose(fh);
+  return ok;
+}
+
+const char* xmlTagName(int index) {
+  if (nameCallback) {
+    const char* n = nameCallback(index);
+    return n ? n : "";
+  }
+  return index >= 0 && index < static_cast<int>(tagNames.size()) ? tagNames[static_cast<std::size_t>(index)].c_str() : "";
+}
+
+int xmlDepth() { return depth; }
+
+void xmlOpenTag(int index) {
+  xmlPrintf("\n%*s<%s>", indent(), "", xmlTagName(index));
+  ++depth;
+}
+
+void xmlCloseTagLine(int index) {
+  xmlPutChar('\n');
+  --depth;
+  xmlPrintf("%*s</%s>", indent(), "", xmlTagName(index));
+}
+
+void xmlCloseTag(int index) {
+  xmlPrintf("</%s>", xmlTagName(index));
+  --depth;
+}
+
+void xmlBeginTag(int index, ...) {
+  va_list pairs;
+  va_start(pairs, index);
+  beginTag(index, pairs);
+  va_end(pairs);
+}
+
+void xmlOpenTagAttrs(int index, ...) {
+  va_list pairs;
+  va_start(pairs, index);
+  beginTag(index, pairs);
+  va_end(pairs);
+  xmlPutChar('>');
+}
+
+void xmlEmptyTag(int index, ...) {
+  va_list pairs;
+  va_start(pairs, index);
+  beginTag(index, pairs);
+  va_end(pairs);
+  --depth;
+  xmlPrintf("/>");
+}
+
+void xmlEndTagOpen() { xmlPutChar('>'); }
+
+void xmlEndEmpty() {
+  --depth;
+  xmlPrintf("/>");
+}
+
+void xmlAttribute(int index, const char* text) {
+  xmlPrintf(" %s=", xmlTagName(index));
+  xmlQuoted(text);
+}
+
+void xmlAttributeUnicode(int index, const UnicodeString& text) { xmlAttribute(index, ansiOf(text)); }
+
+void xmlQuoted(const char* text) {
+  xmlPutChar('"');
+  xmlWriteText(text ? text : "");
+  xmlPutChar('"');
+}
+
+void xmlQuotedLine(const char* text) {
+  xmlQuoted(text);
+  xmlPutChar('\n');
+}
+
+void xmlTextElement(int index, const char* text) {
+  const char* name = xmlTagName(index);
+  xmlPrintf("\n%*s<%s>", indent(), "", name);
+  xmlWriteText(text ? text : "");
+  xmlPrintf("</%s>", name);
+}
+
+void xmlTextElementUnicode(int index, const UnicodeString& text) { xmlTextElement(index, ansiOf(text)); }
+
+void xmlTextLine(const char* text) {
+  if (!text || !*text) return;
+  xmlWriteText(text);
+  xmlPutChar('\n');
+}
+
+void xmlCData(const char* text) { xmlPrintf("\n%*s<![CDATA[%s]]>", indent(), "", text ? text : ""); }
+
+void xmlCDataBase64(const void* bytes, int count) {
+  MxBuff* base64 = encodeBase64(bytes, count);
+  xmlPrintf("\n%*s<![CDATA[%.*s]]>", indent(), "", base64 ? base64->length : 0,
+            base64 && base64->data ? reinterpret_cast<const char*>(base64->data) : "");
+  delete base64;
+}
+
+void xmlRaw(const char* format, ...) {
+  if (!format) return;
+  va_list ap, ap2;
+  va_start(ap, format);
+  va_copy(ap2, ap);
+  const int n = std::vsnprintf(nullptr, 0, format, ap);
+  va_end(ap);
+  if (n > 0) {
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, ap2);
+    xmlPrintf("%.*s", n, text.c_str());
+  }
+  va_end(ap2);
+}
+
+namespace {
+const char* const* fillNames(const char** names, int count, const char* (*nameOf)(int)) {
+  if (names && nameOf) {
+    for (int i = 0; i < count - 1; ++i) names[i] = nameOf(i);
+  }
+  return names;
+}
+}  // namespace
+
+Xml_Tree::Xml_Tree(const char** names, int count, const char* (*nameOf)(int index))
+    : Xml_Tree(fillNames(names, count, nameOf), count) {
+  keepLeadingBlanks = true;
+}

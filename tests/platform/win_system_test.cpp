@@ -1,0 +1,152 @@
+// System error texts, the token membership test, WOW64, the spooler and the shell's item lists.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <securitybaseapi.h>
+#include <shlobj.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include "winsim.h"
+
+namespace {
+
+TEST(FormatMessageW, SystemTextsAndTheirErrors) {
+  const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  WCHAR b[256];
+  const DWORD n = FormatMessageW(flags, nullptr, ERROR_FILE_NOT_FOUND, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), b, 256,
+                                 nullptr);
+  EXPECT_EQ(std::u16string(b), u"The system cannot find the file specified.\r\n");
+  EXPECT_EQ(n, std::u16string(b).size());
+  struct Case {
+    DWORD flags, code, language, size, error;
+  };
+  for (const Case& c : {Case{flags, 12345, 0, 256, ERROR_MR_MID_NOT_FOUND},
+                        Case{flags, ERROR_ACCESS_DENIED, 0, 5, ERROR_INSUFFICIENT_BUFFER},
+                        Case{FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, 2, 0, 256, ERROR_INVALID_PARAMETER},
+                        Case{flags, 2, 0x0415, 256, ERROR_INVALID_PARAMETER}}) {
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageW(c.flags, nullptr, c.code, c.language, b, c.size, nullptr), 0u) << c.code;
+    EXPECT_EQ(GetLastError(), c.error) << c.code;
+  }
+}
+
+TEST(CheckTokenMembership, BuiltInAdministratorsOnly) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr, users = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                       &admins));
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, 0x221, 0, 0, 0, 0, 0, 0, &users));
+  BOOL member = TRUE;
+  winsim::setAdministrator(true);
+  ASSERT_TRUE(CheckTokenMembership(nullptr, admins, &member));
+  EXPECT_TRUE(member);
+  ASSERT_TRUE(CheckTokenMembership(nullptr, users, &member));
+  EXPECT_FALSE(member);
+  winsim::setAdministrator(false);
+  ASSERT_TRUE(CheckTokenMembership(nullptr, admins, &member));
+  EXPECT_FALSE(member);
+  winsim::setAdministrator(std::nullopt);
+  ASSERT_TRUE(CheckTokenMembership(nullptr, admins, &member));
+  EXPECT_EQ(member != FALSE, ::geteuid() == 0);
+  EXPECT_FALSE(CheckTokenMembership(reinterpret_cast<HANDLE>(8), admins, &member));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(FreeSid(admins), nullptr);
+  EXPECT_EQ(FreeSid(users), nullptr);
+  EXPECT_FALSE(AllocateAndInitializeSid(&nt, 9, 0, 0, 0, 0, 0, 0, 0, 0, &users));
+}
+
+TEST(SystemLibraries, Kernel32AndShell32ByName) {
+  HMODULE kernel = GetModuleHandleW(u"kernel32");
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"KERNEL32.DLL"), kernel);
+  using IsWow64ProcessProc = BOOL(WINAPI*)(HANDLE, PBOOL);
+  auto ask = reinterpret_cast<IsWow64ProcessProc>(GetProcAddress(kernel, "IsWow64Process"));
+  ASSERT_NE(ask, nullptr);
+  BOOL wow64 = TRUE;
+  EXPECT_TRUE(ask(GetCurrentProcess(), &wow64));
+  EXPECT_FALSE(wow64);
+  EXPECT_EQ(GetProcAddress(kernel, "CreateRemoteThread"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+
+  HMODULE shell = LoadLibraryW(u"Shell32.dll");
+  ASSERT_NE(shell, nullptr);
+  for (const char* name : {"ILCreateFromPathW", "ILFree", "SHOpenFolderAndSelectItems"})
+    EXPECT_NE(GetProcAddress(shell, name), nullptr) << name;
+  EXPECT_TRUE(FreeLibrary(shell));
+}
+
+TEST(SHOpenFolderAndSelectItems, LogsAndOpensNothing) {
+  winsim::reset();
+  const auto file = std::filesystem::temp_directory_path() / ("select-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file) << "x";
+  const std::u16string path = winsim::toWindowsPath(file.string());
+  PIDLIST_ABSOLUTE item = ILCreateFromPathW(path.c_str());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(ILCreateFromPathW(u"Z:\\no\\such\\file"), nullptr);
+  EXPECT_EQ(SHOpenFolderAndSelectItems(item, 0, nullptr, 0), S_OK);
+  EXPECT_EQ(SHOpenFolderAndSelectItems(nullptr, 0, nullptr, 0), E_INVALIDARG);
+  ILFree(item);
+  ASSERT_EQ(winsim::shownLog().size(), 1u);
+  EXPECT_EQ(winsim::shownLog()[0].kind, "SHOpenFolderAndSelectItems");
+  EXPECT_EQ(winsim::shownLog()[0].text, path);
+  std::filesystem::remove(file);
+  winsim::reset();
+}
+
+class Spooler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsim::setPrinters({{u"Laser", u"LPT1:", 0, 0}, {u"Plotter", u"USB001", PRINTER_ATTRIBUTE_WORK_OFFLINE,
+                                                       PRINTER_STATUS_PAUSED}},
+                        u"Plotter");
+  }
+  void TearDown() override { winsim::setPrinters({}, u""); }
+};
+
+TEST_F(Spooler, DefaultPrinterName) {
+  WCHAR b[16];
+  DWORD size = 3;
+  EXPECT_FALSE(GetDefaultPrinterW(b, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(size, 8u);
+  ASSERT_TRUE(GetDefaultPrinterW(b, &size));
+  EXPECT_EQ(std::u16string(b), u"Plotter");
+  winsim::setPrinters({}, u"");
+  size = 16;
+  EXPECT_FALSE(GetDefaultPrinterW(b, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Spooler, PrinterStateAtLevelTwo) {
+  HANDLE h = nullptr;
+  WCHAR name[] = u"plotter";
+  ASSERT_TRUE(OpenPrinterW(name, &h, nullptr));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  ASSERT_GT(needed, sizeof(PRINTER_INFO_2W));
+  std::vector<BYTE> bytes(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, bytes.data(), needed, &needed));
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(bytes.data());
+  EXPECT_EQ(std::u16string(info->pPrinterName), u"Plotter");
+  EXPECT_EQ(std::u16string(info->pPortName), u"USB001");
+  EXPECT_EQ(info->Attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_WORK_OFFLINE));
+  EXPECT_EQ(info->Status, static_cast<DWORD>(PRINTER_STATUS_PAUSED));
+  EXPECT_FALSE(GetPrinterW(h, 1, bytes.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_TRUE(ClosePrinter(h));
+  EXPECT_FALSE(ClosePrinter(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  WCHAR missing[] = u"Fax";
+  EXPECT_FALSE(OpenPrinterW(missing, &h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_FALSE(OpenPrinterW(nullptr, &h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+}
+
+}  // namespace
