@@ -13,7 +13,6 @@
 #include "model/info.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
-#include "shell/screenshots.h"
 #include "shell/settings.h"
 
 namespace gui {

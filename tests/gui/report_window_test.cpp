@@ -3,6 +3,7 @@
 // second Report command bringing a minimised window back.
 #include "gui/report_window.h"
 
+#include "common/base/localization.h"
 #include "gui/property_choose.h"
 
 #include <gtest/gtest.h>
@@ -724,6 +725,9 @@ class KeptSettings : public ModelTest {
   }
   void TearDown() override {
     unload();
+    // What the load set for the whole module, which the viewer would unload with the library.
+    MX_column_grid::EnableColumnLocalization = false;
+    setLocalizationCallback(nullptr);
     ModelTest::TearDown();
   }
   Plugin& load() {
