@@ -808,3 +808,75 @@ TEST_F(KeptSettings, WhatTheFormsKeepIsThereAfterTheNextLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cell borders drawn after a cell: of this cell's edge and the neighbour's facing edge,
+// thick wins over thin and this cell over the neighbour; 2 pixels for thick, 1 for thin; none
+// without theme colours.
+TEST_F(ReportWindow, CellBordersPreferThickThenThisCellAndVanishWithoutThemeColours) {
+  TformExport* w = report();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  MX_tree_grid* g = grid();
+  int r = 1;
+  while (r < g->RowCount && (!p->rowAt(r) || p->rowAt(r)->objectId == 0)) ++r;
+  ASSERT_LT(r + 1, g->RowCount);
+  xls::Row* row = p->rowAt(r);
+  xls::Row* below = p->rowAt(r + 1);
+  ASSERT_NE(below, nullptr);
+  constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+  enum { Left, Top, Right, Bottom };
+  const struct Case {
+    const char* what;
+    int selfStyle, nextStyle;  // this cell's right edge, the next cell's left edge
+    bool useColors;
+    std::uint32_t outer, inner;  // the edge's last pixel and the one inside it
+  } cases[] = {
+      {"thick here over thin there", 2, 1, true, kRed, kRed},
+      {"thick there over thin here", 1, 2, true, kBlue, kBlue},
+      {"both thin: this cell's", 1, 1, true, kRed, kWhite},
+      {"only the neighbour's", 0, 1, true, kBlue, kWhite},
+      {"none", 0, 0, true, kWhite, kWhite},
+      {"no theme colours", 2, 2, false, kWhite, kWhite},
+  };
+  // The grid cell of report cell 0 in row r, finished on a white 40 x 20 picture.
+  auto finished = [&] {
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetSize(40, 20);
+    picture->Canvas->Brush->Color = static_cast<TColor>(kWhite);
+    picture->Canvas->FillRect(TRect(0, 0, 40, 20));
+    GridCellData cell;
+    cell.col = 2;
+    cell.row = r;
+    p->gridOnCellFinish(g, picture->Canvas, TRect(0, 0, 40, 20), cell);
+    return picture;
+  };
+  auto pixel = [](const std::unique_ptr<TBitmap>& b, int x, int y) {
+    return static_cast<std::uint32_t>(static_cast<int>(b->Canvas->Pixels[x][y]));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.UseColors = c.useColors;
+    for (xls::Cell* cell : {&row->cells[0], &row->cells[1], &below->cells[0]})
+      for (xls::Border& b : cell->borders) b = xls::Border();
+    row->cells[0].borders[Right] = {c.selfStyle, kRed};
+    row->cells[1].borders[Left] = {c.nextStyle, kBlue};
+    const auto picture = finished();
+    EXPECT_EQ(pixel(picture, 39, 10), c.outer);
+    EXPECT_EQ(pixel(picture, 38, 10), c.inner);
+    EXPECT_EQ(pixel(picture, 37, 10), kWhite);
+    EXPECT_EQ(pixel(picture, 20, 19), kWhite) << "no bottom edge";
+  }
+  // The bottom edge from the cell below's top edge.
+  plugin.exporter.UseColors = true;
+  row->cells[0].borders[Right] = xls::Border();
+  row->cells[1].borders[Left] = xls::Border();
+  below->cells[0].borders[Top] = {2, kBlue};
+  const auto picture = finished();
+  EXPECT_EQ(pixel(picture, 20, 19), kBlue);
+  EXPECT_EQ(pixel(picture, 20, 18), kBlue);
+  EXPECT_EQ(pixel(picture, 39, 10), kWhite);
+}
+
+}  // namespace
