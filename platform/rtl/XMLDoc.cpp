@@ -885,6 +885,19 @@ std::ptrdiff_t deeperThan(std::string_view b, int limit) {
   return -1;
 }
 
+// The bytes as the parser's offsets count them: UTF-8, as Windows-1250 and UTF-16 with a
+// byte-order mark are converted for it (the mark kept as UTF-8's).
+std::string asParsed(std::string bytes, bool cp1250) {
+  if (cp1250) return winsim::utf16ToUtf8(winsim::ansiToUtf16(bytes));
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() < 2 || !((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) return bytes;
+  const bool little = at(0) == 0xFF;
+  std::u16string wide;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    wide.push_back(static_cast<char16_t>(little ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1)));
+  return winsim::utf16ToUtf8(wide);
+}
+
 // Whether the bytes are in an encoding based on ASCII as they come (not UTF-16 or UTF-32, which
 // have a NUL among their first bytes when there is no byte-order mark).
 bool asciiBased(std::string_view b) {
@@ -929,16 +942,14 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   pugi::xml_parse_result r =
       fresh->doc.load_buffer_inplace_own(buffer->release(), size, pugi::parse_default | pugi::parse_declaration, enc);
   if (!r || !fresh->doc.document_element()) {
-    std::string text = again();
-    if (cp1250) text = winsim::utf16ToUtf8(winsim::ansiToUtf16(text));
+    std::string text = asParsed(again(), cp1250);
     auto [line, col] = lineAndColumn(text, r ? text.size() : static_cast<std::size_t>(r.offset));
     UnicodeString reason = r ? UnicodeString(u"No document element") : wide(r.description());
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
   // As the platform's parser, a document nested deeper than 256 elements is refused.
   if (std::ptrdiff_t at = scanned ? deep : deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
-    std::string text = again();
-    if (cp1250) text = winsim::utf16ToUtf8(winsim::ansiToUtf16(text));
+    std::string text = asParsed(again(), cp1250);
     auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(at)));
     throw EDOMParseError(Format(u"Elements are nested deeper than %d levels\r\nLine: %d\r\nColumn: %d",
                                 {static_cast<long long>(kMaxElementDepth), static_cast<long long>(line), static_cast<long long>(col)}));
