@@ -310,23 +310,29 @@ WCHAR* currentFolder(WCHAR* out) {
   return addBackslash(out);
 }
 
-int changeFolder(const WCHAR* path) {
-  if (!path || !*path) return 0;
-  const Path p = path;
-  if (p.size() >= 2 && p[1] == u':') {
-    const WCHAR letter = static_cast<WCHAR>(std::towupper(p[0]));
-    if (letter < u'A' || letter > u'Z' || _wchdrive(letter - u'A' + 1) != 0) return errno;
-  }
-  return setCurrentFolder(path);
+namespace {
+
+// The folder part of a path made current on the current drive.
+int changeToFolderOf(const Path& path) {
+  Path folder = split(path).folder;
+  if (folder.empty()) return 0;
+  if (folder.size() > 1 && folder.back() == u'\\') folder.pop_back();
+  return _wchdir(folder.c_str()) == 0 ? 0 : errno;
 }
 
-int setCurrentFolder(const WCHAR* path) {
+}  // namespace
+
+int changeFolder(const WCHAR* path) {
   if (!path || !*path) return 0;
-  Path p = path;
-  const std::size_t root = p.size() >= 2 && p[1] == u':' ? 3 : 1;
-  if (p.size() > root && p.back() == u'\\') p.pop_back();
-  return _wchdir(p.c_str()) == 0 ? 0 : errno;
+  const Parts p = split(path);
+  if (!p.drive.empty()) {
+    const WCHAR letter = static_cast<WCHAR>(std::towupper(p.drive[0]));
+    if (letter < u'A' || letter > u'Z' || _wchdrive(letter - u'A' + 1) != 0) return errno;
+  }
+  return changeToFolderOf(path);
 }
+
+int setCurrentFolder(const WCHAR* path) { return path && *path ? changeToFolderOf(path) : 0; }
 
 WCHAR* absoluteFolder(WCHAR* path) {
   addBackslash(path);

@@ -57,7 +57,9 @@ WCHAR* addBackslash(WCHAR* path);
 WCHAR* copyWithBackslash(WCHAR* out, const WCHAR* path);
 // The current folder with a trailing backslash.
 WCHAR* currentFolder(WCHAR* out);
-// 0 or the run-time's error number. changeFolder also makes the path's drive current.
+// The path's folder part (as pathParts splits it) made current: 0 or the run-time's error
+// number. changeFolder first makes the path's drive current; setCurrentFolder stays on the
+// current drive.
 int changeFolder(const WCHAR* path);
 int setCurrentFolder(const WCHAR* path);
 // In place: a relative folder is taken from the current folder, then normalized.

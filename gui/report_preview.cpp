@@ -13,7 +13,6 @@
 #include "model/info.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
-#include "shell/screenshots.h"
 #include "shell/settings.h"
 
 namespace gui {
@@ -89,10 +88,10 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
     b->ShowHint = true;
     b->Align = align;
     if (align == alNone) {
-      b->SetBounds(left, 3, 90, 24);
-      left += 94;
+      b->SetBounds(left, 3, 84, 24);
+      left += 88;
     } else {
-      b->Width = 90;
+      b->Width = 80;
     }
     return b;
   };
@@ -105,7 +104,7 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
     MX_custom_button* b = button(nullptr, nullptr, alNone);
     b->Separator = true;
     b->Enabled = false;
-    left += b->Width - 90;
+    left += b->Width - 84;
     return b;
   };
   separator();
@@ -120,7 +119,7 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   separator();
   buttonAnimate = button(u"buttonAnimate", nullptr, alNone);
   buttonAnimate->Visible = false;
-  left -= 94;
+  left -= 88;
   buttonGridOptions = imageOnly(button(u"buttonGridOptions", nullptr, alNone));
   buttonGridOptions->WholeBtnDropDown = true;
   labelExpandToLevel = new TLabel(this);
@@ -128,6 +127,16 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   labelExpandToLevel->Caption = u"text.ExpandToLevelColon";
   labelExpandToLevel->Parent = panelTop;
   labelExpandToLevel->SetBounds(left, 8, 90, 15);
+  spinExpandLevel = new TcxSpinEdit(this);
+  spinExpandLevel->Name = u"spinExpandLevel";
+  spinExpandLevel->Parent = panelTop;
+  spinExpandLevel->SetBounds(left + 90, 4, 40, 22);
+  spinExpandLevel->Properties->MinValue = 1;
+  spinExpandLevel->Properties->MaxValue = 8;
+  spinExpandLevel->Value = 1;
+  spinExpandLevel->Properties->OnChange = [this](TObject*) {
+    spinExpandLevelOnChange(static_cast<int>(spinExpandLevel->Value));
+  };
   buttonDefault = button(u"buttonDefault", actionRestoreDefault, alRight);
   buttonOptions = button(u"buttonOptions", actionOptions, alRight);
   buttonOptions->GroupIndex = 3;
@@ -294,7 +303,7 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
     grid->setOneLineList(settings->singleLine);
     actionSingleLine->Checked = settings->singleLine;
     actionAutoSelect->Checked = settings->autoSelect;
-    expandSpin = settings->expandLevel + 1;
+    showExpandLevel(settings->expandLevel);
   }
 }
 
@@ -306,6 +315,7 @@ TformPreview::~TformPreview() {
   grid->OnSelectCellEx = nullptr;
   grid->OnBeforeDblClick = nullptr;
   grid->setRoot(nullptr);
+  spinExpandLevel->Properties->OnChange = nullptr;
 }
 
 xls::Row* TformPreview::rowAt(int gridRow) const {
@@ -397,11 +407,18 @@ void TformPreview::applyExpandLevel(int level) {
     for (xls::Row* c = r->firstChildRow(); c; c = c->nextRow()) walk(c, depth + 1);
   };
   walk(&table->root, 0);
-  expandSpin = level + 1;
+  showExpandLevel(level);
+}
+
+// The spin edit shows level + 1 without running its change handler.
+void TformPreview::showExpandLevel(int level) {
+  TNotifyEvent handler = spinExpandLevel->Properties->OnChange;
+  spinExpandLevel->Properties->OnChange = nullptr;
+  spinExpandLevel->Value = level + 1;
+  spinExpandLevel->Properties->OnChange = handler;
 }
 
 void TformPreview::spinExpandLevelOnChange(int value) {
-  expandSpin = value;
   if (settings) settings->expandLevel = value - 1;
   applyExpandLevel(value - 1);
   redraw();

@@ -7,6 +7,7 @@
 #include <Menus.hpp>
 #include <StdCtrls.hpp>
 #include <cxPC.hpp>
+#include <cxSpinEdit.hpp>
 
 #include "common/controls/buttons.h"
 #include "common/controls/panels.h"
@@ -55,6 +56,7 @@ class TformPreview : public vcl::Frame {
   void actionRestoreDefaultOnExecute(TObject* sender);
   void actionSavePropertyListOnExecute(TObject* sender);
   void spinExpandLevelOnChange(int value);
+  void showExpandLevel(int level);
   void gridOnCellData(TObject* sender, GridCellData& cell);
   void gridOnClickHead(TObject* sender, int col, int row);
   void showOptionsPanel();
@@ -104,7 +106,8 @@ class TformPreview : public vcl::Frame {
   // view numbers.
   TComboBox *comboTheme, *comboView;
   TLabel *labelTheme, *labelView;
-  int expandSpin = 1;
+  // Shows the tree level + 1; 1 to 8, or the setting's value outside that range as it is.
+  TcxSpinEdit* spinExpandLevel;
 
   // The name key and colour of a theme's item.
   static const char* themeKey(int item);

@@ -8,6 +8,8 @@
 
 class AnsiString;
 class MxStr;
+class TControl;
+class TCustomMemo;
 class UnicodeString;
 
 // Raised by the typed readers when too few bytes remain, and by the writers on a buffer that
@@ -178,6 +180,10 @@ class MxStr {
   // n counts the stored zero: n - 1 characters.
   MxStr& assignCounted(const void* bytes, int n);
   MxStr& assignWide(const WCHAR* text);
+  // The control's text, or the whole text of its line list, in the ANSI code page; a null
+  // control gives the empty text.
+  MxStr& assignControlText(const TControl* control);
+  MxStr& assignLinesText(const TCustomMemo* control);
   MxStr& assignUtf8(const char* text, bool breaksAsHtml);
   MxStr& assignDouble(double value);
   MxStr& assignInt(int value);

@@ -1,6 +1,7 @@
 #include "common/base/tree.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/base/buffers.h"
 
@@ -170,10 +171,10 @@ void collectChildren(const Smp_Node* parent, Dptr_vct& nodes, Visit visit) {
   for (int i = tail.count - 1; i >= 0; --i) nodes.add(tail.at(i));
 }
 
-// Orders n nodes by before, keeping equal nodes in their order. A run already in order costs
-// n - 1 comparisons and a strictly descending run (the same sort the other way) a reversal.
-template <class Before>
-void sortNodes(Smp_Node** a, int n, Before before) {
+// Orders n nodes by before with fullSort, unless they are in order already (n - 1 comparisons)
+// or strictly descending (the same sort the other way), which a reversal orders.
+template <class Before, class FullSort>
+void sortNodes(Smp_Node** a, int n, Before before, FullSort fullSort) {
   int i = 1;
   while (i < n && !before(a[i], a[i - 1])) ++i;
   if (i == n) return;
@@ -185,7 +186,7 @@ void sortNodes(Smp_Node** a, int n, Before before) {
       return;
     }
   }
-  std::stable_sort(a, a + n, before);
+  fullSort();
 }
 
 }  // namespace
@@ -201,7 +202,9 @@ void Smp_Node::sortChildren(Smp_Compare compare, bool recursive) {
     if (recursive && c->firstChild) c->sortChildren(compare, true);
   });
   auto** a = static_cast<Smp_Node**>(nodes.items);
-  sortNodes(a, nodes.count, [compare](Smp_Node* const& x, Smp_Node* const& y) { return compare(&x, &y) < 0; });
+  sortNodes(
+      a, nodes.count, [compare](Smp_Node* const& x, Smp_Node* const& y) { return compare(&x, &y) < 0; },
+      [&] { std::qsort(a, static_cast<std::size_t>(nodes.count), sizeof(Smp_Node*), compare); });
   relinkChildren(a, nodes.count);
 }
 
@@ -216,7 +219,8 @@ void Smp_Node::stableSortChildren(Smp_Before before, bool recursive) {
     if (recursive && c->firstChild) c->stableSortChildren(before, true);
   });
   auto** a = static_cast<Smp_Node**>(nodes.items);
-  sortNodes(a, nodes.count, [before](const Smp_Node* x, const Smp_Node* y) { return before(x, y); });
+  auto by = [before](const Smp_Node* x, const Smp_Node* y) { return before(x, y); };
+  sortNodes(a, nodes.count, by, [&] { std::stable_sort(a, a + nodes.count, by); });
   relinkChildren(a, nodes.count);
 }
 

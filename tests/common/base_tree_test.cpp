@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,7 +216,7 @@ TEST(Tree, SortingRelinksChildrenAndKeepsCounts) {
 }
 
 // Children in every kind of order, odd and even in number: both sorts give the ordered chain with
-// every link mended, and equal keys (the tens here) keep their order.
+// every link mended; the stable sort keeps equal keys (the tens here) in their order.
 TEST(Tree, SortingOrdersChildrenInAnyStartingOrder) {
   struct Case {
     std::vector<int> ids;
@@ -242,9 +243,17 @@ TEST(Tree, SortingOrdersChildrenInAnyStartingOrder) {
       Smp_Tree t;
       auto* root = t.addRoot(new N(0));
       for (int id : c.ids) root->addLastChild(new N(id));
-      if (stable) root->stableSortChildren([](const Smp_Node* a, const Smp_Node* b) { return idOf(a) / 10 < idOf(b) / 10; }, true);
-      else root->sortChildren(byTens, true);
-      EXPECT_EQ(shape(t.first), c.byTens) << (stable ? "stable" : "sort");
+      if (stable) {
+        root->stableSortChildren([](const Smp_Node* a, const Smp_Node* b) { return idOf(a) / 10 < idOf(b) / 10; }, true);
+        EXPECT_EQ(shape(t.first), c.byTens);
+      } else {
+        root->sortChildren(byTens, true);
+        std::vector<int> got;
+        for (Smp_Node* n = root->firstChild; n; n = n->nextSibling) got.push_back(idOf(n));
+        EXPECT_TRUE(std::is_permutation(got.begin(), got.end(), c.ids.begin(), c.ids.end()));
+        EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](int x, int y) { return x / 10 < y / 10; }))
+            << shape(t.first);
+      }
       checkTree(t);
     }
   }

@@ -209,6 +209,14 @@ TEST_F(PathFolders, CurrentFolderAndAbsolutePaths) {
   EXPECT_EQ(setCurrentFolder(u"D:\\"), 0);
   EXPECT_EQ(text(currentFolder(out)), u"D:\\");
   EXPECT_EQ(setCurrentFolder(u"D:\\missing\\"), ENOENT);
+  EXPECT_EQ(changeFolder(u"D:\\work\\sub"), 0);  // "sub" is the name part
+  EXPECT_EQ(text(currentFolder(out)), u"D:\\work\\");
+  EXPECT_EQ(setCurrentFolder(u"\\"), 0);
+  EXPECT_EQ(setCurrentFolder(u"Q:\\work\\sub\\"), 0);  // the folder, on the current drive
+  EXPECT_EQ(text(currentFolder(out)), u"D:\\work\\sub\\");
+  EXPECT_EQ(changeFolder(u"Z:"), 0);  // a drive alone: its own current folder
+  EXPECT_EQ(text(currentFolder(out)), std::u16string(saved_) + u"\\");
+  EXPECT_EQ(changeFolder(u"D:\\"), 0);
   EXPECT_EQ(changeFolder(u"E:\\x\\"), EACCES);
   EXPECT_EQ(text(currentFolder(out)), u"D:\\");  // nothing changed
 }

@@ -130,3 +130,30 @@ TEST(ShortString, ClearReserve) {
 }
 
 }  // namespace
+
+#include <Forms.hpp>
+#include <StdCtrls.hpp>
+#include <vclsim.h>
+
+namespace {
+
+TEST(ShortString, FromControls) {
+  vclsim::reset();
+  TForm* form = Construct<TForm>(Application);
+  auto* edit = new TEdit(form);
+  edit->Parent = form;
+  edit->Text = u"\u017c\u00f3\u0142w";
+  auto* memo = new TMemo(form);
+  memo->Parent = form;
+  memo->Lines->Add(u"ab");
+  memo->Lines->Add(u"\u0105");
+  MxStr s;
+  EXPECT_STREQ(s.assignControlText(edit).c_str(), "\xBF\xF3\xB3w");
+  EXPECT_STREQ(s.assignLinesText(memo).c_str(), "ab\r\n\xB9\r\n");
+  EXPECT_STREQ(s.assignControlText(nullptr).c_str(), "");
+  EXPECT_STREQ(s.assignLinesText(nullptr).c_str(), "");
+  delete form;
+  vclsim::reset();
+}
+
+}  // namespace

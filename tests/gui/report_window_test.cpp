@@ -3,6 +3,7 @@
 // second Report command bringing a minimised window back.
 #include "gui/report_window.h"
 
+#include "common/base/localization.h"
 #include "gui/property_choose.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,40 @@ TEST_F(ReportWindow, OptionClicksWriteDefinitionAndSettings) {
 }  // namespace
 
 namespace {
+
+// The tool bar's spin edit shows the setting's level + 1 (9 for the first run's 8) and its steps
+// set the level: the keys in the edit, the setting written, the tree opened to it.
+TEST_F(ReportWindow, TheExpandSpinShowsTheLevelAndItsStepsSetIt) {
+  plugin.settings->expandLevel = 8;
+  TformExport* w = report();
+  w->Show();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  EXPECT_EQ(p->spinExpandLevel->Value, 9);
+  xls::Row& root = plugin.exporter.sheet.root;
+  p->spinExpandLevel->SetFocus();
+  const struct {
+    WORD key;
+    int spin;
+  } steps[] = {{VK_DOWN, 8}, {VK_UP, 8}, {VK_DOWN, 7}};
+  for (const auto& s : steps) {
+    vclsim::pressKey(s.key);
+    EXPECT_EQ(p->spinExpandLevel->Value, s.spin);
+    EXPECT_EQ(plugin.settings->expandLevel, s.spin - 1);
+  }
+  for (int spin : {2, 1}) {
+    p->spinExpandLevel->SelectAll();
+    vclsim::typeText(String(std::u16string(1, static_cast<char16_t>(u'0' + spin))));
+    vclsim::pressKey(VK_RETURN);
+    EXPECT_EQ(plugin.settings->expandLevel, spin - 1);
+    EXPECT_EQ(root.isExpanded(), spin == 2);
+  }
+  // A regeneration keeps the spin where it was, without running its handler.
+  const int regenerations = p->regenerations;
+  p->regeneratePreview();
+  EXPECT_EQ(p->spinExpandLevel->Value, 1);
+  EXPECT_EQ(p->regenerations, regenerations + 1);
+}
 
 TEST_F(ReportWindow, ExpandLevelAndCollapsedGroupsShowTheirSummaryInGrey) {
   TformExport* w = report();
@@ -690,6 +725,9 @@ class KeptSettings : public ModelTest {
   }
   void TearDown() override {
     unload();
+    // What the load set for the whole module, which the viewer would unload with the library.
+    MX_column_grid::EnableColumnLocalization = false;
+    setLocalizationCallback(nullptr);
     ModelTest::TearDown();
   }
   Plugin& load() {
@@ -729,7 +767,7 @@ TEST_F(KeptSettings, WhatTheFormsKeepIsThereAfterTheNextLoad) {
       {"chooser: no property sets", [](Chooser& c, TformExport&) { c.checkUsePropertySets->Checked = false; },
        [](Chooser& c, TformExport&) { EXPECT_FALSE(c.checkUsePropertySets->Checked); }},
       {"preview: expand level", [](Chooser&, TformExport& w) { w.preview->spinExpandLevelOnChange(3); },
-       [](Chooser&, TformExport& w) { EXPECT_EQ(w.preview->expandSpin, 3); }},
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.preview->spinExpandLevel->Value, 3); }},
       {"report option: distinct", [](Chooser&, TformExport& w) { w.preview->checkDistinct->Checked = true; },
        [](Chooser&, TformExport& w) { EXPECT_TRUE(w.preview->checkDistinct->Checked); }},
       {"report option: add views", [](Chooser&, TformExport& w) { w.preview->checkAddViews->Checked = true; },
@@ -767,6 +805,78 @@ TEST_F(KeptSettings, WhatTheFormsKeepIsThereAfterTheNextLoad) {
     SCOPED_TRACE(k.what);
     k.check(*c, *w);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The cell borders drawn after a cell: of this cell's edge and the neighbour's facing edge,
+// thick wins over thin and this cell over the neighbour; 2 pixels for thick, 1 for thin; none
+// without theme colours.
+TEST_F(ReportWindow, CellBordersPreferThickThenThisCellAndVanishWithoutThemeColours) {
+  TformExport* w = report();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  MX_tree_grid* g = grid();
+  int r = 1;
+  while (r < g->RowCount && (!p->rowAt(r) || p->rowAt(r)->objectId == 0)) ++r;
+  ASSERT_LT(r + 1, g->RowCount);
+  xls::Row* row = p->rowAt(r);
+  xls::Row* below = p->rowAt(r + 1);
+  ASSERT_NE(below, nullptr);
+  constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+  enum { Left, Top, Right, Bottom };
+  const struct Case {
+    const char* what;
+    int selfStyle, nextStyle;  // this cell's right edge, the next cell's left edge
+    bool useColors;
+    std::uint32_t outer, inner;  // the edge's last pixel and the one inside it
+  } cases[] = {
+      {"thick here over thin there", 2, 1, true, kRed, kRed},
+      {"thick there over thin here", 1, 2, true, kBlue, kBlue},
+      {"both thin: this cell's", 1, 1, true, kRed, kWhite},
+      {"only the neighbour's", 0, 1, true, kBlue, kWhite},
+      {"none", 0, 0, true, kWhite, kWhite},
+      {"no theme colours", 2, 2, false, kWhite, kWhite},
+  };
+  // The grid cell of report cell 0 in row r, finished on a white 40 x 20 picture.
+  auto finished = [&] {
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetSize(40, 20);
+    picture->Canvas->Brush->Color = static_cast<TColor>(kWhite);
+    picture->Canvas->FillRect(TRect(0, 0, 40, 20));
+    GridCellData cell;
+    cell.col = 2;
+    cell.row = r;
+    p->gridOnCellFinish(g, picture->Canvas, TRect(0, 0, 40, 20), cell);
+    return picture;
+  };
+  auto pixel = [](const std::unique_ptr<TBitmap>& b, int x, int y) {
+    return static_cast<std::uint32_t>(static_cast<int>(b->Canvas->Pixels[x][y]));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plugin.exporter.UseColors = c.useColors;
+    for (xls::Cell* cell : {&row->cells[0], &row->cells[1], &below->cells[0]})
+      for (xls::Border& b : cell->borders) b = xls::Border();
+    row->cells[0].borders[Right] = {c.selfStyle, kRed};
+    row->cells[1].borders[Left] = {c.nextStyle, kBlue};
+    const auto picture = finished();
+    EXPECT_EQ(pixel(picture, 39, 10), c.outer);
+    EXPECT_EQ(pixel(picture, 38, 10), c.inner);
+    EXPECT_EQ(pixel(picture, 37, 10), kWhite);
+    EXPECT_EQ(pixel(picture, 20, 19), kWhite) << "no bottom edge";
+  }
+  // The bottom edge from the cell below's top edge.
+  plugin.exporter.UseColors = true;
+  row->cells[0].borders[Right] = xls::Border();
+  row->cells[1].borders[Left] = xls::Border();
+  below->cells[0].borders[Top] = {2, kBlue};
+  const auto picture = finished();
+  EXPECT_EQ(pixel(picture, 20, 19), kBlue);
+  EXPECT_EQ(pixel(picture, 20, 18), kBlue);
+  EXPECT_EQ(pixel(picture, 39, 10), kWhite);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cxGraphics.hpp>
 #include <cxLookAndFeels.hpp>
 #include <cxPC.hpp>
+#include <cxSpinEdit.hpp>
 #include <dxCore.hpp>
 #include <dxGDIPlusClasses.hpp>
 #include <dxRibbon.hpp>
@@ -14,6 +15,7 @@
 #include <vclsim.h>
 #include <winsim.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -168,6 +170,64 @@ TEST_F(DevexTest, ASheetWithAHiddenTabIsShownFromCode) {
   foreign->PageControl = other;
   pc->ActivePage = foreign;
   EXPECT_EQ(pc->ActivePageIndex, 1);
+}
+
+// The spin edit steps by keys and arrows within its limits, takes typed text on Enter and on
+// leaving, and tells every change of its value.
+TEST_F(DevexTest, SpinEditStepsWithinItsLimitsAndTakesTypedText) {
+  auto* form = Construct<TForm>(Application);
+  form->BorderStyle = bsNone;
+  form->SetBounds(0, 0, 200, 100);
+  auto* spin = new TcxSpinEdit(form);
+  spin->Parent = form;
+  spin->SetBounds(10, 10, 60, 22);
+  auto* other = new TEdit(form);
+  other->Parent = form;
+  other->SetBounds(10, 40, 60, 22);
+  spin->Properties->MinValue = 1;
+  spin->Properties->MaxValue = 8;
+  std::vector<double> changes;
+  spin->Properties->OnChange = [&](TObject*) { changes.push_back(spin->Value); };
+  form->Show();
+  // Code may set a value outside the limits; it is shown as it is.
+  spin->Value = 9;
+  EXPECT_EQ(spin->Text, u"9");
+  spin->SetFocus();
+  const TRect arrows = spin->buttonRect();
+  const struct Step {
+    const char* what;
+    std::function<void()> act;
+    double value;
+  } steps[] = {
+      {"Up at a value above the maximum goes to the maximum", [] { vclsim::pressKey(VK_UP); }, 8},
+      {"Up at the maximum stays", [] { vclsim::pressKey(VK_UP); }, 8},
+      {"Down", [] { vclsim::pressKey(VK_DOWN); }, 7},
+      {"the lower arrow", [&] { vclsim::click(spin, arrows.Left + 4, arrows.Bottom - 3); }, 6},
+      {"the upper arrow", [&] { vclsim::click(spin, arrows.Left + 4, arrows.Top + 3); }, 7},
+      {"typed and Enter", [&] {
+         spin->SelectAll();
+         vclsim::typeText(u"3");
+         vclsim::pressKey(VK_RETURN);
+       }, 3},
+      {"typed below the minimum, taken on leaving", [&] {
+         spin->SelectAll();
+         vclsim::typeText(u"0");
+         other->SetFocus();
+       }, 1},
+      {"no number shows the value again", [&] {
+         spin->SetFocus();
+         spin->SelectAll();
+         vclsim::typeText(u"x");
+         vclsim::pressKey(VK_RETURN);
+       }, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(spin->Value, s.value);
+    EXPECT_EQ(spin->Text, UnicodeString(std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(s.value)))));
+  }
+  EXPECT_EQ(changes, (std::vector<double>{9, 8, 7, 6, 7, 3, 1}));
 }
 
 TEST_F(DevexTest, TabsAreChosenByTheirTextWithAClick) {

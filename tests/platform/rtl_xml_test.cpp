@@ -93,6 +93,33 @@ TEST(TXMLDocument, ReadsNodesAttributesAndChildValues) {
   EXPECT_EQ(doc->DocumentElement()->OwnerDocument(), doc.get());
 }
 
+enum Bytes { kUtf8, kUtf16Le, kUtf16Be };
+
+// "loaded", or the message of the parse error, for the text read from a stream in those bytes
+// (UTF-16 with its byte-order mark).
+std::string loadMessage(const std::u16string& text, Bytes kind) {
+  std::string bytes;
+  if (kind == kUtf8) {
+    bytes = UnicodeString(text).toUtf8();
+  } else {
+    bytes = kind == kUtf16Le ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t c : text) {
+      const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+      bytes += kind == kUtf16Le ? std::string{low, high} : std::string{high, low};
+    }
+  }
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+  m.Position = 0;
+  _di_IXMLDocument doc = NewXMLDocument();
+  try {
+    doc->LoadFromStream(&m);
+    return "loaded";
+  } catch (const EDOMParseError& e) {
+    return u8(e.Message());
+  }
+}
+
 TEST(TXMLDocument, ParseErrorsRaiseAndKeepTheContent) {
   _di_IXMLDocument doc = LoadXMLData(u"<Keep><x/></Keep>");
   for (const char16_t* bad : {u"<a><b></a>", u"", u"just text", u"<a attr=\"1></a>", u"<?xml version=\"1.0\"?>"}) {
@@ -111,6 +138,12 @@ TEST(TXMLDocument, ParseErrorsRaiseAndKeepTheContent) {
   } catch (const EDOMParseError& e) {
     EXPECT_NE(u8(e.Message()).find("Line: 3"), std::string::npos) << u8(e.Message());
   }
+  // Line and column alike whatever the bytes, letters beyond ASCII before the error.
+  const std::u16string bad = u"<a>\n\u017e\u017e<b x='1'>\n\u017e</a>";
+  const std::string inUtf8 = loadMessage(bad, kUtf8);
+  EXPECT_NE(inUtf8.find("Line: 3\r\nColumn: "), std::string::npos) << inUtf8;
+  EXPECT_EQ(loadMessage(bad, kUtf16Le), inUtf8);
+  EXPECT_EQ(loadMessage(bad, kUtf16Be), inUtf8);
 }
 
 TEST(TXMLDocument, NestingDeeperThan256ElementsIsRefused) {
@@ -151,28 +184,6 @@ TEST(TXMLDocument, NestingCountsElementsOnly) {
       {u"<c x=\"/>\" y='>'>t</c><c z=\">\"/>", 0},
       {u"<!-- > --><d/>", 10},
   };
-  auto load = [](const std::u16string& text, bool utf16) {
-    TMemoryStream m;
-    std::string bytes;
-    if (utf16) {
-      bytes = "\xFF\xFE";
-      for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-      }
-    } else {
-      bytes = UnicodeString(text).toUtf8();
-    }
-    m.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
-    m.Position = 0;
-    _di_IXMLDocument doc = NewXMLDocument();
-    try {
-      doc->LoadFromStream(&m);
-      return std::string("loaded");
-    } catch (const EDOMParseError& e) {
-      return u8(e.Message());
-    }
-  };
   for (const auto& [decoy, firstAt] : cases)
     for (bool utf16 : {false, true})
       for (int depth : {255, 256}) {  // the innermost element at 256 levels, or at 257
@@ -180,15 +191,13 @@ TEST(TXMLDocument, NestingCountsElementsOnly) {
         for (int i = 0; i < depth; ++i) text += u"<a>";
         text += decoy + u"<b/>";
         for (int i = 0; i < depth; ++i) text += u"</a>";
-        const std::string got = load(text, utf16);
+        const std::string got = loadMessage(text, utf16 ? kUtf16Le : kUtf8);
         if (depth == 255) {
           EXPECT_EQ(got, "loaded") << UnicodeString(decoy).toUtf8() << " utf16 " << utf16;
         } else {
           EXPECT_NE(got.find("deeper than 256"), std::string::npos) << got;
           const std::string column = "Line: 3\r\nColumn: " + std::to_string(3 * depth + firstAt + 2);
-          if (!utf16) {
-            EXPECT_NE(got.find(column), std::string::npos) << got << " " << UnicodeString(decoy).toUtf8();
-          }
+          EXPECT_NE(got.find(column), std::string::npos) << got << " " << UnicodeString(decoy).toUtf8() << " utf16 " << utf16;
         }
       }
 }
