@@ -232,8 +232,11 @@ TAction* TformGradient::addAction(const char* key, int image, TShortCut shortCut
 TButton* TformGradient::addToolButton(TAction* action, int image, TAlign align) {
   auto* b = new TButton(this);
   b->Parent = panelButtons;
-  b->Align = align;
   b->Width = 26;
+  // Aligned controls line up by position: a new left-aligned button starts beyond the others so
+  // the buttons stand in the order they are made.
+  if (align == alLeft) b->Left = 0x7000;
+  b->Align = align;
   b->Tag = image;
   if (action) b->SetAction(action);
   return b;

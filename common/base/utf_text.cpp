@@ -56,6 +56,36 @@ bool beginsWith(const char16_t* s, int len, const char16_t* prefix) {
   return true;
 }
 
+// The tag starting at t[i] == '<': the table row it names (null for none), whether it closes,
+// and where it ends (-1 for a known tag that is not complete; for an unknown closing tag, past its
+// name and a '>' right after it).
+struct TagAt {
+  const Tag* tag = nullptr;
+  bool closing = false;
+  int end = -1;
+};
+
+TagAt tagAt(const char16_t* t, int n, int i) {
+  TagAt at;
+  at.closing = i + 1 < n && t[i + 1] == u'/';
+  int ns = i + 1 + (at.closing ? 1 : 0), ne = ns;
+  while (ne < n && !isSpace(t[ne]) && t[ne] != u'<' && t[ne] != u'>') ++ne;
+  for (int k = static_cast<int>(std::size(kTags)) - 1; k >= 0 && !at.tag; --k)
+    if (beginsWith(t + ns, ne - ns, kTags[k].name)) at.tag = &kTags[k];
+  if (at.tag) {
+    if (at.tag->attributes && !at.closing) {
+      int e = ne;
+      while (e < n && t[e] != u'>' && t[e] != u'<') ++e;
+      at.end = e < n && t[e] == u'>' ? e + 1 : e;
+    } else if (ne < n && t[ne] == u'>') {
+      at.end = ne + 1;
+    }
+  } else if (at.closing) {
+    at.end = ne < n && t[ne] == u'>' ? ne + 1 : ne;
+  }
+  return at;
+}
+
 int hexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   c = lower(c);
@@ -220,33 +250,18 @@ struct Drawer {
       }
       if (i >= n) break;
       if (t[i] == u'<') {
-        bool closing = i + 1 < n && t[i + 1] == u'/';
-        int ns = i + 1 + (closing ? 1 : 0), ne = ns;
-        while (ne < n && !isSpace(t[ne]) && t[ne] != u'<' && t[ne] != u'>') ++ne;
-        const Tag* found = nullptr;
-        for (int k = static_cast<int>(std::size(kTags)) - 1; k >= 0 && !found; --k)
-          if (beginsWith(t + ns, ne - ns, kTags[k].name)) found = &kTags[k];
-        int end = -1;
-        if (found) {
-          if (found->attributes && !closing) {
-            int e = ne;
-            while (e < n && t[e] != u'>' && t[e] != u'<') ++e;
-            end = e < n && t[e] == u'>' ? e + 1 : e;
-          } else if (ne < n && t[ne] == u'>') {
-            end = ne + 1;
-          }
-        }
-        if (found && end >= 0) {
+        const TagAt at = tagAt(t, n, i);
+        if (at.tag && at.end >= 0) {
           bool spacedBefore = spaced;
-          if (found->block) spaced = false;
-          tag(*found, closing, i, end);
-          i = end;
-          if (found->block || spacedBefore)
+          if (at.tag->block) spaced = false;
+          tag(*at.tag, at.closing, i, at.end);
+          i = at.end;
+          if (at.tag->block || spacedBefore)
             while (i < n && isSpace(t[i])) ++i;
           continue;
         }
-        if (closing && !found) {
-          i = ne < n && t[ne] == u'>' ? ne + 1 : ne;
+        if (at.closing && !at.tag) {
+          i = at.end;
           continue;
         }
       }
@@ -334,4 +349,40 @@ int drawGridText(HDC dc, int w, TColor color, const RECT& rect, const UnicodeStr
   int h = t.draw(dc, inner, f);
   SetBkMode(dc, oldMode);
   return h + 4;
+}
+
+UnicodeString plainText(const UnicodeString& s) {
+  if (s.IsEmpty() || s[1] != kMarkedUpText) return s;
+  const std::u16string& all = s.str();
+  const char16_t* t = all.c_str() + 1;
+  const int n = static_cast<int>(all.size()) - 1;
+  std::u16string out;
+  for (int i = 0; i < n;) {
+    if (t[i] == u'<') {
+      const TagAt at = tagAt(t, n, i);
+      if (at.tag && at.end >= 0) {
+        if (at.tag->block && !out.empty() && out.back() != u' ') out += u' ';
+        i = at.end;
+        continue;
+      }
+      if (at.closing && !at.tag) {
+        i = at.end;
+        continue;
+      }
+    }
+    std::u16string_view rest(t + i, static_cast<std::size_t>(n - i));
+    if (rest.substr(0, 4) == u"&lt;") {
+      out += u'<';
+      i += 4;
+    } else if (rest.substr(0, 4) == u"&gt;") {
+      out += u'>';
+      i += 4;
+    } else if (rest.substr(0, 5) == u"&amp;") {
+      out += u'&';
+      i += 5;
+    } else {
+      out += t[i++];
+    }
+  }
+  return UnicodeString(out);
 }

@@ -14,6 +14,10 @@ constexpr char16_t kMarkedUpText = 0x0163;
 // answers its height + 2; otherwise answers the offset of the last line's top.
 int DrawHTML(HDC dc, const char16_t* text, int length, RECT* rect, UINT format);
 
+// The text a reader of marked-up text gets: without the mark, the tags DrawHTML knows (a break
+// or paragraph as one space) and the character names; a text without the mark as it is.
+UnicodeString plainText(const UnicodeString& s);
+
 struct UTF_Text {
   UnicodeString text;
   bool isHtml = false;

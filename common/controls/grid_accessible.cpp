@@ -1,5 +1,6 @@
 #include "common/controls/grid_accessible.h"
 
+#include "common/base/utf_text.h"
 #include "common/controls/column_grid.h"
 
 namespace MX {
@@ -236,13 +237,13 @@ BSTR GridAccessible::childName(LONG id) {
   int row = (id - 1) / 1000;
   UnicodeString name;
   if (grid_->GetOptions().Contains(goRowSelect)) {
-    for (int c = 0; c < grid_->ColCount; ++c) name += u"\n- " + grid_->GetCellText(c, row);
+    for (int c = 0; c < grid_->ColCount; ++c) name += u"\n- " + plainText(grid_->GetCellText(c, row));
   } else {
     int col = (id - 1) % 1000;
-    name = grid_->GetCellText(col, row);
+    name = plainText(grid_->GetCellText(col, row));
     if (grid_->GetCol() != lastCol_) {
       lastCol_ = grid_->GetCol();
-      UnicodeString header = grid_->GetCellText(lastCol_, 0);
+      UnicodeString header = plainText(grid_->GetCellText(lastCol_, 0));
       if (!header.Trim().IsEmpty()) name = u"Kolumna:" + header + u":" + name;
     }
   }

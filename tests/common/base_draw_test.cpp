@@ -347,6 +347,21 @@ TEST_F(Html, TagsAndWordsMeasure) {
   EXPECT_EQ(DrawHTML(dc, nullptr, -1, &d, 0), 0);
 }
 
+TEST(HtmlPlainText, WhatAReaderOfTheTextGets) {
+  const std::u16string mark(1, kMarkedUpText);
+  struct Case { std::u16string in, out; } cases[] = {
+      {u"plain <b>as is</b> &amp;", u"plain <b>as is</b> &amp;"},  // no mark: not marked-up text
+      {mark + u"a <sl>CO2</sl> b", u"a CO2 b"},
+      {mark + u"&lt;x&gt; &amp; &amp;lt;", u"<x> & &lt;"},
+      {mark + u"<font color=\"#FF0000\">red</font> <B>bold</B>", u"red bold"},
+      {mark + u"one<br>two<p>three", u"one two three"},
+      {mark + u"<x>unknown</x> < 3", u"<x>unknown < 3"},  // unknown opening tags are text
+      {mark + u"cut <b", u"cut <b"},
+      {mark, u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plainText(UnicodeString(c.in)).str(), c.out);
+}
+
 TEST_F(Html, EscapedCharactersMeasureAsTheCharacters) {
   RECT a{}, b{};
   measure(u"a<b>x</b>&c", 0, 1000, &a);

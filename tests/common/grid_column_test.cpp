@@ -9,6 +9,7 @@
 
 #include "common/base/localization.h"
 #include "common/controls/column_chooser.h"
+#include "common/base/utf_text.h"
 #include "common/controls/column_grid.h"
 #include "common/controls/grid_accessible.h"
 #include "common/controls/grids_config.h"
@@ -511,6 +512,15 @@ TEST_F(GridAccessibility, TheGridAndItsSelectedCellAsAScreenReaderSeesThem) {
   EXPECT_EQ(name(3004), u"3:3") << "then the bare text";
   g->Col = 1;
   EXPECT_EQ(name(2002), u"Kolumna:Name:1:2");
+}
+
+TEST_F(GridAccessibility, MarkedUpCellsAreNamedByTheirPlainText) {
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row > 0) c.text = UnicodeString(std::u16string(1, kMarkedUpText) + u"a <sl>CO2</sl> &lt;b&gt;");
+  };
+  g->Col = 2;
+  EXPECT_EQ(name(2003), u"Kolumna:Quantity:a CO2 <b>");
+  EXPECT_EQ(name(3003), u"a CO2 <b>");
 }
 
 TEST_F(GridAccessibility, RowSelectNamesListEveryCell) {

@@ -113,6 +113,20 @@ TEST_F(GradientEditor, ASourceWithoutValuesGivesAnEmptyList) {
   EXPECT_TRUE(column.gradient.points.empty());
 }
 
+TEST_F(GradientEditor, ToolButtonsStandInTheirOrderWithUpdateColoursOnTheRight) {
+  ASSERT_TRUE(run([](gui::TformGradient* f) {
+    const TButton* order[] = {f->buttonInsert,       f->buttonRemove,          f->buttonClear,
+                              f->buttonMoveUp,       f->buttonMoveDown,        f->buttonGradientMenu,
+                              f->buttonUpdateFromModel, f->buttonSort};
+    int left = -1;
+    for (const TButton* b : order) {
+      EXPECT_GT(b->Left, left) << b->Tag;
+      left = b->Left;
+    }
+    EXPECT_GT(f->buttonUpdateColors->Left, left);
+  }));
+}
+
 TEST_F(GradientEditor, CancelLeavesTheColumnAndOkWritesTheCopyBack) {
   column.gradient.type = GradientType::Discreet;
   column.gradient.points = {Point(rgb(1, 2, 3), 1, u""), Point(rgb(4, 5, 6), 4, u"")};
