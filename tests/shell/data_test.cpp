@@ -29,16 +29,17 @@ std::string readFile(const fs::path& p) {
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Keys passed as literals to the translation calls of the system's code: getText("key"),
-// translate(plugin, "key") and the viewer's get_text(id, "key").
+// reportText("key") and the report's titleRow("key", value), translate(plugin, "key") and the
+// viewer's get_text(id, "key").
 void scanKeys(const std::string& text, std::map<std::string, std::string>& keys, const std::string& file) {
-  for (const std::string name : {"getText", "translate", "get_text"}) {
+  for (const std::string name : {"getText", "reportText", "titleRow", "translate", "get_text"}) {
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
       if (at > 0 && isNameChar(text[at - 1])) continue;
       std::size_t i = at + name.size();
       while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
       if (i >= text.size() || text[i] != '(') continue;
       ++i;
-      if (name != "getText") {  // the key is the second argument
+      if (name == "translate" || name == "get_text") {  // the key is the second argument
         std::size_t comma = text.find_first_of(",()", i);
         if (comma == std::string::npos || text[comma] != ',') continue;
         i = comma + 1;
@@ -69,11 +70,12 @@ std::map<std::string, std::string> keysUsedInCode() {
 TEST(LanguageFile, KeyScanFindsLiteralKeysOfTheTranslationCalls) {
   std::map<std::string, std::string> keys;
   scanKeys(R"(a = getText("one"); b = p->getText( "two" ); translate(this, "three"); viewer::get_text(id, "four");
-              getText(key); mygetText("no"); get_text(f(x), "no2"); get_textual("no3");)",
+              getText(key); mygetText("no"); get_text(f(x), "no2"); get_textual("no3");
+              reportText("five"); titleRow("six", name);)",
            keys, "f");
   std::set<std::string> found;
   for (const auto& k : keys) found.insert(k.first);
-  EXPECT_EQ(found, (std::set<std::string>{"four", "one", "three", "two"}));
+  EXPECT_EQ(found, (std::set<std::string>{"five", "four", "one", "six", "three", "two"}));
 }
 
 TEST(LanguageFile, LinesAreSortedUniqueKeysWithTexts) {
