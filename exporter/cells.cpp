@@ -30,8 +30,10 @@ void Exporter::fillPropertyCells(xls::Row& row, std::uint64_t id) {
     for (auto c = range.first; c != range.second; ++c) {
       const Column& column = columns[static_cast<std::size_t>(c->second)];
       if (!column.set.IsEmpty() && std::u16string_view(column.set.str()) != it.currentSetName()) continue;
-      addPropertyValue(row, c->second, rec, multiplierFor(column, rec.unit));
-      if (column.hasColoredGradient()) applyCellGradient(row, c->second, column.gradient);
+      const double m = multiplierFor(column, rec.unit);
+      addPropertyValue(row, c->second, rec, m);
+      const bool converted = m != 1.0 && (rec.valueType == 1 || rec.valueType == 2);
+      if (column.hasColoredGradient()) applyCellGradient(row, c->second, column.gradient, converted ? &rec.number : nullptr);
     }
   }
 }
@@ -58,18 +60,22 @@ void Exporter::fillElementCells(xls::Row& row, std::uint64_t id) {
   for (int n : elementColumns) {
     const Column& column = columns[static_cast<std::size_t>(n)];
     xls::Cell& cell = row.cells[static_cast<std::size_t>(n)];
+    const double* modelNumber = nullptr;
     switch (column.type) {
       case MaterialName:
         if (!haveMaterials) materials = objects::modelInfo.materialsText(id), haveMaterials = true;
         cell.value.setText(materials);
         break;
-      case Volume:
+      case Volume: {
         if (!haveVolume) {
           volume = viewer::first_geometry(plugin, id) ? viewer::get_volume(plugin, id) : 0.0;
           haveVolume = true;
         }
-        cell.value.setNumber(volume * multiplierFor(column, "m3"));
+        const double m = multiplierFor(column, "m3");
+        cell.value.setNumber(volume * m);
+        if (m != 1.0) modelNumber = &volume;
         break;
+      }
       case Link: {
         const String linkId = objects::modelInfo.linkIdOf(id);
         cell.value.setText(linkId);
@@ -78,7 +84,7 @@ void Exporter::fillElementCells(xls::Row& row, std::uint64_t id) {
       }
       default: break;
     }
-    if (column.hasColoredGradient()) applyCellGradient(row, n, column.gradient);
+    if (column.hasColoredGradient()) applyCellGradient(row, n, column.gradient, modelNumber);
   }
 }
 
@@ -108,15 +114,25 @@ void Exporter::fillMaterialCells(material::Iterator& it, xls::Row& row, std::uin
     for (auto c = range.first; c != range.second; ++c) {
       const Column& column = columns[static_cast<std::size_t>(c->second)];
       xls::Cell& cell = row.cells[static_cast<std::size_t>(c->second)];
+      const double m = multiplierFor(column, "m");
+      double model = rec.thickness;
       if (rec.thickness != 0) {
-        const double t = rec.thickness * multiplierFor(column, "m");
-        if (cell.value.type == xls::Value::Number) cell.value.setNumber(cell.value.number + t);
-        else cell.value.appendNumber(t);
+        const double t = rec.thickness * m;
+        if (cell.value.type == xls::Value::Number) {
+          cell.value.setNumber(cell.value.number + t);
+          // The sum in metres, added in the same order.
+          model = 0;
+          for (std::size_t k = 0; k <= r; ++k)
+            if (std::u16string_view(it[k].name ? it[k].name : u"") == c->first.str()) model += it[k].thickness;
+        } else {
+          cell.value.appendNumber(t);
+        }
       } else {
         cell.value.setText(u"\u2714");
         cell.alignment = 2;
       }
-      if (column.hasColoredGradient()) applyCellGradient(row, c->second, column.gradient);
+      if (column.hasColoredGradient())
+        applyCellGradient(row, c->second, column.gradient, m != 1.0 && rec.thickness != 0 ? &model : nullptr);
     }
   }
   if (it.size() == 0) return;
@@ -125,18 +141,21 @@ void Exporter::fillMaterialCells(material::Iterator& it, xls::Row& row, std::uin
     if (column.index < 0 || static_cast<std::size_t>(column.index) >= it.size()) continue;
     const viewer::Material3& layer = it[static_cast<std::size_t>(column.index)];
     xls::Cell& cell = row.cells[static_cast<std::size_t>(n)];
+    const double m = column.type == LayerThickness ? multiplierFor(column, "m") : 1.0;
     if (column.type == LayerMaterial) cell.value.setText(String(layer.name));
-    else if (layer.thickness != 0) cell.value.appendNumber(layer.thickness * multiplierFor(column, "m"));
-    if (column.hasColoredGradient()) applyCellGradient(row, n, column.gradient);
+    else if (layer.thickness != 0) cell.value.appendNumber(layer.thickness * m);
+    if (column.hasColoredGradient())
+      applyCellGradient(row, n, column.gradient, m != 1.0 && layer.thickness != 0 ? &layer.thickness : nullptr);
   }
 }
 
-void Exporter::applyCellGradient(xls::Row& row, int column, const predicate::Gradient& gradient) {
+void Exporter::applyCellGradient(xls::Row& row, int column, const predicate::Gradient& gradient,
+                                 const double* modelNumber) {
   xls::Cell& cell = row.cells[static_cast<std::size_t>(column)];
   std::uint32_t color = 0;
   switch (cell.value.type) {
     case xls::Value::Text: color = gradient.listColor(cell.value.text); break;
-    case xls::Value::Number: color = gradient.colorOfNumber(cell.value.number); break;
+    case xls::Value::Number: color = gradient.colorOfNumber(modelNumber ? *modelNumber : cell.value.number); break;
     case xls::Value::Boolean: color = gradient.boolColor(cell.value.number != 0); break;
     default: break;
   }

@@ -95,7 +95,10 @@ class Exporter : public library::Object {
   void fillClassificationCells(classification::Iterator& it, xls::Row& row, std::uint64_t id);
   void fillMaterialCells(material::Iterator& it, xls::Row& row, std::uint64_t id);
   void addPropertyValue(xls::Row& row, int column, const viewer::PropertySetData& record, double multiplier);
-  void applyCellGradient(xls::Row& row, int column, const predicate::Gradient& gradient);
+  // A number cell converted to the column's unit is coloured by modelNumber, its number in the
+  // model's unit: the gradient's values and the model's colours are in that unit.
+  void applyCellGradient(xls::Row& row, int column, const predicate::Gradient& gradient,
+                         const double* modelNumber = nullptr);
   static double multiplierFor(const Column& column, const char* unitText);
 
   // --- rule colours and the row index ---

@@ -416,8 +416,8 @@ void TformPropertyChoose::buildTree() {
 }
 
 void TformPropertyChoose::refreshGrid() {
-  grid->ClearRoots();
-  for (Node* g = root.firstNode(); g; g = g->nextNode()) grid->AddRoot(g);
+  // The first group stands for the whole chain: the grid shows a root's later siblings too.
+  grid->setRoot(root.firstNode());
   grid->setSortColId(settings->propertyWindowSortColumn);
   grid->setSortColType(settings->propertyWindowSortAscending ? sctUp : sctDown);
   grid->setColHidden(colSet, !settings->usePropertySets);

@@ -3,10 +3,6 @@
 
 #include <pugixml.hpp>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -813,78 +809,6 @@ std::ptrdiff_t deeperThan(pugi::xml_document& doc, int limit) {
   return walker.at;
 }
 
-// The same for the bytes before they are parsed, read in one pass (the walk of a large tree after
-// its parse costs more: its nodes are no longer in the cache): the offset of the name of the
-// first element nested deeper, or -1. Bytes in an encoding based on ASCII; the answer holds for
-// well-formed bytes (others fail in the parser anyway).
-// Where the first of the bytes x, y or z is at or after i, or n; 16 bytes at a time where the
-// processor has the instructions for it, never reading past n.
-std::size_t findByte(const char* p, std::size_t i, std::size_t n, char x, char y, char z) {
-#ifdef __SSE2__
-  const __m128i vx = _mm_set1_epi8(x), vy = _mm_set1_epi8(y), vz = _mm_set1_epi8(z);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vx), _mm_cmpeq_epi8(v, vy)), _mm_cmpeq_epi8(v, vz));
-    if (const int m = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
-  }
-#endif
-  for (; i < n; ++i)
-    if (p[i] == x || p[i] == y || p[i] == z) return i;
-  return n;
-}
-
-std::ptrdiff_t deeperThan(std::string_view b, int limit) {
-  const std::size_t n = b.size();
-  const char* const p = b.data();
-  auto past = [&](std::string_view end, std::size_t from) {
-    std::size_t at = from < n ? b.find(end, from) : std::string_view::npos;
-    return at == std::string_view::npos ? n : at + end.size();
-  };
-  auto after = [&](char c, std::size_t from) { return std::min(n, findByte(p, from, n, c, c, c) + 1); };
-  auto at = [&](std::size_t i, std::string_view what) { return b.compare(i, what.size(), what) == 0; };
-  int depth = 0;
-  std::size_t i = 0;
-  while ((i = after('<', i)) < n) {  // i: just past a '<'
-    const char c = p[i];
-    if (c == '/') {
-      --depth;
-      i = after('>', i);
-    } else if (c == '?') {
-      i = past("?>", i + 1);
-    } else if (c == '!' && at(i, "!--")) {
-      i = past("-->", i + 3);
-    } else if (c == '!' && at(i, "![CDATA[")) {
-      i = past("]]>", i + 8);
-    } else if (c == '!') {  // the document type, its internal subset in brackets
-      int brackets = 0;
-      for (++i; i < n; ++i) {
-        const char d = p[i];
-        if (d == '"' || d == '\'') {
-          i = after(d, i + 1) - 1;
-        } else if (d == '<' && at(i, "<!--")) {
-          i = past("-->", i + 4) - 1;
-        } else if (d == '<' && at(i, "<?")) {
-          i = past("?>", i + 2) - 1;
-        } else if (d == '[') {
-          ++brackets;
-        } else if (d == ']') {
-          --brackets;
-        } else if (d == '>' && brackets <= 0) {
-          break;
-        }
-      }
-    } else {  // a start tag, to its '>' outside the quotes of its attributes
-      if (depth + 1 > limit) return static_cast<std::ptrdiff_t>(i);
-      std::size_t j = i;
-      while ((j = findByte(p, j, n, '>', '"', '\'')) < n && p[j] != '>') j = after(p[j], j + 1);
-      if (j >= n) break;
-      if (p[j - 1] != '/') ++depth;
-      i = j + 1;
-    }
-  }
-  return -1;
-}
-
 // The bytes as the parser's offsets count them: UTF-8, as Windows-1250 and UTF-16 with a
 // byte-order mark are converted for it (the mark kept as UTF-8's).
 std::string asParsed(std::string bytes, bool cp1250) {
@@ -896,14 +820,6 @@ std::string asParsed(std::string bytes, bool cp1250) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
     wide.push_back(static_cast<char16_t>(little ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1)));
   return winsim::utf16ToUtf8(wide);
-}
-
-// Whether the bytes are in an encoding based on ASCII as they come (not UTF-16 or UTF-32, which
-// have a NUL among their first bytes when there is no byte-order mark).
-bool asciiBased(std::string_view b) {
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
-  if (b.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) return false;
-  return b.substr(0, 4).find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -936,9 +852,6 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   fresh->options = state_->options;
   fresh->indent = state_->indent;
   const std::size_t size = buffer->size();
-  // Nesting is told from the bytes before the parse changes them, or from the tree after it.
-  const bool scanned = asciiBased(buffer->view());
-  const std::ptrdiff_t deep = scanned ? deeperThan(buffer->view(), kMaxElementDepth) : -1;
   pugi::xml_parse_result r =
       fresh->doc.load_buffer_inplace_own(buffer->release(), size, pugi::parse_default | pugi::parse_declaration, enc);
   if (!r || !fresh->doc.document_element()) {
@@ -948,7 +861,7 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
   // As the platform's parser, a document nested deeper than 256 elements is refused.
-  if (std::ptrdiff_t at = scanned ? deep : deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
+  if (std::ptrdiff_t at = deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
     std::string text = asParsed(again(), cp1250);
     auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(at)));
     throw EDOMParseError(Format(u"Elements are nested deeper than %d levels\r\nLine: %d\r\nColumn: %d",

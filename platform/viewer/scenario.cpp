@@ -91,7 +91,7 @@ const Syntax kSyntax[] = {
     {"show", 1, -1, "show OBJECT... | show all"},
     {"measure", 1, -1, "measure KIND OBJECT=VALUE|OBJECT/SECOND=VALUE... | measure none"},
     {"answer", 2, 4, "answer message|winbox BUTTON | answer open PATH|cancel | answer progress cancel [after N] | answer dialog WINDOW CONTROL|cancel | answer KIND CODE [TEXT]"},
-    {"click", 1, 2, "click CAPTION | click WINDOW CONTROL"},
+    {"click", 1, 3, "click CAPTION | click WINDOW CONTROL [X,Y]"},
     {"dblclick", 2, 3, "dblclick WINDOW CONTROL [COL,ROW]"},
     {"windows", 0, 0, "windows"},
     {"type", 3, 3, "type WINDOW CONTROL TEXT"},
@@ -197,7 +197,7 @@ void checkLine(const Words& w) {
     static const char* forms[] = {"property", "set",      "entry",   "messages", "message",  "call",    "calls",
                                   "no-call",  "button",   "buttons", "selected", "color",    "need-save",
                                   "problems", "registered", "loaded", "visible", "hidden",  "tab",     "context",
-                                  "window",   "text",     "checked", "enabled",  "modal",    "picture"};
+                                  "window",   "text",     "checked", "enabled",  "modal",    "picture", "cell"};
     if (std::none_of(std::begin(forms), std::end(forms), [&](const char* f) { return what == f; }))
       throw Error("unknown expectation \"" + what + "\"");
     auto need = [&](std::size_t n) {
@@ -240,6 +240,8 @@ void checkLine(const Words& w) {
       oneOf(w[3], {"open", "closed"}, "expect window WINDOW open|closed");
     } else if (what == "text") {
       need(5);
+    } else if (what == "cell") {
+      need(6);
     } else if (what == "checked" || what == "enabled") {
       need(5);
       oneOf(w[4], {"yes", "no"}, "expect checked|enabled WINDOW CONTROL yes|no");
@@ -376,6 +378,10 @@ class Runner {
       measure(w);
     } else if (c == "answer") {
       answer(w);
+    } else if (c == "click" && w.size() == 4) {
+      TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
+      say("click " + ui::label(ctl) + " at " + w[3]);
+      ui::click(ctl, w[3]);
     } else if (c == "click" && w.size() == 3) {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
       say("click " + ui::label(ctl));
@@ -908,6 +914,11 @@ class Runner {
       TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
       std::string t = ui::text(ctl);
       check(t == w[4], "the text of " + ui::label(ctl) + " is \"" + w[4] + "\" (it is \"" + t + "\")");
+    } else if (what == "cell") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
+      std::string t = ui::cellText(ctl, w[4]);
+      check(t.find(w[5]) != std::string::npos,
+            "cell " + w[4] + " of " + ui::label(ctl) + " reads \"" + w[5] + "\" (it reads \"" + t + "\")");
     } else if (what == "checked" || what == "enabled") {
       TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
       bool is = what == "checked" ? ui::checked(ctl) : ui::enabled(ctl);

@@ -8,6 +8,7 @@
 #include <Forms.hpp>
 #include <Grids.hpp>
 #include <StdCtrls.hpp>
+#include <oleacc.h>
 #include <vclsim.h>
 #include <winsim.h>
 
@@ -57,7 +58,59 @@ void needUsable(TControl* c, const char* what) {
   }
 }
 
+// "A,B" as two numbers; the message names what is so written.
+std::pair<int, int> parsePair(const std::string& cell, const char* what) {
+  int col = 0, row = 0;
+  auto comma = cell.find(',');
+  try {
+    std::size_t n = 0, m = 0;
+    if (comma == std::string::npos) throw std::invalid_argument(cell);
+    col = std::stoi(cell.substr(0, comma), &n);
+    row = std::stoi(cell.substr(comma + 1), &m);
+    if (n != comma || m != cell.size() - comma - 1) throw std::invalid_argument(cell);
+  } catch (const std::logic_error&) {
+    throw Error(std::string(what) + ", not \"" + cell + "\"");
+  }
+  return {col, row};
+}
+
+std::pair<int, int> parseCell(const std::string& cell) { return parsePair(cell, "a grid cell is written COL,ROW"); }
+
+// What a screen reader hears of a cell: the name of the grid's accessible child
+// row * 1000 + column + 1. False when the window offers no accessible object.
+bool accessibleCellName(TWinControl* w, int col, int row, std::string& name) {
+  LRESULT r = SendMessageW(w->Handle, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+  if (r == 0) return false;
+  IAccessible* acc = nullptr;
+  if (FAILED(ObjectFromLresult(r, IID_IAccessible, 0, reinterpret_cast<void**>(&acc))) || !acc) return false;
+  VARIANT child;
+  VariantInit(&child);
+  child.vt = VT_I4;
+  child.lVal = row * 1000 + col + 1;
+  BSTR b = nullptr;
+  HRESULT hr = acc->get_accName(child, &b);
+  acc->Release();
+  if (FAILED(hr)) throw Error(label(w) + " has no cell " + std::to_string(col) + "," + std::to_string(row));
+  name = utf8(UnicodeString(std::u16string(b ? b : u"", SysStringLen(b))));
+  SysFreeString(b);
+  return true;
+}
+
 }  // namespace
+
+std::string cellText(TControl* c, const std::string& cell) {
+  auto [col, row] = parseCell(cell);
+  auto* grid = dynamic_cast<TCustomGrid*>(c);
+  if (!grid) throw Error(label(c) + " is no grid");
+  std::string name;
+  if (accessibleCellName(grid, col, row, name)) return name;
+  if (auto* sg = dynamic_cast<TStringGrid*>(c)) {
+    if (col < 0 || row < 0 || col >= sg->ColCount || row >= sg->RowCount)
+      throw Error(label(c) + " has no cell " + cell);
+    return utf8(sg->GetCell(col, row));
+  }
+  throw Error(label(c) + " tells nothing of its cells");
+}
 
 std::string label(const TControl* c) {
   if (!c) return "(none)";
@@ -100,13 +153,14 @@ TCustomForm* findWindow(const std::string& word) {
 
 TControl* findControl(TCustomForm* window, const std::string& word) {
   if (word == "-") return window;
-  std::vector<TControl*> byName, byText;
+  std::vector<TControl*> byName, byText, byClass;
   walk(window, 0, [&](TControl* c, int depth) {
     if (depth == 0) return;
     if (utf8(c->Name) == word) byName.push_back(c);
     else if (withoutAmpersand(text(c)) == word || text(c) == word) byText.push_back(c);
+    else if (utf8(c->ClassName()) == word) byClass.push_back(c);
   });
-  for (const auto* list : {&byName, &byText}) {
+  for (const auto* list : {&byName, &byText, &byClass}) {
     if (list->size() == 1) return list->front();
     if (list->size() > 1) {
       std::string s;
@@ -157,23 +211,22 @@ void click(TControl* c) {
   vclsim::click(c);
 }
 
+void click(TControl* c, const std::string& point) {
+  auto [x, y] = parsePair(point, "a point is written X,Y");
+  if (x < 0 || y < 0 || x >= c->ClientWidth || y >= c->ClientHeight)
+    throw Error("cannot click " + label(c) + " at " + point + ": it is " + std::to_string(c->ClientWidth) + "x" +
+                std::to_string(c->ClientHeight));
+  needUsable(c, "click");
+  vclsim::click(c, x, y);
+}
+
 void dblClick(TControl* c, const std::string& cell) {
   needUsable(c, "double-click");
   int x = c->ClientWidth / 2, y = c->ClientHeight / 2;
   if (!cell.empty()) {
     auto* grid = dynamic_cast<TCustomGrid*>(c);
     if (!grid) throw Error("cannot double-click a cell of " + label(c) + ": it is no grid");
-    int col = 0, row = 0;
-    auto comma = cell.find(',');
-    try {
-      std::size_t n = 0, m = 0;
-      if (comma == std::string::npos) throw std::invalid_argument(cell);
-      col = std::stoi(cell.substr(0, comma), &n);
-      row = std::stoi(cell.substr(comma + 1), &m);
-      if (n != comma || m != cell.size() - comma - 1) throw std::invalid_argument(cell);
-    } catch (const std::logic_error&) {
-      throw Error("a grid cell is written COL,ROW, not \"" + cell + "\"");
-    }
+    auto [col, row] = parseCell(cell);
     TRect r = grid->CellRect(col, row);
     if (r.Width() <= 0 || r.Height() <= 0) {
       choose(c, cell);  // scrolls the cell into view, or names why it cannot be

@@ -17,8 +17,8 @@ namespace lumora::ui {
 std::vector<TCustomForm*> openWindows();
 // "active" (the active form), else a window by Name, then by class name, then by caption.
 TCustomForm* findWindow(const std::string& word);
-// A control of the window by Name, else by caption or text (a '&' marker ignored); "-" is the
-// window itself.
+// A control of the window by Name, else by caption or text (a '&' marker ignored), else by
+// class name; "-" is the window itself.
 TControl* findControl(TCustomForm* window, const std::string& word);
 // "Name (Class) "caption" WxH", with "modal" and "active" when so.
 std::string describe(const TCustomForm* window);
@@ -28,6 +28,8 @@ void dumpControls(TCustomForm* window, const std::function<void(const std::strin
 std::string label(const TControl* control);
 
 void click(TControl* control);
+// Clicks the point "X,Y" of the control's client area (a drop-down button's arrow, say).
+void click(TControl* control, const std::string& point);
 // Double-clicks the control's centre, or a grid's cell "COL,ROW" (scrolled into view first).
 void dblClick(TControl* control, const std::string& cell);
 void focus(TControl* control);
@@ -38,6 +40,9 @@ void keys(TCustomForm* window, const std::string& key);
 bool parseKey(const std::string& key, unsigned& vk, bool& shift, bool& ctrl, bool& alt);
 void check(TControl* control, bool on);
 void choose(TControl* control, const std::string& item);
+// A grid cell "COL,ROW" as a screen reader reads it (the name of the grid's accessible cell),
+// or a string grid's cell when the grid offers no accessible object.
+std::string cellText(TControl* grid, const std::string& cell);
 // The control's text as a user reads it.
 std::string text(const TControl* control);
 bool checked(const TControl* control);

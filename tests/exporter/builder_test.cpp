@@ -133,6 +133,68 @@ TEST_F(Builder, GradientColoursAndTheirFonts) {
   EXPECT_FALSE(exporter::isLight(0x7F7F7F));
 }
 
+// A column shown in another unit is coloured by the model's numbers, like the model itself: the
+// gradient (red at 0.25, green at 0.5) is in metres, the cells in millimetres or litres.
+TEST_F(Builder, ConvertedCellsTakeTheColoursOfTheModelsValues) {
+  openObjects(R"(
+    {"id": 5, "kind": "file", "name": "c.ifc"},
+    {"id": 20, "parent": 5, "entity": "IfcWall", "name": "A", "volume": 0.25,
+     "propertySets": [{"name": "P", "properties": [{"name": "Width", "type": "real", "value": 0.25, "unit": "m"}]}],
+     "materials": [{"name": "Brick", "thickness": 0.1}, {"name": "Brick", "thickness": 0.15}]},
+    {"id": 21, "parent": 5, "entity": "IfcWall", "name": "B", "volume": 0.5,
+     "propertySets": [{"name": "P", "properties": [{"name": "Width", "type": "real", "value": 0.5, "unit": "m"}]}],
+     "materials": [{"name": "Brick", "thickness": 0.5}]})");
+  objects::modelInfo.reset();
+  constexpr std::uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u;
+  const auto text = [](double x) {
+    objects::Value v;
+    v.assign(1, x, nullptr);
+    return v.text;
+  };
+  const struct Case {
+    const char* what;
+    exporter::ColumnType type;
+    const char16_t* name;
+    const char* modelUnit;
+    double multiplier;
+    predicate::GradientType gradient;
+    bool modelColours;  // the model is coloured by this kind's values too
+  } cases[] = {
+      {"property in mm", exporter::PropertyValue, u"Width", "m", 1000, predicate::GradientType::Continuous, true},
+      {"property, not converted", exporter::PropertyValue, u"Width", "m", 1, predicate::GradientType::Continuous, true},
+      {"property by value texts", exporter::PropertyValue, u"Width", "m", 1000, predicate::GradientType::List, true},
+      {"discreet property", exporter::PropertyValue, u"Width", "m", 0.001, predicate::GradientType::Discreet, true},
+      {"material thickness summed", exporter::MaterialThickness, u"Brick", "m", 100, predicate::GradientType::Continuous, true},
+      {"layer thickness", exporter::LayerThickness, u"", "m", 1000, predicate::GradientType::Continuous, true},
+      {"volume in litres", exporter::Volume, u"", "m3", 1000, predicate::GradientType::Continuous, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exporter run;
+    Column& col = run.columns.add();
+    col.type = c.type;
+    col.name = c.name;
+    col.unit.originalName = c.modelUnit;
+    col.unit.multiplier = c.multiplier;
+    col.gradient.type = c.gradient;
+    col.gradient.points = {predicate::Point(kRed, 0.25, text(0.25)), predicate::Point(kGreen, 0.5, text(0.5))};
+    col.gradient.rebuildTextIndex();
+    run.run();
+    for (std::uint64_t id : {20, 21}) lumora::viewer().setDefaultColor(id);
+    col.colorObjects({20, 21});
+    const std::uint64_t ids[] = {20, 21};
+    const std::uint32_t expected[] = {kRed, kGreen};
+    for (int k = 0; k < 2; ++k) {
+      const xls::Row* row = nullptr;
+      for (xls::Row* r : run.elementRows)
+        if (r->objectId == ids[k]) row = r;
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->cells[0].userBack, expected[k] & 0xFFFFFFu) << "element " << ids[k];
+      if (c.modelColours) EXPECT_EQ(lumora::viewer().colorOf(ids[k]), expected[k]) << "element " << ids[k];
+    }
+  }
+}
+
 TEST_F(Builder, ElementListsOfTheModes) {
   column(exporter::PropertyValue, u"Name");
   e.selector.mode = predicate::Selected;  // nothing selected

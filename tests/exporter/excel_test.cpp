@@ -100,7 +100,7 @@ TEST_F(Workbook, GroupedAndMergedHouseWithViewsOnTheirOwnSheet) {
   column(exporter::PropertyValue, u"Description", u" Element Specific");
   column(exporter::PropertyValue, u"ThermalTransmittance");
   Column& volume = column(exporter::Volume);
-  volume.gradient.points = {predicate::Point(0xFF0000FF, 0, u""), predicate::Point(0xFF00FFFF, 30000, u"")};
+  volume.gradient.points = {predicate::Point(0xFF0000FF, 0, u""), predicate::Point(0xFF00FFFF, 30, u"")};  // m3
   volume.aggregation = true;
   volume.dontDistinct = true;
   volume.unit.name = "l";
@@ -188,8 +188,8 @@ TEST_F(Workbook, GroupedAndMergedHouseWithViewsOnTheirOwnSheet) {
   EXPECT_EQ(cell(s, "A", front)["font"], "FFFFFFFF");  // on a dark green
   EXPECT_EQ(cell(s, "C", front)["fill"], "FFFFFFFF");
   EXPECT_EQ(cell(s, "E", front)["borders"][0], json::array({"thin", "FFC0C0C0"}));
-  // A number with a unit of "/" is a text; gradient colours by the converted volume: the
-  // partition's 2192 l near the red end (white text), the slab's 24000 l near yellow (black).
+  // A number with a unit of "/" is a text; the gradient colours by the model's volume: the
+  // partition's 2.192 m3 (2192 l) near the red end (white text), the slab's 24 m3 near yellow (black).
   const int partition = rowWith(s, "C", "Internal wall");
   ASSERT_GT(partition, 0);
   EXPECT_EQ(cell(s, "D", partition)["value"], "1.9 W/(m2K)");

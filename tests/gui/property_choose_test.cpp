@@ -306,6 +306,39 @@ TEST_F(Chooser, AnInvalidFilterEmptiesTheTree) {
   EXPECT_FALSE(form->buttonOk->Enabled);
 }
 
+// The grid shows every group and leaf once, in tree order, and nothing after the last leaf.
+TEST_F(Chooser, EveryNodeIsOneRowInTreeOrder) {
+  add(u"Carbonet", u"CO2");
+  add(u"Carbonet", u"Water");
+  add(u"Pset_Wall", u"Name");
+  const struct Case {
+    gui::ChooserMode mode;
+    const char16_t* caller;
+    std::vector<std::u16string> rows;
+    int rowsWithTheFirstGroupCollapsed;
+  } cases[] = {
+      {gui::AddColumns, u"", {u"text.Misc", u"text.ObjectLink", u"text.Properties", u"CO2", u"Name", u"Water"}, 5},
+      {gui::ChangePropertySet, u"Name", {u"text.Properties", u"Name"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode == gui::AddColumns ? "adding columns" : "changing the set");
+    Property caller;
+    caller.name = c.caller;
+    open(c.mode, caller);
+    std::vector<std::u16string> rows;
+    for (int r = form->grid->FixedRows; r < form->grid->RowCount; ++r) {
+      auto* n = static_cast<gui::Node*>(form->grid->getNode(r));
+      rows.push_back(n ? n->property.name.str() : u"(no node)");
+    }
+    EXPECT_EQ(rows, c.rows);
+    // Collapsing the first group hides its leaves only; the later groups still show once.
+    form->root.firstNode()->setExpanded(false);
+    form->grid->ForceRedraw();
+    EXPECT_EQ(form->grid->RowCount, form->grid->FixedRows + c.rowsWithTheFirstGroupCollapsed);
+    FreeAndNil(form);
+  }
+}
+
 TEST_F(Chooser, OkNeedsALeafOrACheckedProperty) {
   add(u"Carbonet", u"CO2");
   add(u"Carbonet", u"Water");

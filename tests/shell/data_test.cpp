@@ -29,8 +29,7 @@ std::string readFile(const fs::path& p) {
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Keys passed as literals to the translation calls of the system's code: getText("key"),
-// reportText("key") and the report's titleRow("key", value), translate(plugin, "key") and the
-// viewer's get_text(id, "key").
+// reportText("key"), titleRow("key", ...), translate(plugin, "key") and the viewer's get_text(id, "key").
 void scanKeys(const std::string& text, std::map<std::string, std::string>& keys, const std::string& file) {
   for (const std::string name : {"getText", "reportText", "titleRow", "translate", "get_text"}) {
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
@@ -39,7 +38,7 @@ void scanKeys(const std::string& text, std::map<std::string, std::string>& keys,
       while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
       if (i >= text.size() || text[i] != '(') continue;
       ++i;
-      if (name == "translate" || name == "get_text") {  // the key is the second argument
+      if (name != "getText" && name != "reportText" && name != "titleRow") {  // the key is the second argument
         std::size_t comma = text.find_first_of(",()", i);
         if (comma == std::string::npos || text[comma] != ',') continue;
         i = comma + 1;
@@ -53,6 +52,23 @@ void scanKeys(const std::string& text, std::map<std::string, std::string>& keys,
   }
 }
 
+// Keys the forms give their controls as texts, which the forms translate when they are made:
+// whole literals "text.Name" and "column.Name".
+void scanFormKeys(const std::string& text, std::map<std::string, std::string>& keys, const std::string& file) {
+  for (std::size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 1)) {
+    std::size_t close = text.find('"', open + 1);
+    if (close == std::string::npos) return;
+    std::string literal = text.substr(open + 1, close - open - 1);
+    for (const std::string prefix : {"text.", "column."}) {
+      if (literal.size() <= prefix.size() || literal.compare(0, prefix.size(), prefix) != 0) continue;
+      bool name = true;
+      for (std::size_t i = prefix.size(); i < literal.size(); ++i) name = name && isNameChar(literal[i]);
+      if (name) keys.emplace(literal, file);
+    }
+    open = close;
+  }
+}
+
 std::map<std::string, std::string> keysUsedInCode() {
   std::map<std::string, std::string> keys;  // key -> a file that uses it
   for (const char* folder : {"shell", "common", "model", "selection", "exporter", "gui", "extras64"}) {
@@ -61,7 +77,9 @@ std::map<std::string, std::string> keysUsedInCode() {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       auto ext = entry.path().extension();
       if (ext != ".cpp" && ext != ".h" && ext != ".hpp") continue;
-      scanKeys(readFile(entry.path()), keys, fs::relative(entry.path(), CARBONET_SOURCE_DIR).string());
+      std::string text = readFile(entry.path()), file = fs::relative(entry.path(), CARBONET_SOURCE_DIR).string();
+      scanKeys(text, keys, file);
+      if (std::string(folder) == "gui") scanFormKeys(text, keys, file);
     }
   }
   return keys;
@@ -70,12 +88,19 @@ std::map<std::string, std::string> keysUsedInCode() {
 TEST(LanguageFile, KeyScanFindsLiteralKeysOfTheTranslationCalls) {
   std::map<std::string, std::string> keys;
   scanKeys(R"(a = getText("one"); b = p->getText( "two" ); translate(this, "three"); viewer::get_text(id, "four");
-              getText(key); mygetText("no"); get_text(f(x), "no2"); get_textual("no3");
-              reportText("five"); titleRow("six", name);)",
+              getText(key); mygetText("no"); get_text(f(x), "no2"); get_textual("no3"); reportText("five");
+              titleRow("six", name);)",
            keys, "f");
   std::set<std::string> found;
   for (const auto& k : keys) found.insert(k.first);
   EXPECT_EQ(found, (std::set<std::string>{"five", "four", "one", "six", "three", "two"}));
+  std::map<std::string, std::string> formKeys;
+  scanFormKeys(R"(b->Caption = u"text.Insert"; addAction("text.MoveUp", 2); {"Value", u"column.Value", u"88"};
+                  x = "text."; y = "text.a b"; z = "context.No"; w = "-";)",
+               formKeys, "f");
+  found.clear();
+  for (const auto& k : formKeys) found.insert(k.first);
+  EXPECT_EQ(found, (std::set<std::string>{"column.Value", "text.Insert", "text.MoveUp"}));
 }
 
 TEST(LanguageFile, LinesAreSortedUniqueKeysWithTexts) {

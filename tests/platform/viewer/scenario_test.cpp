@@ -1,3 +1,4 @@
+#include <ExtCtrls.hpp>
 #include <Forms.hpp>
 #include <Grids.hpp>
 #include <StdCtrls.hpp>
@@ -37,6 +38,8 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       {"answer dialog dlgName", "usage: answer dialog WINDOW CONTROL"},
       {"expect picture a.png wide 2", "usage: expect picture PATH WIDTH HEIGHT"},
       {"expect modal dlgName perhaps", "usage: expect modal WINDOW ok|cancel|N"},
+      {"expect cell dlgName grdColour 1,1", "this expectation takes 4 arguments"},
+      {"click dlgName btnOk 1,2 3", "usage: click CAPTION | click WINDOW CONTROL [X,Y]"},
       {"end", "end without a modal block"},
       {"modal dlgName", "the modal block has no end"},
   };
@@ -82,6 +85,66 @@ TEST_F(ViewerTest, WindowLinesFindWindowsAndControlsOrStopTheRunNamingTheLine) {
   box->Enabled = false;
   auto disabled = lumora::Scenario::fromText("click dlgA chkOne\n", "s.scenario", ".");
   EXPECT_THROW(disabled.run(o), lumora::Error);
+  form->Free();
+}
+
+// Grid cells read as a user reads them, a click at a point of a control, and a control that has
+// neither Name nor text found by its class.
+TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
+  auto* form = Construct<TForm>(Application);
+  form->Name = u"dlgC";
+  form->ClientWidth = 300;
+  form->ClientHeight = 200;
+  auto* grid = new TStringGrid(form);
+  grid->Parent = form;
+  grid->Name = u"grdFruit";
+  grid->SetBounds(0, 0, 300, 120);
+  grid->ColCount = 3;
+  grid->RowCount = 3;
+  grid->SetCell(1, 2, u"pear");
+  auto* edit = new TEdit(form);
+  edit->Parent = form;
+  edit->SetBounds(0, 130, 100, 21);
+  auto* panel = new TPanel(form);
+  panel->Parent = form;
+  panel->Name = u"pnlArrow";
+  panel->SetBounds(120, 130, 60, 30);
+  std::vector<std::pair<int, int>> pressed;
+  panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { pressed.emplace_back(x, y); };
+  form->Show();
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  auto s = lumora::Scenario::fromText(
+      "expect cell dlgC grdFruit 1,2 pear\nexpect cell dlgC grdFruit 1,2 plum\ntype dlgC TEdit abc\n"
+      "expect text dlgC TEdit abc\nclick dlgC pnlArrow 55,4\n",
+      "s.scenario", ".");
+  EXPECT_EQ(s.run(o), 1) << out.str();
+  EXPECT_NE(out.str().find("ok: cell 1,2 of grdFruit (TStringGrid) reads \"pear\""), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("s.scenario:2: expectation failed: cell 1,2 of grdFruit (TStringGrid) reads \"plum\" (it reads \"pear\")"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(edit->Text.get(), u"abc");
+  EXPECT_EQ(pressed, (std::vector<std::pair<int, int>>{{55, 4}}));
+  struct Case {
+    const char* line;
+    const char* message;
+  } bad[] = {
+      {"expect cell dlgC grdFruit 3,0 x", "grdFruit (TStringGrid) has no cell 3,0"},
+      {"expect cell dlgC pnlArrow 0,0 x", "pnlArrow (TPanel) is no grid"},
+      {"expect cell dlgC grdFruit one x", "a grid cell is written COL,ROW, not \"one\""},
+      {"click dlgC pnlArrow 60,4", "cannot click pnlArrow (TPanel) at 60,4: it is 60x30"},
+      {"click dlgC pnlArrow 5", "a point is written X,Y, not \"5\""},
+  };
+  for (const auto& c : bad) {
+    try {
+      lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".").run(o);
+      ADD_FAILURE() << "ran: " << c.line;
+    } catch (const lumora::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(pressed.size(), 1u) << "a refused click presses nothing";
   form->Free();
 }
 
