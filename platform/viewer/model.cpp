@@ -322,7 +322,9 @@ Model parse(const Value& root) {
 
 Model parseModel(const std::string& text, const std::string& fileName) {
   try {
-    Model m = parse(json::Value::parse(text));
+    // Files written by Windows programs often start with a UTF-8 byte-order mark.
+    const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    Model m = parse(json::Value::parse(bom ? text.substr(3) : text));
     return m;
   } catch (const json::Error& e) {
     throw Error(fileName + ":" + std::to_string(e.line()) + ": " + e.what());

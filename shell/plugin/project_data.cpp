@@ -117,7 +117,13 @@ void Plugin::saveProjectData(LMFWriter&) {
       workbook.Filename = path;
       workbook.Read();
       if (workbook.Sheets.Count() >= 1) {
-        workbook.SaveToStream(&stream);
+        // The reader takes what the writer may refuse (a text longer than a cell's limit): the
+        // file's own bytes are kept then, as the import read them.
+        try {
+          workbook.SaveToStream(&stream);
+        } catch (const Exception&) {
+          stream.LoadFromFile(path);
+        }
         ok = true;
       }
     } catch (...) {
@@ -195,13 +201,15 @@ void Plugin::loadProjectData(LMFReader& reader) {
     if (auto s = xmlEntry(kExporterEntry)) loadObjectXml(exporter, *s);
   });
   bool workbookRead = false;
+  // The copy belongs to this project: none when it has no workbook, its bytes as they are even
+  // when the import from them fails, so that the next save keeps them.
+  workbookCopy.reset();
   step(kWorkbookEntry, [&] {
-    std::unique_ptr<TMemoryStream> copy = readEntry(kWorkbookEntry);
-    if (!copy) return;
+    workbookCopy = readEntry(kWorkbookEntry);
+    if (!workbookCopy) return;
     Import import(this, &dataSheet);
-    import.importFromStream(copy.get());
-    copy->Position = 0;
-    workbookCopy = std::move(copy);
+    import.importFromStream(workbookCopy.get());
+    workbookCopy->Position = 0;
     workbookRead = true;
   });
 

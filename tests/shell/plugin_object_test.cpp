@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/simulated_viewer.h"
+#include "support/xlsx_package.h"
 
 namespace {
 
@@ -324,6 +325,70 @@ TEST_F(PluginObject, AFileTheViewerCannotOpenLeavesThePluginsData) {
   sim().saveProject(dir.host("again.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
   EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+}
+
+// The workbook entry goes with its own project: a damaged one is saved again as it was, and a
+// project without one gets none from the project opened before it.
+TEST_F(PluginObject, TheWorkbookEntryStaysWithItsProject) {
+  std::string project = attributedProject();
+  sim().closeModel();
+  std::string cut;
+  sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) {
+    std::string& b = e.at("carbonet").at(u"Carbonet.xlsx");
+    b.resize(b.size() / 2);
+    cut = b;
+  });
+  sim().open(project);
+  sim().setProjectEntryFilter(nullptr);
+  ASSERT_EQ(boxes().size(), 1u);
+  sim().saveProject(dir.host("damaged.lmf"));
+  ASSERT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonet.xlsx"), cut);
+
+  sim().open(project);
+  sim().setProjectEntryFilter([](lumora::Viewer::Entries& e) { e.at("carbonet").erase(u"Carbonet.xlsx"); });
+  sim().open(project);
+  sim().setProjectEntryFilter(nullptr);
+  sim().saveProject(dir.host("without.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 0u);
+}
+
+// A workbook that another program wrote with a text longer than the writer allows in a cell
+// goes into the project as it is, and its rows come back with the project.
+TEST_F(PluginObject, AWorkbookTheWriterWouldRefuseIsKeptWhole) {
+  auto cell = [](const char* ref, const std::string& text) {
+    return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+  };
+  std::string config = "<sheetData>";
+  const char* keys[][2] = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.UnitOfRef", "C"},
+                           {"column.CO2", "D"}};
+  int r = 1;
+  for (auto& k : keys) {
+    std::string n = std::to_string(r++);
+    config += "<row r=\"" + n + "\">" + cell(("A" + n).c_str(), k[0]) + cell(("B" + n).c_str(), k[1]) + "</row>";
+  }
+  config += "</sheetData>";
+  // The long text lies in a column the import does not read (the dialog's grid stays small).
+  const std::string bim = "<sheetData><row r=\"2\">" + cell("A2", "Element") + cell("B2", "KVTL") +
+                          "</row><row r=\"3\">" + cell("A3", "IfcWall") + cell("B3", "KV-L") + cell("C3", "m2") +
+                          "<c r=\"D3\"><v>2</v></c>" + cell("F3", std::string(32768, 'L')) + "</row></sheetData>";
+  testing_support::writeZip(dir.host("long.xlsx"), testing_support::workbookEntries({{"Config", config}, {"BIM", bim}}));
+  std::vector<std::uint8_t> file = testing_support::readFileBytes(dir.host("long.xlsx"));
+  openSample();
+  winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(dir.host("long.xlsx"))});
+  sim().clickButton(u"Import");
+  sim().userSelect({11});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  sim().saveProject(dir.host("long.lmf"));
+  EXPECT_TRUE(boxes().empty());
+  ASSERT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonet.xlsx"), std::string(file.begin(), file.end()));
+  sim().closeModel();
+  sim().open(dir.host("long.lmf"));
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-L");
+  EXPECT_EQ(number(11, u"CO2 Reference"), 2);
 }
 
 }  // namespace

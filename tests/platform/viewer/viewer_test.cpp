@@ -482,6 +482,16 @@ TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
   openObjects("{\"id\": 2, \"name\": \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8f\xa0\"}");
   ASSERT_EQ(viewer().model().objects.size(), 1u);
   EXPECT_EQ(viewer().model().objects[0].name, u"\u00e9\u20ac\U0001F3E0");
+  // As Windows programs write it: a byte-order mark, CRLF line ends and escaped characters.
+  viewer().openModel(file("bom.model.json", "\xef\xbb\xbf{\"objects\": [\r\n{\"id\": 2, \"name\": \"\\u00e9\\ud83c\\udfe0\"}]}"));
+  ASSERT_EQ(viewer().model().objects.size(), 1u);
+  EXPECT_EQ(viewer().model().objects[0].name, u"\u00e9\U0001F3E0");
+  try {
+    viewer().openModel(file("bom_bad.model.json", "\xef\xbb\xbf{\"objects\": [\r\n{\"id\": 2,}]}"));
+    ADD_FAILURE() << "no error";
+  } catch (const lumora::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("bom_bad.model.json:2: expected a member name in quotes"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(ViewerTest, TheSampleHouseHasTheElementsLaterWorkNeeds) {
