@@ -38,14 +38,13 @@ struct Line {
 struct Layout {
   const LOGFONTW* lf;
   int tabWidth;
+  // The line's width after c, where it was w before.
+  int advance(int w, char16_t c) const {
+    return c == u'\t' && tabWidth > 0 ? (w / tabWidth + 1) * tabWidth : w + charAdvance(*lf, c);
+  }
   int width(const std::u16string& s) const {
     int w = 0;
-    for (char16_t c : s) {
-      if (c == u'\t' && tabWidth > 0)
-        w = (w / tabWidth + 1) * tabWidth;
-      else
-        w += charAdvance(*lf, c);
-    }
+    for (char16_t c : s) w = advance(w, c);
     return w;
   }
 };
@@ -65,21 +64,28 @@ Line stripPrefixes(const std::u16string& s, bool underline) {
   return l;
 }
 
+// Breaks a paragraph at blanks into lines of at most maxWidth; a word wider than that stands on
+// a line of its own, or is broken between characters for an edit control. Each line is measured
+// once as it grows, so the cost follows the paragraph's length.
 std::vector<Line> wrap(const Line& para, const Layout& lay, int maxWidth, bool editControl) {
   std::vector<Line> out;
   const std::u16string& s = para.text;
-  std::size_t i = 0;
+  std::size_t nextUnderline = 0;  // the underlines are in order, as are the lines
   auto sub = [&](std::size_t a, std::size_t b) {
     Line l;
     l.text = s.substr(a, b - a);
-    for (int u : para.underline)
-      if (u >= static_cast<int>(a) && u < static_cast<int>(b)) l.underline.push_back(u - static_cast<int>(a));
+    const std::vector<int>& u = para.underline;
+    while (nextUnderline < u.size() && u[nextUnderline] < static_cast<int>(a)) ++nextUnderline;
+    for (; nextUnderline < u.size() && u[nextUnderline] < static_cast<int>(b); ++nextUnderline)
+      l.underline.push_back(u[nextUnderline] - static_cast<int>(a));
     return l;
   };
   if (s.empty()) return {para};
   const std::size_t n = s.size();
+  std::size_t i = 0;
   while (i < n) {
     std::size_t start = i, end = start, j = start;
+    int widthToJ = 0;  // width of [start, j)
     while (true) {
       std::size_t k = j;
       while (k < n && s[k] == u' ') ++k;
@@ -89,19 +95,18 @@ std::vector<Line> wrap(const Line& para, const Layout& lay, int maxWidth, bool e
         if (end == start) end = n;
         break;
       }
-      if (lay.width(s.substr(start, e - start)) <= maxWidth) {
+      // Widen the line by the blanks and the next word; advances never narrow it, so the
+      // measuring stops at the first character past maxWidth.
+      int w = widthToJ;
+      std::size_t over = j;
+      while (over < e && (w = lay.advance(w, s[over])) <= maxWidth) ++over;
+      if (over == e) {
         end = j = e;
+        widthToJ = w;
         continue;
       }
-      if (end == start) {  // the first word alone is too wide
-        if (editControl) {
-          std::size_t c = start + 1;
-          while (c < e && lay.width(s.substr(start, c + 1 - start)) <= maxWidth) ++c;
-          end = c;
-        } else {
-          end = e;
-        }
-      }
+      if (end == start)  // the first word alone is too wide
+        end = editControl ? std::max(start + 1, over) : e;
       break;
     }
     std::size_t trimmed = end;
@@ -114,10 +119,15 @@ std::vector<Line> wrap(const Line& para, const Layout& lay, int maxWidth, bool e
 }
 
 std::u16string ellipsize(const std::u16string& s, const Layout& lay, int maxWidth) {
-  if (lay.width(s) <= maxWidth) return s;
+  // prefix[m]: the width of the first m characters.
+  std::vector<int> prefix(s.size() + 1, 0);
+  for (std::size_t m = 0; m < s.size(); ++m) prefix[m + 1] = lay.advance(prefix[m], s[m]);
+  if (prefix[s.size()] <= maxWidth) return s;
   std::u16string dots = u"...";
+  int dotsWidth = 0;
+  for (char16_t c : dots) dotsWidth += charAdvance(*lay.lf, c);
   std::size_t n = s.size();
-  while (n > 0 && lay.width(s.substr(0, n) + dots) > maxWidth) --n;
+  while (n > 0 && prefix[n] + dotsWidth > maxWidth) --n;
   return s.substr(0, n) + dots;
 }
 
@@ -322,9 +332,9 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
       pos += adv;
     }
     drawGlyphs(d, t, lf, o.x, o.y, l.text.data(), static_cast<int>(l.text.size()), dx.data(), d->s.textColor, clip);
+    int ux = o.x, uk = 0;  // the left of character uk; the underlines are in order
     for (int u : l.underline) {
-      int ux = o.x;
-      for (int k = 0; k < u; ++k) ux += dx[static_cast<std::size_t>(k)];
+      for (; uk < u; ++uk) ux += dx[static_cast<std::size_t>(uk)];
       for (int k = 0; k < dx[static_cast<std::size_t>(u)]; ++k) {
         int px = ux + k, py = o.y + tm.ascent + 1;
         if (!clip || (px >= clip->left && px < clip->right && py >= clip->top && py < clip->bottom))
