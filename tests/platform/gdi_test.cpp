@@ -456,6 +456,45 @@ TEST_F(DrawTextFixed, CalcRectWrapsWordsAndMeasures) {
   }
 }
 
+TEST_F(DrawTextFixed, WrapEdgeCases) {
+  // Cells are 5 wide and 10 high; a tab stop every 40.
+  struct Case {
+    const char16_t* text;
+    UINT fmt;
+    int width;
+    int right, bottom;
+    const char* what;
+  } cases[] = {
+      {u"ab abcdefgh cd", DT_WORDBREAK, 20, 40, 30, "an overlong word stands alone on its line"},
+      {u"ab abcdefgh cd", DT_WORDBREAK | DT_EDITCONTROL, 20, 20, 40, "edit control breaks it where it overflows"},
+      {u"abcdefgh", DT_WORDBREAK | DT_EDITCONTROL, 3, 5, 80, "too narrow for one character: one per line"},
+      {u"     ", DT_WORDBREAK, 20, 0, 10, "blanks only: one empty line"},
+      {u"ab      cd", DT_WORDBREAK, 20, 10, 20, "the blanks at a break are dropped"},
+      {u"ab      cd", DT_WORDBREAK, 100, 50, 10, "blanks inside a line are kept"},
+      {u"ab   ", DT_WORDBREAK, 20, 10, 10, "trailing blanks do not widen the line"},
+      {u"ab cd\n\nef", DT_WORDBREAK, 20, 10, 40, "line feeds end paragraphs; an empty one is a line"},
+      {u"ab\r\ncd ef", DT_WORDBREAK, 100, 25, 20, "CR LF is one break"},
+      {u"a\tb c", DT_WORDBREAK | DT_EXPANDTABS, 45, 45, 20, "a tab widens the line to its stop"},
+      {u"a\tb", DT_WORDBREAK | DT_EXPANDTABS, 20, 45, 10, "a tab is no place to break"},
+      {u"a\tbcdef", DT_SINGLELINE | DT_END_ELLIPSIS | DT_EXPANDTABS, 60, 60, 10, "shortened after a tab stop"},
+  };
+  for (const Case& c : cases) {
+    RECT r{0, 0, c.width, 100};
+    EXPECT_EQ(DrawTextW(dc, c.text, -1, &r, c.fmt | DT_CALCRECT), c.bottom) << c.what;
+    EXPECT_EQ(r.right, c.right) << c.what;
+    EXPECT_EQ(r.bottom, c.bottom) << c.what;
+  }
+}
+
+TEST_F(DrawTextFixed, WrappedLinesKeepTheirUnderlines) {
+  RECT r{0, 0, 10, 40};
+  DrawTextW(dc, u"a&b c&d", -1, &r, DT_WORDBREAK);
+  for (int y : {8, 18}) {
+    EXPECT_EQ(px(9, y), kRed) << "underline under the second character of the line at " << y;
+    EXPECT_EQ(px(4, y), kWhite) << "none under the first, line at " << y;
+  }
+}
+
 TEST_F(DrawTextFixed, EndEllipsisPrefixUnderlineAndClip) {
   RECT r{0, 0, 20, 10};
   DrawTextW(dc, u"abcdef", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
