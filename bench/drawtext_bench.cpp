@@ -1,8 +1,11 @@
-// Measuring wrapped text as a grid cell does: DrawTextW with DT_WORDBREAK | DT_CALCRECT over
-// 1,000, 10,000 and 40,000 characters of words, in a cell 200 pixels wide and in one wide
-// enough to hold the whole text on a line. The cost should grow with the length, no faster.
+// Measuring text as the grid cells do: DrawTextW with DT_WORDBREAK | DT_CALCRECT over 1,000,
+// 10,000 and 40,000 characters of words, in a cell 200 pixels wide and in one wide enough to
+// hold the whole text on a line; the same under DT_EDITCONTROL for one word without blanks;
+// and one line shortened with DT_END_ELLIPSIS to 200 pixels. The cost should grow with the
+// length, no faster.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include <gdisim.h>
@@ -22,25 +25,35 @@ std::u16string words(std::size_t n) {
   return s;
 }
 
-void BM_DrawTextWordBreak(benchmark::State& state) {
+void measure(benchmark::State& state, const std::u16string& text, int width, UINT format) {
   gdisim::setFixedMetricFonts(true);
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateCompatibleBitmap(dc, 16, 16);
   HGDIOBJ old = SelectObject(dc, bmp);
-  const std::u16string text = words(static_cast<std::size_t>(state.range(0)));
-  const int width = static_cast<int>(state.range(1));
-  int lines = 0;
+  int height = 0;
   for (auto _ : state) {
     RECT r{0, 0, width, 16};
-    lines = DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_WORDBREAK | DT_CALCRECT);
+    height = DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
     benchmark::DoNotOptimize(r);
   }
-  state.counters["height"] = lines;
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["height"] = height;
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   SelectObject(dc, old);
   DeleteObject(bmp);
   DeleteDC(dc);
   gdisim::setFixedMetricFonts(false);
+}
+
+void BM_DrawTextWordBreak(benchmark::State& state) {
+  measure(state, words(static_cast<std::size_t>(state.range(0))), static_cast<int>(state.range(1)), DT_WORDBREAK);
+}
+
+void BM_DrawTextEditControlLongWord(benchmark::State& state) {
+  measure(state, std::u16string(static_cast<std::size_t>(state.range(0)), u'x'), 200, DT_WORDBREAK | DT_EDITCONTROL);
+}
+
+void BM_DrawTextEndEllipsis(benchmark::State& state) {
+  measure(state, words(static_cast<std::size_t>(state.range(0))), 200, DT_SINGLELINE | DT_END_ELLIPSIS);
 }
 
 }  // namespace
@@ -49,3 +62,5 @@ BENCHMARK(BM_DrawTextWordBreak)
     ->ArgNames({"chars", "width"})
     ->ArgsProduct({{1000, 10000, 40000}, {200, 1000000}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTextEditControlLongWord)->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTextEndEllipsis)->ArgName("chars")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);

@@ -89,24 +89,36 @@ std::vector<Line> wrap(const Line& para, const Layout& lay, int maxWidth, bool e
     while (true) {
       std::size_t k = j;
       while (k < n && s[k] == u' ') ++k;
-      std::size_t e = k;
-      while (e < n && s[e] != u' ') ++e;
-      if (e == k) {  // only blanks remain
+      if (k == n) {  // only blanks remain
         if (end == start) end = n;
         break;
       }
       // Widen the line by the blanks and the next word; advances never narrow it, so the
-      // measuring stops at the first character past maxWidth.
+      // measuring stops at the first character past maxWidth, without reading the rest of a
+      // long word.
       int w = widthToJ;
       std::size_t over = j;
-      while (over < e && (w = lay.advance(w, s[over])) <= maxWidth) ++over;
-      if (over == e) {
-        end = j = e;
+      bool fits = true;
+      for (; over < n && (over < k || s[over] != u' '); ++over) {
+        w = lay.advance(w, s[over]);
+        if (w > maxWidth) {
+          fits = false;
+          break;
+        }
+      }
+      if (fits) {
+        end = j = over;
         widthToJ = w;
         continue;
       }
-      if (end == start)  // the first word alone is too wide
-        end = editControl ? std::max(start + 1, over) : e;
+      if (end == start) {  // the first word alone is too wide
+        if (editControl) {
+          end = std::max(start + 1, over);
+        } else {
+          end = std::max(over, k);
+          while (end < n && s[end] != u' ') ++end;
+        }
+      }
       break;
     }
     std::size_t trimmed = end;

@@ -468,6 +468,7 @@ TEST_F(DrawTextFixed, WrapEdgeCases) {
       {u"ab abcdefgh cd", DT_WORDBREAK, 20, 40, 30, "an overlong word stands alone on its line"},
       {u"ab abcdefgh cd", DT_WORDBREAK | DT_EDITCONTROL, 20, 20, 40, "edit control breaks it where it overflows"},
       {u"abcdefgh", DT_WORDBREAK | DT_EDITCONTROL, 3, 5, 80, "too narrow for one character: one per line"},
+      {u"   abcdefgh cd", DT_WORDBREAK, 20, 55, 20, "leading blanks stay with an overlong first word"},
       {u"     ", DT_WORDBREAK, 20, 0, 10, "blanks only: one empty line"},
       {u"ab      cd", DT_WORDBREAK, 20, 10, 20, "the blanks at a break are dropped"},
       {u"ab      cd", DT_WORDBREAK, 100, 50, 10, "blanks inside a line are kept"},
