@@ -120,10 +120,12 @@ void Exporter::fillMaterialCells(material::Iterator& it, xls::Row& row, std::uin
         const double t = rec.thickness * m;
         if (cell.value.type == xls::Value::Number) {
           cell.value.setNumber(cell.value.number + t);
-          // The sum in metres, added in the same order.
-          model = 0;
-          for (std::size_t k = 0; k <= r; ++k)
-            if (std::u16string_view(it[k].name ? it[k].name : u"") == c->first.str()) model += it[k].thickness;
+          // The sum in metres, added in the same order; only a converted, coloured cell uses it.
+          if (m != 1.0 && column.hasColoredGradient()) {
+            model = 0;
+            for (std::size_t k = 0; k <= r; ++k)
+              if (std::u16string_view(it[k].name ? it[k].name : u"") == c->first.str()) model += it[k].thickness;
+          }
         } else {
           cell.value.appendNumber(t);
         }

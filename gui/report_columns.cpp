@@ -8,6 +8,7 @@
 
 #include "exporter/property.h"
 #include "gui/gradient_editor.h"
+#include "gui/preview_colors.h"
 #include "gui/property_choose.h"
 #include "model/info.h"
 #include "model/value_cache.h"
@@ -373,19 +374,20 @@ void TformColumns::updateButtons(int row) {
 }
 
 bool TformColumns::isColumnAvailable(const exporter::Column& column) const {
-  const int layers = sources.materialLayers ? sources.materialLayers() : 1;
+  // The layer count is asked only by the columns that need it: it can walk the whole model.
+  auto layers = [this] { return sources.materialLayers ? sources.materialLayers() : 1; };
   switch (column.type) {
     case exporter::PropertyValue:
       return !sources.hasProperty || sources.hasProperty(column.set, column.name);
     case exporter::MaterialName:
-      return layers > 0;
+      return layers() > 0;
     case exporter::ClassificationName:
       return !sources.hasClassification || sources.hasClassification(column.name, column.edition);
     case exporter::MaterialThickness:
       return !sources.hasMaterial || sources.hasMaterial(column.name);
     case exporter::LayerMaterial:
     case exporter::LayerThickness:
-      return !sources.materialLayers || column.index < layers;
+      return !sources.materialLayers || column.index < layers();
     default:
       return true;
   }
@@ -626,11 +628,7 @@ void TformColumns::actionUpdateColorsOnExecute(TObject*) {
     if (const exporter::Column* column = columnAtRow(row)) column->colorObjects(ids);
 }
 
-void TformColumns::actionRestoreDefaultColorsOnExecute(TObject*) {
-  objects::Info& info = objects::modelInfo;
-  objects::UpdateBracket bracket(info);
-  viewer::set_object_default_color(info.pluginId, viewer::get_all_objects_id(info.pluginId), false);
-}
+void TformColumns::actionRestoreDefaultColorsOnExecute(TObject*) { restoreDefaultColors(); }
 
 void TformColumns::gridOnCellFinish(TObject*, TCanvas* canvas, const TRect& rect, GridCellData& cell) {
   const exporter::Column* column = cell.row > 0 ? columnAtRow(cell.row) : nullptr;
