@@ -387,9 +387,11 @@ bool tempFileName(WCHAR* out, const WCHAR* prefix) {
 }
 
 std::size_t toWideText(WCHAR* out, const char* text, std::size_t count) {
+  // The caller's locale is put back afterwards.
+  const WCHAR* before = _wsetlocale(LC_CTYPE, nullptr);
   _wsetlocale(LC_CTYPE, u"pl.PL");
   const std::size_t n = mbstowcs(out, text, count);
-  _wsetlocale(LC_CTYPE, u"C");
+  _wsetlocale(LC_CTYPE, before ? before : u"C");
   return n;
 }
 

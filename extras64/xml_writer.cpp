@@ -200,8 +200,9 @@ void xmlEndEmpty() {
 }
 
 void xmlAttribute(int index, const char* text) {
-  xmlPrintf(" %s=", xmlTagName(index));
-  xmlQuoted(text);
+  xmlPrintf(" %s=\"", xmlTagName(index));
+  xmlWriteAttributeText(text ? text : "");
+  xmlPutChar('"');
 }
 
 void xmlAttributeUnicode(int index, const UnicodeString& text) { xmlAttribute(index, ansiOf(text)); }

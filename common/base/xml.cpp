@@ -610,6 +610,13 @@ void xmlPutChar(char c) {
   handOn();
 }
 
+void xmlWriteAttributeText(const char* text) {
+  const bool breaks = textBreaks;
+  textBreaks = false;
+  xmlWriteText(text);
+  textBreaks = breaks;
+}
+
 void xmlWriteText(const char* text) {
   if (!output || !text) return;
   for (const char* p = text; *p; ++p) {

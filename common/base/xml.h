@@ -108,6 +108,9 @@ void xmlBeginBuffer(MxBuff* buffer);
 void xmlPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void xmlPutChar(char c);
 void xmlWriteText(const char* text);
+// The text escaped for an attribute value: a line break stays a carriage return dropped and a
+// line feed, never "<br/>", which no attribute may hold.
+void xmlWriteAttributeText(const char* text);
 void xmlEndWrite();
 
 // A writer output other than a plain byte buffer: every written run of bytes goes to write, and

@@ -747,8 +747,11 @@ int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW op) {
     return ERROR_NOT_SUPPORTED;
   std::vector<std::string> hosts;
   for (LPCWSTR p = op->pFrom; *p; p += std::char_traits<char16_t>::length(p) + 1) {
-    std::string host = winsim::toHostPath(p);
+    std::string host = std::filesystem::path(winsim::toHostPath(p)).lexically_normal().string();
     while (host.size() > 1 && host.back() == '/') host.pop_back();
+    // A drive's root, or the host's, is never deleted as a whole.
+    if (host == "/" || (p[0] && p[1] == u':' && host == winsim::toHostPath(std::u16string{p[0], u':'})))
+      return ERROR_ACCESS_DENIED;
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
     if (heldWithoutDeleteShare(host)) return ERROR_SHARING_VIOLATION;

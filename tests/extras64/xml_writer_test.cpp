@@ -169,6 +169,11 @@ TEST_F(XmlWriterFiles, PlainFileWithBreaksAndANameCallback) {
     EXPECT_EQ(dir.get("p.xml"),
               kNone + "\n<root>\n  <line>" + (breaks ? "one<br/>two" : "one\ntwo") + "</line>\n</root>")
         << breaks;
+    // An attribute value never holds "<br/>": the file stays well-formed.
+    ASSERT_TRUE(xmlBeginFile(dir.win("a.xml").c_str(), nullptr, 0, nameOf, breaks));
+    xmlEmptyTag(0, 1, "one\r\ntwo", -1);
+    xmlEndWrite();
+    EXPECT_EQ(dir.get("a.xml"), kNone + "\n<root line=\"one\ntwo\"/>") << breaks;
   }
   // Read back, the names as the callback gave them.
   Xml_Tree tree(kNames, 4);

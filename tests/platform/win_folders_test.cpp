@@ -1,5 +1,6 @@
 // Drives and current folders, temporary names, file times, the shell's delete and the
 // run-time's multibyte conversion.
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include <shellapi.h>
 #include <wcrt.h>
+#include <winsim.h>
 #include <windows.h>
 
 #include "support/temp_dir.h"
@@ -165,6 +167,23 @@ TEST_F(WinFolders, ShellDeleteTakesFilesAndFolders) {
   op.wFunc = FO_COPY;
   EXPECT_EQ(SHFileOperationW(&op), ERROR_NOT_SUPPORTED);
   EXPECT_TRUE(fs::exists(dir.host("two.txt")));
+}
+
+TEST_F(WinFolders, ShellDeleteNeverTakesADrivesRoot) {
+  const std::string root = winsim::toHostPath(u"Q:");
+  fs::create_directories(root + "/sub");
+  { std::ofstream(root + "/keep.txt") << "k"; }
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.fFlags = FOF_NOCONFIRMATION;
+  for (const std::u16string path : {u"Q:\\", u"Q:", u"Q:\\sub\\..", u"q:\\sub\\..\\"}) {
+    const std::u16string list = path + u'\0';
+    op.pFrom = list.c_str();
+    EXPECT_EQ(SHFileOperationW(&op), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::exists(root + "/keep.txt"));
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }
 
 TEST(WinMbstowcs, ByTheRunTimeLocale) {
