@@ -7,6 +7,10 @@
 // benchmark runs warm (memory that earlier iterations gave back is at hand) and cold ("Cold":
 // every iteration starts with the freed memory given back to the system, as in a process that
 // opens one project).
+//
+// Two floors stand beside them: the map filled and written straight through pugixml's tree with
+// no document layer ("BM_LoadFloor", "BM_SaveFloor"), and pugixml's walk over the whole tree that
+// the document's nesting check makes ("BM_NestingWalk"), each as a multiple of pugixml's own.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -16,6 +20,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,6 +31,8 @@
 #include <string>
 
 #include "model/moravel_map.h"
+#include "model/units.h"
+#include "model/xml_entry.h"
 
 namespace {
 
@@ -202,6 +210,156 @@ void BM_LoadMoravelMap(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The same map filled straight from pugixml's tree, with no document layer at all: attributes
+// and children taken by position (the file's own order), ASCII values widened, numbers read by
+// from_chars. What the map's own data costs above pugixml's parse; the document's nesting check
+// is left out here and measured on its own below.
+String asciiText(const char* p) {
+  const std::size_t n = std::strlen(p);
+  return String(std::u16string(p, p + n));
+}
+
+double number(const char* p) {
+  double v = 0;
+  std::from_chars(p, p + std::strlen(p), v);
+  return v;
+}
+
+template <bool Cold>
+void BM_LoadFloor(benchmark::State& state) {
+  TMemoryStream s;
+  fill(s, mapBytes(static_cast<int>(state.range(0))));
+  BestTime t(state, Cold);
+  std::size_t loaded = 0;
+  for (auto _ : state) {
+    t.start();
+    pugi::xml_document doc;
+    doc.load_buffer(s.GetMemory(), static_cast<std::size_t>(s.GetSize()), pugi::parse_default | pugi::parse_declaration);
+    MoravelMap back;
+    pugi::xml_node titles;
+    for (pugi::xml_node f = doc.document_element().first_child(); f; f = f.next_sibling()) {
+      const auto id = std::strtoull(f.first_attribute().value(), nullptr, 10);
+      MoravelDataTab& e = back.entries.try_emplace(back.entries.end(), id)->second;
+      pugi::xml_node n = f.first_child();
+      pugi::xml_attribute a = n.first_attribute();
+      auto next = [&a] {
+        const char* v = a.value();
+        a = a.next_attribute();
+        return v;
+      };
+      e.sourceWorkbook = asciiText(next());
+      e.quantity = number(next());
+      e.quantityKind = static_cast<QuantityKind>(std::atoi(next()));
+      e.elementClass = asciiText(next());
+      e.moravelClass = asciiText(next());
+      e.kvtl = asciiText(next());
+      e.uniclass = asciiText(next());
+      e.unitOfRef = unitOfRefFromText(asciiText(next()));
+      e.co2 = number(next());
+      e.h2o = number(next());
+      e.energy = number(next());
+      e.budget = number(next());
+      pugi::xml_node c = n.first_child();
+      e.description = asciiText(c.child_value());
+      titles = c = c.next_sibling();
+      c = c.next_sibling().next_sibling().next_sibling();
+      e.userText1 = asciiText(c.child_value());
+      e.userText2 = asciiText((c = c.next_sibling()).child_value());
+      e.userText3 = asciiText((c = c.next_sibling()).child_value());
+    }
+    for (int i = 0; i < 3; ++i, titles = titles.next_sibling()) back.titles[i] = asciiText(titles.child_value());
+    loaded = back.entries.size();
+    t.stop();
+  }
+  if (loaded != static_cast<std::size_t>(state.range(0))) state.SkipWithError("the floor read a different map");
+  t.report(kLoad, false);
+}
+
+// The same bytes written by building pugixml's tree straight from the map, with no document
+// layer (numbers formatted as the map formats them), and pugixml serialising it: what a save
+// through a tree of pugixml costs at the least.
+template <bool Cold>
+void BM_SaveFloor(benchmark::State& state) {
+  MoravelMap map = makeMap(static_cast<int>(state.range(0)));
+  std::string written;
+  BestTime t(state, Cold);
+  for (auto _ : state) {
+    t.start();
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("MoravelMap");
+    root.append_attribute("mapMoravelcount").set_value(std::to_string(map.entries.size()).c_str());
+    auto text = [](pugi::xml_attribute a, const String& v) { a.set_value(v.toUtf8().c_str()); };
+    auto num = [](pugi::xml_attribute a, double v) { a.set_value(entry::formatNumber(v).toUtf8().c_str()); };
+    auto child = [](pugi::xml_node n, const char* name, const String& v) {
+      pugi::xml_node c = n.append_child(name);
+      if (!v.IsEmpty()) c.append_child(pugi::node_pcdata).set_value(v.toUtf8().c_str());
+    };
+    for (const auto& [id, e] : map.entries) {
+      pugi::xml_node f = root.append_child("FirstParam");
+      f.append_attribute("OBJECT_ID").set_value(std::to_string(id).c_str());
+      pugi::xml_node n = f.append_child("SecondParam");
+      text(n.append_attribute("ExcelFileName"), e.sourceWorkbook);
+      num(n.append_attribute("quantity"), e.quantity);
+      n.append_attribute("unit").set_value(static_cast<int>(e.quantityKind));
+      text(n.append_attribute("elementIFC"), e.elementClass);
+      text(n.append_attribute("classMoravel"), e.moravelClass);
+      text(n.append_attribute("KVTL"), e.kvtl);
+      text(n.append_attribute("unicode"), e.uniclass);
+      text(n.append_attribute("unitOfRef"), unitOfRefText(e.unitOfRef));
+      num(n.append_attribute("CO2reference"), e.co2);
+      num(n.append_attribute("H2Oreference"), e.h2o);
+      num(n.append_attribute("energyReference"), e.energy);
+      num(n.append_attribute("budgetReference"), e.budget);
+      child(n, "Description", e.description);
+      child(n, "userDefiniedColumn1", map.titles[0]);
+      child(n, "userDefiniedColumn2", map.titles[1]);
+      child(n, "userDefiniedColumn3", map.titles[2]);
+      child(n, "userText1", e.userText1);
+      child(n, "userText2", e.userText2);
+      child(n, "userText3", e.userText3);
+    }
+    TMemoryStream out;
+    static const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    out.WriteBuffer(kDeclaration, sizeof kDeclaration - 1);
+    StreamWriter w(&out);
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    out.WriteBuffer("\r\n", 2);
+    t.stop();
+    written.assign(static_cast<const char*>(out.GetMemory()), static_cast<std::size_t>(out.GetSize()));
+  }
+  const std::string& saved = mapBytes(static_cast<int>(state.range(0)));
+  if (written != saved) {
+    std::size_t at = 0;
+    while (at < written.size() && at < saved.size() && written[at] == saved[at]) ++at;
+    std::fprintf(stderr, "at %zu of %zu/%zu: %d %d\n", at, written.size(), saved.size(), at < written.size() ? written[at] : -1, at < saved.size() ? saved[at] : -1);
+    state.SkipWithError("the floor wrote other bytes");
+  }
+  t.report(kSave, false);
+}
+
+// pugixml walking a parsed tree of the map once, as the document's nesting check does.
+void BM_NestingWalk(benchmark::State& state) {
+  const std::string& bytes = mapBytes(static_cast<int>(state.range(0)));
+  pugi::xml_document doc;
+  doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration);
+  struct Walker : pugi::xml_tree_walker {
+    int deepest = 0;
+    bool for_each(pugi::xml_node&) override {
+      deepest = std::max(deepest, depth());
+      return true;
+    }
+  };
+  BestTime t(state, false);
+  for (auto _ : state) {
+    t.start();
+    Walker w;
+    doc.traverse(w);
+    benchmark::DoNotOptimize(w.deepest);
+    t.stop();
+  }
+  t.report(kLoad, false);
+}
+
 // Resident set and its peak, in bytes, from /proc/self/status.
 std::int64_t statusBytes(const char* key) {
   std::ifstream f("/proc/self/status");
@@ -257,6 +415,9 @@ BENCHMARK(BM_PugixmlSerialise<false>)->Name("BM_PugixmlSerialise")->Arg(100000)-
 BENCHMARK(BM_PugixmlParse<true>)->Name("BM_PugixmlParseCold")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlSerialise<true>)->Name("BM_PugixmlSerialiseCold")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveMoravelMap<false>)->Name("BM_SaveMoravelMap")->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SaveFloor<false>)->Name("BM_SaveFloor")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloor<false>)->Name("BM_LoadFloor")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestingWalk)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMoravelMap<false>)->Name("BM_LoadMoravelMap")->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveMoravelMap<true>)->Name("BM_SaveMoravelMapCold")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMoravelMap<true>)->Name("BM_LoadMoravelMapCold")->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -186,7 +186,7 @@ bool MoravelMap::load(TStream* stream) {
     for (int i = 0; i < count; ++i, child = xml::nextElement(child)) {
       if (!child) throw EXmlError(u"Carbonetmap.xml holds fewer entries than it counts.");
       viewer::ObjectId id = parseId(child->GetAttribute(kId));
-      MoravelDataTab& e = entries[id];
+      MoravelDataTab& e = entries.try_emplace(entries.end(), id)->second;  // saved in ascending order
       xml::Node n = child->GetChildNodes()->FindNode(kSecond);
       if (!n) throw EXmlError(u"An entry of Carbonetmap.xml has no SecondParam.");
       entry::readText(n, kWorkbook, e.sourceWorkbook);
