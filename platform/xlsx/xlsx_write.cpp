@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -457,6 +458,13 @@ void check(lxw_error e, const char* what) {
     throw PackageFailure{UnicodeString::fromUtf8(std::string(what) + ": " + lxw_strerror(e))};
 }
 
+// The writer puts sixteen digits in the file; those of a number next to the largest double
+// round past it, and no reader takes them: such a number is written rounded toward zero.
+double writableNumber(double v) {
+  constexpr double kLargest = 1.797693134862315e308;
+  return std::isfinite(v) && std::fabs(v) > kLargest ? std::copysign(kLargest, v) : v;
+}
+
 // A file name beside the target that no other write uses.
 std::string tempNameBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
@@ -594,7 +602,7 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
             scratch.assign(w.text(wc.text));
             check(worksheet_write_string(ws, r, col, scratch.c_str(), f), "text cell");
             break;
-          case WCell::Number: check(worksheet_write_number(ws, r, col, wc.number, f), "number cell"); break;
+          case WCell::Number: check(worksheet_write_number(ws, r, col, writableNumber(wc.number), f), "number cell"); break;
           case WCell::Boolean: check(worksheet_write_boolean(ws, r, col, wc.boolean, f), "boolean cell"); break;
           case WCell::Blank: check(worksheet_write_blank(ws, r, col, f ? f : plain), "blank cell"); break;
         }
@@ -607,7 +615,7 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
             if (link) check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), nullptr, scratch.c_str(), nullptr), "link");
             else check(worksheet_write_string(ws, r, col, scratch.c_str(), nullptr), "text cell");
             break;
-          case xctFloat: check(worksheet_write_number(ws, r, col, rc.number(), nullptr), "number cell"); break;
+          case xctFloat: check(worksheet_write_number(ws, r, col, writableNumber(rc.number()), nullptr), "number cell"); break;
           case xctBoolean: check(worksheet_write_boolean(ws, r, col, rc.boolean(), nullptr), "boolean cell"); break;
           default: break;
         }

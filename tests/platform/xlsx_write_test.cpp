@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include <XLSReadWriteII5.hpp>
@@ -100,6 +101,28 @@ TEST_F(XlsxWrite, CellsKeepTheirValuesAndTypes) {
   // The blank is kept; the date-time cell has its number format.
   EXPECT_NE(part("xl/worksheets/sheet1.xml").find("<c r=\"E1\""), std::string::npos);
   EXPECT_NE(part("xl/styles.xml").find("formatCode=\"yyyy-mm-dd hh:mm:ss\""), std::string::npos);
+}
+
+// Numbers next to the largest double (a sentinel for "no limit" in some programs) round past it
+// in the file's sixteen digits: they are written rounded toward zero, so that the file reads
+// back (a project keeps its reference workbook so, and reads it at the next load).
+TEST_F(XlsxWrite, NumbersNextToTheLargestDoubleReadBack) {
+  const double max = std::numeric_limits<double>::max();
+  const double values[] = {max, -max, 1.7976931348623155e308, 1.797693134862315e308, 1e308,
+                           std::numeric_limits<double>::denorm_min(), -2.5e-7};
+  for (int i = 0; i < 7; ++i) sheet()->SetAsFloat(0, i, values[i]);
+  sheet()->SetAsFloat(1, 0, max);
+  writeAndRead();
+  const double want[] = {1.797693134862315e308, -1.797693134862315e308, 1.797693134862315e308, 1.797693134862315e308,
+                         1e308, std::numeric_limits<double>::denorm_min(), -2.5e-7};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(back.Sheets[0]->AsFloat(0, i), want[i]) << i;
+  // Read from such a file and written again, the numbers still read back.
+  TXLSReadWriteII5 again;
+  TMemoryStream stream;
+  back.SaveToStream(&stream);
+  stream.Position = 0;
+  again.LoadFromStream(&stream);
+  EXPECT_EQ(again.Sheets[0]->AsFloat(1, 0), 1.797693134862315e308);
 }
 
 TEST_F(XlsxWrite, FormatsAreSharedAndBlackIsBlack) {
