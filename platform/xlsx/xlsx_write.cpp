@@ -173,6 +173,9 @@ void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& value) {
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
+  if (!std::isfinite(value))
+    throw EXLSReadWriteError(u"A cell holds only finite numbers; the number for (" + IntToStr(col) + u", " +
+                             IntToStr(row) + u") is " + FloatToStr(value) + u".");
   WCell& c = WriteAccess::writes(*this).cell(col, row);
   c.type = WCell::Number;
   c.number = value;

@@ -258,6 +258,18 @@ TEST_F(XlsxWrite, SheetNamesAWorkbookCannotHoldAreRefused) {
   EXPECT_THROW(sheet()->SetAsString(0, 0, UnicodeString(u'x', 32768)), EXLSReadWriteError);
   EXPECT_THROW(sheet()->SetAsFloat(16384, 0, 1), EXLSReadWriteError);
   EXPECT_THROW(sheet()->SetAsFloat(0, 1048576, 1), EXLSReadWriteError);
+  // A number no file can hold (a sum past the largest double): the cell keeps what it had.
+  sheet()->SetAsFloat(1, 2, 4);
+  for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_THROW(sheet()->SetAsFloat(1, 2, v), EXLSReadWriteError) << v;
+  try {
+    sheet()->SetAsFloat(1, 2, std::numeric_limits<double>::infinity());
+  } catch (const EXLSReadWriteError& e) {
+    EXPECT_EQ(e.Message(), u"A cell holds only finite numbers; the number for (1, 2) is INF.");
+  }
+  writeAndRead();
+  EXPECT_EQ(back.Sheets[0]->AsFloat(1, 2), 4.0);
 }
 
 TEST_F(XlsxWrite, AFailedWriteLeavesNoFileAndKeepsTheTarget) {
