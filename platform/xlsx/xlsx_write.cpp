@@ -468,6 +468,25 @@ double writableNumber(double v) {
   return std::isfinite(v) && std::fabs(v) > kLargest ? std::copysign(kLargest, v) : v;
 }
 
+// A "_" that starts "_x" + four hex digits + "_" would read as the character those digits name
+// (the file's escape for characters XML cannot hold): it is written as the escape of "_",
+// "_x005F_", so that the text reads back as it was.
+void keepLiteralEscapes(std::string& s) {
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  auto escapeAt = [&](std::size_t i) {
+    return s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) &&
+           hex(s[i + 5]) && s[i + 6] == '_';
+  };
+  std::size_t i = s.find("_x");
+  if (i == std::string::npos) return;
+  std::string out(s, 0, i);
+  for (; i < s.size(); ++i) {
+    if (escapeAt(i)) out += "_x005F";
+    out += s[i];
+  }
+  s.swap(out);
+}
+
 // A file name beside the target that no other write uses.
 std::string tempNameBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
@@ -597,12 +616,14 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
         lxw_format* f = wc.style ? format(wc.style) : nullptr;
         if (link) {
           scratch.assign(wc.type == WCell::Text ? w.text(wc.text) : std::string_view(link->text));
+          keepLiteralEscapes(scratch);
           check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), f, scratch.c_str(), nullptr), "link");
           continue;
         }
         switch (wc.type) {
           case WCell::Text:
             scratch.assign(w.text(wc.text));
+            keepLiteralEscapes(scratch);
             check(worksheet_write_string(ws, r, col, scratch.c_str(), f), "text cell");
             break;
           case WCell::Number: check(worksheet_write_number(ws, r, col, writableNumber(wc.number), f), "number cell"); break;
@@ -615,6 +636,7 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
           case xctString:
           case xctError:
             scratch = UnicodeString(sheet.strings_->text(rc.text())).toUtf8();
+            keepLiteralEscapes(scratch);
             if (link) check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), nullptr, scratch.c_str(), nullptr), "link");
             else check(worksheet_write_string(ws, r, col, scratch.c_str(), nullptr), "text cell");
             break;
@@ -627,7 +649,9 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
     // Links on cells that hold nothing get their link text.
     for (; li < links.size() && links[li]->row == r; ++li) {
       if (std::any_of(out.begin(), out.end(), [&](const OutCell& c) { return c.col == links[li]->col; })) continue;
-      check(worksheet_write_url_opt(ws, r, links[li]->col, links[li]->target.c_str(), nullptr, links[li]->text.c_str(), nullptr),
+      scratch = links[li]->text;
+      keepLiteralEscapes(scratch);
+      check(worksheet_write_url_opt(ws, r, links[li]->col, links[li]->target.c_str(), nullptr, scratch.c_str(), nullptr),
             "link");
     }
   }

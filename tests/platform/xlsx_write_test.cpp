@@ -125,6 +125,25 @@ TEST_F(XlsxWrite, NumbersNextToTheLargestDoubleReadBack) {
   EXPECT_EQ(again.Sheets[0]->AsFloat(1, 0), 1.797693134862315e308);
 }
 
+// A text that looks like the file's escape of a character ("_x0041_" stands for "A") reads
+// back as it was written, written or copied from a workbook read before, in a link too.
+TEST_F(XlsxWrite, TextsThatLookLikeEscapesReadBackAsWritten) {
+  const char16_t* texts[] = {u"_x0041_", u"a_x00e9_b", u"_x0041_x0042_", u"__x0041__", u"_x12_", u"_X0041_", u"_x004G_",
+                             u"line\r\n_x000D_"};
+  int row = 0;
+  for (const char16_t* t : texts) sheet()->SetAsString(0, row++, t);
+  sheet()->MakeHyperlink(1, 0, u"https://example.com/", u"_x0041_");
+  writeAndRead();
+  for (int i = 0; i < row; ++i) EXPECT_EQ(back.Sheets[0]->AsString(0, i), texts[i]) << i;
+  EXPECT_EQ(back.Sheets[0]->AsString(1, 0), u"_x0041_");
+  TXLSReadWriteII5 again;
+  TMemoryStream stream;
+  back.SaveToStream(&stream);
+  stream.Position = 0;
+  again.LoadFromStream(&stream);
+  for (int i = 0; i < row; ++i) EXPECT_EQ(again.Sheets[0]->AsString(0, i), texts[i]) << "copied " << i;
+}
+
 TEST_F(XlsxWrite, FormatsAreSharedAndBlackIsBlack) {
   TXLSWorksheet* s = sheet();
   for (int r = 0; r < 50; ++r) {
