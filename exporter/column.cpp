@@ -93,9 +93,10 @@ String Column::displayName() const {
     case MaterialName: return reportText("text.Materials");
     case ClassificationName: return edition.IsEmpty() ? name : name + u" - " + edition;
     case Volume: return reportText("text.Volume");
-    case LayerMaterial: return reportText("text.Layer") + u" " + IntToStr(index + 1);
+    case LayerMaterial: return reportText("text.Layer") + u" " + IntToStr(static_cast<long long>(index) + 1);
     case LayerThickness:
-      return reportText("text.Layer") + u" " + IntToStr(index + 1) + u" " + reportText("text.Thickness");
+      return reportText("text.Layer") + u" " + IntToStr(static_cast<long long>(index) + 1) + u" " +
+             reportText("text.Thickness");
     case Link: return reportText("text.ObjectLink");
     default: return name;
   }

@@ -24,6 +24,13 @@ bool sameAscii(const String& text, const char* ascii) {
 }
 constexpr std::uint32_t kErrorBox = 16;
 
+// A cell's name as a spreadsheet shows it: C4 for column 2 of row 3 (both from 0).
+String cellName(int col, int row) {
+  std::u16string letters;
+  for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
+  return String(letters) + IntToStr(row + 1);
+}
+
 }  // namespace
 
 Import::Import(cpp::PluginBase* plugin, DataSheet* dataSheet) : plugin_(plugin), dataSheet_(dataSheet), target_(dataSheet) {}
@@ -97,10 +104,26 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     if (bim->CellType(kvtlColumn, row) != xctNone) ++withKvtl;
   fresh.rows.reserve(withKvtl);
 
+  // A formula whose result the workbook does not hold would read as empty or 0: the import
+  // stops instead of taking a wrong value.
+  auto unresolved = [&](int col, int row) {
+    if (!bim->IsFormula(col, row) || bim->CellType(col, row) != xctBlank) return false;
+    showError((u"Cell " + cellName(col, row) +
+               u" of the BIM sheet holds a formula without a stored result. Open the workbook in a spreadsheet "
+               u"program, save it and import it again. Import terminated.")
+                  .c_str());
+    return true;
+  };
   String lastElementClass;
   for (int row = 2; row <= lastRow; ++row) {
+    if (unresolved(kvtlColumn, row)) return;
     String kvtl = bim->AsString(kvtlColumn, row);
     if (kvtl.IsEmpty()) continue;
+    for (int col : {elementClassColumn, moravelClassColumn, unitColumn, uniclassColumn, descriptionColumn, co2Column,
+                    h2oColumn, energyColumn, budgetColumn})
+      if (unresolved(col, row)) return;
+    for (int col : userDefinedColumns)
+      if (unresolved(col, row)) return;
     DataRow r;
     String elementClass = bim->AsString(elementClassColumn, row);
     if (!elementClass.IsEmpty()) {

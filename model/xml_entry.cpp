@@ -1,5 +1,7 @@
 #include "model/xml_entry.h"
 
+#include <cmath>
+
 #include <SysUtils.hpp>
 #include <XMLDoc.hpp>
 
@@ -37,7 +39,15 @@ const TFormatSettings& decimalPoint() {
 }
 }  // namespace
 
-String formatNumber(double v) { return FloatToStr(v, decimalPoint()); }
+String formatNumber(double v) {
+  String text = FloatToStr(v, decimalPoint());
+  // Fifteen digits of a number next to the largest double round past it and would not read
+  // back: such a number is written rounded toward zero.
+  double back;
+  if (std::isfinite(v) && !TryStrToFloat(text, back, decimalPoint()))
+    text = FloatToStr(std::copysign(1.79769313486231e308, v), decimalPoint());
+  return text;
+}
 
 double parseNumber(const String& text) {
   double v;

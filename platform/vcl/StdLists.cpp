@@ -554,7 +554,8 @@ void TCustomListBox::Dispatch(TMessage& m) {
       canvas_->Handle = dis->hDC;
       canvas_->Font->Assign(font_);
       canvas_->Brush->Color = color_;
-      DrawItem(static_cast<int>(dis->itemID), TRect(dis->rcItem), state);
+      if (static_cast<int>(dis->itemID) >= 0) DrawItem(static_cast<int>(dis->itemID), TRect(dis->rcItem), state);
+      else canvas_->FillRect(TRect(dis->rcItem));  // the focus of an empty list: no item to draw
       canvas_->Handle = nullptr;
       m.Result = 1;
       return;
@@ -1062,9 +1063,11 @@ void TCustomComboBox::PaintWindow(HDC DC) {
     if (focused && !droppedDown_) st << odSelected << odFocused;
     canvas_->Handle = DC;
     canvas_->Font->Assign(font_);
-    canvas_->Brush->Color = st.Contains(odSelected) ? clHighlight : color_;
-    canvas_->Font->Color = st.Contains(odSelected) ? clHighlightText : font_->Color.get();
-    DrawItem(itemIndex_, e, st);
+    const bool item = itemIndex_ >= 0;  // no item chosen: the owner draws nothing, the field is filled
+    canvas_->Brush->Color = item && st.Contains(odSelected) ? clHighlight : color_;
+    canvas_->Font->Color = item && st.Contains(odSelected) ? clHighlightText : font_->Color.get();
+    if (item) DrawItem(itemIndex_, e, st);
+    else canvas_->FillRect(e);
     canvas_->Handle = nullptr;
     return;
   }

@@ -192,25 +192,38 @@ void drawGlyphs(DC*, const Target& t, const LOGFONTW& lf, int x, int y, const ch
     }
     return;
   }
-  // Render the glyphs into an alpha mask and blend the text colour through it.
+  // Render the glyphs into an alpha mask and blend the text colour through it. Only the glyphs
+  // that reach the bitmap are rendered: a mask as long as a text of thousands of characters
+  // would pass the widest surface the renderer makes.
   HostFont& h = hostFontOf(lf);
   int pad = tm.height;  // room for overhangs of italic and bold glyphs
-  int W = pos[n] + 2 * pad, H = tm.height;
+  const int left = -t.ox - pad, right = t.bmp->width - t.ox + pad;
+  int first = 0, last = n;
+  while (first < n && x + pos[first + 1] < left) ++first;
+  while (last > first && x + pos[last - 1] > right) --last;
+  if (first >= last) return;
+  const int x0 = x + pos[first], runW = pos[last] - pos[first];
+  int W = runW + 2 * pad, H = tm.height;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
   cairo_t* cr = cairo_create(mask);
   cairo_set_scaled_font(cr, h.font);
   std::vector<cairo_glyph_t> glyphs;
-  for (int i = 0; i < n; ++i)
-    if (!isBlank(s[i])) glyphs.push_back(cairo_glyph_t{glyphIndex(h, s[i]), double(pad + pos[i]), double(tm.ascent)});
+  for (int i = first; i < last; ++i)
+    if (!isBlank(s[i]))
+      glyphs.push_back(cairo_glyph_t{glyphIndex(h, s[i]), double(pad + pos[i] - pos[first]), double(tm.ascent)});
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
   int lineW = std::max(1, emSize(lf) / 14);
   if (lf.lfUnderline) {
-    cairo_rectangle(cr, pad, tm.ascent + 1, pos[n], lineW);
+    cairo_rectangle(cr, pad, tm.ascent + 1, runW, lineW);
     cairo_fill(cr);
   }
   if (lf.lfStrikeOut) {
-    cairo_rectangle(cr, pad, tm.ascent * 2 / 3, pos[n], lineW);
+    cairo_rectangle(cr, pad, tm.ascent * 2 / 3, runW, lineW);
     cairo_fill(cr);
   }
   cairo_destroy(cr);
@@ -220,7 +233,7 @@ void drawGlyphs(DC*, const Target& t, const LOGFONTW& lf, int x, int y, const ch
   for (int yy = 0; yy < H; ++yy)
     for (int xx = 0; xx < W; ++xx) {
       int a = data[yy * stride + xx];
-      if (a) put(x - pad + xx, y + yy, a);
+      if (a) put(x0 - pad + xx, y + yy, a);
     }
   cairo_surface_destroy(mask);
 }

@@ -3,7 +3,8 @@
 //
 // Supported here: worksheets in workbook order with their names, cells of the kinds text (shared
 // strings with their rich-text runs joined, inline strings, formula texts), number, boolean and
-// error, cached formula results; cells without a value are not kept. Styles, number formats and
+// error, cached formula results; cells without a value are not kept, but a formula without a
+// stored result is a blank cell that IsFormula tells. Styles, number formats and
 // drawings are not read: a number reads as its value, a date as its serial number.
 #pragma once
 #include <atomic>

@@ -142,6 +142,13 @@ class SheetHandler : public XmlHandler {
 
   void endCell() {
     Cell c;
+    const bool noResult = !hasValue_ || (kind_ != Kind::Text && kind_ != Kind::Inline && trimXml(value_).empty());
+    if (formula_ && noResult && !hasInline_) {
+      // A formula whose result the writing program did not store: kept blank, so that a reader
+      // can tell it from an empty cell.
+      append(Cell::make(cellCol_, xctBlank, true));
+      return;
+    }
     switch (kind_) {
       case Kind::Number: {
         if (!hasValue_ || trimXml(value_).empty()) return;

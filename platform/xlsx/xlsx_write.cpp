@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -172,6 +173,9 @@ void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& value) {
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
+  if (!std::isfinite(value))
+    throw EXLSReadWriteError(u"A cell holds only finite numbers; the number for (" + IntToStr(col) + u", " +
+                             IntToStr(row) + u") is " + FloatToStr(value) + u".");
   WCell& c = WriteAccess::writes(*this).cell(col, row);
   c.type = WCell::Number;
   c.number = value;
@@ -457,6 +461,32 @@ void check(lxw_error e, const char* what) {
     throw PackageFailure{UnicodeString::fromUtf8(std::string(what) + ": " + lxw_strerror(e))};
 }
 
+// The writer puts sixteen digits in the file; those of a number next to the largest double
+// round past it, and no reader takes them: such a number is written rounded toward zero.
+double writableNumber(double v) {
+  constexpr double kLargest = 1.797693134862315e308;
+  return std::isfinite(v) && std::fabs(v) > kLargest ? std::copysign(kLargest, v) : v;
+}
+
+// A "_" that starts "_x" + four hex digits + "_" would read as the character those digits name
+// (the file's escape for characters XML cannot hold): it is written as the escape of "_",
+// "_x005F_", so that the text reads back as it was.
+void keepLiteralEscapes(std::string& s) {
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  auto escapeAt = [&](std::size_t i) {
+    return s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) &&
+           hex(s[i + 5]) && s[i + 6] == '_';
+  };
+  std::size_t i = s.find("_x");
+  if (i == std::string::npos) return;
+  std::string out(s, 0, i);
+  for (; i < s.size(); ++i) {
+    if (escapeAt(i)) out += "_x005F";
+    out += s[i];
+  }
+  s.swap(out);
+}
+
 // A file name beside the target that no other write uses.
 std::string tempNameBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
@@ -586,15 +616,17 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
         lxw_format* f = wc.style ? format(wc.style) : nullptr;
         if (link) {
           scratch.assign(wc.type == WCell::Text ? w.text(wc.text) : std::string_view(link->text));
+          keepLiteralEscapes(scratch);
           check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), f, scratch.c_str(), nullptr), "link");
           continue;
         }
         switch (wc.type) {
           case WCell::Text:
             scratch.assign(w.text(wc.text));
+            keepLiteralEscapes(scratch);
             check(worksheet_write_string(ws, r, col, scratch.c_str(), f), "text cell");
             break;
-          case WCell::Number: check(worksheet_write_number(ws, r, col, wc.number, f), "number cell"); break;
+          case WCell::Number: check(worksheet_write_number(ws, r, col, writableNumber(wc.number), f), "number cell"); break;
           case WCell::Boolean: check(worksheet_write_boolean(ws, r, col, wc.boolean, f), "boolean cell"); break;
           case WCell::Blank: check(worksheet_write_blank(ws, r, col, f ? f : plain), "blank cell"); break;
         }
@@ -604,10 +636,11 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
           case xctString:
           case xctError:
             scratch = UnicodeString(sheet.strings_->text(rc.text())).toUtf8();
+            keepLiteralEscapes(scratch);
             if (link) check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), nullptr, scratch.c_str(), nullptr), "link");
             else check(worksheet_write_string(ws, r, col, scratch.c_str(), nullptr), "text cell");
             break;
-          case xctFloat: check(worksheet_write_number(ws, r, col, rc.number(), nullptr), "number cell"); break;
+          case xctFloat: check(worksheet_write_number(ws, r, col, writableNumber(rc.number()), nullptr), "number cell"); break;
           case xctBoolean: check(worksheet_write_boolean(ws, r, col, rc.boolean(), nullptr), "boolean cell"); break;
           default: break;
         }
@@ -616,7 +649,9 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
     // Links on cells that hold nothing get their link text.
     for (; li < links.size() && links[li]->row == r; ++li) {
       if (std::any_of(out.begin(), out.end(), [&](const OutCell& c) { return c.col == links[li]->col; })) continue;
-      check(worksheet_write_url_opt(ws, r, links[li]->col, links[li]->target.c_str(), nullptr, links[li]->text.c_str(), nullptr),
+      scratch = links[li]->text;
+      keepLiteralEscapes(scratch);
+      check(worksheet_write_url_opt(ws, r, links[li]->col, links[li]->target.c_str(), nullptr, scratch.c_str(), nullptr),
             "link");
     }
   }

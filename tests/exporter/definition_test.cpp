@@ -342,6 +342,10 @@ TEST_F(Definition, HeaderTexts) {
       {exporter::Volume, u"V", u"", "m3", true, 0, u"\u2211 Volume\n[m3]"},
       {exporter::LayerMaterial, u"", u"", "", false, 0, u"Layer 1"},
       {exporter::LayerThickness, u"", u"", "", false, 1, u"Layer 2 Thickness"},
+      // Layer indexes of a project entry written by another program: the last int, a negative one.
+      {exporter::LayerMaterial, u"", u"", "", false, 2147483647, u"Layer 2147483648"},
+      {exporter::LayerThickness, u"", u"", "", false, 2147483647, u"Layer 2147483648 Thickness"},
+      {exporter::LayerMaterial, u"", u"", "", false, -1, u"Layer 0"},
       {exporter::Link, u"x", u"", "", false, 0, u"Link"},
   };
   for (const auto& c : cases) {

@@ -293,6 +293,28 @@ TEST_F(Workbook, MoreThanSevenGroupingLevelsFailTheSave) {
   EXPECT_TRUE(write(seven));
 }
 
+// Sums past the largest double: the save is refused with the component's message and writes no
+// file (a number cell "INF" would make a workbook no program opens).
+TEST_F(Workbook, ASumPastTheLargestNumberFailsTheSave) {
+  std::string objs;
+  for (int i = 0; i < 3; ++i)
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) +
+            ", \"entity\": \"IfcWall\", \"propertySets\": [{\"name\": \"P\", \"properties\": "
+            "[{\"name\": \"Cost\", \"type\": \"real\", \"value\": 1e308}]}]}";
+  openObjects(objs);
+  objects::modelInfo.reset();
+  column(exporter::PropertyValue, u"Cost", u"P").aggregation = true;
+  e.run();
+  Excel x(e);
+  try {
+    write(x);
+    ADD_FAILURE() << "written";
+  } catch (const EXLSReadWriteError& err) {
+    EXPECT_NE(err.Message().toUtf8().find("A cell holds only finite numbers"), std::string::npos) << err.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   column(exporter::PropertyValue, u"Name");
   e.run();

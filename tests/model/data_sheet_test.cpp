@@ -1,6 +1,8 @@
 // "DataSheet.xml": the document as written, reading it back, and malformed documents.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <pugixml.hpp>
 
 #include <SysUtils.hpp>
@@ -85,6 +87,40 @@ TEST(DataSheetXml, WritesTheFormatAndReadsItBack) {
   EXPECT_DOUBLE_EQ(back.rows[0].budget, 1234567.25);
   EXPECT_EQ(back.rows[1].description, u"0");  // a description "0" is read as it stands
   EXPECT_TRUE(back.rows[0].userTexts.empty());  // user texts live in memory only
+}
+
+// Values next to the largest double (a sentinel some programs write for "no limit"): fifteen
+// digits of them round past it, so they are written rounded toward zero and read back; the
+// other extremes read back as written.
+TEST(DataSheetXml, ExtremeNumbersReadBack) {
+  const double max = std::numeric_limits<double>::max();
+  const struct {
+    double value;
+    const char* text;
+    double back;
+  } cases[] = {
+      {max, "1.79769313486231E308", 1.79769313486231e308},
+      {-max, "-1.79769313486231E308", -1.79769313486231e308},
+      {1.797693134862315e308, "1.79769313486231E308", 1.79769313486231e308},
+      {1.79769313486231e308, "1.79769313486231E308", 1.79769313486231e308},
+      {1e308, "1E308", 1e308},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324", 4.94065645841247e-324},
+      {-0.0, "0", 0.0},
+  };
+  for (const auto& c : cases) {
+    DataSheet sheet;
+    sheet.rows = {row(u"IfcWall", 2, c.value, u"d")};
+    TMemoryStream s;
+    ASSERT_TRUE(sheet.save(&s));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(streamText(s).c_str()));
+    EXPECT_STREQ(doc.document_element().child("DataRows").first_child().attribute("environmentalImpactCO2").value(), c.text)
+        << c.value;
+    DataSheet back;
+    ASSERT_NO_THROW(back.load(&s)) << c.value;
+    ASSERT_EQ(back.rows.size(), 1u);
+    EXPECT_EQ(back.rows[0].co2, c.back) << c.value;
+  }
 }
 
 // The whole file as written, byte for byte.

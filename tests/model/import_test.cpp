@@ -205,6 +205,60 @@ TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
   EXPECT_TRUE(boxes().empty());
 }
 
+// Formulas as other programs write them: with stored results (shared ones too) they import their
+// results; a formula without a stored result (openpyxl stores none) stops the import with a
+// message naming its cell, and the loaded data stays.
+TEST_F(ImportTest, FormulasImportTheirStoredResults) {
+  auto inl = [](const std::string& ref, const std::string& t) { return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>"; };
+  const std::string config = "<sheetData><row r=\"1\">" + inl("A1", "column.ElementIFC") + inl("B1", "A") + "</row><row r=\"2\">" +
+                             inl("A2", "column.KVTL") + inl("B2", "B") + "</row><row r=\"3\">" + inl("A3", "column.CO2") +
+                             inl("B3", "C") + "</row><row r=\"4\">" + inl("A4", "column.userDefinied") + inl("B4", "27") +
+                             "</row></sheetData>";
+  auto book = [&](const std::string& rows) {
+    std::string path = books.file("formulas.xlsx");
+    testing_support::writeZip(path, testing_support::workbookEntries({{"Config", config}, {"BIM", "<sheetData>" + rows + "</sheetData>"}}));
+    return path;
+  };
+  const std::string stored =
+      "<row r=\"3\">" + inl("A3", "IfcWall") + "<c r=\"B3\" t=\"str\"><f>\"K\"&amp;1</f><v>K1</v></c>"
+      "<c r=\"C3\"><f t=\"shared\" ref=\"C3:C4\" si=\"0\">D3*2</f><v>0.5</v></c></row>"
+      "<row r=\"4\">" + inl("A4", "IfcWall") + inl("B4", "K2") + "<c r=\"C4\"><f t=\"shared\" si=\"0\"/><v>1E-05</v></c></row>";
+  const struct {
+    const char* what;
+    std::string row;
+    const char16_t* cell;
+  } cases[] = {
+      {"value", "<row r=\"5\">" + inl("A5", "IfcWall") + inl("B5", "K1") + "<c r=\"C5\"><f>0.01*2</f></c></row>", u"C5"},
+      {"shared value with an empty result", "<row r=\"5\">" + inl("A5", "IfcWall") + inl("B5", "K1") + "<c r=\"C5\"><f t=\"shared\" si=\"0\"/><v></v></c></row>", u"C5"},
+      {"KVTL", "<row r=\"5\">" + inl("A5", "IfcWall") + "<c r=\"B5\" t=\"str\"><f>\"K\"&amp;1</f></c></row>", u"B5"},
+      {"element class", "<row r=\"5\"><c r=\"A5\" t=\"str\"><f>\"IfcWall\"</f></c>" + inl("B5", "K1") + "</row>", u"A5"},
+      {"user text in column AA", "<row r=\"5\">" + inl("A5", "IfcWall") + inl("B5", "K1") + "<c r=\"AA5\" t=\"str\"><f>A5</f></c></row>", u"AA5"},
+  };
+  for (const auto& c : cases) {
+    winsim::reset();
+    importFile(book(stored + c.row));
+    ASSERT_EQ(boxes().size(), 1u) << c.what;
+    EXPECT_EQ(boxes()[0].text, u"Cell " + String(c.cell) +
+                                   u" of the BIM sheet holds a formula without a stored result. Open the workbook in a "
+                                   u"spreadsheet program, save it and import it again. Import terminated.")
+        << c.what;
+    EXPECT_EQ(boxes()[0].flags, 16) << c.what;
+    expectOldSheet();
+  }
+  winsim::reset();
+  importFile(book(stored));
+  EXPECT_TRUE(boxes().empty());
+  ASSERT_EQ(sheet.rows.size(), 2u);
+  EXPECT_EQ(sheet.rows[0].kvtl, u"K1");
+  EXPECT_DOUBLE_EQ(sheet.rows[0].co2, 0.5);
+  EXPECT_DOUBLE_EQ(sheet.rows[1].co2, 1e-05);
+  // A row without KVTL is skipped whatever formulas it holds.
+  winsim::reset();
+  importFile(book(stored + "<row r=\"5\"><c r=\"C5\"><f>1+1</f></c></row>"));
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(sheet.rows.size(), 2u);
+}
+
 TEST_F(ImportTest, ColumnReferencesKeysAndRows) {
   // References 3, C and c all name column C; 0 names no column (reads empty); keys in any case;
   // the later of two rows with one key wins; other keys are ignored.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -643,6 +644,39 @@ TEST(GdiFonts, RealFontsFallBackToDejaVuAndDrawInk) {
   SelectObject(dc, old);
   DeleteObject(f);
   DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
+// A text far wider than any surface (a grid cell of tens of thousands of characters): drawn
+// without fault, the part on the bitmap as the short text draws it, the ends too.
+TEST(GdiFonts, ATextWiderThanAnySurfaceDrawsItsVisiblePart) {
+  gdisim::setFixedMetricFonts(false);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 1, 0, 0, 0, 0, 0, 0, u"Tahoma");  // underlined
+  SelectObject(dc, f);
+  SetBkMode(dc, TRANSPARENT);
+  auto draw = [&](const std::u16string& text, int x) {
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 60, 20);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, 60, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    TextOutW(dc, x, 2, text.c_str(), static_cast<int>(text.size()));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 20; ++y)
+      for (int xx = 0; xx < 60; ++xx) pixels.push_back(gdisim::pixel(bmp, xx, y));
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    return pixels;
+  };
+  std::u16string longText(40000, u'W');
+  EXPECT_EQ(draw(longText, 2), draw(std::u16string(20, u'W'), 2)) << "its start";
+  SIZE all;
+  GetTextExtentPoint32W(dc, longText.c_str(), static_cast<int>(longText.size()), &all);
+  SIZE tail;
+  GetTextExtentPoint32W(dc, u"WWWWWWWWWWWWWWWWWWWW", 20, &tail);
+  EXPECT_GT(all.cx, 32767);
+  EXPECT_EQ(draw(longText, 50 - all.cx), draw(std::u16string(20, u'W'), 50 - tail.cx)) << "its end";
+  DeleteObject(f);
   DeleteDC(dc);
 }
 

@@ -374,6 +374,27 @@ TEST_F(VclEdits, OwnerDrawnListsMeasureAndDrawEachItemThroughTheReflectedMessage
   EXPECT_EQ(l->Perform(LB_GETITEMHEIGHT, 2, 0), 20);
 }
 
+// An owner-drawn combo box with no item chosen (an index its owner could not map) is filled,
+// its owner is not asked to draw item -1.
+TEST_F(VclEdits, OwnerDrawnComboWithoutAnItemDrawsNoItem) {
+  auto* cb = make<TComboBox>(10, 10, 120, 21);
+  cb->Style = csOwnerDrawFixed;
+  for (const char16_t* s : {u"a", u"b"}) cb->Items->Add(s);
+  std::vector<int> drawn;
+  cb->OnDrawItem = [&](TWinControl*, int index, const TRect&, TOwnerDrawState) {
+    drawn.push_back(index);
+    (void)cb->Items->Strings[index];  // what an owner does; item -1 raises
+  };
+  cb->ItemIndex = -1;
+  form->Show();
+  TBitmap b;
+  EXPECT_NO_THROW(vclsim::paintToBitmap(cb, &b));
+  EXPECT_TRUE(drawn.empty());
+  cb->ItemIndex = 1;
+  vclsim::paintToBitmap(cb, &b);
+  EXPECT_EQ(drawn, std::vector<int>{1});
+}
+
 TEST_F(VclEdits, VirtualListsKeepACountAndAskThemselvesForTexts) {
   auto* l = make<TVirtualList>(10, 10, 120, 100);
   l->data = {u"one", u"two", u"three"};

@@ -110,7 +110,7 @@ TEST_F(XlsxRead, CellKindsAndTheirTexts) {
   } cases[] = {
       {0, xctString, u"G"},         {1, xctString, u"Rich"},         {2, xctString, u"in line"},
       {3, xctString, u"Gx"},        {4, xctError, u"#DIV/0!"},       {5, xctBoolean, u"FALSE"},
-      {6, xctFloat, u"1234567.125"}, {7, xctNone, u""},               {8, xctString, u"line\r\ntwo"},
+      {6, xctFloat, u"1234567.125"}, {7, xctBlank, u""},              {8, xctString, u"line\r\ntwo"},
       {9, xctString, u"2024-05-01T00:00:00"}, {10, xctNone, u""},    {11, xctFloat, u"1E20"},
   };
   for (const auto& c : cases) {
@@ -118,7 +118,10 @@ TEST_F(XlsxRead, CellKindsAndTheirTexts) {
     EXPECT_EQ(sheet()->AsString(c.col, 0), c.text) << "column " << c.col;
   }
   EXPECT_TRUE(sheet()->IsFormula(3, 0));
+  EXPECT_TRUE(sheet()->IsFormula(7, 0));  // a formula without a stored result
+  EXPECT_DOUBLE_EQ(sheet()->AsFloat(7, 0), 0.0);
   EXPECT_FALSE(sheet()->IsFormula(0, 0));
+  EXPECT_FALSE(sheet()->IsFormula(10, 0));
 }
 
 // Texts are widened from UTF-8 in runs of eight ASCII bytes: every length around the run, with

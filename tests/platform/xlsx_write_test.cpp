@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include <XLSReadWriteII5.hpp>
@@ -100,6 +101,47 @@ TEST_F(XlsxWrite, CellsKeepTheirValuesAndTypes) {
   // The blank is kept; the date-time cell has its number format.
   EXPECT_NE(part("xl/worksheets/sheet1.xml").find("<c r=\"E1\""), std::string::npos);
   EXPECT_NE(part("xl/styles.xml").find("formatCode=\"yyyy-mm-dd hh:mm:ss\""), std::string::npos);
+}
+
+// Numbers next to the largest double (a sentinel for "no limit" in some programs) round past it
+// in the file's sixteen digits: they are written rounded toward zero, so that the file reads
+// back (a project keeps its reference workbook so, and reads it at the next load).
+TEST_F(XlsxWrite, NumbersNextToTheLargestDoubleReadBack) {
+  const double max = std::numeric_limits<double>::max();
+  const double values[] = {max, -max, 1.7976931348623155e308, 1.797693134862315e308, 1e308,
+                           std::numeric_limits<double>::denorm_min(), -2.5e-7};
+  for (int i = 0; i < 7; ++i) sheet()->SetAsFloat(0, i, values[i]);
+  sheet()->SetAsFloat(1, 0, max);
+  writeAndRead();
+  const double want[] = {1.797693134862315e308, -1.797693134862315e308, 1.797693134862315e308, 1.797693134862315e308,
+                         1e308, std::numeric_limits<double>::denorm_min(), -2.5e-7};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(back.Sheets[0]->AsFloat(0, i), want[i]) << i;
+  // Read from such a file and written again, the numbers still read back.
+  TXLSReadWriteII5 again;
+  TMemoryStream stream;
+  back.SaveToStream(&stream);
+  stream.Position = 0;
+  again.LoadFromStream(&stream);
+  EXPECT_EQ(again.Sheets[0]->AsFloat(1, 0), 1.797693134862315e308);
+}
+
+// A text that looks like the file's escape of a character ("_x0041_" stands for "A") reads
+// back as it was written, written or copied from a workbook read before, in a link too.
+TEST_F(XlsxWrite, TextsThatLookLikeEscapesReadBackAsWritten) {
+  const char16_t* texts[] = {u"_x0041_", u"a_x00e9_b", u"_x0041_x0042_", u"__x0041__", u"_x12_", u"_X0041_", u"_x004G_",
+                             u"line\r\n_x000D_"};
+  int row = 0;
+  for (const char16_t* t : texts) sheet()->SetAsString(0, row++, t);
+  sheet()->MakeHyperlink(1, 0, u"https://example.com/", u"_x0041_");
+  writeAndRead();
+  for (int i = 0; i < row; ++i) EXPECT_EQ(back.Sheets[0]->AsString(0, i), texts[i]) << i;
+  EXPECT_EQ(back.Sheets[0]->AsString(1, 0), u"_x0041_");
+  TXLSReadWriteII5 again;
+  TMemoryStream stream;
+  back.SaveToStream(&stream);
+  stream.Position = 0;
+  again.LoadFromStream(&stream);
+  for (int i = 0; i < row; ++i) EXPECT_EQ(again.Sheets[0]->AsString(0, i), texts[i]) << "copied " << i;
 }
 
 TEST_F(XlsxWrite, FormatsAreSharedAndBlackIsBlack) {
@@ -235,6 +277,18 @@ TEST_F(XlsxWrite, SheetNamesAWorkbookCannotHoldAreRefused) {
   EXPECT_THROW(sheet()->SetAsString(0, 0, UnicodeString(u'x', 32768)), EXLSReadWriteError);
   EXPECT_THROW(sheet()->SetAsFloat(16384, 0, 1), EXLSReadWriteError);
   EXPECT_THROW(sheet()->SetAsFloat(0, 1048576, 1), EXLSReadWriteError);
+  // A number no file can hold (a sum past the largest double): the cell keeps what it had.
+  sheet()->SetAsFloat(1, 2, 4);
+  for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_THROW(sheet()->SetAsFloat(1, 2, v), EXLSReadWriteError) << v;
+  try {
+    sheet()->SetAsFloat(1, 2, std::numeric_limits<double>::infinity());
+  } catch (const EXLSReadWriteError& e) {
+    EXPECT_EQ(e.Message(), u"A cell holds only finite numbers; the number for (1, 2) is INF.");
+  }
+  writeAndRead();
+  EXPECT_EQ(back.Sheets[0]->AsFloat(1, 2), 4.0);
 }
 
 TEST_F(XlsxWrite, AFailedWriteLeavesNoFileAndKeepsTheTarget) {
