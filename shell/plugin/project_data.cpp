@@ -2,6 +2,7 @@
 // project's load, with the element property sets written from them.
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -168,8 +169,9 @@ void Plugin::loadProjectData(LMFReader& reader) {
   std::vector<EntryError> errors;
   // The entry's bytes in a new stream; null when the project has no such entry. A size the
   // viewer reports that the entry does not fill is an error.
-  auto readEntry = [&](const char16_t* entry) -> std::unique_ptr<TMemoryStream> {
+  auto readEntry = [&](const char16_t* entry, const std::function<void()>& opened = {}) -> std::unique_ptr<TMemoryStream> {
     if (!viewer::begin_read_lmf_v2(pluginId, entry)) return nullptr;
+    if (opened) opened();
     std::uint32_t size = reader.size();
     auto stream = std::make_unique<TMemoryStream>();
     stream->SetSize(size);
@@ -179,8 +181,8 @@ void Plugin::loadProjectData(LMFReader& reader) {
     stream->Position = 0;
     return stream;
   };
-  auto xmlEntry = [&](const char16_t* entry) -> std::unique_ptr<TMemoryStream> {
-    std::unique_ptr<TMemoryStream> s = readEntry(entry);
+  auto xmlEntry = [&](const char16_t* entry, const std::function<void()>& opened = {}) -> std::unique_ptr<TMemoryStream> {
+    std::unique_ptr<TMemoryStream> s = readEntry(entry, opened);
     const auto* bytes = s ? static_cast<const std::uint8_t*>(s->GetMemory()) : nullptr;
     const std::size_t n = s ? static_cast<std::size_t>(s->Size) : 0;
     if (s && meantAsUtf8(bytes, n) && !isUtf8(bytes, n))
@@ -205,11 +207,16 @@ void Plugin::loadProjectData(LMFReader& reader) {
   };
 
   step(kDataSheetEntry, [&] {
-    if (auto s = xmlEntry(kDataSheetEntry)) {
+    // A project with the entry has its own reference data: the data of the model before is
+    // emptied first, so that an entry that cannot be read leaves none rather than another's.
+    auto emptied = [&] {
+      dataSheet = DataSheet();
+      importedWorkbookPath = String();
+    };
+    if (auto s = xmlEntry(kDataSheetEntry, emptied)) {
       DataSheet fresh;
       fresh.load(s.get());
       dataSheet = std::move(fresh);
-      importedWorkbookPath = String();
     }
   });
   bool mapRead = step(kMapEntry, [&] {

@@ -343,6 +343,32 @@ TEST_F(PluginObject, EntriesRewrittenInAnotherEncodingLoadAsBefore) {
     }
 }
 
+// A project whose "DataSheet.xml" cannot be read (and without a workbook to import again) has no
+// reference data afterwards, not that of the project open before it, which its next save would
+// otherwise write as its own.
+TEST_F(PluginObject, AnUnreadableDataSheetLeavesNoReferenceDataOfTheProjectBefore) {
+  std::string project = attributedProject();
+  sim().closeModel();
+  sim().open(project);
+  ASSERT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  since = winsim::shownLog().size();
+  sim().setProjectEntryFilter([](lumora::Viewer::Entries& e) {
+    auto& entries = e.at("carbonet");
+    entries.erase(u"Carbonet.xlsx");
+    std::string& sheet = entries.at(u"DataSheet.xml");
+    sheet.resize(sheet.size() / 2);
+  });
+  sim().open(project);
+  sim().setProjectEntryFilter(nullptr);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].text.find(u"DataSheet.xml"), std::u16string::npos);
+  sim().saveProject(dir.host("after.lmf"));
+  const std::string& saved = sim().entries().at("carbonet").at(u"DataSheet.xml");
+  EXPECT_NE(saved.find("vecDataRowsCount=\"0\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("KV-01"), std::string::npos) << saved;
+  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 0u);
+}
+
 TEST_F(PluginObject, ASiblingMessageRemovesTheEntryButNotThePropertySet) {
   attributedProject();
   sim().firePluginMessage(u"EDIVO.DLL", u"Carbonet", 11);
