@@ -123,7 +123,7 @@ lumora::Value propertyValue(const Value& p, const std::string& what) {
       out.type = lumora::Value::Integer;
       double n = v->number("value");
       if (n != std::trunc(n)) throw json::Error(v->line(), what + ": an integer value must be a whole number");
-      if (std::fabs(n) >= 9223372036854775808.0)
+      if (n >= 9223372036854775808.0 || n < -9223372036854775808.0)
         throw json::Error(v->line(), what + ": an integer value must lie within 64 bits");
       out.number = n;
     } else if (type == "boolean") {

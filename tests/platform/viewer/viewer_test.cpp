@@ -466,6 +466,8 @@ TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
       {"{\"objects\": [{\"id\": 1e99999999999999999999}]}", ":1: number out of range"},
       {"{\"objects\": [{\"id\": 2, \"propertySets\": [{\"name\": \"S\", \"properties\": [\n{\"name\": \"P\", \"type\": \"integer\", \"value\": 1e20}]}]}]}",
        ":2: object 2: set \"S\": property \"P\": an integer value must lie within 64 bits"},
+      {"{\"objects\": [{\"id\": 2, \"propertySets\": [{\"name\": \"S\", \"properties\": [\n{\"name\": \"P\", \"type\": \"integer\", \"value\": 9223372036854775808}]}]}]}",
+       ":2: object 2: set \"S\": property \"P\": an integer value must lie within 64 bits"},
       {"{\"objects\": [{\"id\": 2, \"propertySets\": [{\"name\": \"S\", \"properties\": [\n{\"name\": \"P\", \"type\": \"integer\", \"value\": 0.5}]}]}]}",
        ":2: object 2: set \"S\": property \"P\": an integer value must be a whole number"},
       {"{\"objects\": [{\"id\": 2, \"classificationReferences\": [\"X\"]}]}", ":1: object 2: unknown classification reference \"X\""},
@@ -524,12 +526,12 @@ TEST_F(ViewerTest, WholeNumbersWrittenAsDoublesAreRead) {
     EXPECT_EQ(viewer().model().objects[1].parent, c.expected) << c.id;
   }
   openObjects("{\"id\": 2, \"propertySets\": [{\"name\": \"S\", \"properties\": ["
-              "{\"name\": \"I\", \"type\": \"integer\", \"value\": 2.0}, {\"name\": \"B\", \"type\": \"integer\", \"value\": -4e18},"
+              "{\"name\": \"I\", \"type\": \"integer\", \"value\": 2.0}, {\"name\": \"B\", \"type\": \"integer\", \"value\": -9223372036854775808},"
               "{\"name\": \"Z\", \"type\": \"real\", \"value\": -0.0}]}]}");
   const auto& props = viewer().model().objects[0].propertySets.back().properties;
   ASSERT_EQ(props.size(), 3u);
   EXPECT_EQ(props[0].value.number, 2);
-  EXPECT_EQ(props[1].value.number, -4e18);
+  EXPECT_EQ(props[1].value.number, -9223372036854775808.0);
   EXPECT_EQ(props[2].value.number, 0);
 }
 
