@@ -32,7 +32,6 @@
 
 #include "model/moravel_map.h"
 #include "model/units.h"
-#include "model/xml_entry.h"
 
 namespace {
 
@@ -276,8 +275,8 @@ void BM_LoadFloor(benchmark::State& state) {
 }
 
 // The same bytes written by building pugixml's tree straight from the map, with no document
-// layer (numbers formatted as the map formats them), and pugixml serialising it: what a save
-// through a tree of pugixml costs at the least.
+// layer and no conversion beyond narrowing ASCII, and pugixml serialising it: what a save through
+// a tree of pugixml costs at the least.
 template <bool Cold>
 void BM_SaveFloor(benchmark::State& state) {
   MoravelMap map = makeMap(static_cast<int>(state.range(0)));
@@ -288,11 +287,21 @@ void BM_SaveFloor(benchmark::State& state) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("MoravelMap");
     root.append_attribute("mapMoravelcount").set_value(std::to_string(map.entries.size()).c_str());
-    auto text = [](pugi::xml_attribute a, const String& v) { a.set_value(v.toUtf8().c_str()); };
-    auto num = [](pugi::xml_attribute a, double v) { a.set_value(entry::formatNumber(v).toUtf8().c_str()); };
-    auto child = [](pugi::xml_node n, const char* name, const String& v) {
+    // The values are ASCII: narrowed into one buffer; numbers by to_chars (the same digits here).
+    std::string buffer;
+    auto narrow = [&buffer](const String& v) {
+      buffer.assign(v.str().begin(), v.str().end());
+      return buffer.c_str();
+    };
+    auto text = [&](pugi::xml_attribute a, const String& v) { a.set_value(narrow(v)); };
+    auto num = [](pugi::xml_attribute a, double v) {
+      char digits[32];
+      *std::to_chars(digits, digits + sizeof digits - 1, v).ptr = 0;
+      a.set_value(digits);
+    };
+    auto child = [&](pugi::xml_node n, const char* name, const String& v) {
       pugi::xml_node c = n.append_child(name);
-      if (!v.IsEmpty()) c.append_child(pugi::node_pcdata).set_value(v.toUtf8().c_str());
+      if (!v.IsEmpty()) c.append_child(pugi::node_pcdata).set_value(narrow(v));
     };
     for (const auto& [id, e] : map.entries) {
       pugi::xml_node f = root.append_child("FirstParam");

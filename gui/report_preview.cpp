@@ -28,6 +28,36 @@ void preOrder(xls::Row* row, F&& f) {
   for (xls::Row* c = row->firstChildRow(); c; c = c->nextRow()) preOrder(c, f);
 }
 
+// The tool bar's images, 16 x 16 on a magenta mask: 0 save (a disk), 1 grid options (a grid).
+void addToolBarImages(TImageList* images) {
+  const TColor mask = static_cast<TColor>(0xFF00FF), blue = static_cast<TColor>(0xB5651D),
+               dark = static_cast<TColor>(0x404040);
+  images->Width = 16;
+  images->Height = 16;
+  auto image = [&](const std::function<void(TCanvas*)>& paint) {
+    std::unique_ptr<TBitmap> b(new TBitmap());
+    b->SetSize(16, 16);
+    b->Canvas->Brush->Color = mask;
+    b->Canvas->FillRect(TRect(0, 0, 16, 16));
+    paint(b->Canvas);
+    images->AddMasked(b.get(), mask);
+  };
+  auto fill = [](TCanvas* c, TColor color, const TRect& r) {
+    c->Brush->Color = color;
+    c->FillRect(r);
+  };
+  image([&](TCanvas* c) {
+    fill(c, blue, TRect(1, 1, 15, 15));
+    fill(c, clWhite, TRect(4, 2, 12, 7));
+    fill(c, dark, TRect(5, 10, 11, 15));
+  });
+  image([&](TCanvas* c) {
+    fill(c, dark, TRect(1, 2, 15, 14));
+    for (int y : {3, 7, 10})
+      for (int x : {2, 7}) fill(c, clWhite, TRect(x, y, x + (x == 2 ? 4 : 7), y + (y == 3 ? 3 : 2)));
+  });
+}
+
 }  // namespace
 
 TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Exporter* definition)
@@ -141,6 +171,13 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   buttonOptions = button(u"buttonOptions", actionOptions, alRight);
   buttonOptions->GroupIndex = 3;
   buttonOptions->AllowAllUp = true;
+  imagesToolBar = new TImageList(this);
+  imagesToolBar->Name = u"imagesToolBar";
+  addToolBarImages(imagesToolBar);
+  for (auto [b, image] : {std::pair{buttonSave, 0}, std::pair{buttonGridOptions, 1}}) {
+    b->ImageList = imagesToolBar;
+    b->ImageIndex = image;
+  }
 
   // The menus: the grid's context menu, the grid options button's, the colour button's, and
   // the save menu with its one hidden item.
@@ -305,6 +342,7 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
     actionAutoSelect->Checked = settings->autoSelect;
     showExpandLevel(settings->expandLevel);
   }
+  layoutToolBar();
 }
 
 // The grid outlives this part of the frame; it must not call back into it.
@@ -408,6 +446,35 @@ void TformPreview::applyExpandLevel(int level) {
   };
   walk(&table->root, 0);
   showExpandLevel(level);
+}
+
+// The tool bar's controls as wide as their captions, left to right, with the same gaps; Options and
+// Default keep the right end. Run again once the captions are translated.
+void TformPreview::layoutToolBar() {
+  std::unique_ptr<TBitmap> measure(new TBitmap());
+  measure->SetSize(1, 1);
+  measure->Canvas->Font->Name = Font->Name;
+  measure->Canvas->Font->Height = Font->Height;
+  auto textWidth = [&](const String& text) { return measure->Canvas->TextWidth(text); };
+  auto widthOf = [&](MX_custom_button* b, int least) {
+    if (b->Separator) return 8;
+    int w = b->hasImage() ? 28 : 0;
+    if (b->hasCaption()) w += textWidth(b->Caption) + (b->hasImage() ? 8 : 16);
+    if (b->PopupMenu && !b->WholeBtnDropDown) w += b->DropDownWidth;
+    return std::max(w, least);
+  };
+  int left = 3;
+  for (int i = 0; i < panelTop->ControlCount; ++i) {
+    auto* b = dynamic_cast<MX_custom_button*>(panelTop->GetControl(i));
+    if (!b || b->Align != alNone || !b->Visible) continue;
+    b->SetBounds(left, 3, widthOf(b, 0), 24);
+    left += b->Width + 4;
+  }
+  labelExpandToLevel->SetBounds(left, 8, textWidth(labelExpandToLevel->Caption) + 4, 15);
+  left += labelExpandToLevel->Width + 2;
+  spinExpandLevel->SetBounds(left, 4, 40, 22);
+  // The right end's buttons grow with their captions only so far, leaving the row its room.
+  for (MX_custom_button* b : {buttonDefault, buttonOptions}) b->Width = std::min(widthOf(b, 64), 120);
 }
 
 // The spin edit shows level + 1 without running its change handler.
@@ -533,7 +600,7 @@ void TformPreview::fillThemeCombo() {
   comboTheme->Items->Clear();
   for (int i = 0; i < 5; ++i)
     comboTheme->Items->AddObject(translate(plugin, themeKey(i)),
-                                 reinterpret_cast<TObject*>(std::intptr_t{themeColor(i)}));
+                                 reinterpret_cast<TObject*>(static_cast<std::intptr_t>(themeColor(i))));
   comboTheme->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
     TCanvas* canvas = comboTheme->Canvas;
     canvas->FillRect(rect);

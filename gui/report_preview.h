@@ -40,6 +40,7 @@ class TformPreview : public vcl::Frame {
   void rebuildGrid();
   void setColumnWidths();
   void applyExpandLevel(int level);
+  void layoutToolBar();
   void sortByColumn();
 
   // Handlers.
@@ -87,6 +88,7 @@ class TformPreview : public vcl::Frame {
   MX_custom_button *buttonRegenerate, *buttonUpdateColors, *buttonAutoSelect, *buttonSave, *buttonAnimate,
       *buttonGridOptions, *buttonOptions, *buttonDefault;
   TLabel* labelExpandToLevel;
+  TImageList* imagesToolBar;
   MX_splitter* splitter;
   MX_Panel* panelOptions;
   TcxPageControl* pageOptions;

@@ -144,6 +144,7 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   MX_standard_grid::CheckboxImages.checked = 9;
   MX_standard_grid::CheckboxImages.third = 10;
   translateAll();
+  preview->layoutToolBar();
 }
 
 TformExport::~TformExport() {

@@ -331,6 +331,40 @@ TEST_F(ReportWindow, TheExpandSpinShowsTheLevelAndItsStepsSetIt) {
   EXPECT_EQ(p->regenerations, regenerations + 1);
 }
 
+// Each caption fits its button once translated, the image-only buttons show an image, and the
+// tool bar's controls follow one another without overlapping.
+TEST_F(ReportWindow, TheToolBarFitsItsTranslatedCaptions) {
+  texts(kPluginId, "text.RefreshPreview=Refresh\ntext.UpdateModel=Update the model\ntext.AutoSelect=Auto select\n"
+                   "text.ExpandToLevelColon=Expand to level:\ntext.AdditionalOptions=Options\n"
+                   "text.RestoreDefaultSettings=Default\n");
+  TformExport* w = report();
+  w->Show();
+  showPreview();
+  gui::TformPreview* p = w->preview;
+  std::unique_ptr<TBitmap> measure(new TBitmap());
+  measure->SetSize(1, 1);
+  measure->Canvas->Font->Name = p->Font->Name;
+  measure->Canvas->Font->Height = p->Font->Height;
+  EXPECT_TRUE(p->buttonSave->hasImage());
+  EXPECT_TRUE(p->buttonGridOptions->hasImage());
+  std::vector<TControl*> row;
+  for (int i = 0; i < p->panelTop->ControlCount; ++i) {
+    TControl* c = p->panelTop->GetControl(i);
+    if (!c->Visible || c->Align != alNone) continue;
+    row.push_back(c);
+    if (auto* b = dynamic_cast<MX_custom_button*>(c); b && b->hasCaption()) {
+      EXPECT_GE(b->captionRect().Width(), measure->Canvas->TextWidth(b->Caption)) << b->Name.get().toUtf8();
+    }
+  }
+  EXPECT_GE(p->labelExpandToLevel->Width, measure->Canvas->TextWidth(p->labelExpandToLevel->Caption));
+  std::sort(row.begin(), row.end(), [](TControl* a, TControl* b) { return a->Left < b->Left; });
+  for (std::size_t i = 1; i < row.size(); ++i)
+    EXPECT_LE(row[i - 1]->Left + row[i - 1]->Width, row[i]->Left) << row[i]->Name.get().toUtf8();
+  for (MX_custom_button* b : {p->buttonOptions, p->buttonDefault})
+    EXPECT_GE(b->captionRect().Width(), measure->Canvas->TextWidth(b->Caption)) << b->Name.get().toUtf8();
+  EXPECT_LE(row.back()->Left + row.back()->Width, p->buttonOptions->Left);
+}
+
 TEST_F(ReportWindow, ExpandLevelAndCollapsedGroupsShowTheirSummaryInGrey) {
   TformExport* w = report();
   showPreview();
@@ -638,7 +672,9 @@ TEST_F(ReportWindow, OptionsPanelIsSizedFromTheThemeLineWithTheSplitterBesideIt)
     EXPECT_EQ(p->panelOptions->Visible, s.visible);
     EXPECT_EQ(p->splitter->Visible, s.visible);
     EXPECT_EQ(p->buttonOptions->Down, s.visible);
-    if (s.visible) EXPECT_TRUE(splitterBeside());
+    if (s.visible) {
+      EXPECT_TRUE(splitterBeside());
+    }
   }
 }
 
@@ -685,7 +721,9 @@ TEST_F(ReportWindow, TheSavedWorkbookHoldsTheShownRowsGroupsColoursAndViewPictur
     ASSERT_EQ(book["sheets"].size(), c.sheets);
     const nlohmann::json& sheet = book["sheets"][0];
     EXPECT_EQ(sheet["images"], c.reportPictures);
-    if (c.sheets > 1) EXPECT_EQ(book["sheets"][1]["images"], c.viewPictures);
+    if (c.sheets > 1) {
+      EXPECT_EQ(book["sheets"][1]["images"], c.viewPictures);
+    }
 
     std::set<std::string> values, fills;
     for (const auto& [where, cell] : sheet["cells"].items()) {
@@ -699,9 +737,12 @@ TEST_F(ReportWindow, TheSavedWorkbookHoldsTheShownRowsGroupsColoursAndViewPictur
       auto* row = static_cast<xls::Row*>(g->getNode(r));
       if (!row || row == &plugin.exporter.sheet.root) continue;
       const xls::Cell& shownCell = row->objectId != 0 ? row->cells[1] : row->cells[0];
-      if (shownCell.value.type == xls::Value::Text && !shownCell.value.text.IsEmpty())
+      if (shownCell.value.type == xls::Value::Text && !shownCell.value.text.IsEmpty()) {
         EXPECT_TRUE(values.count(shownCell.value.toText().toUtf8())) << shownCell.value.toText().toUtf8();
-      if (shownCell.themeBack != xls::kNoColor) EXPECT_TRUE(fills.count(argbOf(shownCell.themeBack)));
+      }
+      if (shownCell.themeBack != xls::kNoColor) {
+        EXPECT_TRUE(fills.count(argbOf(shownCell.themeBack)));
+      }
       if (row->objectId == 0 && row->firstChild) ++groups;
     }
     EXPECT_GT(groups, 0);
