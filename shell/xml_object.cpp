@@ -38,9 +38,12 @@ void setAttribute(const Node& node, const char* name, bool value) { setAttribute
 
 String text(const Node& node) {
   if (node->GetIsTextElement()) return node->GetText();  // one text or none, without a node for it
+  // A text in pieces, as other XML programs write it (several CDATA sections, a comment or a
+  // processing instruction inside it): the pieces joined.
+  String joined;
   for (Node c = node->GetChildNodes()->First(); c; c = c->NextSibling())
-    if (isText(c)) return c->GetNodeValue();
-  return String();
+    if (isText(c)) joined += c->GetNodeValue();
+  return joined;
 }
 
 void setText(const Node& node, const String& value) { node->Text = value; }

@@ -60,7 +60,8 @@ bool hasAttribute(const Node& node, const char* name);
 String attribute(const Node& node, const char* name);
 void setAttribute(const Node& node, const char* name, const String& value);
 void setAttribute(const Node& node, const char* name, bool value);  // "true" or "false"
-// The element's first text (or CDATA) child; empty without one.
+// The element's text: its text and CDATA children joined (comments and the like between them are
+// left out); empty without one.
 String text(const Node& node);
 // Replaces the element's content by the text (nothing for an empty text).
 void setText(const Node& node, const String& value);

@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -289,12 +290,44 @@ bool Value::boolean(const char* what) const {
 }
 
 std::uint64_t Value::unsignedInt(const char* what) const {
-  if (type_ != Type::Number || text_.empty() || text_[0] == '-' ||
-      text_.find_first_of(".eE") != std::string::npos)
-    wrongType(*this, what, "a whole number of 0 or more");
+  if (type_ != Type::Number) wrongType(*this, what, "a whole number of 0 or more");
+  // JSON writers that keep every number as a double write whole numbers as 2.0 or 1e3: the
+  // digits the text denotes, with the decimal point moved by the exponent.
+  std::size_t e = text_.find_first_of("eE");
+  std::string mantissa = text_.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string::npos) {
+    errno = 0;
+    exponent = std::strtoll(text_.c_str() + e + 1, nullptr, 10);
+    if (errno == ERANGE) exponent = exponent < 0 ? -100000 : 100000;
+    exponent = std::clamp(exponent, -100000LL, 100000LL);
+  }
+  std::size_t dot = mantissa.find('.');
+  std::string digits = mantissa;
+  long long point = static_cast<long long>(mantissa.size());
+  if (dot != std::string::npos) {
+    digits.erase(dot, 1);
+    point = static_cast<long long>(dot);
+  }
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) {
+    digits.erase(0, 1);
+    --point;
+  }
+  point += exponent;
+  std::size_t lead = digits.find_first_not_of('0');
+  const bool zero = lead == std::string::npos;
+  const bool whole = zero || point >= static_cast<long long>(digits.size()) ||
+                     (point >= 0 && digits.find_first_not_of('0', static_cast<std::size_t>(point)) == std::string::npos);
+  if ((negative && !zero) || !whole)
+    throw Error(line_, std::string(what) + " must be a whole number of 0 or more, not " + text_);
+  if (zero) return 0;
+  if (point - static_cast<long long>(lead) > 20) throw Error(line_, std::string(what) + " is too large");
+  digits = digits.substr(lead, static_cast<std::size_t>(std::min<long long>(point, static_cast<long long>(digits.size()))) - lead);
+  if (point > static_cast<long long>(digits.size() + lead)) digits.append(static_cast<std::size_t>(point) - digits.size() - lead, '0');
   errno = 0;
   char* end = nullptr;
-  unsigned long long v = std::strtoull(text_.c_str(), &end, 10);
+  unsigned long long v = std::strtoull(digits.c_str(), &end, 10);
   if (errno == ERANGE || *end) throw Error(line_, std::string(what) + " is too large");
   return v;
 }

@@ -38,7 +38,7 @@ class Value {
   const std::string& str(const char* what) const;
   double number(const char* what) const;
   bool boolean(const char* what) const;
-  // An unsigned integer written without sign, fraction or exponent (up to 64 bits).
+  // An unsigned integer of up to 64 bits; a fraction of zeros or an exponent may write it (2.0, 1e3).
   std::uint64_t unsignedInt(const char* what) const;
   const std::vector<Value>& array(const char* what) const;
   const std::vector<std::pair<std::string, Value>>& members(const char* what) const;

@@ -1,4 +1,5 @@
 // Model files: JSON with objects, property sets, materials, classifications and collections.
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -121,8 +122,9 @@ lumora::Value propertyValue(const Value& p, const std::string& what) {
     } else if (type == "integer") {
       out.type = lumora::Value::Integer;
       double n = v->number("value");
-      if (n != static_cast<double>(static_cast<long long>(n)))
-        throw json::Error(v->line(), what + ": an integer value must be a whole number");
+      if (n != std::trunc(n)) throw json::Error(v->line(), what + ": an integer value must be a whole number");
+      if (n >= 9223372036854775808.0 || n < -9223372036854775808.0)
+        throw json::Error(v->line(), what + ": an integer value must lie within 64 bits");
       out.number = n;
     } else if (type == "boolean") {
       out.type = lumora::Value::Boolean;

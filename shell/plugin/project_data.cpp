@@ -1,7 +1,10 @@
 // The plug-in's entries in the viewer's project file: written on the save event, read at a
 // project's load, with the element property sets written from them.
+#include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <SysUtils.hpp>
 #include <XLSReadWriteII5.hpp>
@@ -56,6 +59,26 @@ bool isUtf8(const std::uint8_t* p, std::size_t n) {
     i += len;
   }
   return true;
+}
+
+// Whether the document's bytes are meant as UTF-8: not when it starts with a UTF-16 byte-order
+// mark or declares one of the one-byte encodings the XML reader decodes itself, as other XML
+// programs may write them.
+bool meantAsUtf8(const std::uint8_t* p, std::size_t n) {
+  if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) return false;
+  std::string_view text(reinterpret_cast<const char*>(p), n);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.substr(0, 5) != "<?xml") return true;
+  std::string_view decl = text.substr(0, text.find("?>"));
+  std::size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return true;
+  at = decl.find_first_of("\"'", at);
+  if (at == std::string_view::npos) return true;
+  std::size_t end = decl.find(decl[at], at + 1);
+  if (end == std::string_view::npos) return true;
+  std::string name(decl.substr(at + 1, end - at - 1));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name != "windows-1250" && name != "cp1250" && name != "iso-8859-1" && name != "latin1";
 }
 
 }  // namespace
@@ -146,8 +169,9 @@ void Plugin::loadProjectData(LMFReader& reader) {
   std::vector<EntryError> errors;
   // The entry's bytes in a new stream; null when the project has no such entry. A size the
   // viewer reports that the entry does not fill is an error.
-  auto readEntry = [&](const char16_t* entry) -> std::unique_ptr<TMemoryStream> {
+  auto readEntry = [&](const char16_t* entry, const std::function<void()>& opened = {}) -> std::unique_ptr<TMemoryStream> {
     if (!viewer::begin_read_lmf_v2(pluginId, entry)) return nullptr;
+    if (opened) opened();
     std::uint32_t size = reader.size();
     auto stream = std::make_unique<TMemoryStream>();
     stream->SetSize(size);
@@ -157,9 +181,11 @@ void Plugin::loadProjectData(LMFReader& reader) {
     stream->Position = 0;
     return stream;
   };
-  auto xmlEntry = [&](const char16_t* entry) -> std::unique_ptr<TMemoryStream> {
-    std::unique_ptr<TMemoryStream> s = readEntry(entry);
-    if (s && !isUtf8(static_cast<const std::uint8_t*>(s->GetMemory()), static_cast<std::size_t>(s->Size)))
+  auto xmlEntry = [&](const char16_t* entry, const std::function<void()>& opened = {}) -> std::unique_ptr<TMemoryStream> {
+    std::unique_ptr<TMemoryStream> s = readEntry(entry, opened);
+    const auto* bytes = s ? static_cast<const std::uint8_t*>(s->GetMemory()) : nullptr;
+    const std::size_t n = s ? static_cast<std::size_t>(s->Size) : 0;
+    if (s && meantAsUtf8(bytes, n) && !isUtf8(bytes, n))
       throw EConvertError(u"the text is not valid UTF-8");
     return s;
   };
@@ -181,11 +207,16 @@ void Plugin::loadProjectData(LMFReader& reader) {
   };
 
   step(kDataSheetEntry, [&] {
-    if (auto s = xmlEntry(kDataSheetEntry)) {
+    // A project with the entry has its own reference data: the data of the model before is
+    // emptied first, so that an entry that cannot be read leaves none rather than another's.
+    auto emptied = [&] {
+      dataSheet = DataSheet();
+      importedWorkbookPath = String();
+    };
+    if (auto s = xmlEntry(kDataSheetEntry, emptied)) {
       DataSheet fresh;
       fresh.load(s.get());
       dataSheet = std::move(fresh);
-      importedWorkbookPath = String();
     }
   });
   bool mapRead = step(kMapEntry, [&] {

@@ -179,6 +179,30 @@ TEST(DataSheetXml, LoadResizesAndKeepsWhatTheDocumentLeavesOut) {
   EXPECT_EQ(sheet.columnTitles, std::vector<String>{u"t"});
 }
 
+// Other XML programs split a text: several CDATA sections (a text holding "]]>"), CDATA beside
+// plain text, a comment or processing instruction inside it. The description is all its pieces.
+TEST(DataSheetXml, ATextInPiecesReadsWhole) {
+  const struct {
+    const char* xml;
+    const char16_t* description;
+  } cases[] = {
+      {"<![CDATA[x]]]]><![CDATA[>y]]>", u"x]]>y"},
+      {"<![CDATA[a&]]>b", u"a&b"},
+      {"Wall <!-- by hand -->250 mm", u"Wall 250 mm"},
+      {"Wall<?editor keep?> 250", u"Wall 250"},
+      {"<!-- only a comment -->", u""},
+  };
+  for (const auto& c : cases) {
+    DataSheet sheet;
+    TMemoryStream s;
+    setText(s, std::string("<DataSheet vecDataRowsCount='1'><DataRows><DataRow><Description>") + c.xml +
+                   "</Description></DataRow></DataRows></DataSheet>");
+    ASSERT_TRUE(sheet.load(&s)) << c.xml;
+    ASSERT_EQ(sheet.rows.size(), 1u) << c.xml;
+    EXPECT_EQ(sheet.rows[0].description, c.description) << c.xml;
+  }
+}
+
 // XML 1.0 allows tab, line feed and carriage return below U+0020, raw or as references.
 bool onlyXmlChars(const std::string& xml) {
   for (unsigned char c : xml)

@@ -291,6 +291,84 @@ TEST_F(PluginObject, EveryDamagedEntryIsReportedAndTheOthersLoad) {
   EXPECT_EQ(number(11, u"Quantity"), 7);
 }
 
+// Entries another XML program wrote again in another encoding (UTF-16 after its byte-order mark,
+// in either byte order; a declared Windows code page) load as before, without a message, and the
+// next save writes the same entries as a project that was not touched.
+TEST_F(PluginObject, EntriesRewrittenInAnotherEncodingLoadAsBefore) {
+  std::string project = attributedProject();
+  sim().closeModel();
+  sim().open(project);
+  sim().saveProject(dir.host("untouched.lmf"));
+  const auto expected = sim().entries().at("carbonet");
+  auto declaring = [](std::string b, const std::string& encoding) {
+    const std::string utf8 = "encoding=\"UTF-8\"";
+    std::size_t at = b.find(utf8);
+    if (at != std::string::npos) b.replace(at, utf8.size(), "encoding=\"" + encoding + "\"");
+    return b;
+  };
+  auto utf16 = [&](const std::string& b, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t c : winsim::utf8ToUtf16(declaring(b, "UTF-16"))) {
+      const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+      out += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> rewrite;
+  } cases[] = {
+      {"UTF-16LE", [&](const std::string& b) { return utf16(b, true); }},
+      {"UTF-16BE", [&](const std::string& b) { return utf16(b, false); }},
+      {"windows-1250",
+       [&](const std::string& b) { return winsim::utf16ToAnsi(winsim::utf8ToUtf16(declaring(b, "windows-1250"))); }},
+  };
+  ASSERT_NE(expected.at(u"DataSheet.xml").find("\xC5\xBE"), std::string::npos);  // a letter beyond ASCII
+  for (const std::u16string entry : {u"DataSheet.xml", u"Carbonetmap.xml", u"exporter.xml"})
+    for (const Case& c : cases) {
+      std::string label = winsim::utf16ToUtf8(entry) + " " + c.name;
+      sim().closeModel();
+      since = winsim::shownLog().size();
+      sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) {
+        std::string& bytes = e.at("carbonet").at(entry);
+        bytes = c.rewrite(bytes);
+      });
+      sim().open(project);
+      sim().setProjectEntryFilter(nullptr);
+      EXPECT_TRUE(boxes().empty()) << label;
+      EXPECT_EQ(number(11, u"Quantity"), 7) << label;
+      sim().saveProject(dir.host("rewritten.lmf"));
+      for (const auto& [name, bytes] : expected)
+        EXPECT_EQ(sim().entries().at("carbonet").at(name), bytes) << label << ", saved " << winsim::utf16ToUtf8(name);
+    }
+}
+
+// A project whose "DataSheet.xml" cannot be read (and without a workbook to import again) has no
+// reference data afterwards, not that of the project open before it, which its next save would
+// otherwise write as its own.
+TEST_F(PluginObject, AnUnreadableDataSheetLeavesNoReferenceDataOfTheProjectBefore) {
+  std::string project = attributedProject();
+  sim().closeModel();
+  sim().open(project);
+  ASSERT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  since = winsim::shownLog().size();
+  sim().setProjectEntryFilter([](lumora::Viewer::Entries& e) {
+    auto& entries = e.at("carbonet");
+    entries.erase(u"Carbonet.xlsx");
+    std::string& sheet = entries.at(u"DataSheet.xml");
+    sheet.resize(sheet.size() / 2);
+  });
+  sim().open(project);
+  sim().setProjectEntryFilter(nullptr);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].text.find(u"DataSheet.xml"), std::u16string::npos);
+  sim().saveProject(dir.host("after.lmf"));
+  const std::string& saved = sim().entries().at("carbonet").at(u"DataSheet.xml");
+  EXPECT_NE(saved.find("vecDataRowsCount=\"0\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("KV-01"), std::string::npos) << saved;
+  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 0u);
+}
+
 TEST_F(PluginObject, ASiblingMessageRemovesTheEntryButNotThePropertySet) {
   attributedProject();
   sim().firePluginMessage(u"EDIVO.DLL", u"Carbonet", 11);

@@ -456,6 +456,20 @@ TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
        ":3: object 2: set \"S\": property \"P\": type must be text, real, integer, boolean or none"},
       {"{\"objects\": [{\"id\": 2, \"colour\": 1}]}", ":1: object: unknown member \"colour\""},
       {"{\"objects\": [{\"id\": -4}]}", ":1: id must be a whole number of 0 or more"},
+      {"{\"objects\": [{\"id\": 2.5}]}", ":1: id must be a whole number of 0 or more, not 2.5"},
+      {"{\"objects\": [{\"id\": 25e-1}]}", ":1: id must be a whole number of 0 or more, not 25e-1"},
+      {"{\"objects\": [{\"id\": 1e-400}]}", ":1: id must be a whole number of 0 or more, not 1e-400"},
+      {"{\"objects\": [{\"id\": \"2\"}]}", ":1: id must be a whole number of 0 or more, not a text"},
+      {"{\"objects\": [{\"id\": 18446744073709551616}]}", ":1: id is too large"},
+      {"{\"objects\": [{\"id\": 1.8446744073709551616e19}]}", ":1: id is too large"},
+      {"{\"objects\": [{\"id\": 1e400}]}", ":1: number out of range"},
+      {"{\"objects\": [{\"id\": 1e99999999999999999999}]}", ":1: number out of range"},
+      {"{\"objects\": [{\"id\": 2, \"propertySets\": [{\"name\": \"S\", \"properties\": [\n{\"name\": \"P\", \"type\": \"integer\", \"value\": 1e20}]}]}]}",
+       ":2: object 2: set \"S\": property \"P\": an integer value must lie within 64 bits"},
+      {"{\"objects\": [{\"id\": 2, \"propertySets\": [{\"name\": \"S\", \"properties\": [\n{\"name\": \"P\", \"type\": \"integer\", \"value\": 9223372036854775808}]}]}]}",
+       ":2: object 2: set \"S\": property \"P\": an integer value must lie within 64 bits"},
+      {"{\"objects\": [{\"id\": 2, \"propertySets\": [{\"name\": \"S\", \"properties\": [\n{\"name\": \"P\", \"type\": \"integer\", \"value\": 0.5}]}]}]}",
+       ":2: object 2: set \"S\": property \"P\": an integer value must be a whole number"},
       {"{\"objects\": [{\"id\": 2, \"classificationReferences\": [\"X\"]}]}", ":1: object 2: unknown classification reference \"X\""},
       {"{\"objects\": []", ":1: expected ',' or '}' in an object"},
       {"", ":1: unexpected end of file"},
@@ -492,6 +506,33 @@ TEST_F(ViewerTest, MalformedModelFilesAreReportedWithFileAndLine) {
   } catch (const lumora::Error& e) {
     EXPECT_NE(std::string(e.what()).find("bom_bad.model.json:2: expected a member name in quotes"), std::string::npos) << e.what();
   }
+}
+
+// JSON writers that keep every number as a double write whole numbers with a fraction of zeros
+// or an exponent; they are the same ids and integers.
+TEST_F(ViewerTest, WholeNumbersWrittenAsDoublesAreRead) {
+  struct Case {
+    const char* id;
+    lumora::ObjectId expected;
+  } cases[] = {
+      {"2.0", 2},           {"1e1", 10},        {"1.1E+1", 11},     {"0.02e2", 2},
+      {"120e-1", 12},       {"1.5e3", 1500},    {"4.0000e0", 4},    {"18446744073709551615", 18446744073709551615ull},
+      {"1099511627787.00", 1099511627787ull},   {"1.8446744073709551615e19", 18446744073709551615ull},
+  };
+  for (const Case& c : cases) {
+    openObjects(std::string("{\"id\": ") + c.id + ", \"name\": \"W\"}, {\"id\": 3, \"parent\": " + c.id + "}");
+    ASSERT_EQ(viewer().model().objects.size(), 2u) << c.id;
+    EXPECT_EQ(viewer().model().objects[0].id, c.expected) << c.id;
+    EXPECT_EQ(viewer().model().objects[1].parent, c.expected) << c.id;
+  }
+  openObjects("{\"id\": 2, \"propertySets\": [{\"name\": \"S\", \"properties\": ["
+              "{\"name\": \"I\", \"type\": \"integer\", \"value\": 2.0}, {\"name\": \"B\", \"type\": \"integer\", \"value\": -9223372036854775808},"
+              "{\"name\": \"Z\", \"type\": \"real\", \"value\": -0.0}]}]}");
+  const auto& props = viewer().model().objects[0].propertySets.back().properties;
+  ASSERT_EQ(props.size(), 3u);
+  EXPECT_EQ(props[0].value.number, 2);
+  EXPECT_EQ(props[1].value.number, -9223372036854775808.0);
+  EXPECT_EQ(props[2].value.number, 0);
 }
 
 TEST_F(ViewerTest, TheSampleHouseHasTheElementsLaterWorkNeeds) {
