@@ -190,7 +190,9 @@ TEST_F(Builder, ConvertedCellsTakeTheColoursOfTheModelsValues) {
         if (r->objectId == ids[k]) row = r;
       ASSERT_NE(row, nullptr);
       EXPECT_EQ(row->cells[0].userBack, expected[k] & 0xFFFFFFu) << "element " << ids[k];
-      if (c.modelColours) EXPECT_EQ(lumora::viewer().colorOf(ids[k]), expected[k]) << "element " << ids[k];
+      if (c.modelColours) {
+        EXPECT_EQ(lumora::viewer().colorOf(ids[k]), expected[k]) << "element " << ids[k];
+      }
     }
   }
 }
