@@ -296,8 +296,9 @@ void Plugin::loadProjectData(LMFReader& reader) {
   if (!errors.empty()) {
     String text = getText("message.CantReadMVData");
     for (const EntryError& e : errors) {
-      text += u"\n" + e.entry;
-      if (!e.reason.IsEmpty()) text += u": " + e.reason;
+      // A reason that starts with the entry's name names it already.
+      const bool named = e.reason.str().rfind(e.entry.str(), 0) == 0;
+      text += u"\n" + (named ? e.reason : e.reason.IsEmpty() ? e.entry : e.entry + u": " + e.reason);
     }
     viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
   }

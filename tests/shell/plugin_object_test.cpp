@@ -267,7 +267,9 @@ TEST_F(PluginObject, EveryDamagedEntryIsReportedAndTheOthersLoad) {
       ASSERT_EQ(b.size(), 1u) << label;
       EXPECT_EQ(b[0].caption, u"carbonet.dll") << label;
       EXPECT_NE(b[0].text.find(u"could not be read completely"), std::u16string::npos) << label;
-      EXPECT_NE(b[0].text.find(entry), std::u16string::npos) << label;
+      const std::size_t named = b[0].text.find(entry);
+      EXPECT_NE(named, std::u16string::npos) << label;
+      EXPECT_EQ(b[0].text.find(entry, named + 1), std::u16string::npos) << label << ": the entry named twice";
       const bool setsExpected = entry != u"Carbonetmap.xml" && entry != u"Carbonet.xlsx";
       EXPECT_EQ(hasSet(11), setsExpected) << label;
       if (setsExpected) {
