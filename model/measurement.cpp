@@ -121,10 +121,20 @@ void Measurement::run() {
         }
         retried = true;
         // The entry is replaced only once a row was chosen; later misfits copy a real entry.
+        // The old set goes whole, so no user text of the old row stays beside the new one.
         if (firstReattributed != 0 && map.find(firstReattributed)) {
+          map.remove(id, true);
           host_->copyElementData(firstReattributed, id);
-        } else if (host_->manualAttributionFor(id)) {
-          firstReattributed = id;
+          if (map.find(id)) map.writeProperties(id);
+        } else {
+          MoravelDataTab kept = *entry;
+          map.remove(id, true);
+          if (host_->manualAttributionFor(id)) {
+            firstReattributed = id;
+          } else {
+            map.entries[id] = kept;
+            map.writeProperties(id);
+          }
         }
       }
     }

@@ -23,6 +23,7 @@ class Host : public MeasurementHost {
     single.push_back(id);
     if (!singleRow) return false;
     map.assign(id, *singleRow);
+    map.writeProperties(id);  // as the dialog does
     return true;
   }
   void copyElementData(viewer::ObjectId source, viewer::ObjectId target) override {
@@ -148,6 +149,40 @@ TEST_F(MeasurementTest, ACancelledReattributionKeepsTheEntry) {
   ASSERT_TRUE(host.map.find(11));
   EXPECT_EQ(host.map.find(11)->kvtl, u"old");
   EXPECT_EQ(boxes().back(), (std::pair<int, std::u16string>{16, u"txt_oneOrMoreObjectNotEqual"}));
+}
+
+// A re-attributed or copied element shows the new row's set only, not a user text of the old row;
+// a cancelled choice leaves the old set whole.
+TEST_F(MeasurementTest, AReattributedElementKeepsNoPropertyOfItsOldRow) {
+  auto has = [&](lumora::ObjectId id, const char16_t* name) {
+    for (const auto& set : sim().model().find(id)->propertySets)
+      if (set.name == u"Carbonet")
+        for (const auto& p : set.properties)
+          if (p.name == name) return true;
+    return false;
+  };
+  for (bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "row chosen" : "cancelled");
+    host.map.titles[0] = u"Note";
+    DataRow old = row(3, u"old");
+    old.userTexts = {u"n1"};
+    for (viewer::ObjectId id : {11, 12}) {
+      host.map.assign(id, old);
+      host.map.writeProperties(id);
+      ASSERT_TRUE(has(id, u"Note"));
+    }
+    if (chosen) host.singleRow = row(2, u"new");
+    else host.singleRow.reset();
+    sim().setMeasurement(1, {{1, 11, 0}, {2, 12, 0}});
+    winsim::pushAnswer("lumora.message_box", {6, u""});
+    run();
+    for (viewer::ObjectId id : {11, 12}) {
+      ASSERT_TRUE(host.map.find(id));
+      EXPECT_EQ(host.map.find(id)->kvtl, chosen ? u"new" : u"old");
+      EXPECT_EQ(has(id, u"Note"), !chosen) << id;
+      EXPECT_TRUE(has(id, u"KVTL")) << id;
+    }
+  }
 }
 
 TEST_F(MeasurementTest, AnElementWithoutEntryIsOfferedThenLeftOut) {
