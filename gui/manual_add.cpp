@@ -85,7 +85,14 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
   gridManualAdd->Align = alClient;
   gridManualAdd->AlignColMinWidth = 170;
   gridManualAdd->OnDblClick = [this](TObject* s) { gridManualAddDblClick(s); };
+  {
+    TGridOptions o = gridManualAdd->GetOptions();
+    o << goFixedVertLine << goFixedHorzLine << goVertLine << goHorzLine << goRangeSelect << goRowSelect;
+    gridManualAdd->SetOptions(o);
+  }
   gridManualAdd->OnSelectCell = [this](TObject*, int, int row, bool&) {
+    TGridOptions o = gridManualAdd->GetOptions();
+    if (!o.Contains(goRowSelect)) gridManualAdd->SetOptions(o << goRowSelect);
     gridManualAdd->Selection = TGridRect{0, row, gridManualAdd->ColCount - 1, row};
   };
 

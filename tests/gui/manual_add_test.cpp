@@ -113,4 +113,24 @@ TEST_F(ManualAdd, ADoubleClickConfirmsTheRow) {
   EXPECT_EQ(map.find(12)->kvtl, u"K2");
 }
 
+// The chosen row is selected whole, so the user sees which row the elements get.
+TEST_F(ManualAdd, ACellChosenSelectsItsWholeRow) {
+  TGridRect selection{};
+  bool rowSelect = false;
+  vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* d) {
+    d->gridManualAdd->Row = 2;
+    d->gridManualAdd->Col = 3;
+    selection = d->gridManualAdd->Selection;
+    rowSelect = d->gridManualAdd->GetOptions().Contains(goRowSelect);
+    d->ModalResult = mrOk;
+  });
+  EXPECT_TRUE(dialog->assignDataToObjects({12}, true));
+  EXPECT_TRUE(rowSelect);
+  EXPECT_EQ(selection.Top, 2);
+  EXPECT_EQ(selection.Bottom, 2);
+  EXPECT_LE(selection.Left, 1);
+  EXPECT_EQ(selection.Right, dialog->gridManualAdd->ColCount - 1);
+  EXPECT_EQ(map.find(12)->kvtl, u"K2");
+}
+
 }  // namespace
