@@ -244,6 +244,29 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   return false;
 }
 
+// The viewer's texts of a closed model go with it: the model lists, caches and the report window
+// let go of them. The model is still there during the event, so nothing is read from it.
+void Plugin::onModelClear() {
+  objects::Info& info = objects::modelInfo;
+  info.objectIds.clear();
+  info.fileIds.clear();
+  info.objectInfos.clear();
+  info.objectInfos2.clear();
+  info.infoById.clear();
+  modelProperties.clear();
+  materials = objects::MaterialSet();
+  classifications.clear();
+  exporter.availableProperties.clear();
+  exporter.availableMaterials = objects::MaterialSet();
+  valueCaches.clear();
+  predicate::sharedClassificationIterator.reset();
+  if (propertiesPanel) propertiesPanel->showObjectData(0);
+  if (reportWindow) {
+    if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
+    if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
+  }
+}
+
 void Plugin::resetModelData() {
   objects::modelInfo.reset();
   objects::modelInfo.collectProperties(objects::modelInfo.objectIds, modelProperties);

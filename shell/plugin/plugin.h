@@ -44,6 +44,7 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   void onTabSheetChange(viewer::TabSheet* sheet) override;
   void onPluginMessage(const WCHAR* sender, viewer::PluginMessage* message) override;
   bool onModelLoadV2(std::uint8_t flag) override;
+  void onModelClear() override;
   void onSaveLmf() override;
 
   void loadSettings();
