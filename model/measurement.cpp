@@ -46,6 +46,7 @@ void Measurement::sumByElement(const std::vector<Measure>& list) {
 void Measurement::storeQuantity(MoravelDataTab& entry, viewer::ObjectId id, double value) {
   entry.quantityKind = kind;
   entry.quantity = value;
+  stored = true;
   host_->elementData().writeProperties(id);
 }
 
@@ -140,6 +141,7 @@ void Measurement::run() {
     }
     if (bar) viewer::show_progress_bar(pluginId(), false, 0, nullptr);
     if (quantityUnitText(kind) == u"m") applyToSecondObjects(list);
+    if (stored) viewer::need_save_lmf(pluginId(), true);
     viewer::invalidate(pluginId());
   }
   if (oneOrMoreNotEqual) message(text("txt_oneOrMoreObjectNotEqual"), kErrorBox);

@@ -54,6 +54,7 @@ class Measurement {
   QuantityKind kind = 0;
   bool oneOrMoreNotEqual = false;
   bool dataFilled = false;
+  bool stored = false;  // a quantity was stored: the project changed
 
  private:
   int pluginId() const;

@@ -89,6 +89,34 @@ TEST_F(MeasurementTest, MeasuresAreSummedPerElementInTheUnitOfTheKind) {
   EXPECT_TRUE(boxes().empty());
 }
 
+// A stored quantity changes the project: the viewer must ask to save it, or the measurement is
+// lost when the user closes. A run that stores nothing leaves the project as it was.
+TEST_F(MeasurementTest, AStoredQuantityMarksTheProjectChanged) {
+  struct Case {
+    const char* name;
+    int kind;
+    std::vector<lumora::Measure> measures;
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"area on m2", 1, {{2.0, 11, 0}}, true},
+      {"length on the second element only", 2, {{4.0, 13, 12}}, true},
+      {"no measurement", 1, {}, false},
+      {"volume on m2, answered No", 0, {{2.0, 11, 0}}, false},
+      {"an element without entry, not offered a row", 1, {{2.0, 13, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.map.entries.clear();
+    host.map.assign(11, row(2));
+    host.map.assign(12, row(1));
+    sim().setNeedSave(false);
+    sim().setMeasurement(c.kind, c.measures);
+    run();  // a question is answered No
+    EXPECT_EQ(sim().needSave(), c.changed);
+  }
+}
+
 TEST_F(MeasurementTest, ALengthAlsoGoesToTheSecondElement) {
   host.map.assign(11, row(1));
   host.map.assign(12, row(1));
