@@ -352,6 +352,8 @@ void TformColumns::countGrouping() {
 }
 
 void TformColumns::rebuildRows() {
+  // Columns removed or added change how many group: the limit counts the columns there are.
+  countGrouping();
   grid->RowCount = static_cast<int>(report->columns.size()) + kFixedRows + 1;
   grid->ClearChecks();
   grid->UpdateView();

@@ -197,6 +197,34 @@ TEST_F(ReportColumns, CheckBoxesToggleTheFlagsWithinTheirLimits) {
   EXPECT_TRUE(plugin.exporter.columns[7].grouping);
 }
 
+// Removing a grouping column frees its place among the seven: the limit counts the columns left.
+TEST_F(ReportColumns, RemovingAGroupingColumnLetsAnotherOneGroup) {
+  MX_standard_grid* g = columns->grid;
+  auto click = [g](int col, int row) { g->invokeOnCheckboxClickEvent(col, row, gcbLeft); };
+  plugin.resetModelData();  // what a model load collects
+  for (int i = 0; i < 6; ++i) {
+    exporter::Column& c = plugin.exporter.columns.add();
+    c.name = u"Name";
+    c.set = u" Element Specific";
+  }
+  columns->loadFromExporter();
+  for (int row = 1; row <= 7; ++row) click(TformColumns::colGroup, row);
+  ASSERT_EQ(columns->groupingCount, 7);
+  columns->grid->Row = 2;
+  columns->actionRemove->Execute();
+  EXPECT_EQ(columns->groupingCount, 6);
+  click(TformColumns::colGroup, 8);
+  EXPECT_TRUE(plugin.exporter.columns[7].grouping) << "the seventh grouping column after a removal";
+
+  // The same after Remove unavailable takes a grouping column away.
+  click(TformColumns::colGroup, 1);
+  click(TformColumns::colGroup, 1);
+  ASSERT_EQ(columns->groupingCount, 7);
+  plugin.exporter.columns[0].name = u"Not in the model";
+  columns->actionRemoveUnavailable->Execute();
+  EXPECT_EQ(columns->groupingCount, 6);
+}
+
 }  // namespace
 
 namespace {
