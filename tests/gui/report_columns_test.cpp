@@ -3,6 +3,7 @@
 // definition and mark it modified, and a cancelled chooser changes nothing.
 #include "gui/report_window.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -638,6 +639,39 @@ TEST_F(ReportColumns, ColumnsWithoutASourceInTheModelAreGreyAndRemovedOnRequest)
   plugin.exporter.modified = false;
   columns->actionRemoveUnavailable->Execute();
   EXPECT_FALSE(plugin.exporter.modified) << "nothing left to remove";
+}
+
+// The drop-down parts of Remove and Update colours open their menus; their items run.
+TEST_F(ReportColumns, TheButtonsDropDownPartsOpenTheirMenus) {
+  plugin.resetModelData();  // what a model load collects
+  plugin.exporter.columns[2].name = u"Not in the model";
+  auto restores = [this] {
+    const auto names = calledNames();
+    return std::count(names.begin(), names.end(), std::string("set_object_default_color"));
+  };
+  const struct Case {
+    const char* what;
+    MX_custom_button* button;
+    TAction* item;
+    std::function<bool()> done;
+  } cases[] = {
+      {"Remove", columns->buttonRemove, columns->actionRemoveUnavailable,
+       [&] { return plugin.exporter.columns.size() == 2 && plugin.exporter.modified; }},
+      {"Update colours", columns->buttonUpdateColors, columns->actionRestoreDefaultColors,
+       [&] { return restores() == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().clearCalls();
+    const String caption = c.item->Caption;
+    winsim::pushAnswer("TPopupMenu", winsim::Answer{0, caption.str()});
+    const std::size_t before = shown("TPopupMenu").size();
+    vclsim::click(c.button, c.button->Width - 3, 5);
+    auto menus = shown("TPopupMenu");
+    ASSERT_EQ(menus.size(), before + 1);
+    EXPECT_EQ(menus.back().text, caption.str());
+    EXPECT_TRUE(c.done());
+  }
 }
 
 TEST_F(ReportColumns, UpdateColoursPaintsTheModelByTheChosenColumnsGradients) {
