@@ -601,8 +601,13 @@ void TformPropertyChoose::gridKeyPress(char16_t& key) {
   } else if (key == u' ' && grid->get_col_id(grid->Col) == colCheck) {
     return;
   } else if (key == VK_BACK) {
-    String t = editFilter->Text;
-    if (!t.IsEmpty()) setFilterText(String(t.str().substr(0, t.str().size() - 1)));
+    // The last character: both halves of one beyond the basic plane.
+    const std::u16string t = String(editFilter->Text).str();
+    if (!t.empty()) {
+      std::size_t n = t.size() - 1;
+      if (n > 0 && t[n] >= 0xDC00 && t[n] <= 0xDFFF && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
+      setFilterText(String(t.substr(0, n)));
+    }
   } else if (key == 127) {
     setFilterText(String());
   } else {
