@@ -234,6 +234,8 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   actions = new TActionList(this);
   actionClearFilter = makeAction(this, u"actionClearFilter", u"text.ClearFilter");
   actionClearFilter->ShortCut = static_cast<TShortCut>(scCtrl | VK_BACK);
+  // From the menu, and Ctrl+Backspace in the grid, where the shortcut comes first.
+  actionClearFilter->OnExecute = [this](TObject*) { setFilterText(String()); };
   actionCaseSensitive = makeAction(this, u"actionCaseSensitive", u"text.CaseSensitive");
   actionCaseSensitive->OnExecute = [this](TObject*) {
     settings->filterCaseSensitive = !settings->filterCaseSensitive;

@@ -286,6 +286,24 @@ TEST_F(Chooser, BackspaceTakesACharacterBeyondTheBasicPlaneWhole) {
   EXPECT_EQ(form->editFilter->Text, u"x");
 }
 
+// Ctrl+Backspace pressed in the grid and the menu's "Clear filter" empty the filter.
+TEST_F(Chooser, CtrlBackspaceInTheGridAndClearFilterEmptyTheFilter) {
+  add(u"Carbonet", u"CO2 total");
+  open(gui::AddColumns);
+  form->Show();
+  form->grid->SetFocus();
+  vclsim::processMessages();
+  ASSERT_TRUE(form->grid->Focused());
+  vclsim::typeText(u"co");
+  EXPECT_EQ(form->editFilter->Text, u"co");
+  vclsim::pressKey(VK_BACK, TShiftState() << ssCtrl);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  form->editFilter->Text = u"co";
+  EXPECT_TRUE(form->actionClearFilter->Execute());
+  EXPECT_EQ(form->editFilter->Text, u"");
+  form->Hide();
+}
+
 // Model texts holding markup characters: every match is tagged, every '<', '>' and '&' of the
 // model (inside a match or not) is escaped, in the name and in the set column alike.
 TEST_F(Chooser, SearchOverModelTextsWithMarkupCharacters) {
