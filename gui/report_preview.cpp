@@ -21,6 +21,10 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
+// The settings' outline level as the spin edit can show it: one outside 0 to 8 (a settings file
+// from elsewhere) is taken as the default, 8.
+int usableExpandLevel(int level) { return level < 0 || level > 8 ? 8 : level; }
+
 // Rows in pre-order from the row, the row included.
 template <class F>
 void preOrder(xls::Row* row, F&& f) {
@@ -340,7 +344,7 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
     grid->setOneLineList(settings->singleLine);
     actionSingleLine->Checked = settings->singleLine;
     actionAutoSelect->Checked = settings->autoSelect;
-    showExpandLevel(settings->expandLevel);
+    showExpandLevel(usableExpandLevel(settings->expandLevel));
   }
   layoutToolBar();
 }
@@ -373,7 +377,7 @@ void TformPreview::regeneratePreview() {
     report->run();
   }
   viewer::show_progress_bar(plugin->pluginId, false, 0, plugin->name.c_str());
-  applyExpandLevel(settings ? settings->expandLevel : 8);
+  applyExpandLevel(usableExpandLevel(settings ? settings->expandLevel : 8));
   hasGradients = report->columns.hasGradients();
   sortByColumn();
   rebuildGrid();

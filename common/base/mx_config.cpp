@@ -362,6 +362,7 @@ void MX_config::BeforeDestruction() {
 
 void MX_config::load(const WCHAR* fileName) {
   if (fileName && *fileName) fileName_ = fileName;
+  keepAtSave_ = false;
   if (fileName_.IsEmpty() || !IsFile(fileName_.c_str(), 0)) return;
   try {
     Xml_Tree tree(kNames, kNameCount);
@@ -369,6 +370,8 @@ void MX_config::load(const WCHAR* fileName) {
     bool parsed = false;
     try {
       parsed = xmlParseFile(&tree, fileName_.c_str());
+      // Held by another program: kept at the save, which writes this run's values in its place.
+      keepAtSave_ = !parsed;
     } catch (const Xml_Exception&) {
       // Kept for the user: the save writes the defaults in its place.
       String backup = fileName_ + u".bak";
@@ -384,7 +387,10 @@ void MX_config::load(const WCHAR* fileName) {
 }
 
 void MX_config::save(const WCHAR* fileName) {
-  if (fileName && *fileName) fileName_ = fileName;
+  if (fileName && *fileName && fileName_ != fileName) {
+    fileName_ = fileName;
+    keepAtSave_ = false;
+  }
   if (fileName_.IsEmpty()) return;
   try {
     createFolderOf(fileName_);
@@ -403,7 +409,12 @@ void MX_config::save(const WCHAR* fileName) {
     setXmlEncoding(savedEncoding);
     String temporary = fileName_ + u".tmp";
     if (writeWhole(temporary, buffer)) {
-      if (!MoveFileExW(temporary.c_str(), fileName_.c_str(), MOVEFILE_REPLACE_EXISTING)) DeleteFileW(temporary.c_str());
+      if (keepAtSave_) {
+        String backup = fileName_ + u".bak";
+        if (MoveFileExW(fileName_.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) keepAtSave_ = false;
+      }
+      if (keepAtSave_ || !MoveFileExW(temporary.c_str(), fileName_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileW(temporary.c_str());
     } else {
       DeleteFileW(temporary.c_str());
     }

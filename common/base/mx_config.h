@@ -20,7 +20,9 @@ class MX_config : public TComponent {
   void BeforeDestruction() override;
 
   // A non-empty name replaces the stored one. Nothing is reported: a missing file leaves the
-  // values as they are; a file that does not parse is kept beside it as "<name>.bak".
+  // values as they are; a file that does not parse is kept beside it as "<name>.bak", and so is
+  // one that another program held so that it could not be read (at the save, before it is
+  // replaced; when it cannot be moved then either, it is left as it is).
   void load(const WCHAR* fileName = nullptr);
   // Creates the file's folder when needed and writes the file through a temporary file in the
   // same folder, so a failed write leaves the previous file whole.
@@ -37,4 +39,5 @@ class MX_config : public TComponent {
 
  private:
   String fileName_;
+  bool keepAtSave_ = false;  // the file was there but could not be read
 };

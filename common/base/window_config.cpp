@@ -3,6 +3,9 @@
 #include <TypInfo.hpp>
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 const TTypeInfo* const kWindowState =
@@ -19,11 +22,21 @@ const TPublished<MX_window_config, TCollectionItem> kWindowConfig(u"MX_window_co
 });
 const TPublished<MX_windows_config, TCollection> kWindowsConfig(u"MX_windows_config", {});
 
-// Where an edge goes so that at least 100 pixels of the extent stay between low and high.
+// Where an edge goes so that at least 100 pixels of the extent stay between low and high
+// (counted in 64 bits: a position from a file may lie anywhere in the 32-bit range).
 int clampToDesktop(int position, int extent, int low, int high) {
-  if (position + extent - 100 < low) return low - extent + 100;
-  if (high < position + 100) return high - 100;
+  long long p = position, e = extent;
+  if (p + e - 100 < low) return static_cast<int>(std::max<long long>(low - e + 100, INT_MIN + 1LL));
+  if (high < p + 100) return high - 100;
   return position;
+}
+
+// A stored size the form takes: one too small to show 100 pixels is none a user left (the form
+// keeps its own), one larger than the desktop is cut to it.
+bool usableExtent(int stored, int desktop, int& extent) {
+  if (stored == MX_window_config::notSet || stored < 100) return false;
+  extent = std::min(stored, std::max(desktop, 100));
+  return true;
 }
 
 }  // namespace
@@ -55,13 +68,16 @@ MX_window_config* findWindowConfig(MX_windows_config* collection, const AnsiStri
 
 AnsiString applyWindowConfig(MX_window_config* item, TCustomForm* form) {
   if (!item || !form) return AnsiString();
-  if (item->Width != MX_window_config::notSet) form->Width = item->Width;
-  if (item->Height != MX_window_config::notSet) form->Height = item->Height;
   int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  int right = left + GetSystemMetrics(SM_CXVIRTUALSCREEN), bottom = top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  int right = left + width, bottom = top + height;
+  int extent = 0;
+  if (usableExtent(item->Width, width, extent)) form->Width = extent;
+  if (usableExtent(item->Height, height, extent)) form->Height = extent;
   if (item->Left != MX_window_config::notSet) form->Left = clampToDesktop(item->Left, form->Width, left, right);
   if (item->Top != MX_window_config::notSet) form->Top = clampToDesktop(item->Top, form->Height, top, bottom);
-  form->WindowState = item->WindowState;
+  // A dialog never opens minimized (a minimized window is remembered as normal).
+  form->WindowState = item->WindowState == wsMaximized ? wsMaximized : wsNormal;
   return item->Data;
 }
 

@@ -31,7 +31,8 @@ class MX_windows_config : public TCollection {
 // The first item whose Id equals the id exactly, or null.
 MX_window_config* findWindowConfig(MX_windows_config* collection, const AnsiString& id);
 // Sizes the form and moves it where at least 100 pixels of it stay on the desktop, sets its
-// window state; answers the item's Data.
+// window state; answers the item's Data. A size below 100 pixels is not taken and one beyond the
+// desktop is cut to it; a minimized state opens the form normal.
 AnsiString applyWindowConfig(MX_window_config* item, TCustomForm* form);
 // The window's normal placement, its maximized state and the data text into the item; a window
 // whose placement Windows refuses leaves the item as it was.

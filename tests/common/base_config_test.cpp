@@ -4,6 +4,7 @@
 #include <SysUtils.hpp>
 #include <TypInfo.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -261,6 +262,33 @@ TEST_F(Config, MalformedFileIsKeptAsBackupAndTheDefaultsAreUsed) {
     }
     EXPECT_EQ(dir.get("settings.xml"), kDefaults);
     EXPECT_EQ(dir.get("settings.xml.bak"), bytes);
+  }
+}
+
+// Another program held the file while it was read: the values of this run are written at the
+// end, and the file they replace is kept as the backup, not lost; when it is still held then,
+// it stays as it was.
+TEST_F(Config, AFileHeldByAnotherProgramAtTheLoadIsKept) {
+  const std::string theirs = kDeclaration + "\n<Object>\n<Property Name=\"count\" Type=\"2\">5</Property>\n</Object>";
+  for (bool heldToTheEnd : {false, true}) {
+    dir.put("settings.xml", theirs);
+    std::remove(dir.host("settings.xml.bak").c_str());
+    HANDLE h = CreateFileW(path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    TOptions* o = Construct<TOptions>(path());
+    EXPECT_EQ(o->count, 8);
+    o->count = 9;
+    if (!heldToTheEnd) CloseHandle(h);
+    o->Free();
+    if (heldToTheEnd) {
+      CloseHandle(h);
+      EXPECT_EQ(dir.get("settings.xml"), theirs);
+      EXPECT_FALSE(fs::exists(dir.path() / "settings.xml.bak"));
+      EXPECT_FALSE(fs::exists(dir.path() / "settings.xml.tmp"));
+    } else {
+      EXPECT_EQ(dir.get("settings.xml.bak"), theirs);
+      EXPECT_EQ(loaded()->count, 9);
+    }
   }
 }
 

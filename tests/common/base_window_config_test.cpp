@@ -77,6 +77,43 @@ TEST_F(Placement, ApplyKeepsAHundredPixelsOnTheDesktop) {
   }
 }
 
+// Placements a damaged or foreign file holds: the form still opens where a user sees and can
+// use it (positions at the ends of the 32-bit range, sizes of nothing or of more than any screen).
+TEST_F(Placement, ApplyTakesOnlyWhatAUserCanSee) {
+  const int big = 2147483000, most = 2147483647, least = -2147483647;
+  struct Case {
+    int left, top, width, height;
+    int wantLeft, wantTop, wantW, wantH;  // the form starts at 50,60 300x200
+  } cases[] = {
+      {big, big, 800, 600, 1820, 980, 800, 600},
+      {least, least, 800, 600, -700, -500, 800, 600},
+      {big, least, most, most, 1820, -980, 1920, 1080},
+      {100, 120, 0, 0, 100, 120, 300, 200},
+      {100, 120, -300, -300, 100, 120, 300, 200},
+      {100, 120, 1, 1, 100, 120, 300, 200},
+      {100, 120, 99, 100, 100, 120, 300, 100},
+      {0, 0, 4000, 1081, 0, 0, 1920, 1080},
+  };
+  for (const Case& c : cases) {
+    TForm* f = form(50, 60, 300, 200);
+    applyWindowConfig(item(c.left, c.top, c.width, c.height), f);
+    EXPECT_EQ(f->Left, c.wantLeft) << c.left << " " << c.width;
+    EXPECT_EQ(f->Top, c.wantTop) << c.top << " " << c.height;
+    EXPECT_EQ(f->Width, c.wantW) << c.width;
+    EXPECT_EQ(f->Height, c.wantH) << c.height;
+    f->Free();
+  }
+  // Never remembered so: a minimized dialog would be out of sight while it holds the viewer.
+  TForm* f = form(50, 60, 300, 200);
+  applyWindowConfig(item(10, 20, 400, 300, wsMinimized), f);
+  EXPECT_EQ(f->WindowState, wsNormal);
+  WINDOWPLACEMENT p{};
+  p.length = sizeof p;
+  ASSERT_TRUE(GetWindowPlacement(f->Handle, &p));
+  EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+  f->Free();
+}
+
 TEST_F(Placement, ApplySetsTheWindowState) {
   TForm* f = form(50, 60, 300, 200);
   applyWindowConfig(item(10, 20, 400, 300, wsMaximized), f);

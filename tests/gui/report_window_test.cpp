@@ -331,6 +331,23 @@ TEST_F(ReportWindow, TheExpandSpinShowsTheLevelAndItsStepsSetIt) {
   EXPECT_EQ(p->regenerations, regenerations + 1);
 }
 
+// A level the spin edit cannot show (a settings file from elsewhere) is taken as the default 8:
+// the spin shows 9 and the groups are open; the setting changes only with the spin.
+TEST_F(ReportWindow, AnExpandLevelOutOfRangeOpensAtTheDefault) {
+  for (int level : {2147483647, 9, -1, -2147483647 - 1}) {
+    plugin.settings->expandLevel = level;
+    TformExport* w = report();
+    w->Show();
+    showPreview();
+    EXPECT_EQ(w->preview->spinExpandLevel->Value, 9) << level;
+    EXPECT_TRUE(plugin.exporter.sheet.root.isExpanded()) << level;
+    w->preview->regeneratePreview();
+    EXPECT_EQ(w->preview->spinExpandLevel->Value, 9) << level;
+    EXPECT_EQ(plugin.settings->expandLevel, level);
+    FreeAndNil(plugin.reportWindow);
+  }
+}
+
 // Each caption fits its button once translated, the image-only buttons show an image, and the
 // tool bar's controls follow one another without overlapping.
 TEST_F(ReportWindow, TheToolBarFitsItsTranslatedCaptions) {

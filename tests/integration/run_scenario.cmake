@@ -1,8 +1,13 @@
 # Runs one lumora-sim scenario and checks its output: the run succeeds and every line of the
 # expected file occurs in the output, in the file's order.
-#   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=...
+#   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${PROFILE})
+# -DSETTINGS=FILE: the plug-in's settings file the profile starts with.
+if(SETTINGS)
+  file(MAKE_DIRECTORY ${PROFILE}/AppData/Local/Melvex/Repots)
+  file(COPY_FILE ${SETTINGS} ${PROFILE}/AppData/Local/Melvex/Repots/settings.xml)
+endif()
 if(SCENARIO STREQUAL "demo")
   set(_what demo)
 else()
