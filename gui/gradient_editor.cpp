@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <ctime>
 #include <memory>
 
@@ -55,6 +57,19 @@ bool lessByText(const predicate::Point& a, const predicate::Point& b) {
 }
 
 }  // namespace
+
+String plainNumberText(double x) {
+  if (x == 0 || !std::isfinite(x)) return String(u"0");
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.6f", x);
+  std::string t(buffer);
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  std::u16string out(t.begin(), t.end());
+  for (char16_t& c : out)
+    if (c == u'.') c = FormatSettings.DecimalSeparator;
+  return String(out);
+}
 
 float randomLightness(int i, int n) {
   if (n <= 8) return 0.5f;
@@ -382,7 +397,13 @@ void TformGradient::valueCellData(GridCellData& cell, const predicate::Point* po
       cell.textColor = kGrey;
     }
   }
-  cell.text = point->value == DBL_MAX ? String() : FloatToStr(objects::roundToDecimals(point->value, 6));
+  if (point->value == DBL_MAX) {
+    cell.text = String();
+  } else {
+    const double shown = objects::roundToDecimals(point->value, 6);
+    // The number editor takes digits only: the text it starts from has no exponent.
+    cell.text = cell.forEditor ? plainNumberText(shown) : FloatToStr(shown);
+  }
 }
 
 void TformGradient::colorCellData(GridCellData& cell, const predicate::Point* point) {

@@ -22,6 +22,8 @@
 
 namespace gui {
 
+// The number as decimal digits without an exponent, six decimals at most, in the user's separator.
+String plainNumberText(double x);
 // The lightness of the i-th of n random colours.
 float randomLightness(int i, int n);
 // The HSL colour (hue, saturation, lightness from 0 to 1) as bytes R, G, B, A = 255; pastel

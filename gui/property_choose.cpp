@@ -234,6 +234,8 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   actions = new TActionList(this);
   actionClearFilter = makeAction(this, u"actionClearFilter", u"text.ClearFilter");
   actionClearFilter->ShortCut = static_cast<TShortCut>(scCtrl | VK_BACK);
+  // From the menu, and Ctrl+Backspace in the grid, where the shortcut comes first.
+  actionClearFilter->OnExecute = [this](TObject*) { setFilterText(String()); };
   actionCaseSensitive = makeAction(this, u"actionCaseSensitive", u"text.CaseSensitive");
   actionCaseSensitive->OnExecute = [this](TObject*) {
     settings->filterCaseSensitive = !settings->filterCaseSensitive;
@@ -601,8 +603,13 @@ void TformPropertyChoose::gridKeyPress(char16_t& key) {
   } else if (key == u' ' && grid->get_col_id(grid->Col) == colCheck) {
     return;
   } else if (key == VK_BACK) {
-    String t = editFilter->Text;
-    if (!t.IsEmpty()) setFilterText(String(t.str().substr(0, t.str().size() - 1)));
+    // The last character: both halves of one beyond the basic plane.
+    const std::u16string t = String(editFilter->Text).str();
+    if (!t.empty()) {
+      std::size_t n = t.size() - 1;
+      if (n > 0 && t[n] >= 0xDC00 && t[n] <= 0xDFFF && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
+      setFilterText(String(t.substr(0, n)));
+    }
   } else if (key == 127) {
     setFilterText(String());
   } else {

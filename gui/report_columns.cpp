@@ -257,7 +257,8 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
       b->Separator = true;
       b->Enabled = false;
     }
-    if (menu) b->MenuItem = menu->Items;
+    // The drop-down part at the button's right opens the menu.
+    if (menu) b->PopupMenu = menu;
     const int width = a ? 28 + measure->Canvas->TextWidth(a->Caption) + (menu ? 14 : 0) : 8;
     b->SetBounds(left, 3, width, 24);
     left += width + 2;
@@ -352,6 +353,8 @@ void TformColumns::countGrouping() {
 }
 
 void TformColumns::rebuildRows() {
+  // Columns removed or added change how many group: the limit counts the columns there are.
+  countGrouping();
   grid->RowCount = static_cast<int>(report->columns.size()) + kFixedRows + 1;
   grid->ClearChecks();
   grid->UpdateView();

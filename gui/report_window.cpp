@@ -93,10 +93,12 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
     };
   };
   // And the Columns tab's handlers only while that tab is active.
-  using ColumnsHandler = void (gui::TformColumns::*)(TObject*);
+  // A plain function, as for the preview: a member pointer called here made the sanitizer take
+  // the closure for the form and stop the viewer.
+  using ColumnsHandler = void (*)(gui::TformColumns*, TObject*);
   auto toColumns = [self](ColumnsHandler handler) -> TNotifyEvent {
     return [self, handler](TObject* sender) {
-      if (self->columnsActive()) (self->columns->*handler)(sender);
+      if (self->columnsActive()) handler(self->columns, sender);
     };
   };
   actionNextTab = action(u"actionNextTab", ShortCut(VK_RIGHT, ctrlShift),
@@ -107,13 +109,15 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
                         routed([](gui::TformPreview* p, TObject* s) { p->buttonSaveOnClick(s); }));
   actionRefresh = action(u"actionRefresh", ShortCut('R', ctrl),
                          routed([](gui::TformPreview* p, TObject* s) { p->buttonRegenerateOnClick(s); }));
-  actionAdd = action(u"actionAdd", ShortCut(VK_INSERT, TShiftState()), toColumns(&gui::TformColumns::actionAddOnExecute));
-  actionRemove =
-      action(u"actionRemove", ShortCut(VK_DELETE, TShiftState()), toColumns(&gui::TformColumns::actionRemoveOnExecute));
+  actionAdd = action(u"actionAdd", ShortCut(VK_INSERT, TShiftState()),
+                     toColumns([](gui::TformColumns* c, TObject* s) { c->actionAddOnExecute(s); }));
+  actionRemove = action(u"actionRemove", ShortCut(VK_DELETE, TShiftState()),
+                        toColumns([](gui::TformColumns* c, TObject* s) { c->actionRemoveOnExecute(s); }));
   actionRemove->OnUpdate = [this](TObject* s) { actionRemoveOnUpdate(s); };
-  actionMoveUp = action(u"actionMoveUp", ShortCut(VK_UP, ctrl), toColumns(&gui::TformColumns::actionMoveUpOnExecute));
-  actionMoveDown =
-      action(u"actionMoveDown", ShortCut(VK_DOWN, ctrl), toColumns(&gui::TformColumns::actionMoveDownOnExecute));
+  actionMoveUp = action(u"actionMoveUp", ShortCut(VK_UP, ctrl),
+                        toColumns([](gui::TformColumns* c, TObject* s) { c->actionMoveUpOnExecute(s); }));
+  actionMoveDown = action(u"actionMoveDown", ShortCut(VK_DOWN, ctrl),
+                          toColumns([](gui::TformColumns* c, TObject* s) { c->actionMoveDownOnExecute(s); }));
   actionAdjustWidth =
       action(u"actionAdjustWidth", ShortCut('W', ctrl),
              routed([](gui::TformPreview* p, TObject* s) { p->actionAdjustColWidthsOnExecute(s); }));

@@ -240,6 +240,41 @@ TEST_F(GradientEditor, OnlyTheEndValuesOfAContinuousGradientOpenTheEditor) {
   });
 }
 
+// A value the cell writes with an exponent ("1E20") opens the number editor, which takes
+// digits only, as its own digits, and leaving the editor unchanged keeps the value.
+TEST_F(GradientEditor, TheValueEditorStartsFromTheValueAlsoForExtremeNumbers) {
+  struct Case {
+    double value;
+    const char16_t* shown;
+    const char16_t* edited;
+  } cases[] = {
+      {0.00001, u"0.00001", u"0.00001"},
+      {-0.000025, u"-0.000025", u"-0.000025"},
+      {1e20, u"1E20", u"100000000000000000000"},
+      {-123456789012345678.0, u"-1.23456789012346E17", u"-123456789012345680"},
+      {0.0000001, u"0", u"0"},
+      {2.5, u"2.5", u"2.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AnsiString(String(c.shown)).c_str());
+    column.gradient.type = GradientType::Continuous;
+    column.gradient.points = {Point(rgb(1, 2, 3), c.value, u""), Point(0, 1e30, u"")};
+    run([this, &c](gui::TformGradient* f) {
+      EXPECT_EQ(cell(1, 1).text, c.shown) << AnsiString(cell(1, 1).text).c_str();
+      const TRect r = f->grid->CellRect(1, 1);
+      vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      vclsim::processMessages();
+      ASSERT_TRUE(f->editNumber->Focused());
+      EXPECT_EQ(f->editNumber->Text, c.edited) << AnsiString(f->editNumber->Text).c_str();
+      f->grid->SetFocus();
+      vclsim::processMessages();
+    });
+    ASSERT_EQ(column.gradient.points.size(), 2u);
+    EXPECT_EQ(column.gradient.points[0].value, c.value);
+    EXPECT_EQ(column.gradient.points[1].value, 1e30);
+  }
+}
+
 TEST_F(GradientEditor, ValueEditorsWriteOnlyWhenModified) {
   column.gradient.points = {Point(rgb(1, 1, 1), 0, u""), Point(0, 5, u""), Point(0, 10, u"")};
   run([](gui::TformGradient* f) {
@@ -458,7 +493,7 @@ TEST_F(GradientEditor, RandomColoursAreHuesEvenlyApart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pastel);
-    run([&c](gui::TformGradient* f) {
+    run([this, &c](gui::TformGradient* f) {
       f->drawRandom = [] { return 405; };
       TMenuItem* item = c.pastel ? f->itemRandomPastel : f->itemRandom;
       item->OnClick(item);

@@ -265,6 +265,45 @@ TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
   EXPECT_EQ(del, 0);
 }
 
+// Backspace in the grid takes the last character of the filter, also one beyond the basic
+// plane (two code units), so the filter never holds half a character.
+TEST_F(Chooser, BackspaceTakesACharacterBeyondTheBasicPlaneWhole) {
+  add(u"Carbonet", u"\U0001F3E0 house");
+  add(u"Carbonet", u"a\U0001D11E");
+  open(gui::AddColumns);
+  for (char16_t c : std::u16string(u"a\U0001D11E\U0001F3E0")) type(c);
+  EXPECT_EQ(form->editFilter->Text, u"a\U0001D11E\U0001F3E0");
+  type(VK_BACK);
+  EXPECT_EQ(form->editFilter->Text, u"a\U0001D11E");
+  EXPECT_GT(rowOf(u"Carbonet", u"a\U0001D11E"), 0);
+  type(VK_BACK);
+  EXPECT_EQ(form->editFilter->Text, u"a");
+  type(VK_BACK);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  // A lone half (typed so by a program) goes alone.
+  form->editFilter->Text = u"x\xD83C";
+  type(VK_BACK);
+  EXPECT_EQ(form->editFilter->Text, u"x");
+}
+
+// Ctrl+Backspace pressed in the grid and the menu's "Clear filter" empty the filter.
+TEST_F(Chooser, CtrlBackspaceInTheGridAndClearFilterEmptyTheFilter) {
+  add(u"Carbonet", u"CO2 total");
+  open(gui::AddColumns);
+  form->Show();
+  form->grid->SetFocus();
+  vclsim::processMessages();
+  ASSERT_TRUE(form->grid->Focused());
+  vclsim::typeText(u"co");
+  EXPECT_EQ(form->editFilter->Text, u"co");
+  vclsim::pressKey(VK_BACK, TShiftState() << ssCtrl);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  form->editFilter->Text = u"co";
+  EXPECT_TRUE(form->actionClearFilter->Execute());
+  EXPECT_EQ(form->editFilter->Text, u"");
+  form->Hide();
+}
+
 // Model texts holding markup characters: every match is tagged, every '<', '>' and '&' of the
 // model (inside a match or not) is escaped, in the name and in the set column alike.
 TEST_F(Chooser, SearchOverModelTextsWithMarkupCharacters) {

@@ -3,6 +3,7 @@
 // definition and mark it modified, and a cancelled chooser changes nothing.
 #include "gui/report_window.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -195,6 +196,34 @@ TEST_F(ReportColumns, CheckBoxesToggleTheFlagsWithinTheirLimits) {
   EXPECT_EQ(columns->groupingCount, 6);
   click(TformColumns::colGroup, 8);
   EXPECT_TRUE(plugin.exporter.columns[7].grouping);
+}
+
+// Removing a grouping column frees its place among the seven: the limit counts the columns left.
+TEST_F(ReportColumns, RemovingAGroupingColumnLetsAnotherOneGroup) {
+  MX_standard_grid* g = columns->grid;
+  auto click = [g](int col, int row) { g->invokeOnCheckboxClickEvent(col, row, gcbLeft); };
+  plugin.resetModelData();  // what a model load collects
+  for (int i = 0; i < 6; ++i) {
+    exporter::Column& c = plugin.exporter.columns.add();
+    c.name = u"Name";
+    c.set = u" Element Specific";
+  }
+  columns->loadFromExporter();
+  for (int row = 1; row <= 7; ++row) click(TformColumns::colGroup, row);
+  ASSERT_EQ(columns->groupingCount, 7);
+  columns->grid->Row = 2;
+  columns->actionRemove->Execute();
+  EXPECT_EQ(columns->groupingCount, 6);
+  click(TformColumns::colGroup, 8);
+  EXPECT_TRUE(plugin.exporter.columns[7].grouping) << "the seventh grouping column after a removal";
+
+  // The same after Remove unavailable takes a grouping column away.
+  click(TformColumns::colGroup, 1);
+  click(TformColumns::colGroup, 1);
+  ASSERT_EQ(columns->groupingCount, 7);
+  plugin.exporter.columns[0].name = u"Not in the model";
+  columns->actionRemoveUnavailable->Execute();
+  EXPECT_EQ(columns->groupingCount, 6);
 }
 
 }  // namespace
@@ -610,6 +639,39 @@ TEST_F(ReportColumns, ColumnsWithoutASourceInTheModelAreGreyAndRemovedOnRequest)
   plugin.exporter.modified = false;
   columns->actionRemoveUnavailable->Execute();
   EXPECT_FALSE(plugin.exporter.modified) << "nothing left to remove";
+}
+
+// The drop-down parts of Remove and Update colours open their menus; their items run.
+TEST_F(ReportColumns, TheButtonsDropDownPartsOpenTheirMenus) {
+  plugin.resetModelData();  // what a model load collects
+  plugin.exporter.columns[2].name = u"Not in the model";
+  auto restores = [this] {
+    const auto names = calledNames();
+    return std::count(names.begin(), names.end(), std::string("set_object_default_color"));
+  };
+  const struct Case {
+    const char* what;
+    MX_custom_button* button;
+    TAction* item;
+    std::function<bool()> done;
+  } cases[] = {
+      {"Remove", columns->buttonRemove, columns->actionRemoveUnavailable,
+       [&] { return plugin.exporter.columns.size() == 2 && plugin.exporter.modified; }},
+      {"Update colours", columns->buttonUpdateColors, columns->actionRestoreDefaultColors,
+       [&] { return restores() == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().clearCalls();
+    const String caption = c.item->Caption;
+    winsim::pushAnswer("TPopupMenu", winsim::Answer{0, caption.str()});
+    const std::size_t before = shown("TPopupMenu").size();
+    vclsim::click(c.button, c.button->Width - 3, 5);
+    auto menus = shown("TPopupMenu");
+    ASSERT_EQ(menus.size(), before + 1);
+    EXPECT_EQ(menus.back().text, caption.str());
+    EXPECT_TRUE(c.done());
+  }
 }
 
 TEST_F(ReportColumns, UpdateColoursPaintsTheModelByTheChosenColumnsGradients) {
