@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <Graphics.hpp>
@@ -240,7 +241,8 @@ std::pair<int, int> Excel::pictureSize() const {
 int Excel::pictureRows() const {
   if (!exporter_.AddView || exporter_.ViewsOnSeparateSheet || !picture_ || screenshots_.empty()) return 0;
   const double p = sheet_ ? sheet_->RowPixelHeight(0) : TXLSWorksheet::kDefaultRowPixels;
-  return static_cast<int>(screenshots_[0]->GetHeight() * pictureScale() / p + 0.5);
+  // Whole rows under the whole picture: rounding to the nearest row let it cover the title.
+  return p > 0 ? static_cast<int>(std::ceil(picture_->GetHeight() / p)) : 0;
 }
 
 void Excel::buildViewsPicture() {

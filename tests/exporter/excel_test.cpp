@@ -362,6 +362,30 @@ TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   EXPECT_EQ(text, "the last report");
 }
 
+// The title starts below the picture: the reserved rows cover the whole picture, also when its
+// height is not near a whole number of rows.
+TEST_F(Workbook, TheTitleStartsBelowTheViewsPicture) {
+  struct Case {
+    int shotHeight, pictureHeight, rows;
+  };
+  const Case cases[] = {{100, 40, 2}, {120, 48, 3}, {130, 52, 3}, {520, 208, 11}, {480, 192, 10}, {1, 1, 1}};
+  column(exporter::PropertyValue, u"Name");
+  e.run();
+  e.AddView = true;
+  for (const auto& c : cases) {
+    Excel x(e);
+    x.takeScreenshots = shots(1, 200, c.shotHeight);
+    ASSERT_TRUE(write(x));
+    ASSERT_NE(x.viewsPicture(), nullptr);
+    EXPECT_EQ(x.viewsPicture()->GetHeight(), c.pictureHeight) << c.shotHeight;
+    EXPECT_EQ(x.pictureRows(), c.rows) << c.shotHeight;
+    const json book = readBack(path);
+    const json& s = book["sheets"][0];
+    EXPECT_EQ(s["images"], 1);
+    EXPECT_EQ(cell(s, "A", c.rows + 1)["value"], "Title") << c.shotHeight;
+  }
+}
+
 TEST_F(Workbook, PictureArithmetic) {
   struct Case {
     int shots;
