@@ -65,8 +65,12 @@ ProjectFile readProject(const std::string& hostPath) {
   int rc = unzGoToFirstFile(z.f);
   while (rc == UNZ_OK) {
     unz_file_info64 info{};
-    char name[1024];
-    if (unzGetCurrentFileInfo64(z.f, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(z.f, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      throw Error(hostPath + ": damaged project file");
+    // The name is read at its own length: minizip does not end a name that fills the buffer.
+    std::string name(static_cast<std::size_t>(info.size_filename), '\0');
+    if (!name.empty() &&
+        unzGetCurrentFileInfo64(z.f, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
       throw Error(hostPath + ": damaged project file");
     if (info.uncompressed_size > kMaxEntrySize) throw Error(hostPath + ": entry " + name + " is too large");
     std::string data(static_cast<std::size_t>(info.uncompressed_size), '\0');
@@ -74,7 +78,7 @@ ProjectFile readProject(const std::string& hostPath) {
     int n = data.empty() ? 0 : unzReadCurrentFile(z.f, data.data(), static_cast<unsigned>(data.size()));
     int closeRc = unzCloseCurrentFile(z.f);
     if (n != static_cast<int>(data.size()) || closeRc != UNZ_OK) throw Error(hostPath + ": damaged entry " + name);
-    std::string entry = name;
+    const std::string& entry = name;
     if (entry == kProjectEntry) {
       try {
         json::Value v = json::Value::parse(data);

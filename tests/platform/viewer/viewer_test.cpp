@@ -238,6 +238,26 @@ TEST_F(ViewerTest, ProjectEntriesRoundTripThroughTheProjectFile) {
   EXPECT_EQ(std::string(small, 4), "<a>\xC5");
 }
 
+namespace {
+const std::u16string kLongName = u"notes/" + std::u16string(1500, u'n') + u".txt";
+void WINAPI saveLongNamedEntry() {
+  if (ViewerTest::fn<BeginEntry>("begin_write_lmf_v2")(7, kLongName.c_str()))
+    ViewerTest::fn<WriteEntry>("write_lmf_v2")(7, "long", 4);
+}
+}  // namespace
+
+TEST_F(ViewerTest, AnEntryWithAVeryLongNameIsReadWhole) {
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveLongNamedEntry));
+  viewer().saveProject(path("long.lmf"));
+  viewer().reset();
+  viewer().openProject(path("long.lmf"));
+  ASSERT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, kLongName.c_str()));
+  char got[8] = {};
+  EXPECT_EQ(fn<ReadEntry>("read_lmf_v2")(7, got, sizeof got), 4);
+  EXPECT_EQ(std::string(got), "long");
+}
+
 TEST_F(ViewerTest, ABrokenProjectFileIsReportedAndChangesNothing) {
   openObjects(objects(3));
   struct Case {
