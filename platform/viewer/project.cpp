@@ -1,5 +1,6 @@
 // Project files (.lmf): a zip holding "lumora/project.json" (the model file it shows) and each
 // plug-in's named entries under "plugins/<plug-in file name>/".
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -72,6 +73,8 @@ ProjectFile readProject(const std::string& hostPath) {
     if (!name.empty() &&
         unzGetCurrentFileInfo64(z.f, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
       throw Error(hostPath + ": damaged project file");
+    // Some Windows archivers separate folders by backslashes; the names mean the same folders.
+    std::replace(name.begin(), name.end(), '\\', '/');
     if (info.uncompressed_size > kMaxEntrySize) throw Error(hostPath + ": entry " + name + " is too large");
     std::string data(static_cast<std::size_t>(info.uncompressed_size), '\0');
     if (unzOpenCurrentFile(z.f) != UNZ_OK) throw Error(hostPath + ": damaged entry " + name);

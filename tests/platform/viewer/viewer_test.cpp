@@ -258,6 +258,29 @@ TEST_F(ViewerTest, AnEntryWithAVeryLongNameIsReadWhole) {
   EXPECT_EQ(std::string(got), "long");
 }
 
+TEST_F(ViewerTest, EntryNamesWithBackslashesAreReadAsFolders) {
+  // Some Windows archivers write "plugins\\plugin7\\DataSheet.xml"; the names keep their length.
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveEntries));
+  viewer().saveProject(path("slashes.lmf"));
+  std::ifstream in(path("slashes.lmf"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  int renamed = 0;
+  for (const std::string folder : {"lumora/", "plugins/plugin7/"})
+    for (auto at = bytes.find(folder); at != std::string::npos; at = bytes.find(folder, at + 1), ++renamed)
+      for (std::size_t k = at; k < at + folder.size(); ++k)
+        if (bytes[k] == '/') bytes[k] = '\\';
+  ASSERT_GE(renamed, 4) << "each name is in the local header and the central directory";
+  file("slashes.lmf", bytes);
+  viewer().reset();
+  viewer().openProject(path("slashes.lmf"));
+  auto begin = fn<BeginEntry>("begin_read_lmf_v2");
+  ASSERT_TRUE(begin(7, u"DataSheet.xml"));
+  EXPECT_EQ(fn<Size>("get_lmf_size")(7), 9);
+  EXPECT_TRUE(begin(7, u"Carbonet.xlsx"));
+}
+
 TEST_F(ViewerTest, ABrokenProjectFileIsReportedAndChangesNothing) {
   openObjects(objects(3));
   struct Case {
