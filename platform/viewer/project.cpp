@@ -121,6 +121,8 @@ void Viewer::openProject(const std::string& hostPath) {
   ProjectFile pf = readProject(hostPath);
   std::string modelHost = winsim::toHostPath(winsim::utf8ToUtf16(pf.modelPath));
   if (!std::filesystem::exists(modelHost) && !pf.modelRelative.empty()) {
+    // A relative path is a Windows one: a program there may separate its folders by backslashes.
+    std::replace(pf.modelRelative.begin(), pf.modelRelative.end(), '\\', '/');
     auto rel = std::filesystem::path(hostPath).parent_path() / pf.modelRelative;
     if (std::filesystem::exists(rel)) modelHost = rel.lexically_normal().string();
   }
