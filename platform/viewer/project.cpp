@@ -108,8 +108,11 @@ ProjectFile readProject(const std::string& hostPath) {
 
 void addEntry(zipFile z, const std::string& name, const std::string& data, const std::string& path) {
   zip_fileinfo zi{};
-  if (zipOpenNewFileInZip64(z, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                            data.size() >= 0xffffffffu) != ZIP_OK ||
+  // Names are UTF-8, which the language-encoding flag (bit 11) tells other zip programs.
+  constexpr uLong kUtf8Names = 1u << 11;
+  if (zipOpenNewFileInZip4_64(z, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
+                              -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, kUtf8Names,
+                              data.size() >= 0xffffffffu) != ZIP_OK ||
       zipWriteInFileInZip(z, data.data(), static_cast<unsigned>(data.size())) != ZIP_OK ||
       zipCloseFileInZip(z) != ZIP_OK)
     throw Error(path + ": cannot write the project file");

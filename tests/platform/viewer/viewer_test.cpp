@@ -281,6 +281,41 @@ TEST_F(ViewerTest, EntryNamesWithBackslashesAreReadAsFolders) {
   EXPECT_TRUE(begin(7, u"Carbonet.xlsx"));
 }
 
+namespace {
+void WINAPI saveAccentedEntry() {
+  if (ViewerTest::fn<BeginEntry>("begin_write_lmf_v2")(7, u"Pozn\u00e1mky.xml"))
+    ViewerTest::fn<WriteEntry>("write_lmf_v2")(7, "<a/>", 4);
+}
+}  // namespace
+
+TEST_F(ViewerTest, NamesAreMarkedAsUtf8InTheArchive) {
+  // Without the mark other zip programs read the name's bytes as code page 437.
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveAccentedEntry));
+  viewer().saveProject(path("utf8.lmf"));
+  std::ifstream in(path("utf8.lmf"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u16 = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8; };
+  // Local headers: flags at 6, name length at 26, name at 30; central ones: 8, 28, 46.
+  struct Header {
+    std::string signature;
+    std::size_t flags, length, name;
+  } headers[] = {{"PK\3\4", 6, 26, 30}, {"PK\1\2", 8, 28, 46}};
+  for (const auto& h : headers) {
+    int seen = 0;
+    for (auto at = bytes.find(h.signature); at != std::string::npos; at = bytes.find(h.signature, at + 1)) {
+      std::string name = bytes.substr(at + h.name, u16(at + h.length));
+      if (name != "plugins/plugin7/Pozn\xC3\xA1mky.xml") continue;
+      ++seen;
+      EXPECT_TRUE(u16(at + h.flags) & 0x800) << "flags " << u16(at + h.flags);
+    }
+    EXPECT_EQ(seen, 1);
+  }
+  viewer().reset();
+  viewer().openProject(path("utf8.lmf"));
+  EXPECT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, u"Pozn\u00e1mky.xml"));
+}
+
 TEST_F(ViewerTest, ABrokenProjectFileIsReportedAndChangesNothing) {
   openObjects(objects(3));
   struct Case {
