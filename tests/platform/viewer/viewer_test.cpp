@@ -316,6 +316,34 @@ TEST_F(ViewerTest, NamesAreMarkedAsUtf8InTheArchive) {
   EXPECT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, u"Pozn\u00e1mky.xml"));
 }
 
+TEST_F(ViewerTest, NamesOfOlderArchiversAreReadInCodePage437) {
+  // An older archiver writes "Pozn\xA0\xA0mky.xml" (code page 437) without the UTF-8 flag.
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveAccentedEntry));
+  viewer().saveProject(path("cp437.lmf"));
+  std::ifstream in(path("cp437.lmf"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string utf8 = "plugins/plugin7/Pozn\xC3\xA1mky.xml", cp437 = "plugins/plugin7/Pozn\xA0\xA0mky.xml";
+  struct Header {
+    std::string signature;
+    std::size_t flags, name;
+  } headers[] = {{"PK\3\4", 6, 30}, {"PK\1\2", 8, 46}};
+  int renamed = 0;
+  for (const auto& h : headers)
+    for (auto at = bytes.find(h.signature); at != std::string::npos; at = bytes.find(h.signature, at + 1))
+      if (bytes.compare(at + h.name, utf8.size(), utf8) == 0) {
+        bytes.replace(at + h.name, cp437.size(), cp437);
+        bytes[at + h.flags + 1] = static_cast<char>(bytes[at + h.flags + 1] & ~0x08);
+        ++renamed;
+      }
+  ASSERT_EQ(renamed, 2);
+  file("cp437.lmf", bytes);
+  viewer().reset();
+  viewer().openProject(path("cp437.lmf"));
+  EXPECT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, u"Pozn\u00e1\u00e1mky.xml"));
+}
+
 TEST_F(ViewerTest, ABrokenProjectFileIsReportedAndChangesNothing) {
   openObjects(objects(3));
   struct Case {
