@@ -1,5 +1,6 @@
 // Project files (.lmf): a zip holding "lumora/project.json" (the model file it shows) and each
 // plug-in's named entries under "plugins/<plug-in file name>/".
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,27 @@ namespace {
 constexpr const char* kProjectEntry = "lumora/project.json";
 constexpr const char* kPluginsPrefix = "plugins/";
 constexpr std::size_t kMaxEntrySize = std::size_t(1) << 30;
+
+// The language-encoding flag (bit 11): the entry's name is UTF-8.
+constexpr uLong kUtf8Names = 1u << 11;
+
+std::string fromCodePage437(const std::string& s) {
+  static const char16_t kHigh[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+  std::u16string out;
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    out += b < 0x80 ? static_cast<char16_t>(b) : kHigh[b - 0x80];
+  }
+  return winsim::utf16ToUtf8(out);
+}
 
 std::string jsonText(const std::string& s) {
   std::string out = "\"";
@@ -65,16 +87,25 @@ ProjectFile readProject(const std::string& hostPath) {
   int rc = unzGoToFirstFile(z.f);
   while (rc == UNZ_OK) {
     unz_file_info64 info{};
-    char name[1024];
-    if (unzGetCurrentFileInfo64(z.f, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(z.f, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
       throw Error(hostPath + ": damaged project file");
+    // The name is read at its own length: minizip does not end a name that fills the buffer.
+    std::string name(static_cast<std::size_t>(info.size_filename), '\0');
+    if (!name.empty() &&
+        unzGetCurrentFileInfo64(z.f, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+      throw Error(hostPath + ": damaged project file");
+    // Without the UTF-8 flag a name is code page 437, as older archivers write it; a UTF-8 one
+    // without the flag (as many programs write) is taken as it is.
+    if (!(info.flag & kUtf8Names) && winsim::utf16ToUtf8(winsim::utf8ToUtf16(name)) != name) name = fromCodePage437(name);
+    // Some Windows archivers separate folders by backslashes; the names mean the same folders.
+    std::replace(name.begin(), name.end(), '\\', '/');
     if (info.uncompressed_size > kMaxEntrySize) throw Error(hostPath + ": entry " + name + " is too large");
     std::string data(static_cast<std::size_t>(info.uncompressed_size), '\0');
     if (unzOpenCurrentFile(z.f) != UNZ_OK) throw Error(hostPath + ": damaged entry " + name);
     int n = data.empty() ? 0 : unzReadCurrentFile(z.f, data.data(), static_cast<unsigned>(data.size()));
     int closeRc = unzCloseCurrentFile(z.f);
     if (n != static_cast<int>(data.size()) || closeRc != UNZ_OK) throw Error(hostPath + ": damaged entry " + name);
-    std::string entry = name;
+    const std::string& entry = name;
     if (entry == kProjectEntry) {
       try {
         json::Value v = json::Value::parse(data);
@@ -101,8 +132,10 @@ ProjectFile readProject(const std::string& hostPath) {
 
 void addEntry(zipFile z, const std::string& name, const std::string& data, const std::string& path) {
   zip_fileinfo zi{};
-  if (zipOpenNewFileInZip64(z, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                            data.size() >= 0xffffffffu) != ZIP_OK ||
+  // Names are UTF-8, which the flag tells other zip programs.
+  if (zipOpenNewFileInZip4_64(z, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
+                              -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, kUtf8Names,
+                              data.size() >= 0xffffffffu) != ZIP_OK ||
       zipWriteInFileInZip(z, data.data(), static_cast<unsigned>(data.size())) != ZIP_OK ||
       zipCloseFileInZip(z) != ZIP_OK)
     throw Error(path + ": cannot write the project file");
@@ -114,6 +147,8 @@ void Viewer::openProject(const std::string& hostPath) {
   ProjectFile pf = readProject(hostPath);
   std::string modelHost = winsim::toHostPath(winsim::utf8ToUtf16(pf.modelPath));
   if (!std::filesystem::exists(modelHost) && !pf.modelRelative.empty()) {
+    // A relative path is a Windows one: a program there may separate its folders by backslashes.
+    std::replace(pf.modelRelative.begin(), pf.modelRelative.end(), '\\', '/');
     auto rel = std::filesystem::path(hostPath).parent_path() / pf.modelRelative;
     if (std::filesystem::exists(rel)) modelHost = rel.lexically_normal().string();
   }

@@ -238,6 +238,112 @@ TEST_F(ViewerTest, ProjectEntriesRoundTripThroughTheProjectFile) {
   EXPECT_EQ(std::string(small, 4), "<a>\xC5");
 }
 
+namespace {
+const std::u16string kLongName = u"notes/" + std::u16string(1500, u'n') + u".txt";
+void WINAPI saveLongNamedEntry() {
+  if (ViewerTest::fn<BeginEntry>("begin_write_lmf_v2")(7, kLongName.c_str()))
+    ViewerTest::fn<WriteEntry>("write_lmf_v2")(7, "long", 4);
+}
+}  // namespace
+
+TEST_F(ViewerTest, AnEntryWithAVeryLongNameIsReadWhole) {
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveLongNamedEntry));
+  viewer().saveProject(path("long.lmf"));
+  viewer().reset();
+  viewer().openProject(path("long.lmf"));
+  ASSERT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, kLongName.c_str()));
+  char got[8] = {};
+  EXPECT_EQ(fn<ReadEntry>("read_lmf_v2")(7, got, sizeof got), 4);
+  EXPECT_EQ(std::string(got), "long");
+}
+
+TEST_F(ViewerTest, EntryNamesWithBackslashesAreReadAsFolders) {
+  // Some Windows archivers write "plugins\\plugin7\\DataSheet.xml"; the names keep their length.
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveEntries));
+  viewer().saveProject(path("slashes.lmf"));
+  std::ifstream in(path("slashes.lmf"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  int renamed = 0;
+  for (const std::string folder : {"lumora/", "plugins/plugin7/"})
+    for (auto at = bytes.find(folder); at != std::string::npos; at = bytes.find(folder, at + 1), ++renamed)
+      for (std::size_t k = at; k < at + folder.size(); ++k)
+        if (bytes[k] == '/') bytes[k] = '\\';
+  ASSERT_GE(renamed, 4) << "each name is in the local header and the central directory";
+  file("slashes.lmf", bytes);
+  viewer().reset();
+  viewer().openProject(path("slashes.lmf"));
+  auto begin = fn<BeginEntry>("begin_read_lmf_v2");
+  ASSERT_TRUE(begin(7, u"DataSheet.xml"));
+  EXPECT_EQ(fn<Size>("get_lmf_size")(7), 9);
+  EXPECT_TRUE(begin(7, u"Carbonet.xlsx"));
+}
+
+namespace {
+void WINAPI saveAccentedEntry() {
+  if (ViewerTest::fn<BeginEntry>("begin_write_lmf_v2")(7, u"Pozn\u00e1mky.xml"))
+    ViewerTest::fn<WriteEntry>("write_lmf_v2")(7, "<a/>", 4);
+}
+}  // namespace
+
+TEST_F(ViewerTest, NamesAreMarkedAsUtf8InTheArchive) {
+  // Without the mark other zip programs read the name's bytes as code page 437.
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveAccentedEntry));
+  viewer().saveProject(path("utf8.lmf"));
+  std::ifstream in(path("utf8.lmf"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u16 = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8; };
+  // Local headers: flags at 6, name length at 26, name at 30; central ones: 8, 28, 46.
+  struct Header {
+    std::string signature;
+    std::size_t flags, length, name;
+  } headers[] = {{"PK\3\4", 6, 26, 30}, {"PK\1\2", 8, 28, 46}};
+  for (const auto& h : headers) {
+    int seen = 0;
+    for (auto at = bytes.find(h.signature); at != std::string::npos; at = bytes.find(h.signature, at + 1)) {
+      std::string name = bytes.substr(at + h.name, u16(at + h.length));
+      if (name != "plugins/plugin7/Pozn\xC3\xA1mky.xml") continue;
+      ++seen;
+      EXPECT_TRUE(u16(at + h.flags) & 0x800) << "flags " << u16(at + h.flags);
+    }
+    EXPECT_EQ(seen, 1);
+  }
+  viewer().reset();
+  viewer().openProject(path("utf8.lmf"));
+  EXPECT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, u"Pozn\u00e1mky.xml"));
+}
+
+TEST_F(ViewerTest, NamesOfOlderArchiversAreReadInCodePage437) {
+  // An older archiver writes "Pozn\xA0\xA0mky.xml" (code page 437) without the UTF-8 flag.
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveAccentedEntry));
+  viewer().saveProject(path("cp437.lmf"));
+  std::ifstream in(path("cp437.lmf"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string utf8 = "plugins/plugin7/Pozn\xC3\xA1mky.xml", cp437 = "plugins/plugin7/Pozn\xA0\xA0mky.xml";
+  struct Header {
+    std::string signature;
+    std::size_t flags, name;
+  } headers[] = {{"PK\3\4", 6, 30}, {"PK\1\2", 8, 46}};
+  int renamed = 0;
+  for (const auto& h : headers)
+    for (auto at = bytes.find(h.signature); at != std::string::npos; at = bytes.find(h.signature, at + 1))
+      if (bytes.compare(at + h.name, utf8.size(), utf8) == 0) {
+        bytes.replace(at + h.name, cp437.size(), cp437);
+        bytes[at + h.flags + 1] = static_cast<char>(bytes[at + h.flags + 1] & ~0x08);
+        ++renamed;
+      }
+  ASSERT_EQ(renamed, 2);
+  file("cp437.lmf", bytes);
+  viewer().reset();
+  viewer().openProject(path("cp437.lmf"));
+  EXPECT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, u"Pozn\u00e1\u00e1mky.xml"));
+}
+
 TEST_F(ViewerTest, ABrokenProjectFileIsReportedAndChangesNothing) {
   openObjects(objects(3));
   struct Case {
