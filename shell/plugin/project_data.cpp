@@ -67,7 +67,8 @@ bool isUtf8(const std::uint8_t* p, std::size_t n) {
 bool meantAsUtf8(const std::uint8_t* p, std::size_t n) {
   if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) return false;
   std::string_view text(reinterpret_cast<const char*>(p), n);
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // A UTF-8 byte-order mark holds over the declaration, as it does for the XML reader.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return true;
   if (text.substr(0, 5) != "<?xml") return true;
   std::string_view decl = text.substr(0, text.find("?>"));
   std::size_t at = decl.find("encoding");

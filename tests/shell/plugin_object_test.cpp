@@ -250,13 +250,24 @@ TEST_F(PluginObject, EveryDamagedEntryIsReportedAndTheOthersLoad) {
          b[at] = static_cast<char>(0xC3);
          b[at + 1] = static_cast<char>(0x28);
        }},
+      // A UTF-8 byte-order mark holds over the declaration: the bytes are meant as UTF-8.
+      {"invalid UTF-8 after a byte-order mark declaring a code page", [](std::string& b) {
+         const std::string utf8 = "encoding=\"UTF-8\"";
+         std::size_t at = b.find(utf8);
+         if (at != std::string::npos) b.replace(at, utf8.size(), "encoding=\"windows-1250\"");
+         at = b.find("KV-01");
+         if (at == std::string::npos) at = b.size() / 2;
+         b[at] = static_cast<char>(0xC3);
+         b[at + 1] = static_cast<char>(0x28);
+         b.insert(0, "\xEF\xBB\xBF");
+       }},
   };
   const std::u16string names[] = {u"DataSheet.xml", u"Carbonetmap.xml", u"exporter.xml", u"Carbonet.xlsx"};
   for (const std::u16string& entry : names)
     for (const Kind& k : kinds) {
       std::string label = winsim::utf16ToUtf8(entry) + " " + k.name;
       // The workbook's texts lie compressed in its package, whose reader checks them itself.
-      if (entry == u"Carbonet.xlsx" && std::string(k.name) == "invalid UTF-8") continue;
+      if (entry == u"Carbonet.xlsx" && std::string(k.name).find("invalid UTF-8") == 0) continue;
       sim().closeModel();
       since = winsim::shownLog().size();
       sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) { k.damage(e.at("carbonet").at(entry)); });
