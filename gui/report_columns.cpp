@@ -257,8 +257,14 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
       b->Separator = true;
       b->Enabled = false;
     }
-    // The drop-down part at the button's right opens the menu.
-    if (menu) b->PopupMenu = menu;
+    // The drop-down part at the button's right opens the menu's items, copied into the button's
+    // own drop-down; the button is painted with its drop part.
+    if (menu) {
+      auto* drop = new TPopupMenu(this);
+      drop->OwnerDraw = menu->OwnerDraw;
+      b->MenuItem = menu->Items;
+      b->PopupMenu = drop;
+    }
     const int width = a ? 28 + measure->Canvas->TextWidth(a->Caption) + (menu ? 14 : 0) : 8;
     b->SetBounds(left, 3, width, 24);
     left += width + 2;
