@@ -254,12 +254,7 @@ void Plugin::onModelClear() {
   info.objectInfos2.clear();
   info.infoById.clear();
   modelProperties.clear();
-  materials = objects::MaterialSet();
-  classifications.clear();
-  exporter.availableProperties.clear();
-  exporter.availableMaterials = objects::MaterialSet();
-  valueCaches.clear();
-  predicate::sharedClassificationIterator.reset();
+  dropModelLists();
   if (propertiesPanel) propertiesPanel->showObjectData(0);
   if (reportWindow) {
     if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
@@ -270,6 +265,11 @@ void Plugin::onModelClear() {
 void Plugin::resetModelData() {
   objects::modelInfo.reset();
   objects::modelInfo.collectProperties(objects::modelInfo.objectIds, modelProperties);
+  dropModelLists();
+}
+
+// The materials, classifications, available properties and value caches of the model before.
+void Plugin::dropModelLists() {
   materials = objects::MaterialSet();
   classifications.clear();
   exporter.availableProperties.clear();

@@ -60,6 +60,7 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
 
   // --- events and model lists ---
   void resetModelData();
+  void dropModelLists();
   void refreshPropertiesPanel();
   const objects::MaterialSet& modelMaterials();
   const std::vector<viewer::Classification>& modelClassifications();
