@@ -60,6 +60,42 @@ bool takePrefix(String& caption, char16_t prefix) {
 // Tags 0 to 9 are codes as they are; a tag t of 10 or more gives 9 - t.
 int codeOfTag(int tag) { return tag >= 10 ? 9 - tag : tag; }
 
+// A button no wider than this: a longer caption ends in an ellipsis and shows whole as a hint.
+constexpr int kWidestButton = 300;
+constexpr char16_t kEllipsis = u'\u2026';
+
+// The text shortened to end in an ellipsis so that it fits the width; a character beyond the
+// basic plane goes whole.
+std::u16string ellipsized(TCanvas* c, std::u16string text, int width) {
+  if (c->TextWidth(String(text)) <= width) return text;
+  while (!text.empty()) {
+    std::size_t cut = text.size() - 1;
+    if (cut > 0 && text[cut] >= 0xDC00 && text[cut] <= 0xDFFF && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+    text.erase(cut);
+    if (c->TextWidth(String(text + kEllipsis)) <= width) break;
+  }
+  return text + kEllipsis;
+}
+
+// Each word wider than the width, which a wrapped label could only cut, ends in an ellipsis.
+std::u16string ellipsizedWords(TCanvas* c, const std::u16string& line, int width) {
+  std::u16string out, word;
+  auto flush = [&] {
+    out += ellipsized(c, word, width);
+    word.clear();
+  };
+  for (char16_t ch : line) {
+    if (ch == u' ') {
+      flush();
+      out += ch;
+    } else {
+      word += ch;
+    }
+  }
+  flush();
+  return out;
+}
+
 TPanel* plainPanel(TComponent* owner, TWinControl* parent, TAlign align, const char16_t* name) {
   auto* p = new TPanel(owner);
   p->Name = name;
@@ -204,6 +240,14 @@ int Tdlg_message::textWidthOf(const String& text) {
   return measure.Canvas->TextWidth(text);
 }
 
+int Tdlg_message::widestClient() const {
+  return std::max(251, Screen->WorkAreaRect.get().Width() - (Width - ClientWidth));
+}
+
+int Tdlg_message::highestClient() const {
+  return std::max(103, Screen->WorkAreaRect.get().Height() - (Height - ClientHeight));
+}
+
 void Tdlg_message::buttonClick(TObject* Sender) {
   result = codeOfTag(static_cast<TButton*>(Sender)->Tag);
   ModalResult = mrOk;
@@ -240,13 +284,22 @@ int Tdlg_message::buildButtons(unsigned set, const String& customCaptions, const
     if (takePrefix(caption, u'#')) cancel = b;
     if (takePrefix(caption, u'$')) deflt = b;
     if (takePrefix(caption, u'~')) SendMessageW(b->Handle, BCM_SETSHIELD, 0, 1);
+    int width = std::max(100, textWidthOf(caption) + 8);
+    if (width > kWidestButton) {
+      TBitmap measure;
+      measure.SetSize(1, 1);
+      measure.Canvas->Font->Assign(Font);
+      b->Hint = caption;
+      b->ShowHint = true;
+      caption = String(ellipsized(measure.Canvas, caption.str(), kWidestButton - 8));
+      width = kWidestButton;
+    }
     b->Caption = caption;
     b->OnClick = [this](TObject* s) { buttonClick(s); };
     int offset = 0;
     if (n > 4 && i >= (n / perRow) * perRow) offset = (324 - (n % perRow) * 108) / 2;
     int left = (i % perRow) * 108 + offset + 8;
     int top = (i / perRow) * 33 + 8;
-    int width = std::max(100, textWidthOf(caption) + 8);
     // Within a row, a button that overlaps the previous one moves 8 pixels right of it.
     if (i % perRow != 0 && !buttons.empty()) {
       TButton* prev = buttons.back();
@@ -254,7 +307,8 @@ int Tdlg_message::buildButtons(unsigned set, const String& customCaptions, const
     }
     b->SetBounds(left, top, width, 25);
     buttons.push_back(b);
-    widest = std::max(widest, left + 108);
+    // A button wider than the 100 pixels a place holds needs its own width and the gap.
+    widest = std::max(widest, std::max(left + 108, left + width + 8));
     lowest = std::max(lowest, top + 33);
   }
   defaultButton = deflt ? deflt : buttons.empty() ? nullptr : buttons.front();
@@ -284,7 +338,13 @@ int Tdlg_message::layoutText(const String& text, int needed) {
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   int b = pnl_message->BorderWidth;
   int widest = 0;
+  // The widest a line can be: a longer word would be cut where the label wraps.
+  int widestLine = std::min(520, widestClient()) - (ClientWidth - pnl_message->Width) - 2 * b;
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas->Font->Assign(Font);
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i] = ellipsizedWords(measure.Canvas, lines[i], widestLine);
     auto* l = new TLabel(this);
     l->Name = u"Txt" + IntToStr(static_cast<int>(i + 1));
     l->Parent = pnl_message;
@@ -299,7 +359,17 @@ int Tdlg_message::layoutText(const String& text, int needed) {
   width = std::min(width, Screen->DesktopWidth / 2);
   width = std::max(width, needed);
   width = std::min(width, 520);
-  if (check_dont_show->Visible) width = std::max(width, 400);
+  if (check_dont_show->Visible) {
+    width = std::max(width, 400);
+    // The check box takes the left of the buttons' row: the buttons move right of it, within the
+    // widest the text may be; past that it goes under the buttons.
+    check_dont_show->Width = std::max(179, textWidthOf(check_dont_show->Caption) + 24);
+    int besideButtons = buttonsWidth + check_dont_show->Left + check_dont_show->Width;
+    checkUnderButtons = besideButtons > std::max(width, 520);
+    if (!checkUnderButtons) width = std::max(width, besideButtons);
+  }
+  // Buttons are never cut: the dialog is as wide as they are, up to the screen.
+  width = std::min(std::max(width, needed), widestClient());
   ClientWidth = width;
   textWidth = width;
   int top = pnl_space->Top + pnl_space->Height + 1;
@@ -314,12 +384,17 @@ int Tdlg_message::layoutText(const String& text, int needed) {
 
 void Tdlg_message::FormShow(TObject*) {
   int b = pnl_message->BorderWidth;
+  if (check_dont_show->Visible && checkUnderButtons) {
+    check_dont_show->Top = pnl_btns->Height;
+    pnl_btns->Height = pnl_btns->Height + check_dont_show->Height + 8;
+  }
   int top = pnl_space->Top + pnl_space->Height + 1;
   for (TLabel* l : labels) {
     l->SetBounds(b, top, pnl_message->Width - 2 * b, l->Height);
     l->AdjustSize();
     top = l->Top + l->Height + 1;
   }
+  cutTextToScreen();
   int e = (labels.empty() ? pnl_space->Top + pnl_space->Height : labels.back()->Top + labels.back()->Height) + b;
   if (pnl_icon->Height > e + 2 * b) {
     pnl_main->Height = pnl_icon->Height;
@@ -337,6 +412,36 @@ void Tdlg_message::FormShow(TObject*) {
     for (TButton* btn : buttons) btn->Left = btn->Left + (ClientWidth - buttonsWidth);
   ClientHeight = pnl_main->Height + pnl_btns->Height;
   trySetActiveControl(this, defaultButton);
+}
+
+void Tdlg_message::cutTextToScreen() {
+  int b = pnl_message->BorderWidth;
+  // The lowest a label may reach for the dialog to fit the screen: pnl_main ends three borders
+  // below the last label.
+  int limit = highestClient() - pnl_btns->Height - 3 * b;
+  if (labels.empty() || labels.back()->Top + labels.back()->Height <= limit) return;
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  TCanvas* c = measure.Canvas;
+  c->Font->Assign(Font);
+  int lineH = c->TextHeight(u"Wy");
+  std::size_t keep = 0;
+  while (keep < labels.size() && labels[keep]->Top + lineH <= limit) ++keep;
+  if (keep == 0) keep = 1;
+  // The last label kept shows the lines that fit; its last line ends in an ellipsis.
+  TLabel* last = labels[keep - 1];
+  std::vector<UnicodeString> lines = last->Lines(c, last->Width);
+  std::size_t fit = std::max<std::size_t>(1, static_cast<std::size_t>(std::max(0, limit - last->Top) / lineH));
+  fit = std::min(fit, lines.size());
+  std::u16string shown;
+  for (std::size_t i = 0; i < fit; ++i) {
+    if (i) shown += u'\n';
+    shown += i + 1 == fit ? ellipsized(c, lines[i].str() + kEllipsis, last->Width) : lines[i].str();
+  }
+  last->Caption = String(shown);
+  last->AdjustSize();
+  for (std::size_t i = keep; i < labels.size(); ++i) labels[i]->Free();
+  labels.resize(keep);
 }
 
 int Tdlg_message::run(const String& caption, const String& text, unsigned flags, const String& customCaptions,

@@ -52,6 +52,8 @@ class Tdlg_message : public TSizeForm {
   int buttonsWidth = 0;
   int textWidth = 0;
   String messageText;
+  // The check box goes under the buttons when they leave no room for it at their left.
+  bool checkUnderButtons = false;
   MX::Accessible* accessible = nullptr;
 
   // Icon bits 16, 32, 48, 64: the stop, question, exclamation and information icons; any other
@@ -70,6 +72,11 @@ class Tdlg_message : public TSizeForm {
   void announce();
   void buttonClick(TObject* Sender);
   int textWidthOf(const String& text);
+  // The largest client size that fits the screen's work area.
+  int widestClient() const;
+  int highestClient() const;
+  // A text taller than the screen allows shows the lines that fit, the last ending in an ellipsis.
+  void cutTextToScreen();
 };
 
 // Creates the dialog (with the "do not show again" check box when dontShow is given), runs it,

@@ -213,10 +213,12 @@ void TCustomForm::showingChanged() {
   if (visible_) {
     if (!constructed_) AfterConstruction();
     HandleNeeded();
-    centre();
+    // OnShow first, then the position: a form that sizes itself in OnShow is centred at the
+    // size it shows with.
     formState_ << fsShowing;
     DoShow();
     formState_ >> fsShowing;
+    centre();
     formState_ << fsVisible;
     applyWindowState();
     ::InvalidateRect(handle_, nullptr, TRUE);

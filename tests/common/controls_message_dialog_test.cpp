@@ -181,6 +181,85 @@ TEST_F(MessageDialogTest, DoNotShowAgainWidensTheDialogAndAnswersTheCheckBox) {
   EXPECT_TRUE(dontShow);
 }
 
+// What a user needs of any message: the dialog on the screen, centred at the size it shows with,
+// every control inside its panel and none over another.
+void expectUsableLayout(Tdlg_message* d, const std::string& what) {
+  SCOPED_TRACE(what);
+  TRect box = d->BoundsRect;
+  EXPECT_GE(box.Left, 0);
+  EXPECT_GE(box.Top, 0);
+  EXPECT_LE(box.Right, Screen->Width);
+  EXPECT_LE(box.Bottom, Screen->Height);
+  EXPECT_NEAR(box.Left, (Screen->Width - box.Width()) / 2, 1) << "centred at its final size";
+  EXPECT_NEAR(box.Top, (Screen->Height - box.Height()) / 2, 1) << "centred at its final size";
+  std::vector<TControl*> row(d->buttons.begin(), d->buttons.end());
+  if (d->check_dont_show->Visible) row.push_back(d->check_dont_show);
+  TRect panel = d->pnl_btns->ClientRect;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    TRect r = row[i]->BoundsRect;
+    EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= panel.Right && r.Bottom <= panel.Bottom)
+        << row[i]->Name.get().toUtf8() << " inside the buttons' panel";
+    for (std::size_t j = i + 1; j < row.size(); ++j) {
+      TRect o = row[j]->BoundsRect;
+      bool apart = r.Right <= o.Left || o.Right <= r.Left || r.Bottom <= o.Top || o.Bottom <= r.Top;
+      EXPECT_TRUE(apart) << row[i]->Name.get().toUtf8() << " and " << row[j]->Name.get().toUtf8() << " overlap";
+    }
+  }
+  for (TLabel* l : d->labels)
+    EXPECT_LE(l->Top + l->Height, d->pnl_message->ClientHeight - d->pnl_message->BorderWidth) << l->Name.get().toUtf8();
+  EXPECT_EQ(d->ClientHeight, d->pnl_main->Height + d->pnl_btns->Height);
+}
+
+TEST_F(MessageDialogTest, EveryLayoutFitsTheScreenAndNoControlCoversAnother) {
+  std::u16string manyLines, longCaption(60, u'W');
+  for (int i = 0; i < 200; ++i) manyLines += u"Line " + IntToStr(i + 1).str() + u"\n";
+  struct Case {
+    const char* what;
+    unsigned flags;
+    std::u16string custom;
+    std::u16string text;
+    bool dontShow;
+  } cases[] = {
+      {"one button and the check box", 0, u"", u"Short", true},
+      {"two buttons and the check box", 1, u"", u"Short", true},
+      {"three buttons and the check box", 3, u"", u"Short", true},
+      {"five buttons and the check box", 3, u"Later|Never", u"Short", true},
+      {"wide buttons and the check box", 1, longCaption, u"Short", true},
+      {"long captions", 0, longCaption + u"|" + longCaption + u"|" + longCaption, u"Short", false},
+      {"a text taller than the screen", 0x30, u"", manyLines, false},
+      {"a tall text and the check box", 1, u"", manyLines, true},
+  };
+  for (const Case& c : cases) {
+    bool dontShow = false;
+    show(c.flags, String(c.custom), [&](Tdlg_message* d) { expectUsableLayout(d, c.what); }, String(),
+         String(c.text), c.dontShow ? &dontShow : nullptr);
+  }
+}
+
+TEST_F(MessageDialogTest, CutTextsEndInAnEllipsis) {
+  std::u16string word(400, u'x'), manyLines;
+  for (int i = 0; i < 200; ++i) manyLines += u"Line " + IntToStr(i + 1).str() + u"\n";
+  show(0, u"", [&](Tdlg_message* d) {
+    ASSERT_EQ(d->labels.size(), 1u);
+    std::u16string shown = d->labels[0]->Caption.get().str();
+    EXPECT_LT(shown.size(), word.size());
+    EXPECT_EQ(shown.back(), u'\u2026') << "one long word is cut visibly";
+    EXPECT_LE(d->labels[0]->Left + d->labels[0]->Width, d->pnl_message->ClientWidth);
+  }, String(), String(word));
+  show(0, u"", [&](Tdlg_message* d) {
+    ASSERT_FALSE(d->labels.empty());
+    ASSERT_LT(d->labels.size(), 200u);
+    EXPECT_EQ(d->labels.back()->Caption.get().str().back(), u'\u2026') << "the last line shown says there is more";
+    EXPECT_EQ(d->messageText.str(), manyLines) << "a screen reader still gets the whole text";
+  }, String(), String(manyLines));
+  std::u16string caption(80, u'W');
+  show(0, String(caption), [&](Tdlg_message* d) {
+    ASSERT_EQ(d->buttons.size(), 2u);
+    EXPECT_EQ(d->buttons[1]->Caption.get().str().back(), u'\u2026');
+    EXPECT_EQ(d->buttons[1]->Hint.get().str(), caption) << "the whole caption as a hint";
+  });
+}
+
 TEST_F(MessageDialogTest, IconsByFlags) {
   for (unsigned icon : {0x00u, 0x10u, 0x20u, 0x30u, 0x40u, 0x50u}) {
     show(icon, u"", [&](Tdlg_message* d) {
@@ -250,6 +329,32 @@ TEST_F(MessageDialogTest, PicturesAtTwoSizesOfTheMessageFont) {
   }
   EXPECT_GT(sizes[1].cx, sizes[0].cx);
   EXPECT_GT(sizes[1].cy, sizes[0].cy);
+}
+
+// One to three buttons with the check box, and a text longer than the screen.
+TEST_F(MessageDialogTest, PicturesOfTheButtonRowsAndALongText) {
+  gdisim::setFixedMetricFonts(false);
+  winsim::setMessageFont(u"Segoe UI", -12);
+  std::filesystem::create_directories(CARBONET_PICTURES);
+  std::u16string longText;
+  for (int i = 0; i < 80; ++i) longText += u"Column " + IntToStr(i + 1).str() + u" could not be read from the workbook.\n";
+  struct Case {
+    const char* name;
+    unsigned flags;
+    std::u16string text;
+  } cases[] = {
+      {"message_dialog_1_button", 0x40, u"The report was saved."},
+      {"message_dialog_2_buttons", 0x31, u"Replace the existing workbook?"},
+      {"message_dialog_3_buttons", 0x23, u"Save the changes to the report definition?"},
+      {"message_dialog_long_text", 0x10, longText},
+  };
+  for (const Case& c : cases) {
+    bool dontShow = false;
+    std::string path = std::string(CARBONET_PICTURES) + "/" + c.name + ".png";
+    show(c.flags, u"", [&](Tdlg_message* d) { EXPECT_TRUE(vclsim::writePng(d, path)); }, String(), String(c.text),
+         &dontShow);
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
 }
 
 }  // namespace

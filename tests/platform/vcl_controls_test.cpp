@@ -190,6 +190,14 @@ TEST_F(VclControls, FormsArePlacedByTheirPosition) {
     EXPECT_EQ(TPoint(f->Left, f->Top), c.at) << c.what;
     f->Free();
   }
+  // A form that sizes itself in OnShow is centred at that size.
+  auto* grows = Construct<TForm>(owner);
+  grows->Position = poScreenCenter;
+  grows->SetBounds(10, 20, 200, 100);
+  grows->OnShow = [grows](TObject*) { grows->SetBounds(grows->Left, grows->Top, 400, 600); };
+  grows->Show();
+  EXPECT_EQ(TPoint(grows->Left, grows->Top), TPoint((sw - 400) / 2, (sh - 600) / 2));
+  grows->Free();
 }
 
 TEST_F(VclControls, ImageListsDrawEnabledOrGreyedAndLeaveTheMask) {
