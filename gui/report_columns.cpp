@@ -16,6 +16,7 @@
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
 #include "shell/viewer_functions.h"
+#include "shell/settings.h"
 
 namespace gui {
 
@@ -700,7 +701,8 @@ bool TformColumns::editColumnGradient(int row) {
   exporter::Column* column = columnAtRow(row);
   if (!column) return false;
   const objects::Values* values = valueCache ? valueCache->get(*column, report->selector) : nullptr;
-  if (!editGradient(plugin, *column, values, report->selector)) return false;
+  if (!editGradient(plugin, *column, values, report->selector, settings ? settings->customColors.get() : nullptr))
+    return false;
   report->modified = true;
   grid->UpdateView();
   return true;

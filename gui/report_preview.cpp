@@ -222,6 +222,15 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   itemSavePropertyList->OnClick = [this](TObject* sender) { actionRestoreDefaultColorsOnExecute(sender); };
   itemSavePropertyList->Visible = false;
 
+  // The ribbon of another layout of the window: hidden.
+  manager = new TdxBarManager(this);
+  manager->Name = u"manager";
+  ribbon = new TdxRibbon(this);
+  ribbon->Name = u"ribbon";
+  ribbon->BarManager = manager;
+  ribbon->Parent = this;
+  ribbon->Visible = false;
+
   grid = new MX_tree_grid(this);
   grid->Name = u"grid";
   grid->Parent = this;
@@ -235,6 +244,10 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   };
   grid->OnSelectCellEx = [this](TObject* s, GridSelectCell& c) { gridOnSelectCell(s, c); };
   grid->OnBeforeDblClick = [this](TObject* s) { gridOnBeforeDblClick(s); };
+  // The report's font in the data and header slots; the other slots stay the shared ones.
+  for (int i = 0; i < 12; ++i) gridFonts[i] = *grid->getMxFont(i);
+  for (int slot : {0, 2}) MX_common_grid::SetMxFont(gridFonts, FONTS_ELEM{"Calibri", 11, 1, 0, 0}, slot);
+  grid->setMxFonts(gridFonts);
   grid->setShowButtonAndMenu(false);
   grid->SetDefaultRowHeight();
   grid->setTreeColumnId(1);
@@ -334,6 +347,20 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   fillThemeCombo();
   fillViewCombo();
 
+  // The animation tab and its controls, all hidden.
+  buttonPlay = new MX_custom_button(this);
+  buttonPlay->Name = u"buttonPlay";
+  buttonPlay->Parent = sheetAnimation;
+  buttonPlay->SetBounds(8, 8, 84, 24);
+  buttonPlay->OnClick = [this](TObject* sender) { buttonAnimateOnClick(sender); };
+  buttonPlay->Visible = false;
+  checkReverse = new TCheckBox(this);
+  checkReverse->Name = u"checkReverse";
+  checkReverse->Parent = sheetAnimation;
+  checkReverse->SetBounds(8, 40, 230, 17);
+  checkReverse->OnClick = [this](TObject* sender) { checkReverseOnClick(sender); };
+  checkReverse->Visible = false;
+  buttonAnimate->OnClick = [this](TObject* sender) { buttonAnimateOnClick(sender); };
   sheetAnimation->TabVisible = false;
   pageOptions->ActivePage = sheetReport;
   OnShow = [this](TObject* sender) { formOnShow(sender); };
@@ -351,6 +378,8 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
 
 // The grid outlives this part of the frame; it must not call back into it.
 TformPreview::~TformPreview() {
+  grid->setMxFonts(nullptr);
+  for (int slot : {0, 2}) delete gridFonts[slot].font;
   grid->OnCellData = nullptr;
   grid->OnClickHead = nullptr;
   grid->OnCellFinish = nullptr;
@@ -693,6 +722,10 @@ void TformPreview::actionUpdateColorsOnExecute(TObject*) { updateModelColors(*re
 void TformPreview::actionRestoreDefaultColorsOnExecute(TObject*) { restoreDefaultColors(); }
 void TformPreview::actionAdjustColWidthsOnExecute(TObject*) { grid->AdjustAllColSizes(0); }
 void TformPreview::actionSavePropertyListOnExecute(TObject*) {}
+
+void TformPreview::buttonAnimateOnClick(TObject*) {}
+
+void TformPreview::checkReverseOnClick(TObject*) {}
 
 void TformPreview::actionOptionsOnExecute(TObject*) {
   if (settings) settings->panelOptionsVisible = !settings->panelOptionsVisible;

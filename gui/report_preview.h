@@ -8,6 +8,8 @@
 #include <StdCtrls.hpp>
 #include <cxPC.hpp>
 #include <cxSpinEdit.hpp>
+#include <dxBar.hpp>
+#include <dxRibbon.hpp>
 
 #include "common/controls/buttons.h"
 #include "common/controls/panels.h"
@@ -56,6 +58,9 @@ class TformPreview : public vcl::Frame {
   void actionSingleLineOnExecute(TObject* sender);
   void actionRestoreDefaultOnExecute(TObject* sender);
   void actionSavePropertyListOnExecute(TObject* sender);
+  // Of the hidden animation controls: they do nothing.
+  void buttonAnimateOnClick(TObject* sender);
+  void checkReverseOnClick(TObject* sender);
   void spinExpandLevelOnChange(int value);
   void showExpandLevel(int level);
   void gridOnCellData(TObject* sender, GridCellData& cell);
@@ -84,6 +89,13 @@ class TformPreview : public vcl::Frame {
   int regenerations = 0;
 
   MX_tree_grid* grid;
+  // The grid's font slots: the shared ones, with the report's own font in slots 0 and 2.
+  MX_FONT gridFonts[12];
+  // Hidden.
+  TdxBarManager* manager;
+  TdxRibbon* ribbon;
+  MX_custom_button* buttonPlay;
+  TCheckBox* checkReverse;
   TPanel* panelTop;
   MX_custom_button *buttonRegenerate, *buttonUpdateColors, *buttonAutoSelect, *buttonSave, *buttonAnimate,
       *buttonGridOptions, *buttonOptions, *buttonDefault;

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "common/controls/buttons.h"
 #include "common/controls/combos.h"
+#include "common/controls/panels.h"
 
 namespace {
 
@@ -42,6 +44,20 @@ void addPredicateImages(TImageList* images) {
   }
 }
 
+// Blank images: the lists are there for the controls that use them.
+void addBlankImages(TImageList* images, int count) {
+  const TColor mask = static_cast<TColor>(0xFF00FF);
+  images->Width = 16;
+  images->Height = 16;
+  for (int i = 0; i < count; ++i) {
+    std::unique_ptr<TBitmap> b(new TBitmap());
+    b->SetSize(16, 16);
+    b->Canvas->Brush->Color = mask;
+    b->Canvas->FillRect(TRect(0, 0, 16, 16));
+    images->AddMasked(b.get(), mask);
+  }
+}
+
 }  // namespace
 
 TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::Exporter* definition,
@@ -70,6 +86,8 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   sheetObjects = sheet(u"sheetObjects", u"text.Objects");
   sheetColumns = sheet(u"sheetColumns", u"text.Columns");
   sheetPreview = sheet(u"sheetPreview", u"text.Preview");
+  sheetObjects->OnShow = [this](TObject* s) { sheetObjectsOnShow(s); };
+  sheetColumns->OnShow = [this](TObject* s) { sheetColumnsOnShow(s); };
   sheetPreview->OnShow = [this](TObject* s) { sheetPreviewOnShow(s); };
 
   actionManager = new TActionList(this);
@@ -128,6 +146,84 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   actionOptions = action(u"actionOptions", ShortCut('O', ctrl),
                          routed([](gui::TformPreview* p, TObject* s) { p->actionOptionsOnExecute(s); }));
 
+  // The library and filter actions: each takes its shortcut and does nothing.
+  auto idle = [&](const char16_t* name, const char16_t* caption, const char16_t* hint, TShortCut key,
+                  TNotifyEvent handler) {
+    TAction* a = action(name, key, std::move(handler));
+    a->Caption = caption;
+    a->Hint = hint;
+    return a;
+  };
+  actionLoadFromLibrary = idle(u"actionLoadFromLibrary", u"text.LoadFromLibrary", u"text.LoadFromLibrary",
+                               ShortCut('L', ctrl), [this](TObject* s) { actionLoadFromLibraryOnExecute(s); });
+  actionSaveToLibrary = idle(u"actionSaveToLibrary", u"text.SaveToLibrary", u"text.SaveToLibrary",
+                             ShortCut('S', ctrl), [this](TObject* s) { actionSaveToLibraryOnExecute(s); });
+  actionLoadFromFile = idle(u"actionLoadFromFile", u"text.LoadFromFile", u"text.LoadFromFile", 0,
+                            [this](TObject* s) { actionLoadFromFileOnExecute(s); });
+  actionSaveToFile = idle(u"actionSaveToFile", u"text.SaveToFile", u"text.SaveToFile", 0,
+                          [this](TObject* s) { actionSaveToFileOnExecute(s); });
+  actionLoad = idle(u"actionLoad", u"text.Load", u"text.LoadFromLibrary", ShortCut('L', ctrl),
+                    [this](TObject* s) { actionLoadFromFileOnExecute(s); });
+  actionSave = idle(u"actionSave", u"text.Save", u"text.SaveToLibrary", ShortCut('S', ctrl),
+                    [this](TObject* s) { actionSaveToLibraryOnExecute(s); });
+  actionShowMatched = action(u"actionShowMatched", ShortCut('M', ctrl), [this](TObject* s) { actionShowMatchedOnExecute(s); });
+  actionShowUnmatched =
+      action(u"actionShowUnmatched", ShortCut('N', ctrl), [this](TObject* s) { actionShowUnmatchedOnExecute(s); });
+  auto menu = [this](const char16_t* name, std::initializer_list<TAction*> actions) {
+    auto* m = new TPopupMenu(this);
+    m->Name = name;
+    for (TAction* a : actions) {
+      auto* item = new TMenuItem(this);
+      item->Action = a;
+      m->Items->Add(item);
+    }
+    return m;
+  };
+  popupLoad = menu(u"popupLoad", {actionLoadFromLibrary, actionLoadFromFile});
+  popupSave = menu(u"popupSave", {actionSaveToLibrary, actionSaveToFile});
+
+  // The top panel: the report's title and the library's buttons.
+  panelTop = new MX_Panel(this);
+  panelTop->Name = u"panelTop";
+  panelTop->Parent = this;
+  panelTop->Align = alTop;
+  panelTop->Height = 35;
+  panelTop->BevelOuter = bvNone;
+  labelRule = new TLabel(this);
+  labelRule->Name = u"labelRule";
+  labelRule->Caption = u"text.TitleColon";
+  labelRule->Parent = panelTop;
+  labelRule->SetBounds(8, 10, 40, 15);
+  editName = new TEdit(this);
+  editName->Name = u"editName";
+  editName->Parent = panelTop;
+  editName->SetBounds(52, 6, 300, 22);
+  editName->OnChange = [this](TObject* s) { editNameOnChange(s); };
+  editName->OnEnter = [this](TObject* s) { editNameOnEnter(s); };
+  editName->OnExit = [this](TObject* s) { editNameOnExit(s); };
+  auto libraryButton = [this](const char16_t* name, TAction* a, TPopupMenu* popup, int left) {
+    auto* b = new MX_custom_button(this);
+    b->Name = name;
+    b->Parent = panelTop;
+    b->Action = a;
+    b->PopupMenu = popup;
+    b->ShowHint = true;
+    b->SetBounds(left, 5, 90, 24);
+    return b;
+  };
+  buttonLoad = libraryButton(u"buttonLoad", actionLoad, popupLoad, 360);
+  buttonSave = libraryButton(u"buttonSave", actionSave, popupSave, 454);
+  buttonDebug = new TButton(this);
+  buttonDebug->Name = u"buttonDebug";
+  buttonDebug->Caption = u"Debug";
+  buttonDebug->Parent = panelTop;
+  buttonDebug->SetBounds(548, 5, 75, 24);
+  buttonDebug->Visible = false;
+  buttonDebug->OnClick = [this](TObject* s) { buttonDebugOnClick(s); };
+  imagesSelector = new TImageList(this);
+  imagesSelector->Name = u"imagesSelector";
+  addBlankImages(imagesSelector, 6);
+
   pageControl->ActivePageIndex = 0;
   columns = new gui::TformColumns(plugin, settings, report, valueCache, std::move(sources));
   columns->BorderStyle = bsNone;
@@ -136,6 +232,10 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   columns->Visible = true;
   preview = new gui::TformPreview(plugin, settings, report);
   sheetObjects->TabVisible = false;
+  for (TControl* c : {static_cast<TControl*>(labelRule), static_cast<TControl*>(editName),
+                      static_cast<TControl*>(buttonLoad), static_cast<TControl*>(buttonSave),
+                      static_cast<TControl*>(panelTop)})
+    c->Visible = false;
   preview->BorderStyle = bsNone;
   preview->Parent = sheetPreview;
   preview->Align = alClient;
@@ -210,3 +310,16 @@ void TformExport::actionPrevTabOnExecute(TObject*) {
   const int previous = pageControl->ActivePageIndex - 1;
   pageControl->ActivePageIndex = previous >= 0 ? previous : pageControl->GetPageCount() - 1;
 }
+
+void TformExport::actionLoadFromLibraryOnExecute(TObject*) {}
+void TformExport::actionLoadFromFileOnExecute(TObject*) {}
+void TformExport::actionSaveToLibraryOnExecute(TObject*) {}
+void TformExport::actionSaveToFileOnExecute(TObject*) {}
+void TformExport::actionShowMatchedOnExecute(TObject*) {}
+void TformExport::actionShowUnmatchedOnExecute(TObject*) {}
+void TformExport::editNameOnChange(TObject*) {}
+void TformExport::editNameOnEnter(TObject*) {}
+void TformExport::editNameOnExit(TObject*) {}
+void TformExport::buttonDebugOnClick(TObject*) {}
+void TformExport::sheetObjectsOnShow(TObject*) {}
+void TformExport::sheetColumnsOnShow(TObject*) {}

@@ -2,6 +2,8 @@
 // shortcuts, which go to the frame on the active tab.
 #pragma once
 #include <ActnList.hpp>
+#include <Menus.hpp>
+#include <StdCtrls.hpp>
 #include <cxPC.hpp>
 
 #include "exporter/exporter.h"
@@ -30,17 +32,40 @@ class TformExport : public vcl_mx::Dialog {
   void actionNextTabOnExecute(TObject* sender);
   void actionPrevTabOnExecute(TObject* sender);
   void actionRemoveOnUpdate(TObject* sender);
+  // Of the hidden top panel and the library and filter shortcuts: they do nothing.
+  void actionLoadFromLibraryOnExecute(TObject* sender);
+  void actionLoadFromFileOnExecute(TObject* sender);
+  void actionSaveToLibraryOnExecute(TObject* sender);
+  void actionSaveToFileOnExecute(TObject* sender);
+  void actionShowMatchedOnExecute(TObject* sender);
+  void actionShowUnmatchedOnExecute(TObject* sender);
+  void editNameOnChange(TObject* sender);
+  void editNameOnEnter(TObject* sender);
+  void editNameOnExit(TObject* sender);
+  void buttonDebugOnClick(TObject* sender);
+  void sheetObjectsOnShow(TObject* sender);
+  void sheetColumnsOnShow(TObject* sender);
 
   exporter::Exporter* report;
   gui::TformColumns* columns = nullptr;
   gui::TformPreview* preview = nullptr;
   TcxPageControl* pageControl;
   TcxTabSheet *sheetObjects, *sheetColumns, *sheetPreview;
+  // Hidden: the report's title with the library's load and save buttons.
+  MX_Panel* panelTop;
+  TLabel* labelRule;
+  TEdit* editName;
+  MX_custom_button *buttonLoad, *buttonSave;
+  TButton* buttonDebug;
+  TPopupMenu *popupLoad, *popupSave;
   TActionList* actionManager;
+  TImageList* imagesSelector;
   // Also the check box glyphs of every grid of the plug-in.
   TImageList* imagesPredicate;
   TAction *actionNextTab, *actionPrevTab, *actionExport, *actionRefresh, *actionAdd, *actionRemove, *actionMoveUp,
       *actionMoveDown, *actionAdjustWidth, *actionExpand, *actionCollapse, *actionOptions;
+  TAction *actionLoadFromLibrary, *actionSaveToLibrary, *actionLoadFromFile, *actionSaveToFile, *actionLoad,
+      *actionSave, *actionShowMatched, *actionShowUnmatched;
 
  private:
   bool previewActive() const;

@@ -250,6 +250,11 @@ class MX_standard_grid : public TStringGrid {
   int CalcCellWidth(int kind, const UnicodeString& text, bool addTen, bool addChar);
   MX_FONT* GetMxFont(int kind);
   MX_FONT* getMxFont(int slot);
+  // The grid draws with these 12 font slots (not owned; null: the shared ones).
+  void setMxFonts(MX_FONT* slots) {
+    fonts_ = slots;
+    Invalidate();
+  }
   static int getTextElemIndex(int kind);
   const TEXT_ELEM* textElems() const;
   TGridDrawState getGridDrawState(int col, int row);

@@ -7,6 +7,7 @@
 #include "dxRibbonSkins.hpp"
 
 class TdxRibbon;
+class TdxBarManager;
 
 class TdxRibbonTab : public TCollectionItem {
  public:
@@ -63,12 +64,16 @@ class TdxRibbon : public TCustomControl {
   TdxRibbonCollection<TdxRibbonContext>* GetContexts() const { return contexts_; }
   TdxRibbonApplicationButton* GetApplicationButton() const { return appButton_; }
   TdxCustomRibbonSkin* GetColorScheme() const { return scheme_; }
+  // The bar manager whose bars the ribbon's groups show (not owned).
+  TdxBarManager* GetBarManager() const { return barManager_; }
+  void SetBarManager(TdxBarManager* v) { barManager_ = v; }
   // Takes the skin (frees the one held before, unless it is the same object).
   void SetColorScheme(TdxCustomRibbonSkin* v);
   Property<&TdxRibbon::GetTabs> Tabs{this};
   Property<&TdxRibbon::GetContexts> Contexts{this};
   Property<&TdxRibbon::GetApplicationButton> ApplicationButton{this};
   Property<&TdxRibbon::GetColorScheme, &TdxRibbon::SetColorScheme> ColorScheme{this};
+  Property<&TdxRibbon::GetBarManager, &TdxRibbon::SetBarManager> BarManager{this};
 
  protected:
   void Paint() override;
@@ -76,4 +81,5 @@ class TdxRibbon : public TCustomControl {
   TdxRibbonCollection<TdxRibbonContext>* contexts_;
   TdxRibbonApplicationButton* appButton_;
   TdxCustomRibbonSkin* scheme_ = nullptr;
+  TdxBarManager* barManager_ = nullptr;
 };

@@ -445,6 +445,17 @@ TEST_F(ReportColumnsEditing, TheColourCellOpensTheGradientEditor) {
   EXPECT_FALSE(plugin.exporter.columns[0].gradient.points.empty());
 }
 
+TEST_F(ReportColumnsEditing, TheGradientEditorOffersAndKeepsTheSettingsCustomColours) {
+  plugin.settings->customColors.get()->Add(u"ColorA=FF0000");
+  TStrings* offered = nullptr;
+  vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+    offered = f->customColors;
+    f->ModalResult = mrCancel;
+  });
+  dblClickCell(TformColumns::colColor, 1);
+  EXPECT_EQ(offered, plugin.settings->customColors.get()) << "the colour dialog gets the settings' custom colours";
+}
+
 TEST(TakeProperty, KindsWithoutASetKeepTheColumnsSetAndName) {
   struct Case {
     exporter::ColumnType kind;

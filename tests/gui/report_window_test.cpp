@@ -151,6 +151,47 @@ TEST_F(ReportWindow, TabSteppingWrapsOverTheHiddenObjectsTab) {
   EXPECT_EQ(w->preview->regenerations, regenerations);
 }
 
+TEST_F(ReportWindow, TheLibraryAndFilterShortcutsAreTakenByTheWindowAndItsTopPanelIsHidden) {
+  TformExport* w = report();
+  for (TControl* c : {static_cast<TControl*>(w->panelTop), static_cast<TControl*>(w->labelRule),
+                      static_cast<TControl*>(w->editName), static_cast<TControl*>(w->buttonLoad),
+                      static_cast<TControl*>(w->buttonSave), static_cast<TControl*>(w->buttonDebug)})
+    EXPECT_FALSE(c->Visible) << c->Name.get().toUtf8();
+  EXPECT_EQ(w->imagesSelector->Count, 6);
+  EXPECT_EQ(w->buttonLoad->PopupMenu.get(), w->popupLoad);
+  EXPECT_EQ(w->popupSave->Items->Count, 2);
+  const TShiftState ctrl = TShiftState() << ssCtrl;
+  struct Case {
+    WORD key;
+    TAction* action;
+  } cases[] = {{'L', w->actionLoadFromLibrary}, {'S', w->actionSaveToLibrary}, {'M', w->actionShowMatched},
+               {'N', w->actionShowUnmatched}};
+  showPreview();
+  w->preview->grid->SetFocus();
+  for (const Case& c : cases) {
+    int taken = 0;
+    TNotifyEvent handler = c.action->OnExecute;
+    c.action->OnExecute = [&](TObject*) { ++taken; };
+    vclsim::pressKey(c.key, ctrl);
+    EXPECT_EQ(taken, 1) << "Ctrl+" << static_cast<char>(c.key);
+    c.action->OnExecute = handler;
+    handler(c.action);  // does nothing
+  }
+  EXPECT_EQ(w->actionLoad->Caption.get().toUtf8(), "text.Load");
+  EXPECT_EQ(w->actionSave->Hint.get().toUtf8(), "text.SaveToLibrary");
+}
+
+TEST_F(ReportWindow, ThePreviewGridShowsItsDataAndHeadersInTheReportsFont) {
+  TformExport* w = report();
+  for (int slot : {0, 2}) EXPECT_EQ(w->preview->grid->getMxFont(slot)->font->Name.get().toUtf8(), "Calibri") << slot;
+  EXPECT_NE(w->preview->grid->getMxFont(1)->font->Name.get().toUtf8(), "Calibri") << "the other slots stay shared";
+  EXPECT_FALSE(w->preview->ribbon->Visible);
+  EXPECT_EQ(w->preview->ribbon->BarManager.get(), w->preview->manager);
+  EXPECT_FALSE(w->preview->buttonPlay->Visible);
+  EXPECT_FALSE(w->preview->checkReverse->Visible);
+  EXPECT_FALSE(w->preview->sheetAnimation->TabVisible);
+}
+
 TEST_F(ReportWindow, RefreshAndSelectionMarkTheDefinitionModified) {
   TformExport* w = report();
   showPreview();
