@@ -160,7 +160,14 @@ TControl* findControl(TCustomForm* window, const std::string& word) {
     else if (withoutAmpersand(text(c)) == word || text(c) == word) byText.push_back(c);
     else if (utf8(c->ClassName()) == word) byClass.push_back(c);
   });
-  for (const auto* list : {&byName, &byText, &byClass}) {
+  for (auto* list : {&byName, &byText, &byClass}) {
+    // Of controls that share a name (each in a frame of its own), the one a user can see.
+    if (list->size() > 1) {
+      std::vector<TControl*> showing;
+      for (TControl* c : *list)
+        if (c->IsShowing()) showing.push_back(c);
+      if (showing.size() == 1) *list = showing;
+    }
     if (list->size() == 1) return list->front();
     if (list->size() > 1) {
       std::string s;
