@@ -191,6 +191,26 @@ TEST_F(MemoCombo, EscapeRestoresTheTextOfTheLastEntry) {
   EXPECT_EQ(cb->Text.get(), UnicodeString(u"bed")) << "overwrite typing in the edit field";
 }
 
+TEST_F(MemoCombo, OverwriteTypingTakesACharacterBeyondTheBasicPlaneWhole) {
+  auto* memo = place<MX_multi_edit>(form, 10, 10, 120, 60);
+  auto* cb = place<MX_combo>(form, 10, 80, 120, 21);
+  memo->InsertMode = false;
+  cb->InsertMode = false;
+  struct Case {
+    const char* name;
+    TWinControl* control;
+  };
+  for (const Case& c : {Case{"memo", memo}, Case{"combo", cb}}) {
+    c.control->SetFocus();
+    c.control->Text = u"a\U0001F600b";
+    c.control->Perform(EM_SETSEL, 1, 1);
+    vclsim::typeText(u"X");
+    EXPECT_EQ(c.control->Text().toUtf8(), UnicodeString(u"aXb").toUtf8()) << c.name << ": no half of the pair is left";
+    vclsim::typeText(u"\U0001F60EY");
+    EXPECT_EQ(c.control->Text().toUtf8(), UnicodeString(u"aX\U0001F60EY").toUtf8()) << c.name << ": the caret is behind the typed pair";
+  }
+}
+
 TEST_F(MemoCombo, ComboHeightAndDropDownWidth) {
   auto* cb = place<MX_combo>(form, 10, 10, 120, 21);
   cb->ComboHeight = 20;
