@@ -568,7 +568,9 @@ TRow* TPlan::rowOfKey(int key) const {
 }
 
 void TPlan::columnGone(const TCollectionItem* item) {
-  auto is = [item](const TColumn* c) { return c && static_cast<const TCollectionItem*>(c) == item; };
+  // By address only: the column part of the item may be destroyed already (its collection item
+  // is its only base, at the same address).
+  auto is = [item](const TColumn* c) { return c && static_cast<const void*>(c) == static_cast<const void*>(item); };
   if (is(selColumn_)) selColumn_ = nullptr;
   if (is(hintColumn_)) hideCellHint();
   if (is(editorColumn_)) closeEditor();
