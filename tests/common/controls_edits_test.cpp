@@ -1,6 +1,7 @@
 // MX_standard_edit, MX_line_edit, MX_number_edit and MX_edit_button: overwrite typing and the
 // character filter, Escape and Enter, exits the owner refuses, the number's cleaning, parsing,
 // format and range, colours and borders by focus, and the edit button's place and drawing.
+#include <Clipbrd.hpp>
 #include <uxtheme.h>
 
 #include "common/base/localization.h"
@@ -376,21 +377,22 @@ TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
     char16_t separator;
     double min, max;
     const char16_t* text;
-    bool typed;           // typed, else set by the program (as a paste would)
-    const char* message;  // "" when the text is accepted
+    enum { typed, pasted, set } how;  // typed, pasted with Ctrl+V or set by the program
+    const char* message;              // "" when the text is accepted
     double value;         // after leaving, or trying to
   };
   const std::u16string nines(400, u'9');
   const Case cases[] = {
-      {"400 nines are past the largest double", u'.', 0, 0, nines.c_str(), true, "too high 1.79769e+308", 5},
-      {"typed --1,2.3 reads no number", u'.', 0, 0, u"--1,2.3", true, "too low -1.79769e+308", 5},
-      {"typed --1,2.3 under a comma", u',', 0, 0, u"--1,2.3", true, "too low -1.79769e+308", 5},
-      {"a lone minus", u'.', -10, 10, u"-", true, "too low -10.000000", 5},
-      {"an exponent past the largest double, in a range", u'.', 0, 10, u"1e999", true, "too high 10.000000", 5},
-      {"both separators, pasted", u'.', 0, 0, u"1,2.3", false, "too high 1.79769e+308", 5},
-      {"two commas, pasted", u',', 0, 0, u"1,234,5", false, "too high 1.79769e+308", 5},
-      {"the other separator alone, pasted", u'.', 0, 0, u"12,75", false, "", 12.75},
-      {"the leading number still counts", u'.', 0, 0, u"7-", true, "", 7},
+      {"400 nines are past the largest double", u'.', 0, 0, nines.c_str(), Case::typed, "too high 1.79769e+308", 5},
+      {"typed --1,2.3 reads no number", u'.', 0, 0, u"--1,2.3", Case::typed, "too low -1.79769e+308", 5},
+      {"typed --1,2.3 under a comma", u',', 0, 0, u"--1,2.3", Case::typed, "too low -1.79769e+308", 5},
+      {"a lone minus", u'.', -10, 10, u"-", Case::typed, "too low -10.000000", 5},
+      {"an exponent past the largest double, in a range", u'.', 0, 10, u"1e999", Case::typed, "too high 10.000000", 5},
+      {"both separators, pasted", u'.', 0, 0, u"1,2.3", Case::pasted, "too high 1.79769e+308", 5},
+      {"two commas, set", u',', 0, 0, u"1,234,5", Case::set, "too high 1.79769e+308", 5},
+      {"the other separator alone, pasted", u'.', 0, 0, u"12,75", Case::pasted, "", 12.75},
+      {"the other separator alone, set", u',', 0, 0, u"12.75", Case::set, "", 12.75},
+      {"the leading number still counts", u'.', 0, 0, u"7-", Case::typed, "", 7},
   };
   setLocalizationCallback([](const char* key) -> const WCHAR* {
     std::string k = key;
@@ -408,8 +410,14 @@ TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
     n->set_value(5);
     n->SetFocus();
     n->SelectAll();
-    if (c.typed) vclsim::typeText(c.text);
-    else n->Text = c.text;
+    if (c.how == Case::typed) {
+      vclsim::typeText(c.text);
+    } else if (c.how == Case::pasted) {
+      Clipboard()->AsText = c.text;
+      vclsim::pressKey('V', TShiftState{ssCtrl});
+    } else {
+      n->Text = c.text;
+    }
     next->SetFocus();
     EXPECT_EQ(next->Focused(), !*c.message) << c.name;
     EXPECT_EQ(shown, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.name;
