@@ -827,6 +827,7 @@ TEST_F(Plan, LinksPastTheLastRowAndWorksFarOutDrawAsTheyShould) {
   paintOnce();
   EXPECT_EQ(shot(x, blank), clWhite) << "no link in the blank area below the rows";
   EXPECT_EQ(shot(plan->dayToX(3) + 9, plan->rowToY(0) + 12), clBlue) << "a work over 4e9 days covers the view";
+  savePicture("plan_far.png");
   EXPECT_EQ(plan->dayToX(2000000000LL + 2000000000LL), plan->ClientWidth + 20);
   EXPECT_EQ(plan->dayToX(-4000000000LL), plan->gridWidth() - 20);
 }
