@@ -1,5 +1,6 @@
 // The schedule chart: painting the visible window and scrolling a page, at 1,000 and 10,000
-// rows. Both should cost the same at either size.
+// rows, and painting a link whose lag marks its non-working days, at 100 and 10,000,000 days.
+// Each should cost the same at either size.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -78,5 +79,25 @@ void BM_ScrollAPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollAPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintALongLagMarkingNonWorkingDays(benchmark::State& state) {
+  Chart c(20);
+  const int lag = static_cast<int>(state.range(0));
+  c.plan->OnGetLinks = [lag](TObject* s, MX::TLinks& links) {
+    auto* p = static_cast<MX::TPlan*>(s);
+    auto* l = new MX::TLink;
+    l->first = {MX::ltStop, 3, 0, &p->rows().at(0)->works[0]};
+    l->second = {MX::ltStart, 3 + lag, 1, &p->rows().at(1)->works[0]};
+    l->lag = lag;
+    l->markNonWorkingDays = true;
+    links.push_back(l);
+  };
+  c.plan->setRootNode(static_cast<Smp_Node_Ex*>(c.tree.first));
+  for (auto _ : state) {
+    c.plan->paintBitmap();
+    benchmark::DoNotOptimize(c.plan->bitmap());
+  }
+}
+BENCHMARK(BM_PaintALongLagMarkingNonWorkingDays)->Arg(100)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -172,10 +172,12 @@ void MX_combo_edit::focusAfterPick() {
 
 void MX_combo_edit::KeyDown(WORD& Key, TShiftState Shift) {
   lastKey_ = Key;
+  pickedByEnter_ = false;
   bool walked = false;
   if (droppedDown_ && listBox_->Count > 0) {
     switch (Key) {
       case VK_RETURN:
+        pickedByEnter_ = true;
         if (gridCap.grid && exitAfterCloseUp_) {
           gridCap.key = VK_RETURN;
           gridCap.grid->gridControl()->SetFocus();
@@ -206,6 +208,16 @@ void MX_combo_edit::KeyDown(WORD& Key, TShiftState Shift) {
   MX_multi_edit::KeyDown(Key, Shift);
   // The list took the key: the edit's own caret keys would undo the whole selection.
   if (walked) Key = 0;
+}
+
+void MX_combo_edit::KeyPress(char16_t& Key) {
+  if (pickedByEnter_ && Key == VK_RETURN) {
+    pickedByEnter_ = false;
+    Key = 0;
+    return;
+  }
+  pickedByEnter_ = false;
+  MX_multi_edit::KeyPress(Key);
 }
 
 void MX_combo_edit::WndProc(TMessage& m) {

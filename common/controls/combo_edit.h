@@ -65,6 +65,7 @@ class MX_combo_edit : public MX_multi_edit {
   void DoExit() override;
   void Change() override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyPress(char16_t& Key) override;
   void createDropDownWindow();
   void createListBox();
   void buttonOnClick(TObject* Sender);
@@ -80,6 +81,8 @@ class MX_combo_edit : public MX_multi_edit {
   int dropDownCount_ = 14, minDropWidth_ = 250;
   bool autoDropDown_ = false, autoComplete_ = true, exitAfterCloseUp_ = false;
   bool droppedDown_ = false;
+  // Enter picked an item of the open list: its character goes no further.
+  bool pickedByEnter_ = false;
   WORD lastKey_ = 0;
   TPoint lastMouse_{-1, -1};
   MX_list_box* listBox_ = nullptr;

@@ -72,10 +72,10 @@ void MX_combo::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void MX_combo::KeyPress(char16_t& Key) {
-  if (!insertMode_ && hasEdit() && overwriteText(text_, GetSelStart(), GetSelLength(), Key, scratch_)) {
-    int caret = GetSelStart();
+  int caret = 0;
+  if (!insertMode_ && hasEdit() && overwriteText(text_, GetSelStart(), GetSelLength(), Key, scratch_, caret)) {
     SetText(scratch_);
-    SelStart = caret + 1;
+    SelStart = caret;
     Key = 0;
     return;
   }

@@ -1,13 +1,33 @@
 #include "common/controls/edit_typing.h"
 
-bool overwriteText(const UnicodeString& text, int selStart, int selLength, char16_t key, UnicodeString& result) {
+#include <algorithm>
+
+namespace {
+bool highSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool lowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+bool overwriteText(const UnicodeString& text, int selStart, int selLength, char16_t key, UnicodeString& result,
+                   int& caret) {
   if (key < 32) return false;
-  std::u16string t = text.str();
-  if (selStart < 0 || selStart >= static_cast<int>(t.size())) return false;
-  if (t[static_cast<std::size_t>(selStart)] < 32) return false;
-  if (selLength > 1) t.erase(static_cast<std::size_t>(selStart), static_cast<std::size_t>(selLength - 1));
-  t[static_cast<std::size_t>(selStart)] = key;
-  result = UnicodeString(t);
+  const std::u16string& t = text.str();
+  const int n = static_cast<int>(t.size());
+  if (selStart < 0 || selStart >= n) return false;
+  auto at = [&](int i) { return t[static_cast<std::size_t>(i)]; };
+  // The second half of a typed pair goes in behind its first half.
+  if (lowSurrogate(key) && selLength <= 0 && selStart > 0 && highSurrogate(at(selStart - 1)) && !lowSurrogate(at(selStart)))
+    return false;
+  int start = selStart, end = selStart + (selLength > 0 ? selLength : 1);
+  end = std::min(end, n);
+  // A character beyond the basic plane is taken whole at either end.
+  if (start > 0 && lowSurrogate(at(start)) && highSurrogate(at(start - 1))) --start;
+  if (end < n && highSurrogate(at(end - 1)) && lowSurrogate(at(end))) ++end;
+  if (at(start) < 32) return false;
+  std::u16string r = t.substr(0, static_cast<std::size_t>(start));
+  r += key;
+  r += t.substr(static_cast<std::size_t>(end));
+  result = UnicodeString(r);
+  caret = start + 1;
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "common/controls/edits.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -201,10 +203,10 @@ void MX_standard_edit::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 bool MX_standard_edit::overwrite(char16_t& Key) {
-  if (insertMode_ || !overwriteText(GetText(), GetSelStart(), GetSelLength(), Key, scratch_)) return false;
-  int caret = GetSelStart();
+  int caret = 0;
+  if (insertMode_ || !overwriteText(GetText(), GetSelStart(), GetSelLength(), Key, scratch_, caret)) return false;
   SetText(scratch_);
-  SelStart = caret + 1;
+  SelStart = caret;
   Key = 0;
   return true;
 }
@@ -307,6 +309,14 @@ void MX_line_edit::DoExit() {
 // --- MX_number_edit --------------------------------------------------------------------------
 namespace {
 char16_t localeSeparator() { return FormatSettings.DecimalSeparator; }
+// '.' under a ',' separator and the reverse; 0 under any other separator.
+char16_t otherSeparator() {
+  const char16_t l = localeSeparator();
+  return l == u',' ? u'.' : l == u'.' ? u',' : 0;
+}
+std::size_t countOf(const std::u16string& t, char16_t c) {
+  return c ? static_cast<std::size_t>(std::count(t.begin(), t.end(), c)) : 0;
+}
 }  // namespace
 
 MX_number_edit::MX_number_edit(TComponent* AOwner) : MX_line_edit(AOwner) {
@@ -349,11 +359,18 @@ void MX_number_edit::check_char_range(char16_t& c) {
 UnicodeString MX_number_edit::remove_empty_places(const UnicodeString& text) {
   std::u16string t = text.str();
   const std::u16string& range = charRange_.str();
+  textIsNumber_ = true;
   if (range.find(localeSeparator()) == std::u16string::npos) {
     std::size_t p = t.find(u',');
     if (p == std::u16string::npos) p = t.find(u'.');
     if (p == std::u16string::npos) p = t.find(localeSeparator());
     if (p != std::u16string::npos) t.resize(p);
+  } else {
+    // A number written with the other separator is read as meant; two separators of either
+    // kind ("1,2.3", "1.234.567") say no number at all, which the range check refuses.
+    const std::size_t own = countOf(t, localeSeparator()), other = countOf(t, otherSeparator());
+    if (own + other > 1) textIsNumber_ = false;
+    else if (other == 1) t[t.find(otherSeparator())] = localeSeparator();
   }
   std::u16string out;
   for (char16_t c : t)
@@ -376,17 +393,21 @@ double MX_number_edit::update_value(const UnicodeString& text) {
   if (p != std::u16string::npos) s[p] = u'.';
   std::string narrow;
   for (char16_t c : s) narrow += c < 128 ? static_cast<char>(c) : '?';
-  // The longest leading part that reads as a C-locale decimal number.
+  // The longest leading part that reads as a C-locale decimal number; none, or one too large for
+  // a double, is no number.
   double v = 0;
-  for (std::size_t n = narrow.size(); n > 0; --n) {
+  bool found = false;
+  for (std::size_t n = narrow.size(); n > 0 && !found; --n) {
     std::string part = narrow.substr(0, n);
     char* end = nullptr;
     double d = std::strtod(part.c_str(), &end);
     if (end && *end == 0 && end != part.c_str() && part.find_first_of("xXpPiInN") == std::string::npos) {
-      v = d;
-      break;
+      found = true;
+      if (std::isfinite(d)) v = d;
+      else textIsNumber_ = false;
     }
   }
+  if (!found) textIsNumber_ = false;
   lastValue_ = v;
   return v;
 }
@@ -409,7 +430,8 @@ void MX_number_edit::set_value(double v) {
 
 void MX_number_edit::set_text(UnicodeString v) {
   UnicodeString clean = remove_empty_places(v);
-  set_value(update_value(clean));
+  const double value = update_value(clean);
+  if (textIsNumber_) set_value(value);
 }
 
 void MX_number_edit::set_format(UnicodeString v) {
@@ -423,10 +445,11 @@ TRect MX_number_edit::fit_rect(TRect r, bool flag) const {
 }
 
 namespace {
-// The message with the bound in the place of its one %lf, any other % kept as text.
+// The message with the bound in the place of its one %lf, any other % kept as text. A bound of 1e15
+// or more (the largest double when no range is set) is written in exponent form, not in 300 digits.
 UnicodeString rangeMessage(const WCHAR* pattern, double bound) {
   char num[64];
-  std::snprintf(num, sizeof num, "%lf", bound);
+  std::snprintf(num, sizeof num, std::fabs(bound) < 1e15 ? "%lf" : "%g", bound);
   std::u16string p = pattern ? std::u16string(pattern) : std::u16string();
   std::size_t at = p.find(u"%lf");
   if (at == std::u16string::npos) return UnicodeString(p);
@@ -439,8 +462,20 @@ bool MX_number_edit::check_value() {
   bool checkIt = true, checkResult = true;
   if (OnPerformCheck) OnPerformCheck(this, checkIt, checkResult);
   if (!checkIt) return checkResult;
-  if (min_ == 0 && max_ == 0) return true;
   double v = get_value();
+  if (!textIsNumber_) {
+    // No number (or one past the largest double): refused with the message of the bound its sign
+    // points to, the whole double range standing in when no range is set.
+    const bool noRange = min_ == 0 && max_ == 0;
+    if (GetText().str().find(u'-') == 0)
+      showMessageDialog(rangeMessage(localizedText(loc::editor_too_low_value), noRange ? -DBL_MAX : min_),
+                        localizedText(loc::warning_error), 0, String(), String(), nullptr);
+    else
+      showMessageDialog(rangeMessage(localizedText(loc::editor_too_high_value), noRange ? DBL_MAX : max_),
+                        localizedText(loc::warning_error), 0, String(), String(), nullptr);
+    return false;
+  }
+  if (min_ == 0 && max_ == 0) return true;
   // The tolerance is relative to the bound's magnitude, so negative bounds get it too.
   const double tolerance = 1e-13;
   if (v > max_) {

@@ -172,6 +172,8 @@ class MX_number_edit : public MX_line_edit {
   double min_ = 0, max_ = 0;
   TAlignment alignment_ = taRightJustify;
   bool modifiedValue_ = false;
+  // The last text parsed read as a number (not two separators, not past the largest double).
+  bool textIsNumber_ = true;
   double valueOnEnter_ = 0, lastValue_ = 0;
   int decimalsOnEnter_ = 0, lastDecimals_ = 3;
 };

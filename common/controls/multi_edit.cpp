@@ -158,10 +158,10 @@ void MX_multi_edit::KeyPress(char16_t& Key) {
     Key = 0;
     return;
   }
-  if (!insertMode_ && overwriteText(TCustomMemo::GetText(), GetSelStart(), GetSelLength(), Key, scratch_)) {
-    int caret = GetSelStart();
+  int caret = 0;
+  if (!insertMode_ && overwriteText(TCustomMemo::GetText(), GetSelStart(), GetSelLength(), Key, scratch_, caret)) {
     setText(scratch_);
-    SelStart = caret + 1;
+    SelStart = caret;
     Key = 0;
     return;
   }

@@ -45,6 +45,20 @@ TColumn::TColumn(TCollection* Collection) : TCollectionItem(Collection) {}
 
 TColumns* TColumn::columns() const { return static_cast<TColumns*>(GetCollection()); }
 
+void TColumn::Assign(TPersistent* Source) {
+  auto* src = dynamic_cast<TColumn*>(Source);
+  if (!src) return TCollectionItem::Assign(Source);
+  caption_ = src->caption_;
+  mask_ = src->mask_;
+  drawTree_ = src->drawTree_;
+  editor_ = src->editor_;
+  LinkedColumn = src->LinkedColumn;
+  fixedWidth = src->fixedWidth;
+  SetVisible(src->visible_);
+  SetWidth(src->width_);
+  Changed(false);
+}
+
 void TColumn::autoWidth() {
   if (fixedWidth != 0) return SetWidth(fixedWidth);
   TColumns* cs = columns();
@@ -114,6 +128,11 @@ TColumn* TColumns::lastVisible(bool navigable) const {
   return nullptr;
 }
 
+void TColumns::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  TOwnedCollection::Notify(Item, Action);
+  if (plan_ && Action != cnAdded) plan_->columnGone(Item);
+}
+
 void TColumns::Update(TCollectionItem*) {
   int x = 0;
   for (int i = 0; i < GetCount(); ++i) {
@@ -135,9 +154,18 @@ std::vector<std::uint8_t> TColumns::layoutBytes() const {
   auto put = [&](std::int32_t v) {
     for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF));
   };
-  for (int id = 0; id < GetCount(); ++id) {
+  // One record per identifier up to the highest: a deleted column leaves an empty record (index
+  // -1, width 0), so that every record stays at the place of its column's identifier.
+  int lastId = -1;
+  for (int i = 0; i < GetCount(); ++i) lastId = std::max(lastId, GetItem(i)->GetID());
+  for (int id = 0; id <= lastId; ++id) {
     auto* c = static_cast<TColumn*>(FindItemID(id));
-    if (!c) continue;
+    if (!c) {
+      put(-1);
+      put(0);
+      put(0);
+      continue;
+    }
     put(c->GetIndex());
     put(c->Width);
     put(c->Visible ? 1 : 0);
@@ -158,14 +186,26 @@ bool TColumns::applyLayoutBytes(const std::vector<std::uint8_t>& bytes) {
     bool visible;
   };
   std::vector<Rec> recs;
+  // Record i belongs to the column with identifier i; one whose column no longer exists, or an
+  // empty record, is dropped and the others keep their columns.
   for (std::size_t i = 0; i * 12 < bytes.size(); ++i) {
     auto* c = static_cast<TColumn*>(FindItemID(static_cast<int>(i)));
-    if (!c) continue;  // a column that no longer exists
+    if (!c) continue;
     const int width = get(i * 12 + 4);
     if (width < minWidth || width > 10000) continue;
     recs.push_back({c, get(i * 12), width, get(i * 12 + 8) != 0});
   }
   if (recs.empty()) return false;
+  // With every column hidden the column-manager button would go with them: refused.
+  bool anyVisible = false;
+  for (int i = 0; i < GetCount() && !anyVisible; ++i) {
+    auto* c = column(i);
+    bool visible = c->Visible;
+    for (const Rec& r : recs)
+      if (r.column == c) visible = r.visible;
+    anyVisible = visible;
+  }
+  if (!anyVisible) return false;
   BeginUpdate();
   std::stable_sort(recs.begin(), recs.end(), [](const Rec& a, const Rec& b) { return a.index < b.index; });
   for (const Rec& r : recs) {
@@ -468,9 +508,12 @@ void TPlan::Resize() {
 
 // --- rebuild ---
 void TPlan::setRootNode(Smp_Node_Ex* node) {
+  // The rows go: an editor open on one of them is cancelled, its text sent to no other row.
+  closeEditor();
+  ++rebuilds_;
   firstNode_ = node;
   paintLock_ = true;
-  const Smp_Node_Ex* keepNode = selRow_ ? selRow_->node : nullptr;  // compared, never read
+  // The old nodes may be freed already: the selection is found again by key only, never by address.
   const int keepKey = selRow_ ? selNodeKey_ : 0;
   const int keepWork = selWork_ ? selWorkKey_ : 0;
   selWork_ = nullptr;
@@ -490,7 +533,7 @@ void TPlan::setRootNode(Smp_Node_Ex* node) {
     TRow* row = rows_->addRow(ex);
     if (OnGetWorks) OnGetWorks(this, row);
     for (TWork& w : row->works) w.row = row;
-    if (!selRow_ && (ex == keepNode || (keepKey != 0 && ex->key == keepKey))) {
+    if (!selRow_ && keepKey != 0 && ex->key == keepKey) {
       selRow_ = row;
       selNodeKey_ = ex->key;
       if (keepWork != 0)
@@ -517,8 +560,43 @@ void TPlan::setRootNode(Smp_Node_Ex* node) {
 }
 
 // --- selection ---
+TRow* TPlan::rowOfKey(int key) const {
+  if (key == 0) return nullptr;
+  for (TRow* r : rows_->rows)
+    if (r->node && r->node->key == key) return r;
+  return nullptr;
+}
+
+void TPlan::columnGone(const TCollectionItem* item) {
+  // By address only: the column part of the item may be destroyed already (its collection item
+  // is its only base, at the same address).
+  auto is = [item](const TColumn* c) { return c && static_cast<const void*>(c) == static_cast<const void*>(item); };
+  if (is(selColumn_)) selColumn_ = nullptr;
+  if (is(hintColumn_)) hideCellHint();
+  if (is(editorColumn_)) closeEditor();
+  if (is(drag_.column) || is(drag_.target)) {
+    drag_.column = drag_.target = nullptr;
+    if (drag_.state == dsColumnResize || drag_.state == dsColumnMove) drag_.state = dsNone;
+  }
+  dirty = true;
+}
+
 bool TPlan::selectCell(TRow* row, TColumn* column) {
-  if (OnSelectCell && !OnSelectCell(this, row, column)) return false;
+  if (OnSelectCell) {
+    const int rebuilds = rebuilds_;
+    const int key = row && row->node ? row->node->key : 0;
+    const bool given = row != nullptr;
+    const bool allowed = OnSelectCell(this, row, column);
+    if (rebuilds_ != rebuilds) {
+      // The handler rebuilt the rows: the row given is gone, its node's key finds the new one.
+      row = rowOfKey(key);
+      if (given && !row) return false;
+    }
+    bool columnLives = !column;
+    for (int i = 0; i < columns_->GetCount() && !columnLives; ++i) columnLives = columns_->column(i) == column;
+    if (!columnLives) column = nullptr;
+    if (!allowed) return false;
+  }
   invalidateRow(selRow_, false);
   selRow_ = row;
   selNodeKey_ = row && row->node ? row->node->key : 0;
@@ -533,7 +611,24 @@ bool TPlan::selectCell(TRow* row, TColumn* column) {
 }
 
 bool TPlan::selectWork(TWork* work) {
-  if (OnSelectWork && !OnSelectWork(this, work)) return false;
+  if (OnSelectWork) {
+    const int rebuilds = rebuilds_;
+    const int rowKey = work && work->row && work->row->node ? work->row->node->key : 0, workKey = work ? work->key : 0;
+    const bool allowed = OnSelectWork(this, work);
+    if (rebuilds_ != rebuilds && work) {
+      // The handler rebuilt the rows: the work given is gone; its keys find the new one.
+      TRow* row = rowOfKey(rowKey);
+      work = nullptr;
+      if (row && workKey != 0)
+        for (TWork& w : row->works)
+          if (w.key == workKey) {
+            work = &w;
+            break;
+          }
+      if (!work) return false;
+    }
+    if (!allowed) return false;
+  }
   if (selWork_ && selWork_->row && selWork_->row->visible() && workInView(*selWork_)) invalidateRow(selWork_->row, true);
   selWork_ = work;
   selWorkKey_ = work ? work->key : 0;
@@ -554,7 +649,7 @@ void TPlan::highlightLinks() {
     const bool h = selWork_ && (l->first.work == selWork_ || l->second.work == selWork_);
     if (h == l->highlighted) continue;
     l->highlighted = h;
-    if (l->first.row == -1 || l->second.row == -1) continue;
+    if (l->first.row < 0 || l->second.row < 0 || l->first.row >= rows_->count() || l->second.row >= rows_->count()) continue;
     TRect r(dayToX(l->first.day), rowToY(l->first.row), dayToX(l->second.day), rowToY(l->second.row) + R);
     TRect n(std::min(r.Left, r.Right) - 5, std::min(r.Top, r.Bottom) - 5, std::max(r.Left, r.Right) + 5,
             std::max(r.Top, r.Bottom) + 5);
@@ -572,32 +667,48 @@ namespace {
 int isoDayOfWeek(double date) { return (DayOfWeek(TDateTime(date)) + 5) % 7 + 1; }  // 1 Monday .. 7 Sunday
 }
 
+namespace {
+// The calendar's dates: 1 January 0001 to 31 December 9999.
+const double kFirstDate = static_cast<double>(EncodeDate(1, 1, 1));
+const double kLastDate = static_cast<double>(EncodeDate(9999, 12, 31));
+bool isCalendarDate(double date) { return std::isfinite(date) && date >= kFirstDate && date < kLastDate + 1; }
+}  // namespace
+
+bool TPlan::calendarDate(double day, unsigned short& y, unsigned short& m, unsigned short& d) const {
+  const double date = static_cast<double>(startDate) + day;
+  if (!isCalendarDate(date)) return false;
+  DecodeDate(TDateTime(date), y, m, d);
+  return true;
+}
+
+// With a start date outside the calendar the days count from day 0 as without one.
 int TPlan::dayOfWeek(int day) const {
-  if (startDate == 0) return mod7(day);
-  return isoDayOfWeek(static_cast<double>(startDate) + day) - 1;
+  const double s = static_cast<double>(startDate);
+  if (s == 0 || !isCalendarDate(s)) return mod7(day);
+  return static_cast<int>(((static_cast<long long>(isoDayOfWeek(s)) - 1 + day) % 7 + 7) % 7);
 }
 
 bool TPlan::endsWeek(int day) const { return dayOfWeek(day) == 6; }
 
 bool TPlan::endsMonth(int day) const {
-  if (startDate == 0) return (day + 1) % 28 == 0;
+  if (startDate == 0) return (static_cast<long long>(day) + 1) % 28 == 0;
   unsigned short y, m, d;
-  DecodeDate(TDateTime(static_cast<double>(startDate) + day + 1), y, m, d);
-  return d == 1;
+  return calendarDate(static_cast<double>(day) + 1, y, m, d) && d == 1;
 }
 
 bool TPlan::endsQuarter(int day) const {
-  if (startDate == 0) return (day + 1) % 84 == 0;
+  if (startDate == 0) return (static_cast<long long>(day) + 1) % 84 == 0;
   unsigned short y, m, d;
-  DecodeDate(TDateTime(static_cast<double>(startDate) + day + 1), y, m, d);
-  return d == 1 && (m == 1 || m == 4 || m == 7 || m == 10);
+  return calendarDate(static_cast<double>(day) + 1, y, m, d) && d == 1 && (m == 1 || m == 4 || m == 7 || m == 10);
 }
 
 // --- coordinates ---
-int TPlan::dayToX(int day) const {
+int TPlan::dayToX(long long day) const {
   const TDays& d = *days_;
-  const int x = (day - d.first) * d.pixelsPerUnit / std::max(1, d.step) + gridWidth() + d.chartMargin;
-  return std::clamp(x, gridWidth() - d.chartMargin, std::max(gridWidth() - d.chartMargin, clientW_ + d.chartMargin));
+  const int lo = gridWidth() - d.chartMargin, hi = std::max(lo, clientW_ + d.chartMargin);
+  // Days are ints and lags ints: the difference times the pixels fits 64 bits.
+  const long long x = (day - d.first) * d.pixelsPerUnit / std::max(1, d.step) + gridWidth() + d.chartMargin;
+  return static_cast<int>(std::clamp<long long>(x, lo, hi));
 }
 
 int TPlan::xToDay(int x) const {
@@ -635,8 +746,9 @@ TColumn* TPlan::columnAt(int x) const {
 TRect TPlan::workRect(const TWork& w, int offset) const {
   const int top = w.row ? w.row->top() : 0;
   const int M = rows_->cellMargin, R = rows_->rowHeight;
-  const int end = w.isMilestone() ? w.end + 1 : w.end;
-  return TRect(dayToX(w.start + offset) - 1, top + M / 2 + 3, dayToX(end + offset), top + R - M / 2 - 3);
+  const long long end = w.isMilestone() ? static_cast<long long>(w.end) + 1 : w.end;
+  return TRect(dayToX(static_cast<long long>(w.start) + offset) - 1, top + M / 2 + 3, dayToX(end + offset),
+               top + R - M / 2 - 3);
 }
 
 bool TPlan::workInView(const TWork& w) const { return w.start <= days_->last && w.end >= days_->first; }

@@ -67,6 +67,8 @@ class TColumn : public TCollectionItem {
   TEditorType GetEditor() const { return editor_; }
   void SetEditor(TEditorType v) { editor_ = v; }
   UnicodeString GetDisplayName() const override { return caption_; }
+  // Copies another column's settings (the collection's Assign makes one item per source column).
+  void Assign(TPersistent* Source) override;
 
   Property<&TColumn::GetCaption, &TColumn::SetCaption> Caption{this};
   Property<&TColumn::GetMask, &TColumn::SetMask> Mask{this};
@@ -118,6 +120,8 @@ class TColumns : public TOwnedCollection {
 
  protected:
   void Update(TCollectionItem* Item) override;
+  // A column leaving the collection is forgotten by the plan (selection, hint, editor, drag).
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
  private:
   TPlan* plan_;
@@ -378,7 +382,8 @@ class TPlan : public TCustomControl {
 
   // --- coordinates (client pixels) ---
   int gridWidth() const { return columns_->totalWidth; }
-  int dayToX(int day) const;
+  // Wide enough for any day plus any lag or offset: far days are clamped, never overflow.
+  int dayToX(long long day) const;
   int xToDay(int x) const;
   int rowToY(int index) const;
   int yToRowIndex(int y) const;
@@ -467,6 +472,15 @@ class TPlan : public TCustomControl {
   void editorKeyPress(TObject* Sender, char16_t& Key);
   void selectRowKeepingColumn(int index);
   void clearWorkSelection();
+  // The row of the node with this key (0: none); used when a handler rebuilt the rows.
+  TRow* rowOfKey(int key) const;
+  // Hides the editor control without an event; the plan takes the focus when the editor had it.
+  void closeEditor();
+  // Called while the item leaves its collection, when its column part may be gone already:
+  // pointers are compared, never followed.
+  void columnGone(const TCollectionItem* item);
+  // The calendar date of start date + day, or false when it is no date of the years 1 to 9999.
+  bool calendarDate(double day, unsigned short& y, unsigned short& m, unsigned short& d) const;
 
   std::unique_ptr<MX_Colors> colors_;
   std::unique_ptr<TColumns> columns_;
@@ -499,7 +513,11 @@ class TPlan : public TCustomControl {
   TEdit* numberEdit_ = nullptr;
   TDateTimePicker* datePicker_ = nullptr;
   TWinControl* editor_ = nullptr;
+  TRow* editorRow_ = nullptr;  // the cell the editor was opened for
+  TColumn* editorColumn_ = nullptr;
   TEditorValue editorValue_;
+  // Counts rebuilds, so that a caller sees a handler rebuilding the rows under it.
+  int rebuilds_ = 0;
 
   struct Drag {
     TDragState state = dsNone;

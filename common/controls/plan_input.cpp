@@ -105,9 +105,13 @@ void TPlan::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
                           !row->node->isChildrenHidden() && isOnTreeSign(row->node, baseLevel(), X - column->left);
     TWork* work = workAt(row, X);
     bool changed = false;
+    // A handler that rebuilds the rows frees this row and its works: nothing more is done with them.
+    const int rebuilds = rebuilds_;
     if (row != selRow_ || column != selColumn_) selectCell(row, column);
     else if (!treeSign) startEditor(row, column, 0);
+    if (rebuilds_ != rebuilds) return;
     if (work != selWork_) changed = selectWork(work);
+    if (rebuilds_ != rebuilds) return;
     if (treeSign) {
       row->node->setExpanded(!row->node->isExpanded());
       if (OnTreeSign) OnTreeSign(this, row->node);
@@ -409,7 +413,7 @@ void TPlan::KeyDown(WORD& Key, TShiftState Shift) {
         selectCell(selRow_, c);
       } else if (!selRow_->works.empty()) {
         selectCell(selRow_, nullptr);
-        selectWork(&selRow_->works.front());
+        if (selRow_ && !selRow_->works.empty()) selectWork(&selRow_->works.front());
       }
       break;
     }
@@ -577,8 +581,7 @@ void TPlan::startEditor(TRow* row, TColumn* column, WORD key) {
     }
     case etBool:
       editorValue_.checked = !cell.checked;
-      if (OnEditorExit && (key == 0 || key == VK_RETURN || key == VK_SPACE))
-        OnEditorExit(this, selRow_, selColumn_, editorValue_);
+      if (OnEditorExit && (key == 0 || key == VK_RETURN || key == VK_SPACE)) OnEditorExit(this, row, column, editorValue_);
       return;
     default: return;
   }
@@ -588,12 +591,26 @@ void TPlan::startEditor(TRow* row, TColumn* column, WORD key) {
   edit->Show();
   if (edit->CanFocus()) edit->SetFocus();
   editor_ = edit;
+  editorRow_ = row;
+  editorColumn_ = column;
 }
 
+void TPlan::closeEditor() {
+  if (!editor_) return;
+  TWinControl* e = editor_;
+  const bool focused = e->Focused();
+  editor_ = nullptr;
+  editorRow_ = nullptr;
+  editorColumn_ = nullptr;
+  if (focused && CanFocus()) SetFocus();
+  e->Hide();
+}
+
+// The value goes to the row and column the editor was opened for, whatever is selected now.
 void TPlan::finishEditor(bool accept) {
   if (!editor_ || !editor_->Visible) return;
   TEditorValue v;
-  v.kind = selColumn_ ? selColumn_->Editor : editorValue_.kind;
+  v.kind = editorColumn_ ? editorColumn_->Editor : editorValue_.kind;
   if (accept) {
     switch (v.kind) {
       case etText: v.text = editor_->Text; break;
@@ -605,10 +622,13 @@ void TPlan::finishEditor(bool accept) {
     }
   }
   bool ok = true;
-  if (accept && OnEditorExit && v.differs(editorValue_)) ok = OnEditorExit(this, selRow_, selColumn_, v);
-  if (!ok) return;
+  if (accept && OnEditorExit && v.differs(editorValue_)) ok = OnEditorExit(this, editorRow_, editorColumn_, v);
+  // Refused, or closed already by a rebuild in the handler.
+  if (!ok || !editor_) return;
   TWinControl* e = editor_;
   editor_ = nullptr;
+  editorRow_ = nullptr;
+  editorColumn_ = nullptr;
   if (CanFocus()) SetFocus();
   e->Hide();
 }

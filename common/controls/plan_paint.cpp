@@ -35,11 +35,15 @@ UnicodeString TPlan::dayNameLabel(int d) const {
 UnicodeString TPlan::weekLabel(int d) const {
   const int P = days_->pixelsPerUnit;
   if (numberedScale) {
-    const int w = (DayOfWeek(TDateTime(static_cast<double>(startDate))) + 5) % 7 + 1;
+    unsigned short y, m, dd;
+    const int w = calendarDate(0, y, m, dd) ? (DayOfWeek(TDateTime(static_cast<double>(startDate))) + 5) % 7 + 1 : 1;
     const int n = floorDiv(d + w - 1, 7) + 1;
     if (P < 10) return IntToStr(n);
     return fmt(P <= 13 ? loc::schedule_week_no_short : loc::schedule_week_no_long, n);
   }
+  // Days outside the calendar's years have no date to show.
+  unsigned short y, m, dd;
+  if (!calendarDate(d, y, m, dd)) return UnicodeString();
   const TDateTime date(static_cast<double>(startDate) + d);
   return FormatDateTime(P < 10 ? u"d.mm.yy" : P <= 13 ? u"d mmm yy" : u"d mmmm yyyy", date);
 }
@@ -48,7 +52,7 @@ UnicodeString TPlan::weekOfYearLabel(int d) const {
   if (days_->pixelsPerUnit < 15) return UnicodeString();
   const double date = static_cast<double>(startDate) + d;
   unsigned short y, m, dd;
-  DecodeDate(TDateTime(date), y, m, dd);
+  if (!calendarDate(d, y, m, dd)) return UnicodeString();
   const int sinceJan1 = static_cast<int>(std::floor(date - static_cast<double>(EncodeDate(y, 1, 1))));
   return IntToStr(sinceJan1 / 7 + 1);
 }
@@ -61,7 +65,7 @@ UnicodeString TPlan::monthLabel(int d) const {
     return fmt(P <= 18 ? loc::schedule_month_no_short : loc::schedule_month_no_long, m);
   }
   unsigned short y, m, dd;
-  DecodeDate(TDateTime(static_cast<double>(startDate) + d), y, m, dd);
+  if (!calendarDate(d, y, m, dd)) return UnicodeString();
   if (P <= 11) return IntToStr(static_cast<int>(m)) + u"." + IntToStr(y % 100);
   const UnicodeString name = text(loc::month_january + m - 1);
   return (P <= 18 ? name.SubString(1, 3) : name) + u" " + IntToStr(static_cast<int>(y));
@@ -75,7 +79,7 @@ UnicodeString TPlan::quarterLabel(int d) const {
     return fmt(P <= 18 ? loc::schedule_quarter_no_short : loc::schedule_quarter_no_long, q);
   }
   unsigned short y, m, dd;
-  DecodeDate(TDateTime(static_cast<double>(startDate) + d), y, m, dd);
+  if (!calendarDate(d, y, m, dd)) return UnicodeString();
   const UnicodeString q = text(loc::number_first + (m - 1) / 3);
   if (P <= 13) return q + u"." + IntToStr(y % 100);
   if (P <= 18) return q + u"." + IntToStr(static_cast<int>(y));
@@ -305,8 +309,9 @@ void TPlan::paintChart(TCanvas* c, int B) {
   }
   if (days_->scaleKind == 1 && drag_.state == dsDayHover) paintCallout(c);
   for (const TDateLabel& l : dateLabels) {
-    const int day = static_cast<int>(std::trunc(static_cast<double>(l.date) - static_cast<double>(startDate)));
-    if (day < days_->first || day > days_->last) continue;
+    const double whole = std::trunc(static_cast<double>(l.date) - static_cast<double>(startDate));
+    if (!(whole >= days_->first && whole <= days_->last)) continue;  // NaN too
+    const int day = static_cast<int>(whole);
     const int x = dayToX(day);
     fill(c, TRect(x - 1, H / 2 + 3, x + 1, B), l.color);
     c->Brush->Color = l.color;
@@ -524,11 +529,14 @@ void TPlan::paintLink(TCanvas* c, TLink& l) {
   const TRowRange& rr = rows_->range;
   const TDays& d = *days_;
   const int R = rows_->rowHeight, M = rows_->cellMargin;
-  if (l.first.row == -1 || l.second.row == -1) return;
+  // A row index of -1 (not shown) or past the last row: no link is drawn into the blank area below.
+  const int rowCount = rows_->count();
+  if (l.first.row < 0 || l.second.row < 0 || l.first.row >= rowCount || l.second.row >= rowCount) return;
   if ((l.first.row < rr.first && l.second.row < rr.first) || (l.first.row > rr.last && l.second.row > rr.last)) return;
   if ((l.first.day < d.first && l.second.day < d.first) || (l.first.day > d.last && l.second.day > d.last)) return;
   const TPoint P0(dayToX(l.first.day) - 1, rowToY(l.first.row) + R / 2);
-  const TPoint P1(dayToX(l.first.day + l.lag) - 1, rowToY(l.second.row) + R / 2);
+  const long long dueDay = static_cast<long long>(l.first.day) + l.lag;
+  const TPoint P1(dayToX(dueDay) - 1, rowToY(l.second.row) + R / 2);
   const int dueX = dayToX(l.second.day);
   const TColor color = l.error ? clRed
                        : l.highlighted ? shadeColor(colors_->FocusGradientMid, -10)
@@ -587,11 +595,17 @@ void TPlan::paintLink(TCanvas* c, TLink& l) {
     HGDIOBJ old = SelectObject(dc, dotted);
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, ColorToRGB(shadeColor(colors_->GradientHi, 5)));
-    const int lo = std::min(l.first.day, l.first.day + l.lag), hi = std::max(l.first.day, l.first.day + l.lag);
-    for (int day = lo; day < hi; ++day) {
+    // Only the days in view are walked, so a long lag costs no more than a short one. The walk
+    // starts at the beginning of the non-working run it falls into, so the pairs of two days keep
+    // their places (a run longer than the view is paired from the view's left).
+    const long long lo = std::min<long long>(l.first.day, dueDay), hi = std::max<long long>(l.first.day, dueDay);
+    const long long viewLo = std::max<long long>(lo, d.first - 1), viewHi = std::min<long long>(hi, d.last + 3);
+    int from = static_cast<int>(viewLo);
+    for (int back = 0; from > lo && back < d.last - d.first + 2 && !isWorkingDay(from - 1); ++back) --from;
+    for (int day = from; day < viewHi; ++day) {
       if (isWorkingDay(day)) continue;
       int end = day + 1;
-      if (end < hi && !isWorkingDay(end)) ++end;  // two non-working days in a row as one piece
+      if (end < viewHi && !isWorkingDay(end)) ++end;  // two non-working days in a row as one piece
       for (int k = 0; k < (l.highlighted ? 2 : 1); ++k) {
         MoveToEx(dc, dayToX(day) + 1, segY - k, nullptr);
         LineTo(dc, dayToX(end) - 1, segY - k);

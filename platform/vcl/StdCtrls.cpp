@@ -450,8 +450,9 @@ void TCustomEdit::NativeChar(char16_t& Key) {
   if (readOnly_) return;
   if (Key == VK_BACK) {
     if (selLength_ == 0 && selStart_ > 0) {
-      --selStart_;
-      selLength_ = 1;
+      const int from = stdctrls::charStop(GetTextValue().str(), selStart_ - 1, -1);
+      selLength_ = selStart_ - from;
+      selStart_ = from;
     }
     if (selLength_ != 0) replaceSelection(UnicodeString());
     return;
@@ -478,11 +479,11 @@ void TCustomEdit::NativeKeyDown(WORD& Key, TShiftState Shift) {
   switch (Key) {
     case VK_LEFT:
       if (ctrl) moveCaret(wordLeft(caret), shift);
-      else moveCaret(shift || selLength_ == 0 ? caret - 1 : GetSelStart(), shift);
+      else moveCaret(shift || selLength_ == 0 ? stdctrls::charStop(t, caret - 1, -1) : GetSelStart(), shift);
       break;
     case VK_RIGHT:
       if (ctrl) moveCaret(wordRight(caret), shift);
-      else moveCaret(shift || selLength_ == 0 ? caret + 1 : GetSelStart() + GetSelLength(), shift);
+      else moveCaret(shift || selLength_ == 0 ? stdctrls::charStop(t, caret + 1, 1) : GetSelStart() + GetSelLength(), shift);
       break;
     case VK_HOME: moveCaret(0, shift); break;
     case VK_END: moveCaret(n, shift); break;
@@ -498,7 +499,7 @@ void TCustomEdit::NativeKeyDown(WORD& Key, TShiftState Shift) {
       if (readOnly_) break;
       if (selLength_ == 0 && selStart_ < n) {
         if (ctrl) selLength_ = wordRight(selStart_) - selStart_;
-        else selLength_ = 1;
+        else selLength_ = stdctrls::charStop(t, selStart_ + 1, 1) - selStart_;
       }
       if (selLength_ != 0) replaceSelection(UnicodeString());
       break;

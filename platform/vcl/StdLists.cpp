@@ -915,12 +915,14 @@ void TCustomComboBox::NativeKeyDown(WORD& Key, TShiftState Shift) {
     Invalidate();
   };
   switch (Key) {
-    case VK_LEFT: move(shift || selLength_ == 0 ? caret - 1 : GetSelStart()); break;
-    case VK_RIGHT: move(shift || selLength_ == 0 ? caret + 1 : GetSelStart() + GetSelLength()); break;
+    case VK_LEFT: move(shift || selLength_ == 0 ? stdctrls::charStop(text_.str(), caret - 1, -1) : GetSelStart()); break;
+    case VK_RIGHT:
+      move(shift || selLength_ == 0 ? stdctrls::charStop(text_.str(), caret + 1, 1) : GetSelStart() + GetSelLength());
+      break;
     case VK_HOME: move(0); break;
     case VK_END: move(len); break;
     case VK_DELETE:
-      if (selLength_ == 0 && selStart_ < len) selLength_ = 1;
+      if (selLength_ == 0 && selStart_ < len) selLength_ = stdctrls::charStop(text_.str(), selStart_ + 1, 1) - selStart_;
       if (selLength_) editReplace(UnicodeString());
       break;
     default: break;
@@ -955,8 +957,9 @@ void TCustomComboBox::NativeChar(char16_t& Key) {
   }
   if (Key == VK_BACK) {
     if (selLength_ == 0 && selStart_ > 0) {
-      --selStart_;
-      selLength_ = 1;
+      const int from = stdctrls::charStop(text_.str(), selStart_ - 1, -1);
+      selLength_ = selStart_ - from;
+      selStart_ = from;
     }
     if (selLength_) editReplace(UnicodeString());
     return;

@@ -1,8 +1,19 @@
 // Drawing shared by the standard controls' sources (not a unit of the control library).
 #pragma once
+#include <string>
+
 #include "Controls.hpp"
 
 namespace stdctrls {
+// The caret stop nearest to i in the step's direction: a character beyond the basic plane (a
+// surrogate pair) is one step for the caret and for Backspace and Delete, as in Windows' edit.
+inline int charStop(const std::u16string& t, int i, int step) {
+  const bool inPair = i > 0 && i < static_cast<int>(t.size()) && t[static_cast<std::size_t>(i - 1)] >= 0xD800 &&
+                      t[static_cast<std::size_t>(i - 1)] <= 0xDBFF && t[static_cast<std::size_t>(i)] >= 0xDC00 &&
+                      t[static_cast<std::size_t>(i)] <= 0xDFFF;
+  return inPair ? i + step : i;
+}
+
 // A canvas over a device context for the time of a paint.
 struct DCCanvas {
   explicit DCCanvas(HDC dc) { canvas.Handle = dc; }

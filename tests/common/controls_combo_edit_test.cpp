@@ -122,6 +122,39 @@ TEST_F(ComboEdit, KeysWalkTheOpenListAndEnterClosesIt) {
   EXPECT_TRUE(next->Focused()) << "with the list closed Enter moves on";
 }
 
+TEST_F(ComboEdit, EnterInTheOpenListPicksTheItemAndNothingElseUnderEitherSetting) {
+  struct Case {
+    const char* name;
+    bool wantReturns;
+    const char16_t* afterSecondEnter;  // Enter again, with the list closed
+    bool movesOn;
+  };
+  const Case cases[] = {
+      {"the default: Enter inserts a line break", true, u"green\r\n", false},
+      {"Enter moves to the next control", false, u"green", true},
+  };
+  items({u"red", u"green", u"blue"});
+  edit->ShowButton = true;
+  for (const auto& c : cases) {
+    edit->WantReturns = c.wantReturns;
+    edit->Text = u"";
+    edit->listBox()->ItemIndex = -1;
+    edit->SetFocus();
+    vclsim::pressKey(VK_F4);
+    ASSERT_TRUE(edit->DroppedDown) << c.name;
+    vclsim::pressKey(VK_DOWN);
+    vclsim::pressKey(VK_DOWN);
+    vclsim::pressKey(VK_RETURN);
+    EXPECT_FALSE(edit->DroppedDown) << c.name;
+    EXPECT_EQ(edit->Text.get(), UnicodeString(u"green")) << c.name << ": the pick stays, no line break over it";
+    EXPECT_TRUE(edit->Focused()) << c.name;
+    edit->SelStart = edit->Text.get().Length();
+    vclsim::pressKey(VK_RETURN);
+    EXPECT_EQ(edit->Text.get(), UnicodeString(c.afterSecondEnter)) << c.name;
+    EXPECT_EQ(next->Focused(), c.movesOn) << c.name;
+  }
+}
+
 TEST_F(ComboEdit, TheWheelScrollsTheListNotTheEdit) {
   for (int i = 0; i < 30; ++i) edit->listBox()->Items->Add(UnicodeString(u"item ") + IntToStr(i));
   edit->Text = u"one\r\ntwo";

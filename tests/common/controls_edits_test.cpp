@@ -1,6 +1,7 @@
 // MX_standard_edit, MX_line_edit, MX_number_edit and MX_edit_button: overwrite typing and the
 // character filter, Escape and Enter, exits the owner refuses, the number's cleaning, parsing,
 // format and range, colours and borders by focus, and the edit button's place and drawing.
+#include <Clipbrd.hpp>
 #include <uxtheme.h>
 
 #include "common/base/localization.h"
@@ -38,21 +39,29 @@ class Edits : public ControlsTest {
 TEST_F(Edits, OverwriteTypingReplacesTheCharacterBehindTheCaret) {
   struct Case {
     const char* name;
+    const char16_t* before;
     int selStart, selLength;
     const char16_t* typed;
     const char16_t* after;
     int caret;
   };
   const Case cases[] = {
-      {"the character behind the caret", 2, 0, u"X", u"abXdef", 3},
-      {"two in a row", 0, 0, u"XY", u"XYcdef", 2},
-      {"at the end the character is inserted", 6, 0, u"X", u"abcdefX", 7},
-      {"a selection of three becomes the typed character", 1, 3, u"X", u"aXef", 2},
+      {"the character behind the caret", u"abcdef", 2, 0, u"X", u"abXdef", 3},
+      {"two in a row", u"abcdef", 0, 0, u"XY", u"XYcdef", 2},
+      {"at the end the character is inserted", u"abcdef", 6, 0, u"X", u"abcdefX", 7},
+      {"a selection of three becomes the typed character", u"abcdef", 1, 3, u"X", u"aXef", 2},
+      // Characters beyond the basic plane are two units each and are taken whole.
+      {"a letter over an emoji", u"ab\U0001F600cd", 2, 0, u"X", u"abXcd", 3},
+      {"an emoji over a letter", u"abcdef", 2, 0, u"\U0001F60E", u"ab\U0001F60Edef", 4},
+      {"an emoji over an emoji", u"ab\U0001F600cd", 2, 0, u"\U0001F60E", u"ab\U0001F60Ecd", 4},
+      {"an emoji at the end", u"ab", 2, 0, u"\U0001F60E", u"ab\U0001F60E", 4},
+      {"a selection that ends inside a pair", u"ab\U0001F600cd", 1, 2, u"X", u"aXcd", 2},
+      {"a caret between the halves of a pair", u"ab\U0001F600cd", 3, 0, u"X", u"abXcd", 3},
   };
   edit->InsertMode = false;
   edit->SetFocus();
   for (const auto& c : cases) {
-    edit->Text = u"abcdef";
+    edit->Text = c.before;
     edit->SelStart = c.selStart;
     edit->SelLength = c.selLength;
     vclsim::typeText(c.typed);
@@ -258,7 +267,10 @@ TEST_F(Edits, NumberEditsCleanParseAndFormatUnderBothSeparators) {
       {"a comma locale", u',', u"0123456789-,", u"12,75", 12.75, u"12,75"},
       {"a point locale", u'.', u"0123456789-.", u"12.75", 12.75, u"12.75"},
       {"a comma range in a point locale allows the point", u'.', u"0123456789-,", u"12.75", 12.75, u"12.75"},
-      {"a comma range in a point locale drops the comma", u'.', u"0123456789-,", u"12,75", 1275, u"1275"},
+      {"a comma range in a point locale reads the comma as the point", u'.', u"0123456789-,", u"12,75", 12.75, u"12.75"},
+      {"a point in a comma locale is read as the comma", u',', u"0123456789-,.", u"12.75", 12.75, u"12,75"},
+      {"the other separator, negative", u'.', u"0123456789-,.", u"-0,5", -0.5, u"-0.5"},
+      {"the other separator with no digits before it", u'.', u"0123456789-,.", u",25", 0.25, u"0.25"},
       {"no separator allowed: cut at the first", u',', u"0123456789-", u"12,75", 12, u"12"},
       {"blanks are no digits", u',', u"0123456789-, ", u"1 234,5", 1234.5, u"1234,5"},
       {"the leading number", u'.', u"0123456789-.", u"12-3", 12, u"12"},
@@ -356,6 +368,72 @@ TEST_F(Edits, TheRangeRefusesAValueBeyondItsBoundAndKeepsTheFocus) {
     next->SetFocus();
     delete n;
   }
+  setLocalizationCallback(nullptr);
+}
+
+TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
+  struct Case {
+    const char* name;
+    char16_t separator;
+    double min, max;
+    const char16_t* text;
+    enum { typed, pasted, set } how;  // typed, pasted with Ctrl+V or set by the program
+    const char* message;              // "" when the text is accepted
+    double value;         // after leaving, or trying to
+  };
+  const std::u16string nines(400, u'9');
+  const Case cases[] = {
+      {"400 nines are past the largest double", u'.', 0, 0, nines.c_str(), Case::typed, "too high 1.79769e+308", 5},
+      {"typed --1,2.3 reads no number", u'.', 0, 0, u"--1,2.3", Case::typed, "too low -1.79769e+308", 5},
+      {"typed --1,2.3 under a comma", u',', 0, 0, u"--1,2.3", Case::typed, "too low -1.79769e+308", 5},
+      {"a lone minus", u'.', -10, 10, u"-", Case::typed, "too low -10.000000", 5},
+      {"an exponent past the largest double, in a range", u'.', 0, 10, u"1e999", Case::typed, "too high 10.000000", 5},
+      {"both separators, pasted", u'.', 0, 0, u"1,2.3", Case::pasted, "too high 1.79769e+308", 5},
+      {"two commas, set", u',', 0, 0, u"1,234,5", Case::set, "too high 1.79769e+308", 5},
+      {"the other separator alone, pasted", u'.', 0, 0, u"12,75", Case::pasted, "", 12.75},
+      {"the other separator alone, set", u',', 0, 0, u"12.75", Case::set, "", 12.75},
+      {"the leading number still counts", u'.', 0, 0, u"7-", Case::typed, "", 7},
+  };
+  setLocalizationCallback([](const char* key) -> const WCHAR* {
+    std::string k = key;
+    if (k == "editor.too_high_value") return u"too high %lf";
+    if (k == "editor.too_low_value") return u"too low %lf";
+    return nullptr;
+  });
+  std::vector<std::string> shown;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) { shown.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8()); });
+  for (const auto& c : cases) {
+    FormatSettings.DecimalSeparator = c.separator;
+    shown.clear();
+    auto* n = number(c.min, c.max);
+    n->SetCharRange(u"0123456789-,.e");
+    n->set_value(5);
+    n->SetFocus();
+    n->SelectAll();
+    if (c.how == Case::typed) {
+      vclsim::typeText(c.text);
+    } else if (c.how == Case::pasted) {
+      Clipboard()->AsText = c.text;
+      vclsim::pressKey('V', TShiftState{ssCtrl});
+    } else {
+      n->Text = c.text;
+    }
+    next->SetFocus();
+    EXPECT_EQ(next->Focused(), !*c.message) << c.name;
+    EXPECT_EQ(shown, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.name;
+    EXPECT_DOUBLE_EQ(n->get_value(), c.value) << c.name;
+    next->SetFocus();
+    delete n;
+  }
+  // A program-set text that is no number leaves the value as it was.
+  FormatSettings.DecimalSeparator = u'.';
+  auto* n = number();
+  n->SetCharRange(u"0123456789-,.");
+  n->set_value(3);
+  n->set_text(u"1.2,3");
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"3"));
+  n->set_text(u"4,5");
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"4.5"));
   setLocalizationCallback(nullptr);
 }
 

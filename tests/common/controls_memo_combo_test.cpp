@@ -191,6 +191,56 @@ TEST_F(MemoCombo, EscapeRestoresTheTextOfTheLastEntry) {
   EXPECT_EQ(cb->Text.get(), UnicodeString(u"bed")) << "overwrite typing in the edit field";
 }
 
+TEST_F(MemoCombo, EveryEditStepTakesACharacterBeyondTheBasicPlaneWhole) {
+  // u"a\U0001F600b": the emoji is units 1 and 2.
+  struct Step {
+    const char* name;
+    int caret;
+    WORD key;  // 0: type "X" in overwrite mode
+    TShiftState shift;
+    const char16_t* text;
+    int selStart, selLength;
+  };
+  const Step steps[] = {
+      {"Backspace behind it", 3, VK_BACK, {}, u"ab", 1, 0},
+      {"Delete before it", 1, VK_DELETE, {}, u"ab", 1, 0},
+      {"Left over it", 3, VK_LEFT, {}, u"a\U0001F600b", 1, 0},
+      {"Right over it", 1, VK_RIGHT, {}, u"a\U0001F600b", 3, 0},
+      {"Shift+Left selects it", 3, VK_LEFT, {ssShift}, u"a\U0001F600b", 1, 2},
+      {"overwrite typing over it", 1, 0, {}, u"aXb", 2, 0},
+  };
+  auto* line = place<MX_line_edit>(form, 10, 10, 120, 21);
+  auto* memo = place<MX_multi_edit>(form, 10, 40, 120, 60);
+  auto* cb = place<MX_combo>(form, 10, 110, 120, 21);
+  line->InsertMode = false;
+  memo->InsertMode = false;
+  cb->InsertMode = false;
+  struct Control {
+    const char* name;
+    TWinControl* control;
+  };
+  for (const Control& c : {Control{"line edit", line}, Control{"memo", memo}, Control{"combo", cb}})
+    for (const Step& s : steps) {
+      c.control->SetFocus();
+      c.control->Text = u"a\U0001F600b";
+      c.control->Perform(EM_SETSEL, s.caret, s.caret);
+      if (s.key) vclsim::pressKey(s.key, s.shift);
+      else vclsim::typeText(u"X");
+      int selStart = 0, selLength = 0;
+      if (auto* e = dynamic_cast<TCustomEdit*>(c.control)) selStart = e->GetSelStart(), selLength = e->GetSelLength();
+      if (auto* b = dynamic_cast<TCustomComboBox*>(c.control)) selStart = b->GetSelStart(), selLength = b->GetSelLength();
+      EXPECT_EQ(c.control->Text(), UnicodeString(s.text)) << c.name << ": " << s.name;
+      EXPECT_EQ(selStart, s.selStart) << c.name << ": " << s.name;
+      EXPECT_EQ(std::abs(selLength), s.selLength) << c.name << ": " << s.name;
+    }
+  // Typing a pair over a letter, then a letter: the caret stays behind the whole pair.
+  memo->SetFocus();
+  memo->Text = u"abc";
+  memo->Perform(EM_SETSEL, 1, 1);
+  vclsim::typeText(u"\U0001F60EY");
+  EXPECT_EQ(memo->Text(), UnicodeString(u"a\U0001F60EY"));
+}
+
 TEST_F(MemoCombo, ComboHeightAndDropDownWidth) {
   auto* cb = place<MX_combo>(form, 10, 10, 120, 21);
   cb->ComboHeight = 20;

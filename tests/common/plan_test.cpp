@@ -4,6 +4,7 @@
 
 #include "common/controls/column_dialog.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,21 @@ class Plan : public GridTest {
     return out;
   }
   TColor at(int x, int y) { return pixel(plan, x, y); }
+  // A picture of the plan read by shot(): one paint for many pixels.
+  void paintOnce() { pixel(plan, 0, 0); }
+  TColor shot(int x, int y) { return picture.Canvas->Pixels[plan->Left + x][plan->Top + y]; }
+  // Pixels darker than mid grey (text) in a rectangle of the last picture.
+  int inked(int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const TColor c = picture.Canvas->Pixels[plan->Left + x][plan->Top + y];
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100) ++n;
+      }
+    return n;
+  }
+  TColor darkLine() const { return ColorToRGB(shadeColor(plan->Colors->GradientHi, -15)); }
+  TColor lightLine() const { return ColorToRGB(plan->Colors->GradientHi); }
 
   TPlan* plan = nullptr;
   std::unique_ptr<Smp_Tree> tree;
@@ -130,7 +146,8 @@ TEST_F(Plan, NoFirstNodeLeavesItEmptyFiresNothingAndKeepsTheColumn) {
   EXPECT_TRUE(plan->links().empty());
   EXPECT_EQ(events, 0);
   EXPECT_EQ(plan->selectedColumn(), plan->Columns->column(2));
-  EXPECT_EQ(at(400, 150), at(400, 150)) << "an empty plan paints";
+  EXPECT_EQ(at(400, 150), clWhite) << "an empty plan paints the blank area below its header";
+  EXPECT_EQ(at(400, TColumns::headerHeight - 1), darkLine()) << "and closes the chart under the scale";
 }
 
 TEST_F(Plan, TheCalendarOfDayIndexes) {
@@ -333,9 +350,80 @@ TEST_F(Plan, PaintsTheScaleTheBarsAndTheSelection) {
   const TRect b = plan->workRect(plan->rows().at(0)->works[0]);
   EXPECT_EQ(at(b.Left - 1, (b.Top + b.Bottom) / 2), clBlack) << "a grab handle";
   savePicture("plan_days.png");
+}
+
+TEST_F(Plan, TheWeekAndMonthScalesShowTheirMarksAndLabels) {
+  constexpr int H = TColumns::headerHeight;
+  plan->setRootNode(build(3));
+  const int G = plan->gridWidth(), right = plan->ClientWidth;
+  const int bottom = H + 3 * 24 - 1;  // the chart ends under the last row
+  // Numbered (start date 0): weeks end on days 6, 13, ..., months on 27, 55, ..., quarters on 83, 167, ...
+  struct Case {
+    const char* name;
+    int kind, daysPerUnit, P;
+    int lowerLine, upperLine;  // a day whose end draws a line in the lower band only / through both
+    bool lowerLabels;          // the lower band has labels
+  };
+  const Case cases[] = {
+      {"weeks", 2, 7, 30, 13, 27, true},
+      {"weeks too narrow for week numbers", 2, 7, 14, 13, 27, false},
+      {"months", 3, 30, 60, 27, 83, false},
+  };
+  for (const auto& c : cases) {
+    plan->setScale(c.kind, c.daysPerUnit, c.P);
+    const int xl = plan->dayToX(c.lowerLine + 1), xu = plan->dayToX(c.upperLine + 1);
+    ASSERT_LT(xu, right) << c.name;
+    paintOnce();
+    EXPECT_EQ(shot(xl, H / 2 + 5), lightLine()) << c.name << ": a light line through the lower band";
+    EXPECT_EQ(shot(xl, bottom - 5), lightLine()) << c.name << ": down through the rows";
+    EXPECT_EQ(shot(xl, 5), clWhite) << c.name << ": not through the upper band";
+    EXPECT_EQ(shot(xu, 5), darkLine()) << c.name << ": a dark line through the upper band";
+    EXPECT_EQ(shot(xu, bottom - 5), darkLine()) << c.name;
+    EXPECT_EQ(shot(plan->dayToX(c.lowerLine), H / 2 + 5), clWhite) << c.name << ": no line mid-unit";
+    EXPECT_GT(inked(G + 21, 2, xu - 1, H / 2 - 2), 0) << c.name << ": the first upper cell's label";
+    EXPECT_EQ(inked(G + 21, H / 2 + 2, xl - 1, H - 2) > 0, c.lowerLabels) << c.name << ": the lower band's labels";
+  }
   plan->setScale(2, 7, 30);
-  EXPECT_EQ(at(dayMid(1) - 9, 5), at(dayMid(1) - 9, 5));
+  paintOnce();
   savePicture("plan_weeks.png");
+  plan->numberedScale = false;
+  plan->startDate = 46023;  // 1 January 2026
+  paintOnce();
+  savePicture("plan_weeks_dated.png");
+  plan->setScale(3, 30, 60);
+  paintOnce();
+  EXPECT_EQ(shot(plan->dayToX(31), H / 2 + 5), lightLine()) << "dated: January ends after day 30";
+  EXPECT_EQ(shot(plan->dayToX(90), 5), darkLine()) << "dated: the first quarter ends after day 89";
+  savePicture("plan_months_dated.png");
+  plan->numberedScale = true;
+  plan->startDate = 0;
+  paintOnce();
+  savePicture("plan_months.png");
+}
+
+TEST_F(Plan, EveryStartDateTheControlTakesStillPaints) {
+  works[1] = {work(2, 8)};
+  plan->dateLabels.push_back({clRed, 46030});
+  plan->setRootNode(build(2));
+  // Before the year 1, a start whose days run past 9999, far off and no number at all.
+  const double starts[] = {-700000, 2958300, 1e300, std::nan("")};
+  struct Scale {
+    int kind, daysPerUnit, P;
+  } scales[] = {{1, 1, 12}, {1, 1, 19}, {2, 7, 15}, {3, 30, 60}};
+  for (double start : starts)
+    for (bool numbered : {true, false})
+      for (const Scale& sc : scales) {
+        plan->startDate = start;
+        plan->numberedScale = numbered;
+        plan->setScale(sc.kind, sc.daysPerUnit, sc.P);
+        EXPECT_NO_THROW(plan->paintBitmap()) << start << (numbered ? " numbered" : " dated") << " scale " << sc.kind;
+      }
+  plan->startDate = 2958465;  // 31 December 9999: the days after it have no date
+  plan->numberedScale = false;
+  EXPECT_EQ(plan->weekLabel(0).toUtf8(), "31 December 9999") << "the last day still has its date";
+  EXPECT_EQ(plan->weekLabel(1).toUtf8(), "");
+  EXPECT_FALSE(plan->endsMonth(1));
+  EXPECT_EQ(plan->dayOfWeek(1), 5) << "the weekdays go on from the start date";
 }
 
 TEST_F(Plan, DraggingTheInsideOfTheSelectedWorkMovesIt) {
@@ -562,6 +650,186 @@ TEST_F(Plan, LinksAreHighlightedWithTheirWorksAndRowsOutOfViewAreSkipped) {
   plan->selectWork(nullptr);
   EXPECT_FALSE(plan->links()[0]->highlighted);
   savePicture("plan_links.png");
+}
+
+// --- the owner rebuilding, columns replaced or deleted, and ends far out ---
+TEST_F(Plan, AnEditorOpenAcrossARebuildIsCancelledAndSendsItsTextToNoOtherRow) {
+  std::vector<int> exits;  // the key of the row each value was sent for
+  plan->OnEditorExit = [&](TObject*, TRow* row, TColumn*, const TEditorValue&) {
+    exits.push_back(row ? row->node->key : -1);
+    return true;
+  };
+  struct Case {
+    const char* name;
+    bool clear;  // the tree is cleared, else built anew
+  };
+  for (const Case& c : {Case{"a new tree", false}, Case{"no tree", true}}) {
+    exits.clear();
+    plan->setRootNode(build(3));
+    plan->SetFocus();
+    plan->selectCell(plan->rows().at(1), plan->Columns->column(1));
+    vclsim::pressKey(VK_RETURN);
+    ASSERT_TRUE(plan->activeEditor()) << c.name;
+    TWinControl* editor = plan->activeEditor();
+    vclsim::typeText(u"typed");
+    if (c.clear) {
+      tree.reset();
+      plan->setRootNode(nullptr);
+    } else {
+      plan->setRootNode(build(3));  // the old nodes are freed
+    }
+    EXPECT_EQ(plan->activeEditor(), nullptr) << c.name;
+    EXPECT_FALSE(editor->Visible) << c.name;
+    vclsim::pressKey(VK_RETURN);
+    vclsim::mouseDown(plan, 10, 200);
+    vclsim::mouseUp(plan, 10, 200);
+    EXPECT_EQ(exits, std::vector<int>{}) << c.name << ": nothing is sent for the row that went";
+  }
+  // An owner that applies the value and rebuilds inside the handler.
+  plan->setRootNode(build(3));
+  plan->OnEditorExit = [&](TObject*, TRow* row, TColumn*, const TEditorValue&) {
+    exits.push_back(row->node->key);
+    plan->setRootNode(build(3));
+    return true;
+  };
+  plan->selectCell(plan->rows().at(2), plan->Columns->column(1));
+  vclsim::pressKey(VK_RETURN);
+  vclsim::typeText(u"x");
+  plan->selectCell(plan->rows().at(0), plan->Columns->column(1));  // the program moves the selection
+  vclsim::pressKey(VK_RETURN);
+  EXPECT_EQ(exits, std::vector<int>{3}) << "the value goes to the row the editor was opened for";
+  EXPECT_EQ(plan->activeEditor(), nullptr);
+}
+
+TEST_F(Plan, SettingColumnsCopiesEverySetting) {
+  TPlan other(form);
+  TColumn* a = other.Columns->Add();
+  a->Caption = u"Start";
+  a->Width = 70;
+  a->Editor = etDateTime;
+  a->LinkedColumn = 4;
+  TColumn* b = other.Columns->Add();
+  b->Caption = u"Task";
+  b->Width = 150;
+  b->DrawTree = true;
+  b->Visible = false;
+  plan->setRootNode(build(2));
+  ASSERT_NO_THROW(plan->Columns = other.Columns.get());
+  TColumns* cs = plan->Columns;
+  ASSERT_EQ(cs->GetCount(), 2);
+  EXPECT_EQ(cs->column(0)->Caption.get(), UnicodeString(u"Start"));
+  EXPECT_EQ(cs->column(0)->Width, 70);
+  EXPECT_EQ(cs->column(0)->Editor, etDateTime);
+  EXPECT_EQ(cs->column(0)->LinkedColumn, 4);
+  EXPECT_EQ(cs->column(1)->Caption.get(), UnicodeString(u"Task"));
+  EXPECT_EQ(cs->column(1)->Width, 150);
+  EXPECT_TRUE(cs->column(1)->DrawTree);
+  EXPECT_FALSE(cs->column(1)->Visible);
+  EXPECT_EQ(plan->gridWidth(), 70) << "the hidden column takes no width";
+  vclsim::pressKey(VK_LEFT);
+  at(1, 1);
+}
+
+TEST_F(Plan, ADeletedColumnAndAHandlerThatRebuildsLeaveNoPointerBehind) {
+  plan->setRootNode(build(3));
+  plan->SetFocus();
+  plan->selectCell(plan->rows().at(0), plan->Columns->column(2));
+  plan->Columns->Delete(2);
+  EXPECT_EQ(plan->selectedColumn(), nullptr) << "the deleted column is no longer selected";
+  vclsim::pressKey(VK_LEFT);
+  EXPECT_EQ(plan->selectedColumn(), plan->Columns->column(1)) << "Left from no column: the last navigable one";
+  // An OnSelectCell handler that rebuilds the rows frees the row selectCell was given.
+  int calls = 0;
+  plan->OnSelectCell = [&](TObject*, TRow*, TColumn*) {
+    ++calls;
+    plan->setRootNode(build(3));
+    return true;
+  };
+  vclsim::click(plan, 60, plan->rowToY(1) + 12);
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(plan->selectedRow());
+  EXPECT_EQ(plan->selectedRow()->node->key, 2) << "the clicked row, found again by its key";
+  vclsim::pressKey(VK_DOWN);
+  EXPECT_EQ(plan->selectedRow()->node->key, 3);
+  // The same for a work.
+  works[3] = {work(2, 6, clBlue, 8)};
+  plan->OnSelectCell = nullptr;
+  plan->setRootNode(build(3));
+  plan->OnSelectWork = [&](TObject*, TWork*) {
+    plan->setRootNode(build(3));
+    return true;
+  };
+  ASSERT_TRUE(plan->selectWork(&plan->rows().at(2)->works[0]));
+  ASSERT_TRUE(plan->selectedWork());
+  EXPECT_EQ(plan->selectedWork()->row, plan->rows().at(2)) << "the work given went with the rows: its key finds the new one";
+  plan->selectWork(nullptr);
+  plan->selectCell(plan->rows().at(2), plan->Columns->column(1));
+  vclsim::pressKey(VK_RIGHT);
+  ASSERT_TRUE(plan->selectedWork());
+  EXPECT_EQ(plan->selectedWork()->key, 8);
+}
+
+TEST_F(Plan, ARebuildMatchesTheSelectionByKeyNotByAddress) {
+  Node* first = build(3);
+  plan->setRootNode(first);
+  auto* second = static_cast<Node*>(first->nextSibling);
+  auto* third = static_cast<Node*>(second->nextSibling);
+  plan->selectCell(plan->rows().at(1), plan->Columns->column(1));
+  ASSERT_EQ(plan->selectedRow()->node, second);
+  // The owner reuses the node objects for other items: the old address now holds key 3.
+  second->key = 3;
+  third->key = 2;
+  plan->setRootNode(first);
+  ASSERT_TRUE(plan->selectedRow());
+  EXPECT_EQ(plan->selectedRow()->node, third) << "the node with the key taken at selection";
+}
+
+TEST_F(Plan, ALayoutSavedAfterAColumnWentComesBackToItsColumns) {
+  TColumns* cs = plan->Columns;
+  TColumn* d = cs->Add();
+  d->Caption = u"Late";
+  d->Width = 77;  // identifiers 0 Id 40, 1 Name 120, 2 Days 60, 3 Late 77
+  cs->Delete(1);
+  cs->FindItemID(3)->SetIndex(0);
+  const std::vector<std::uint8_t> bytes = cs->layoutBytes();
+  ASSERT_EQ(bytes.size(), 4u * 12) << "one record per identifier, the deleted one's empty";
+  for (int i = 0; i < cs->GetCount(); ++i) cs->column(i)->Width = 30;
+  cs->FindItemID(0)->SetIndex(0);
+  ASSERT_TRUE(cs->applyLayoutBytes(bytes));
+  auto width = [&](int id) { return static_cast<TColumn*>(cs->FindItemID(id))->Width.get(); };
+  EXPECT_EQ(width(0), 40);
+  EXPECT_EQ(width(2), 60);
+  EXPECT_EQ(width(3), 77);
+  EXPECT_EQ(cs->column(0), cs->FindItemID(3)) << "the order too";
+  // A stored layout that hides every column is refused and changes nothing.
+  std::vector<std::uint8_t> hidden = bytes;
+  for (std::size_t r = 0; r * 12 < hidden.size(); ++r) hidden[r * 12 + 8] = 0;
+  static_cast<TColumn*>(cs->FindItemID(0))->Width = 45;
+  EXPECT_FALSE(cs->applyLayoutBytes(hidden));
+  EXPECT_EQ(width(0), 45);
+  for (int i = 0; i < cs->GetCount(); ++i) EXPECT_TRUE(cs->column(i)->Visible);
+}
+
+TEST_F(Plan, LinksPastTheLastRowAndWorksFarOutDrawAsTheyShould) {
+  works[1] = {work(-2000000000, 2000000000, clBlue, 1)};
+  works[2] = {work(2, 8, clBlue, 2)};
+  plan->OnGetLinks = [](TObject* s, TLinks& links) {
+    auto* p = static_cast<TPlan*>(s);
+    auto* l = new TLink;
+    l->first = {ltStop, 8, 1, &p->rows().at(1)->works[0]};
+    l->second = {ltStart, 10, 5, nullptr};  // row 5 of 3
+    l->lag = 2;
+    links.push_back(l);
+  };
+  plan->setRootNode(build(3));
+  const int x = plan->dayToX(8) - 1;
+  const int blank = TColumns::headerHeight + 3 * 24 + 20;
+  paintOnce();
+  EXPECT_EQ(shot(x, blank), clWhite) << "no link in the blank area below the rows";
+  EXPECT_EQ(shot(plan->dayToX(3) + 9, plan->rowToY(0) + 12), clBlue) << "a work over 4e9 days covers the view";
+  savePicture("plan_far.png");
+  EXPECT_EQ(plan->dayToX(2000000000LL + 2000000000LL), plan->ClientWidth + 20);
+  EXPECT_EQ(plan->dayToX(-4000000000LL), plan->gridWidth() - 20);
 }
 
 }  // namespace

@@ -547,4 +547,42 @@ TEST_F(GradientEditor, UpdateColoursResetsThenColoursTheModesElementsWithOneRedr
   }
 }
 
+TEST_F(GradientEditor, ATypedValueThatIsNoNumberIsRefusedAndThePointKeepsItsValue) {
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    bool refused;
+    double value;
+  } cases[] = {
+      {"two minus signs and both separators", u"--1,2.3", true, 2.5},
+      {"past the largest double", std::u16string(400, u'9'), true, 2.5},
+      {"the other separator", u"7,25", false, 7.25},
+  };
+  for (const Case& c : cases) {
+    column.gradient.type = GradientType::Continuous;
+    column.gradient.points = {Point(rgb(1, 2, 3), 2.5, u""), Point(0, 10, u"")};
+    int messages = 0;
+    vclsim::setModalHandler("Tdlg_message", [&](TCustomForm*) { ++messages; });
+    run([&c](gui::TformGradient* f) {
+      const TRect r = f->grid->CellRect(1, 1);
+      vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      vclsim::processMessages();
+      ASSERT_TRUE(f->editNumber->Focused()) << c.name;
+      f->editNumber->SelectAll();
+      vclsim::typeText(c.typed);
+      f->grid->SetFocus();
+      vclsim::processMessages();
+      EXPECT_EQ(f->editNumber->Focused(), c.refused) << c.name << ": a refused value keeps the editor";
+      if (c.refused) {
+        vclsim::pressKey(VK_ESCAPE);
+        f->grid->SetFocus();
+        vclsim::processMessages();
+      }
+    });
+    EXPECT_EQ(messages, c.refused ? 1 : 0) << c.name;
+    ASSERT_EQ(column.gradient.points.size(), 2u) << c.name;
+    EXPECT_EQ(column.gradient.points[0].value, c.value) << c.name;
+  }
+}
+
 }  // namespace
