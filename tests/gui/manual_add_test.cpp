@@ -26,10 +26,12 @@ class ManualAdd : public FormsTest {
   GridCellData cell(int col, int row) {
     GridCellData c;
     c.col = col;
+    c.colId = col;
     c.row = row;
     dialog->gridManualAddCellData(nullptr, c);
     return c;
   }
+  String caption(int colId) { return dialog->gridManualAdd->Columns()->item(colId)->Caption; }
   TFormManualAdd* dialog = nullptr;
 };
 
@@ -58,9 +60,9 @@ TEST_F(ManualAdd, UserColumnsTakeTheWorkbookTitlesAndAMissingOneKeepsTheEarlierT
   sheet.columnTitles.pop_back();
   answer(1, mrCancel);
   EXPECT_FALSE(dialog->assignDataToObjects({11}, true));
-  EXPECT_EQ(dialog->captions[11], u"Supplier");
-  EXPECT_EQ(dialog->captions[12], u"Note");
-  EXPECT_FALSE(dialog->columnVisible[13]);
+  EXPECT_EQ(caption(11), u"Supplier");
+  EXPECT_EQ(caption(12), u"Note");
+  EXPECT_FALSE(dialog->gridManualAdd->Columns()->item(13)->getVisible());
   EXPECT_EQ(map.titles[0], u"Supplier");
   EXPECT_EQ(map.titles[2], u"Third");
   // Cancelled: no entry, no property set, the project unchanged.

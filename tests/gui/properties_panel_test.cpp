@@ -20,6 +20,8 @@ class Panel : public FormsTest {
       if (static_cast<PropertiesTree*>(c)->name == name) return static_cast<PropertiesTree*>(c);
     return nullptr;
   }
+  // The rows the grid shows below its header.
+  int rows() const { return panel->gridProperties->RowCount - panel->gridProperties->FixedRows; }
   TFormProperties* panel = nullptr;
 };
 
@@ -61,12 +63,12 @@ TEST_F(Panel, GroupsStartCollapsedAndKeepTheUsersChoiceAcrossElements) {
   panel->showObjectData(11);
   for (const char16_t* name : {u"Classification", u"Environmental impact", u"Budget", u"Excel file name"})
     EXPECT_FALSE(child(&panel->root, name)->isExpanded()) << winsim::utf16ToUtf8(name);
-  EXPECT_EQ(panel->visibleRows().size(), 6u);
+  EXPECT_EQ(rows(), 6);
   PropertiesTree* impact = child(&panel->root, u"Environmental impact");
   impact->setExpanded(panel->gridPropertiesTreeSignClick(nullptr, impact, true));
   panel->showObjectData(12);
   EXPECT_TRUE(child(&panel->root, u"Environmental impact")->isExpanded());
-  EXPECT_EQ(panel->visibleRows().size(), 9u);
+  EXPECT_EQ(rows(), 9);
 }
 
 TEST_F(Panel, AnElementWithoutEntryLeavesTheRootAlone) {
