@@ -1,5 +1,7 @@
 #include "gui/manual_add.h"
 
+#include <algorithm>
+
 #include <Controls.hpp>
 #include <SysUtils.hpp>
 
@@ -27,6 +29,7 @@ const GRID_COLUMN kGridColumns[TFormManualAdd::kColumns] = {
     {"UserDefinied3", u"column.UserDefinied3", nullptr, 120, false},
 };
 constexpr int kDescription = 6;
+constexpr int kDescriptionMinWidth = 170;
 constexpr int kFixedRows = 1;
 constexpr int kProgressThreshold = 2000;
 
@@ -81,7 +84,7 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
   gridManualAdd->Parent = this;
   gridManualAdd->Align = alClient;
   gridManualAdd->setShowBorder(false);
-  gridManualAdd->AlignColMinWidth = 170;
+  gridManualAdd->AlignColMinWidth = kDescriptionMinWidth;
   gridManualAdd->OnDblClick = [this](TObject* s) { gridManualAddDblClick(s); };
   gridManualAdd->OnSelectCell = [this](TObject* s, int col, int row, bool& can) { OnSelectCell(s, col, row, can); };
 
@@ -105,6 +108,14 @@ void TFormManualAdd::initGrid() {
   grid->RowCount = rowCount + grid->FixedRows;
   setColumnTitles();
   grid->OnCellData = [this](TObject* s, GridCellData& cell) { gridManualAddCellData(s, cell); };
+  // A workbook title wider than its column widens the column, so that no caption is cut.
+  for (int id = 1; id < kColumns; ++id) {
+    const int col = grid->get_col_nr(id);
+    if (col < 0 || grid->getColHidden(id)) continue;
+    const int need = grid->GetCellTextWidth(col, 0);
+    if (id == kDescription) grid->AlignColMinWidth = std::max(kDescriptionMinWidth, need);
+    else if (need > grid->getColWidths(col)) grid->set_width(id, need);
+  }
   grid->UpdateView();
 }
 

@@ -1,6 +1,8 @@
 #include "gui/properties_panel.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <Controls.hpp>
 #include <SysUtils.hpp>
@@ -60,6 +62,17 @@ void TFormProperties::initGrid() {
 
 void TFormProperties::fitColumns() {
   MX_tree_grid* grid = gridProperties;
+  // Measured over every row the tree can show, so that opening a group later cuts nothing.
+  std::vector<Smp_Node*> closed;
+  std::function<void(Smp_Node*)> open = [&](Smp_Node* n) {
+    if (n->firstChild && !n->isExpanded()) {
+      closed.push_back(n);
+      n->setExpanded(true);
+    }
+    for (Smp_Node* c = n->firstChild; c; c = c->nextSibling) open(c);
+  };
+  open(&root);
+  if (!closed.empty()) grid->ForceRedraw(true);
   int widest[3] = {0, 0, 0};
   for (int r = grid->FixedRows; r < grid->RowCount; ++r) {
     if (!grid->getNode(r)) continue;
@@ -68,6 +81,8 @@ void TFormProperties::fitColumns() {
       if (col >= 0) widest[id] = std::max(widest[id], grid->GetCellTextWidth(col, r));
     }
   }
+  for (Smp_Node* n : closed) n->setExpanded(false);
+  if (!closed.empty()) grid->ForceRedraw(true);
   for (int id : {0, 2})
     if (widest[id] > grid->getColWidths(grid->get_col_nr(id))) grid->set_width(id, widest[id]);
   // The value column takes the remaining width, never less than its mask or its longest text.
