@@ -44,6 +44,12 @@ TColor headerColor(int colId) {
   }
 }
 
+// Black or white, whichever reads better on the colour.
+TColor readableOn(TColor back) {
+  const int r = back & 0xFF, g = back >> 8 & 0xFF, b = back >> 16 & 0xFF;
+  return static_cast<TColor>(299 * r + 587 * g + 114 * b >= 128000 ? 0x000000 : 0xFFFFFF);
+}
+
 }  // namespace
 
 TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, MoravelMap* map)
@@ -150,7 +156,11 @@ void TFormManualAdd::gridManualAddCellData(TObject*, GridCellData& cell) {
     cell.addFlags(gcfBold);
     cell.fontSize = 9;
     TColor back = headerColor(c);
-    if (back != kColorNotSet) cell.backgroundColor = back;
+    // The caption stays readable on its fixed colour, whatever the theme gives header texts.
+    if (back != kColorNotSet) {
+      cell.backgroundColor = back;
+      cell.textColor = readableOn(back);
+    }
     if (MX_column* column = gridManualAdd->Columns()->item(c)) cell.text = column->Caption;
     return;
   }

@@ -49,6 +49,11 @@ TEST_F(ManualAdd, CellsShowTheRowsUnitsAndAlignment) {
   EXPECT_EQ(cell(1, 0).backgroundColor, static_cast<TColor>(0x00A5FF));
   EXPECT_TRUE(cell(1, 0).hasFlag(gcfBold));
   EXPECT_EQ(cell(1, 0).text, u"A");
+  // Captions readable on their colours: dark on orange and aqua, light on green.
+  EXPECT_EQ(cell(1, 0).textColor, static_cast<TColor>(0x000000));
+  EXPECT_EQ(cell(6, 0).textColor, static_cast<TColor>(0x000000));
+  EXPECT_EQ(cell(7, 0).textColor, static_cast<TColor>(0xFFFFFF));
+  EXPECT_EQ(cell(11, 0).textColor, kColorNotSet) << "the grid's own header colours";
   EXPECT_EQ(cell(3, 3).backgroundColor, static_cast<TColor>(0xC0C0C0));
 }
 
