@@ -59,6 +59,8 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
   ClientWidth = 700;
   ClientHeight = 361;
   Position = poScreenCenter;
+  Font->Name = u"Tahoma";
+  Font->Height = -11;
 
   panelBottom = new TPanel(this);
   panelBottom->Parent = this;
