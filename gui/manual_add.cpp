@@ -1,5 +1,7 @@
 #include "gui/manual_add.h"
 
+#include <algorithm>
+
 #include <Controls.hpp>
 #include <SysUtils.hpp>
 
@@ -9,27 +11,25 @@
 
 namespace {
 
-struct ColumnDef {
-  const char* id;
-  const char* caption;
-  int width;
+const INIT_GRID kGridInit = {TFormManualAdd::kColumns, 2, -2, 1, 1, "GridManualAdd", 1, false};
+const GRID_COLUMN kGridColumns[TFormManualAdd::kColumns] = {
+    {"None", nullptr, nullptr, 15, false},
+    {"ElementIFC", u"column.ElementIFC", u"88888888888888888", 0, false},
+    {"ClassMoravel", u"column.ClassMoravel", u"88888888888888888", 0, false},
+    {"KVTL", u"column.KVTL", u"88888888888", 0, false},
+    {"UniclassCode", u"column.UniclassCode", u"888888888888888", 0, false},
+    {"UnitOfRef", u"column.UnitOfRef", nullptr, 90, false},
+    {"Description", u"column.Description", nullptr, 250, false},
+    {"CO2", u"column.CO2", nullptr, 120, false},
+    {"H2O", u"column.H2O", nullptr, 120, false},
+    {"Energy", u"column.Energy", nullptr, 120, false},
+    {"Budget", u"column.Budget", nullptr, 80, false},
+    {"UserDefinied1", u"column.UserDefinied1", nullptr, 120, false},
+    {"UserDefinied2", u"column.UserDefinied2", nullptr, 120, false},
+    {"UserDefinied3", u"column.UserDefinied3", nullptr, 120, false},
 };
-const ColumnDef kColumnDefs[TFormManualAdd::kColumns] = {
-    {"None", nullptr, 15},
-    {"ElementIFC", "column.ElementIFC", 120},
-    {"ClassMoravel", "column.ClassMoravel", 120},
-    {"KVTL", "column.KVTL", 80},
-    {"UniclassCode", "column.UniclassCode", 110},
-    {"UnitOfRef", "column.UnitOfRef", 90},
-    {"Description", "column.Description", 250},
-    {"CO2", "column.CO2", 120},
-    {"H2O", "column.H2O", 120},
-    {"Energy", "column.Energy", 120},
-    {"Budget", "column.Budget", 80},
-    {"UserDefinied1", "column.UserDefinied1", 120},
-    {"UserDefinied2", "column.UserDefinied2", 120},
-    {"UserDefinied3", "column.UserDefinied3", 120},
-};
+constexpr int kDescription = 6;
+constexpr int kDescriptionMinWidth = 170;
 constexpr int kFixedRows = 1;
 constexpr int kProgressThreshold = 2000;
 
@@ -44,6 +44,12 @@ TColor headerColor(int colId) {
   }
 }
 
+// Black or white, whichever reads better on the colour.
+TColor readableOn(TColor back) {
+  const int r = back & 0xFF, g = back >> 8 & 0xFF, b = back >> 16 & 0xFF;
+  return static_cast<TColor>(299 * r + 587 * g + 114 * b >= 128000 ? 0x000000 : 0xFFFFFF);
+}
+
 }  // namespace
 
 TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, MoravelMap* map)
@@ -53,6 +59,8 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
   ClientWidth = 700;
   ClientHeight = 361;
   Position = poScreenCenter;
+  Font->Name = u"Tahoma";
+  Font->Height = -11;
 
   panelBottom = new TPanel(this);
   panelBottom->Parent = this;
@@ -79,24 +87,15 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
   panelLine->Height = 2;
   panelLine->BevelOuter = bvLowered;
 
-  gridManualAdd = new MX_standard_grid(this);
+  gridManualAdd = new MX_tree_grid(this);
   gridManualAdd->Name = u"gridManualAdd";
   gridManualAdd->Parent = this;
   gridManualAdd->Align = alClient;
-  gridManualAdd->AlignColMinWidth = 170;
+  gridManualAdd->setShowBorder(false);
+  gridManualAdd->AlignColMinWidth = kDescriptionMinWidth;
   gridManualAdd->OnDblClick = [this](TObject* s) { gridManualAddDblClick(s); };
-  {
-    TGridOptions o = gridManualAdd->GetOptions();
-    o << goFixedVertLine << goFixedHorzLine << goVertLine << goHorzLine << goRangeSelect << goRowSelect;
-    gridManualAdd->SetOptions(o);
-  }
-  gridManualAdd->OnSelectCell = [this](TObject*, int, int row, bool&) {
-    TGridOptions o = gridManualAdd->GetOptions();
-    if (!o.Contains(goRowSelect)) gridManualAdd->SetOptions(o << goRowSelect);
-    gridManualAdd->Selection = TGridRect{0, row, gridManualAdd->ColCount - 1, row};
-  };
+  gridManualAdd->OnSelectCell = [this](TObject* s, int col, int row, bool& can) { OnSelectCell(s, col, row, can); };
 
-  for (bool& v : columnVisible) v = true;
   buttonOk->Caption = translate(plugin, "text.OK");
   buttonCancel->Caption = translate(plugin, "text.Cancel");
   gridManualAdd->UpdateView();
@@ -105,51 +104,70 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
 TFormManualAdd::~TFormManualAdd() = default;
 
 void TFormManualAdd::initGrid() {
-  gridManualAdd->ColCount = kColumns;
-  gridManualAdd->FixedCols = 1;
-  for (int c = 0; c < kColumns; ++c) {
-    captions[c] = kColumnDefs[c].caption ? translate(plugin, kColumnDefs[c].caption) : String();
-    columnVisible[c] = true;
-    gridManualAdd->ColWidths[c] = kColumnDefs[c].width;
-  }
+  MX_tree_grid* grid = gridManualAdd;
+  grid->init_grid(&kGridInit, kGridColumns, nullptr, false);
+  // The dialog's own look over what the description sets: lines, whole rows, no checks.
+  grid->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goRowSelect,
+                                goColSizing, goThumbTracking});
+  grid->setUseChecks(false);
+  grid->Columns()->item(kDescription)->Align = true;
+  grid->setShowButtonAndMenu(false);
   rowCount = dataSheet ? static_cast<int>(dataSheet->rows.size()) : 0;
-  gridManualAdd->RowCount = rowCount + kFixedRows;
-  gridManualAdd->FixedRows = kFixedRows;
+  grid->RowCount = rowCount + grid->FixedRows;
   setColumnTitles();
-  for (int c = 0; c < kColumns; ++c)
-    if (!columnVisible[c]) gridManualAdd->ColWidths[c] = -1;
-  gridManualAdd->OnCellData = [this](TObject* s, GridCellData& cell) { gridManualAddCellData(s, cell); };
-  gridManualAdd->UpdateView();
+  grid->OnCellData = [this](TObject* s, GridCellData& cell) { gridManualAddCellData(s, cell); };
+  // A workbook title wider than its column widens the column, so that no caption is cut.
+  for (int id = 1; id < kColumns; ++id) {
+    const int col = grid->get_col_nr(id);
+    if (col < 0 || grid->getColHidden(id)) continue;
+    const int need = grid->GetCellTextWidth(col, 0);
+    if (id == kDescription) grid->AlignColMinWidth = std::max(kDescriptionMinWidth, need);
+    else if (need > grid->getColWidths(col)) grid->set_width(id, need);
+  }
+  grid->UpdateView();
 }
 
 void TFormManualAdd::setColumnTitles() {
-  const std::vector<String>& titles = dataSheet->columnTitles;
+  static const std::vector<String> none;
+  const std::vector<String>& titles = dataSheet ? dataSheet->columnTitles : none;
+  MX_columns* columns = gridManualAdd->Columns();
   for (int c = 1; c <= 10; ++c)
-    if (static_cast<std::size_t>(c - 1) < titles.size()) captions[c] = titles[static_cast<std::size_t>(c - 1)];
+    if (static_cast<std::size_t>(c - 1) < titles.size()) columns->item(c)->Caption = titles[static_cast<std::size_t>(c - 1)];
   for (int k = 0; k < 3; ++k) {
     std::size_t t = 10 + static_cast<std::size_t>(k);
+    MX_column* column = columns->item(11 + k);
     if (t < titles.size() && !titles[t].IsEmpty()) {
-      captions[11 + k] = titles[t];
+      column->Caption = titles[t];
       userColumnTitles[k] = titles[t];
     } else {
-      columnVisible[11 + k] = false;
+      column->setVisible(false);
     }
   }
 }
 
+void TFormManualAdd::OnSelectCell(TObject*, int, int row, bool&) {
+  TGridOptions o = gridManualAdd->GetOptions();
+  if (!o.Contains(goRowSelect)) gridManualAdd->SetOptions(o << goRowSelect);
+  gridManualAdd->Selection = TGridRect{0, row, gridManualAdd->ColCount - 1, row};
+}
+
 void TFormManualAdd::gridManualAddCellData(TObject*, GridCellData& cell) {
-  const int c = cell.col, r = cell.row;
-  cell.colId = c;
+  const int c = cell.colId, r = cell.row;
+  const int fixedRows = gridManualAdd->FixedRows;
   if (r == 0) {
     cell.addFlags(gcfBold);
     cell.fontSize = 9;
     TColor back = headerColor(c);
-    if (back != kColorNotSet) cell.backgroundColor = back;
-    if (c >= 0 && c < kColumns) cell.text = captions[c];
+    // The caption stays readable on its fixed colour, whatever the theme gives header texts.
+    if (back != kColorNotSet) {
+      cell.backgroundColor = back;
+      cell.textColor = readableOn(back);
+    }
+    if (MX_column* column = gridManualAdd->Columns()->item(c)) cell.text = column->Caption;
     return;
   }
-  if (r < kFixedRows) return;
-  const int i = r - kFixedRows;
+  if (r < fixedRows) return;
+  const int i = r - fixedRows;
   if (i >= rowCount || static_cast<std::size_t>(i) >= dataSheet->rows.size()) {
     cell.backgroundColor = static_cast<TColor>(0xC0C0C0);
     cell.setMessageRow(translate(plugin, "text.NoData"));
@@ -182,15 +200,16 @@ void TFormManualAdd::gridManualAddCellData(TObject*, GridCellData& cell) {
 }
 
 const DataRow* TFormManualAdd::selectedRow() {
-  int r = gridManualAdd->Row;
-  if (r - kFixedRows < 0 || r - kFixedRows >= rowCount || static_cast<std::size_t>(r - kFixedRows) >= dataSheet->rows.size())
-    return nullptr;
-  return &dataSheet->rows[static_cast<std::size_t>(r - kFixedRows)];
+  const int i = gridManualAdd->Row - kFixedRows;
+  if (i < 0 || i >= rowCount || !dataSheet || static_cast<std::size_t>(i) >= dataSheet->rows.size()) return nullptr;
+  return &dataSheet->rows[static_cast<std::size_t>(i)];
 }
 
 void TFormManualAdd::gridManualAddDblClick(TObject*) { ModalResult = mrOk; }
 
 bool TFormManualAdd::assignDataToObjects(const std::vector<viewer::ObjectId>& ids, bool overwrite) {
+  // The viewer's theme may have changed since the last run.
+  applyDesign();
   initGrid();
   for (int k = 0; k < 3; ++k) elementData->titles[k] = userColumnTitles[k];
   if (ShowModal() != mrOk) return false;

@@ -6,7 +6,7 @@
 #include <ExtCtrls.hpp>
 #include <StdCtrls.hpp>
 
-#include "common/controls/std_grid.h"
+#include "common/controls/tree_grid.h"
 #include "model/data_sheet.h"
 #include "model/moravel_map.h"
 #include "shell/form_bases.h"
@@ -22,18 +22,19 @@ class TFormManualAdd : public vcl_mx::Dialog {
   // Runs the dialog and gives the chosen row to the elements (all of them with overwrite, else
   // those without an entry). False when cancelled or no reference row was current.
   bool assignDataToObjects(const std::vector<viewer::ObjectId>& ids, bool overwrite);
+  // The grid from its description, over the current reference data.
   void initGrid();
+  // Workbook titles as column captions; a user column without a title is hidden.
   void setColumnTitles();
   void gridManualAddCellData(TObject* sender, GridCellData& cell);
   // The reference row of the grid's current row, or null.
   const DataRow* selectedRow();
   void gridManualAddDblClick(TObject* sender);
 
-  // Column captions and visibility by column id.
-  String captions[kColumns];
-  bool columnVisible[kColumns];
+  // Keeps the whole row selected (the grid's OnSelectCell).
+  void OnSelectCell(TObject* sender, int col, int row, bool& canSelect);
 
-  MX_standard_grid* gridManualAdd;
+  MX_tree_grid* gridManualAdd;
   TPanel* panelLine;
   TPanel* panelBottom;
   TPanel* panelButtons;

@@ -1,10 +1,25 @@
 #include "gui/properties_panel.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include <Controls.hpp>
 #include <SysUtils.hpp>
 
 #include "shell/helpers.h"
 #include "shell/theme.h"
+
+namespace {
+
+const INIT_GRID kGridInit = {3, 2, 1, 0, 1, "GridColumns", 0, false};
+const GRID_COLUMN kGridColumns[3] = {
+    {"Name", u"column.Name", nullptr, 120, false},
+    {"Value", u"column.Value", u"8888888888888", 0, false},
+    {"Unit", u"column.Unit", nullptr, 50, false},
+};
+
+}  // namespace
 
 TFormProperties::TFormProperties(cpp::PluginBase* plugin, MoravelMap* map) : vcl_mx::Window(plugin), elementData(map) {
   Name = u"FormProperties";
@@ -12,55 +27,67 @@ TFormProperties::TFormProperties(cpp::PluginBase* plugin, MoravelMap* map) : vcl
   BorderStyle = bsNone;
   ClientWidth = 651;
   ClientHeight = 338;
-  gridProperties = new MX_standard_grid(this);
+  Font->Name = u"Tahoma";
+  Font->Height = -11;
+  // A root without a name is no row: the grid shows its empty message until the first entry.
+  root.setHidden(true);
+  gridProperties = new MX_tree_grid(this);
   gridProperties->Name = u"gridProperties";
   gridProperties->Parent = this;
   gridProperties->Align = alClient;
+  gridProperties->setShowBorder(false);
   gridProperties->OnCellData = [this](TObject* s, GridCellData& cell) { gridPropertiesCellData(s, cell); };
-  gridProperties->OnDblClick = [this](TObject*) {
-    std::vector<PropertiesTree*> rows = visibleRows();
-    int r = gridProperties->Row - 1;
-    if (r >= 0 && static_cast<std::size_t>(r) < rows.size() && rows[static_cast<std::size_t>(r)]->firstChild) {
-      PropertiesTree* node = rows[static_cast<std::size_t>(r)];
-      node->setExpanded(gridPropertiesTreeSignClick(gridProperties, node, !node->isExpanded()));
-      initGrid();
-    }
+  gridProperties->OnTreeSignClick = [this](TObject* s, Smp_Node* node, bool expanded) {
+    return gridPropertiesTreeSignClick(s, node, expanded);
   };
   if (vcl_mx::currentDesign) vcl_mx::currentDesign->applyToControl(this);
   initGrid();
 }
 
-TFormProperties::~TFormProperties() { root.deleteChildren(); }
-
-std::vector<PropertiesTree*> TFormProperties::visibleRows() {
-  std::vector<PropertiesTree*> rows;
-  if (!root.name.IsEmpty() || root.firstChild) {
-    // Pre-order over the expanded nodes.
-    std::vector<Smp_Node*> stack{&root};
-    while (!stack.empty()) {
-      Smp_Node* n = stack.back();
-      stack.pop_back();
-      rows.push_back(static_cast<PropertiesTree*>(n));
-      if (!n->isExpanded()) continue;
-      std::vector<Smp_Node*> children;
-      for (Smp_Node* c = n->firstChild; c; c = c->nextSibling) children.push_back(c);
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-  }
-  return rows;
+TFormProperties::~TFormProperties() {
+  gridProperties->OnCellData = nullptr;
+  gridProperties->OnTreeSignClick = nullptr;
+  gridProperties->ClearRoots();
+  expandedStates.clear();
+  root.deleteChildren();
 }
 
 void TFormProperties::initGrid() {
-  gridProperties->ColCount = 3;
-  gridProperties->FixedCols = 0;
-  std::size_t n = visibleRows().size();
-  gridProperties->RowCount = static_cast<int>(std::max<std::size_t>(n, 1)) + 1;
-  gridProperties->FixedRows = 1;
-  gridProperties->ColWidths[0] = 120;
-  gridProperties->ColWidths[2] = 50;
-  gridProperties->ColWidths[1] = std::max(60, ClientWidth - 170);
-  gridProperties->UpdateView();
-  gridProperties->Invalidate();
+  MX_tree_grid* grid = gridProperties;
+  grid->init_grid(&kGridInit, kGridColumns, &root, false);
+  grid->setShowButtonAndMenu(false);
+  grid->setUseChecks(false);
+  fitColumns();
+}
+
+void TFormProperties::fitColumns() {
+  MX_tree_grid* grid = gridProperties;
+  // Measured over every row the tree can show, so that opening a group later cuts nothing.
+  std::vector<Smp_Node*> closed;
+  std::function<void(Smp_Node*)> open = [&](Smp_Node* n) {
+    if (n->firstChild && !n->isExpanded()) {
+      closed.push_back(n);
+      n->setExpanded(true);
+    }
+    for (Smp_Node* c = n->firstChild; c; c = c->nextSibling) open(c);
+  };
+  open(&root);
+  if (!closed.empty()) grid->ForceRedraw(true);
+  int widest[3] = {0, 0, 0};
+  for (int r = grid->FixedRows; r < grid->RowCount; ++r) {
+    if (!grid->getNode(r)) continue;
+    for (int id = 0; id < 3; ++id) {
+      int col = grid->get_col_nr(id);
+      if (col >= 0) widest[id] = std::max(widest[id], grid->GetCellTextWidth(col, r));
+    }
+  }
+  for (Smp_Node* n : closed) n->setExpanded(false);
+  if (!closed.empty()) grid->ForceRedraw(true);
+  for (int id : {0, 2})
+    if (widest[id] > grid->getColWidths(grid->get_col_nr(id))) grid->set_width(id, widest[id]);
+  // The value column takes the remaining width, never less than its mask or its longest text.
+  grid->AlignColMinWidth = std::max(grid->Columns()->item(1)->Width, widest[1]);
+  grid->UpdateView();
 }
 
 void TFormProperties::showObjectData(viewer::ObjectId id) {
@@ -69,7 +96,8 @@ void TFormProperties::showObjectData(viewer::ObjectId id) {
     buildDataTree();
   else
     root.deleteChildren();
-  initGrid();
+  gridProperties->ForceRedraw(true);
+  fitColumns();
 }
 
 void TFormProperties::buildDataTree() {
@@ -77,6 +105,7 @@ void TFormProperties::buildDataTree() {
   root.name = u"Carbonet Data";
   root.bold = true;
   root.setExpanded(true);
+  root.setHidden(false);
   const MoravelDataTab& e = *entry;
   const double q = e.quantity;
   const String u = unitOfRefText(e.unitOfRef);
@@ -135,27 +164,21 @@ void TFormProperties::buildDataTree() {
 }
 
 void TFormProperties::gridPropertiesCellData(TObject*, GridCellData& cell) {
-  static const char* const kCaptions[3] = {"column.Name", "column.Value", "column.Unit"};
-  if (cell.row == 0) {
-    if (cell.col >= 0 && cell.col < 3) cell.text = translate(plugin, kCaptions[cell.col]);
-    return;
-  }
-  std::vector<PropertiesTree*> rows = visibleRows();
-  std::size_t r = static_cast<std::size_t>(cell.row - 1);
-  if (r >= rows.size()) {
+  if (cell.row == 0) return;
+  auto* node = static_cast<PropertiesTree*>(cell.item);
+  if (!node) {
     cell.setMessageRow(translate(plugin, "text.NoData"));
     return;
   }
-  PropertiesTree* node = rows[r];
-  cell.item = node;
-  if (cell.col == 0) {
-    String indent;
-    for (int l = 0; l < node->level; ++l) indent += u"   ";
-    cell.text = indent + (node->firstChild ? (node->isExpanded() ? u"- " : u"+ ") : u"  ") + node->name;
+  // One line a row: a path or a name is never broken.
+  cell.removeTextFormat(DT_WORDBREAK);
+  cell.addTextFormat(DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  if (cell.colId == 0) {
+    cell.text = node->name;
     if (node->bold) cell.addFlags(gcfBold);
-  } else if (cell.col == 1) {
+  } else if (cell.colId == 1) {
     cell.text = node->value;
-  } else if (cell.col == 2) {
+  } else if (cell.colId == 2) {
     cell.text = node->unit;
   }
 }

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "common/base/tree.h"
-#include "common/controls/std_grid.h"
+#include "common/controls/tree_grid.h"
 #include "model/moravel_map.h"
 #include "shell/form_bases.h"
 
@@ -25,15 +25,16 @@ class TFormProperties : public vcl_mx::Window {
   // The element's entry in the map, or an empty root when it has none (id 0 included).
   void showObjectData(viewer::ObjectId id);
   void buildDataTree();
+  // The grid from its description, with the root as its only root.
   void initGrid();
   void gridPropertiesCellData(TObject* sender, GridCellData& cell);
   bool gridPropertiesTreeSignClick(TObject* sender, Smp_Node* node, bool expanded);
-  // The rows shown: the root and the visible nodes after it in pre-order.
-  std::vector<PropertiesTree*> visibleRows();
+  // Widens the columns to the texts shown, so that no text is cut or wrapped.
+  void fitColumns();
 
   PropertiesTree root;
   MoravelDataTab* entry = nullptr;
   std::map<String, bool> expandedStates;
-  MX_standard_grid* gridProperties;
+  MX_tree_grid* gridProperties;
   MoravelMap* elementData;
 };

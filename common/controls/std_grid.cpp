@@ -438,7 +438,10 @@ void MX_standard_grid::customDrawCells(int col0, int row0, int x0, int y0, int x
 
 void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawState state) {
   if (!getCellData(col, row, rect, &state, false)) return;
-  int w = rect.Width(), h = rect.Height();
+  // A cell that spans columns (a message row) is composed whole; each column shows its slice.
+  const int cw = rect.Width(), h = rect.Height();
+  const int w = std::max(cw, cellRect_.Width());
+  const int sliceX = w > cw ? std::clamp(get_some_cols_width(0, col - 1) - cell_.rect.Left, 0, w - cw) : 0;
   if (bitmap->GetWidth() < w + 1 || bitmap->GetHeight() < h + 1)
     bitmap->SetSize(std::max(bitmap->GetWidth(), w + 1), std::max(bitmap->GetHeight(), h + 1));
   TCanvas* bc = bitmap->Canvas;
@@ -492,7 +495,7 @@ void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawSt
     }
   }
   finishCellDrawing(bc, cellRect_);
-  BitBlt(Canvas->Handle, rect.Left, rect.Top, w + 1, h + 1, bc->Handle, 0, 0, SRCCOPY);
+  BitBlt(Canvas->Handle, rect.Left, rect.Top, cw + 1, h + 1, bc->Handle, sliceX, 0, SRCCOPY);
 }
 
 bool MX_standard_grid::drawCellBackground(TCanvas* canvas, const TRect& rect) {

@@ -1008,39 +1008,25 @@ void TCustomGrid::Dispatch(TMessage& m) {
       return;
     }
     case WM_NCPAINT: {
-      // the scroll bars: a light track and a darker thumb
+      // the scroll bars, on the DC a picture passes or on the window's own
       if (!handle_ || (!vertBar_ && !horzBar_)) return;
+      if (m.LParam == kNcPaintOnDC && m.WParam) {
+        paintScrollBars(reinterpret_cast<HDC>(m.WParam));
+        return;
+      }
       HDC dc = GetWindowDC(handle_);
       if (!dc) return;
-      const int inset = 0;
-      int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
-      TCanvas c;
-      c.Handle = dc;
-      c.Brush->Style = bsSolid;
-      if (vertBar_) {
-        c.Brush->Color = clBtnFace;
-        TRect bar(width_ - inset - sbw, inset, width_ - inset, height_ - inset - (horzBar_ ? sbh : 0));
-        c.FillRect(bar);
-        int n = std::max(1, GetRowCount() - fixedRows_);
-        int thumbTop = bar.Top + bar.Height() * (topLeft_.Y - fixedRows_) / n;
-        int thumbH = std::max(8, bar.Height() * std::max(1, GetVisibleRowCount()) / n);
-        c.Brush->Color = clBtnShadow;
-        c.FillRect(TRect(bar.Left + 2, thumbTop, bar.Right - 2, std::min(bar.Bottom, thumbTop + thumbH)));
-      }
-      if (horzBar_) {
-        c.Brush->Color = clBtnFace;
-        TRect bar(inset, height_ - inset - sbh, width_ - inset - (vertBar_ ? sbw : 0), height_ - inset);
-        c.FillRect(bar);
-        int n = std::max(1, GetColCount() - fixedCols_);
-        int thumbLeft = bar.Left + bar.Width() * (topLeft_.X - fixedCols_) / n;
-        int thumbW = std::max(8, bar.Width() * std::max(1, GetVisibleColCount()) / n);
-        c.Brush->Color = clBtnShadow;
-        c.FillRect(TRect(thumbLeft, bar.Top + 2, std::min(bar.Right, thumbLeft + thumbW), bar.Bottom - 2));
-      }
-      c.Handle = nullptr;
+      paintScrollBars(dc);
       ReleaseDC(handle_, dc);
       return;
     }
+    case WM_PAINT:
+      TCustomControl::Dispatch(m);
+      // A picture (PaintTo) sends a frame message only to framed controls: the bars of a grid
+      // without a frame are drawn after its cells.
+      if (m.WParam && controlState_.Contains(csPaintCopy) && NonClientWidth() == 0)
+        paintScrollBars(reinterpret_cast<HDC>(m.WParam));
+      return;
     case WM_SIZE:
       UpdateScrollBars();
       topLeft_.Y = std::clamp(topLeft_.Y, fixedRows_, std::max(fixedRows_, MaxTopRow()));
@@ -1069,6 +1055,36 @@ void TCustomGrid::Dispatch(TMessage& m) {
 }
 
 void TCustomGrid::WndProc(TMessage& Message) { TCustomControl::WndProc(Message); }
+
+// A light track and a darker thumb in the window's corner areas.
+void TCustomGrid::paintScrollBars(HDC dc) {
+  const int inset = 0;
+  int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  TCanvas c;
+  c.Handle = dc;
+  c.Brush->Style = bsSolid;
+  if (vertBar_) {
+    c.Brush->Color = clBtnFace;
+    TRect bar(width_ - inset - sbw, inset, width_ - inset, height_ - inset - (horzBar_ ? sbh : 0));
+    c.FillRect(bar);
+    int n = std::max(1, GetRowCount() - fixedRows_);
+    int thumbTop = bar.Top + bar.Height() * (topLeft_.Y - fixedRows_) / n;
+    int thumbH = std::max(8, bar.Height() * std::max(1, GetVisibleRowCount()) / n);
+    c.Brush->Color = clBtnShadow;
+    c.FillRect(TRect(bar.Left + 2, thumbTop, bar.Right - 2, std::min(bar.Bottom, thumbTop + thumbH)));
+  }
+  if (horzBar_) {
+    c.Brush->Color = clBtnFace;
+    TRect bar(inset, height_ - inset - sbh, width_ - inset - (vertBar_ ? sbw : 0), height_ - inset);
+    c.FillRect(bar);
+    int n = std::max(1, GetColCount() - fixedCols_);
+    int thumbLeft = bar.Left + bar.Width() * (topLeft_.X - fixedCols_) / n;
+    int thumbW = std::max(8, bar.Width() * std::max(1, GetVisibleColCount()) / n);
+    c.Brush->Color = clBtnShadow;
+    c.FillRect(TRect(thumbLeft, bar.Top + 2, std::min(bar.Right, thumbLeft + thumbW), bar.Bottom - 2));
+  }
+  c.Handle = nullptr;
+}
 
 // --- TDrawGrid -------------------------------------------------------------------------------
 bool TDrawGrid::SelectCell(int ACol, int ARow) {

@@ -243,6 +243,7 @@ class TCustomGrid : public TCustomControl {
   int MaxTopRow() const;
   int MaxLeftCol() const;
   void UpdateScrollBars();
+  void paintScrollBars(HDC dc);
   void UpdateEdit();
   void checkCol(int c) const;
   void checkRow(int r) const;

@@ -327,6 +327,7 @@ void Plugin::onPluginMessage(const WCHAR* sender, viewer::PluginMessage* message
 
 void Plugin::onGuiColorsChange() {
   if (design) design->updateSkin();
+  if (propertiesPanel) propertiesPanel->applyDesign();
   if (reportWindow && reportWindowHooks.applyDesign) reportWindowHooks.applyDesign(reportWindow);
 }
 

@@ -170,6 +170,27 @@ TEST_F(StdGrid, MessageRowSpansEveryColumn) {
   EXPECT_EQ(g->GetCellTextWidth(2, 3), 0) << "left out of measuring";
 }
 
+// Each column shows its own part of a message that spans the row, so the centred text is whole.
+TEST_F(StdGrid, AMessageRowIsPaintedWholeAcrossItsColumns) {
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row == 2) c.setMessageRow(u"No data in this row");
+  };
+  pixel(g, 0, 0);
+  auto inkIn = [&](int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = 42; y < 60; ++y) {
+        TColor c = ColorToRGB(at(g->Left + x, g->Top + y));
+        if ((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF) < 3 * 128) ++n;
+      }
+    return n;
+  };
+  // The row is 4 x 61 pixels wide: the text lies around its middle, in the second and third column.
+  EXPECT_GT(inkIn(62, 121), 0) << "the text's left half";
+  EXPECT_GT(inkIn(123, 182), 0) << "the text's right half";
+  EXPECT_EQ(inkIn(2, 40), 0) << "nothing at the row's start";
+}
+
 TEST_F(StdGrid, CellsOutOfRangeReadAsEmptyAndAreNeverChecked) {
   EXPECT_EQ(g->GetCellText(1, 1), u"1,1");
   EXPECT_EQ(g->GetCellText(99, 1), u"");

@@ -1,5 +1,6 @@
 // A plug-in base of the test's own for the forms, over the simulated viewer.
 #pragma once
+#include <oleacc.h>
 #include <vclsim.h>
 
 #include "model/data_sheet.h"
@@ -34,6 +35,23 @@ class FormsTest : public SimulatedViewerTest {
     r.budget = 3;
     r.userTexts = std::move(user);
     return r;
+  }
+
+  // The cell's name as a screen reader asks for it (WM_GETOBJECT), or "<refused>".
+  static std::u16string accessibleName(TWinControl* grid, int col, int row) {
+    IAccessible* acc = nullptr;
+    LRESULT r = SendMessageW(grid->Handle, WM_GETOBJECT, 0, OBJID_CLIENT);
+    if (!r || ObjectFromLresult(r, IID_IAccessible, 0, reinterpret_cast<void**>(&acc)) != S_OK || !acc) return u"<none>";
+    VARIANT child;
+    child.vt = VT_I4;
+    child.lVal = row * 1000 + col + 1;
+    BSTR b = nullptr;
+    HRESULT hr = acc->get_accName(child, &b);
+    acc->Release();
+    if (hr != S_OK) return u"<refused>";
+    std::u16string name(b ? b : u"", SysStringLen(b));
+    SysFreeString(b);
+    return name;
   }
 
   cpp::PluginBase plugin;

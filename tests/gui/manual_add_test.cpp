@@ -1,5 +1,6 @@
 #include "gui/manual_add.h"
 
+#include "common/base/localization.h"
 #include "forms_fixture.h"
 
 namespace {
@@ -26,10 +27,12 @@ class ManualAdd : public FormsTest {
   GridCellData cell(int col, int row) {
     GridCellData c;
     c.col = col;
+    c.colId = col;
     c.row = row;
     dialog->gridManualAddCellData(nullptr, c);
     return c;
   }
+  String caption(int colId) { return dialog->gridManualAdd->Columns()->item(colId)->Caption; }
   TFormManualAdd* dialog = nullptr;
 };
 
@@ -46,6 +49,11 @@ TEST_F(ManualAdd, CellsShowTheRowsUnitsAndAlignment) {
   EXPECT_EQ(cell(1, 0).backgroundColor, static_cast<TColor>(0x00A5FF));
   EXPECT_TRUE(cell(1, 0).hasFlag(gcfBold));
   EXPECT_EQ(cell(1, 0).text, u"A");
+  // Captions readable on their colours: dark on orange and aqua, light on green.
+  EXPECT_EQ(cell(1, 0).textColor, static_cast<TColor>(0x000000));
+  EXPECT_EQ(cell(6, 0).textColor, static_cast<TColor>(0x000000));
+  EXPECT_EQ(cell(7, 0).textColor, static_cast<TColor>(0xFFFFFF));
+  EXPECT_EQ(cell(11, 0).textColor, kColorNotSet) << "the grid's own header colours";
   EXPECT_EQ(cell(3, 3).backgroundColor, static_cast<TColor>(0xC0C0C0));
 }
 
@@ -58,9 +66,9 @@ TEST_F(ManualAdd, UserColumnsTakeTheWorkbookTitlesAndAMissingOneKeepsTheEarlierT
   sheet.columnTitles.pop_back();
   answer(1, mrCancel);
   EXPECT_FALSE(dialog->assignDataToObjects({11}, true));
-  EXPECT_EQ(dialog->captions[11], u"Supplier");
-  EXPECT_EQ(dialog->captions[12], u"Note");
-  EXPECT_FALSE(dialog->columnVisible[13]);
+  EXPECT_EQ(caption(11), u"Supplier");
+  EXPECT_EQ(caption(12), u"Note");
+  EXPECT_FALSE(dialog->gridManualAdd->Columns()->item(13)->getVisible());
   EXPECT_EQ(map.titles[0], u"Supplier");
   EXPECT_EQ(map.titles[2], u"Third");
   // Cancelled: no entry, no property set, the project unchanged.
@@ -131,6 +139,64 @@ TEST_F(ManualAdd, ACellChosenSelectsItsWholeRow) {
   EXPECT_LE(selection.Left, 1);
   EXPECT_EQ(selection.Right, dialog->gridManualAdd->ColCount - 1);
   EXPECT_EQ(map.find(12)->kvtl, u"K2");
+}
+
+// At the dialog's size the columns do not all fit: the description takes what the others leave,
+// no less than its minimum, the code columns are as wide as their masks, a long workbook title
+// widens its column, and the scroll bar brings the last column into view.
+TEST_F(ManualAdd, EveryColumnCanBeReachedAndNoCaptionIsCut) {
+  // Captions as the viewer translates them: short words.
+  MX_column_grid::EnableColumnLocalization = true;
+  setLocalizationCallback(+[](const char* key) -> const WCHAR* {
+    static String word;
+    word = String(AnsiString(key));
+    word = word.SubString(word.Pos(u".") + 1, word.Length());
+    return word.c_str();
+  });
+  sheet.columnTitles[11] = u"Note on the product and where it comes from";
+  bool ran = false;
+  vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* d) {
+    ran = true;
+    MX_tree_grid* g = d->gridManualAdd;
+    EXPECT_TRUE(g->Columns()->item(6)->Align);
+    EXPECT_GE(g->ColWidths[6], 170);
+    EXPECT_EQ(g->ColWidths[1], g->ColWidths[2]);
+    EXPECT_GT(g->ColWidths[2], g->ColWidths[4]);
+    EXPECT_GT(g->ColWidths[4], g->ColWidths[3]);
+    EXPECT_EQ(g->ColWidths[13], -1) << "no third user title";
+    for (int c = 1; c < g->ColCount; ++c) {
+      if (g->ColWidths[c] < 0) continue;
+      EXPECT_LE(g->GetCellTextWidth(c, 0), g->ColWidths[c]) << winsim::utf16ToUtf8(g->GetCellText(c, 0).c_str());
+    }
+    EXPECT_TRUE(g->HorzScrollBarVisible());
+    g->Col = 12;
+    TRect last = g->CellRect(12, 1);
+    EXPECT_GT(last.Width(), 0);
+    EXPECT_LE(last.Right, g->ClientWidth);
+    d->ModalResult = mrCancel;
+  });
+  dialog->assignDataToObjects({11}, true);
+  MX_column_grid::EnableColumnLocalization = false;
+  setLocalizationCallback(nullptr);
+  EXPECT_TRUE(ran);
+}
+
+// A screen reader hears the whole row of any cell (the grid selects rows), the header's too.
+TEST_F(ManualAdd, EveryCellAnswersAScreenReader) {
+  vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* d) {
+    MX_tree_grid* g = d->gridManualAdd;
+    for (int r = 0; r < g->RowCount; ++r)
+      for (int c = 0; c < g->ColCount; ++c) {
+        std::u16string name = accessibleName(g, c, r);
+        for (int k = 0; k < g->ColCount; ++k)
+          EXPECT_NE(name.find(g->GetCellText(k, r).c_str()), std::u16string::npos) << c << "," << r << " of " << k;
+      }
+    EXPECT_NE(accessibleName(g, 12, 0).find(u"Note"), std::u16string::npos);
+    EXPECT_NE(accessibleName(g, 3, 2).find(u"K2"), std::u16string::npos);
+    EXPECT_NE(accessibleName(g, 0, 1).find(u"0.02"), std::u16string::npos);
+    d->ModalResult = mrCancel;
+  });
+  dialog->assignDataToObjects({11}, true);
 }
 
 }  // namespace

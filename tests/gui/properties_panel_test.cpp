@@ -1,6 +1,11 @@
 #include "gui/properties_panel.h"
 
+#include <memory>
+
+#include "common/base/localization.h"
+#include "common/controls/column_grid.h"
 #include "forms_fixture.h"
+#include "shell/plugin/plugin.h"
 
 namespace {
 
@@ -19,6 +24,17 @@ class Panel : public FormsTest {
     for (Smp_Node* c = parent->firstChild; c; c = c->nextSibling)
       if (static_cast<PropertiesTree*>(c)->name == name) return static_cast<PropertiesTree*>(c);
     return nullptr;
+  }
+  // The rows the grid shows below its header.
+  int rows() const { return panel->gridProperties->RowCount - panel->gridProperties->FixedRows; }
+  // The user clicks the node's tree sign, or its name.
+  void click(PropertiesTree* node, bool onSign = true) {
+    MX_tree_grid* g = panel->gridProperties;
+    int row = g->getRowFromNodesMap(node);
+    ASSERT_GE(row, 1) << "the node is shown";
+    TRect r = g->CellRect(g->get_col_nr(0), row);
+    int textStart = r.Left + g->GetNodeOffset(node, true);
+    vclsim::click(g, onSign ? textStart - 9 : textStart + 10, (r.Top + r.Bottom) / 2);
   }
   TFormProperties* panel = nullptr;
 };
@@ -55,18 +71,85 @@ TEST_F(Panel, QuantityZeroHasNoUnitAndZeroTotals) {
   EXPECT_EQ(child(child(child(&panel->root, u"Environmental impact"), u"H2O"), u"Total")->value, u"0");
 }
 
-TEST_F(Panel, GroupsStartCollapsedAndKeepTheUsersChoiceAcrossElements) {
+TEST_F(Panel, GroupsStartCollapsedAndATreeSignClickIsKeptAcrossElements) {
   map.assign(11, row(u"K1", 2));
   map.assign(12, row(u"K2", 2));
+  panel->Show();
   panel->showObjectData(11);
   for (const char16_t* name : {u"Classification", u"Environmental impact", u"Budget", u"Excel file name"})
     EXPECT_FALSE(child(&panel->root, name)->isExpanded()) << winsim::utf16ToUtf8(name);
-  EXPECT_EQ(panel->visibleRows().size(), 6u);
+  EXPECT_EQ(rows(), 6);
   PropertiesTree* impact = child(&panel->root, u"Environmental impact");
-  impact->setExpanded(panel->gridPropertiesTreeSignClick(nullptr, impact, true));
+  click(impact, false);
+  EXPECT_EQ(rows(), 6) << "a click on the name opens nothing";
+  click(impact);
+  EXPECT_TRUE(impact->isExpanded());
+  EXPECT_EQ(rows(), 9);
   panel->showObjectData(12);
   EXPECT_TRUE(child(&panel->root, u"Environmental impact")->isExpanded());
-  EXPECT_EQ(panel->visibleRows().size(), 9u);
+  EXPECT_EQ(rows(), 9);
+  // Closed again by its sign: the next element shows it closed.
+  click(child(&panel->root, u"Environmental impact"));
+  panel->showObjectData(11);
+  EXPECT_FALSE(child(&panel->root, u"Environmental impact")->isExpanded());
+  EXPECT_EQ(rows(), 6);
+}
+
+// In the narrow tab sheet the viewer docks it in and at its designed size, with every group open:
+// each text fits its column on one line, and the columns that do not fit are reached by the
+// horizontal scroll bar.
+TEST_F(Panel, NoTextIsWrappedOrCutAndEveryColumnCanBeReached) {
+  map.assign(11, row(u"K1", 2));
+  MoravelDataTab* e = map.find(11);
+  e->sourceWorkbook = u"Z:\\Projects\\Reference data\\Carbonet reference workbook.xlsx";
+  e->description = u"Cast in place concrete wall, 250 mm";
+  e->quantity = 12.5;
+  const struct Size {
+    int width, height;
+    bool fits;
+  } sizes[] = {{213, 480, false}, {651, 338, true}};
+  for (const Size& size : sizes) {
+    panel->ClientWidth = size.width;
+    panel->ClientHeight = size.height;
+    panel->initGrid();
+    panel->Show();
+    panel->showObjectData(11);
+    MX_tree_grid* g = panel->gridProperties;
+    g->change_all_state(true);
+    ASSERT_EQ(rows(), 24) << size.width;
+    int total = 0;
+    for (int c = 0; c < g->ColCount; ++c) total += g->ColWidths[c] + 1;
+    EXPECT_EQ(total <= g->ClientWidth, size.fits) << size.width;
+    EXPECT_EQ(g->HorzScrollBarVisible(), !size.fits) << size.width;
+    for (int r = 1; r < g->RowCount; ++r) {
+      EXPECT_EQ(g->RowHeights[r], g->RowHeights[1]) << "one line: row " << r << " at " << size.width;
+      for (int c = 0; c < g->ColCount; ++c)
+        EXPECT_LE(g->GetCellTextWidth(c, r), g->ColWidths[c])
+            << winsim::utf16ToUtf8(g->GetCellText(c, r).c_str()) << " at " << size.width;
+    }
+  }
+}
+
+// Every cell, the header's included, answers a screen reader with its text; the empty panel
+// reads its message.
+TEST_F(Panel, EveryCellAnswersAScreenReader) {
+  texts(5, "text.NoData=No data\n");
+  MX_tree_grid* g = panel->gridProperties;
+  EXPECT_EQ(accessibleName(g, 0, 1), u"No data");
+  map.assign(11, row(u"K1", 2));
+  map.find(11)->quantity = 12.5;
+  map.find(11)->quantityKind = 1;
+  panel->showObjectData(11);
+  g->change_all_state(true);
+  for (int c = 0; c < g->ColCount; ++c) EXPECT_EQ(accessibleName(g, c, 0), g->Columns()->item(c)->Caption.c_str());
+  for (int r = 1; r < g->RowCount; ++r)
+    for (int c = 0; c < g->ColCount; ++c) {
+      std::u16string name = accessibleName(g, c, r), text = g->GetCellText(c, r).c_str();
+      EXPECT_EQ(name.substr(name.size() - std::min(name.size(), text.size())), text) << c << "," << r;
+    }
+  EXPECT_EQ(accessibleName(g, 0, 3), u"Quantity");
+  EXPECT_EQ(accessibleName(g, 1, 3), u"12.5");
+  EXPECT_EQ(accessibleName(g, 2, 3), u"m2");
 }
 
 TEST_F(Panel, AnElementWithoutEntryLeavesTheRootAlone) {
@@ -76,6 +159,33 @@ TEST_F(Panel, AnElementWithoutEntryLeavesTheRootAlone) {
   EXPECT_EQ(panel->root.firstChild, nullptr);
   EXPECT_EQ(panel->root.name, u"Carbonet Data");
   EXPECT_EQ(panel->gridProperties->GetCellText(0, 1).Pos(u"Carbonet Data") > 0, true);
+}
+
+// The panel of the loaded plug-in takes the viewer's theme when the viewer changes it.
+class PanelOfThePlugin : public SimulatedViewerTest {
+ protected:
+  void TearDown() override {
+    if (plugin) plugin->onPluginUnload();
+    plugin.reset();
+    MX_column_grid::EnableColumnLocalization = false;
+    setLocalizationCallback(nullptr);
+    SimulatedViewerTest::TearDown();
+  }
+  std::unique_ptr<Plugin> plugin;
+};
+
+TEST_F(PanelOfThePlugin, FollowsAChangeOfTheViewersTheme) {
+  plugin = std::make_unique<Plugin>(winsim::fakeModule(u"Z:\\p\\carbonet.dll"));
+  plugin->onPluginLoad(7, 0, sim().mainWindow());
+  ASSERT_NE(plugin->propertiesPanel, nullptr);
+  MX_Colors* colors = plugin->propertiesPanel->gridProperties->Colors();
+  for (int theme : {2, 1, 0}) {
+    sim().setTheme(theme);
+    plugin->onGuiColorsChange();
+    EXPECT_EQ(static_cast<std::uint32_t>(colors->Background), sim().guiColor(6)) << theme;
+    EXPECT_EQ(static_cast<std::uint32_t>(colors->SelGradientLo), sim().guiColor(18)) << theme;
+    EXPECT_EQ(static_cast<std::uint32_t>(plugin->propertiesPanel->Color), sim().guiColor(0)) << theme;
+  }
 }
 
 }  // namespace

@@ -290,6 +290,19 @@ TEST_F(VclGrid, ScrollBarsTakeRoomFromTheClientArea) {
   EXPECT_EQ(g->ClientWidth, 300);
 }
 
+// A picture of the window shows the bars of a grid that has no frame, as the screen does.
+TEST_F(VclGrid, APictureShowsTheScrollBarsOfAGridWithoutAFrame) {
+  g->ScrollBars = ssBoth;
+  g->ColCount = 6;
+  ASSERT_TRUE(g->VertScrollBarVisible() && g->HorzScrollBarVisible());
+  TBitmap picture;
+  vclsim::paintToBitmap(form, &picture);
+  const TColor thumb = ColorToRGB(clBtnShadow), track = ColorToRGB(clBtnFace);
+  EXPECT_EQ(picture.Canvas->Pixels[300 - 8][4], thumb) << "the vertical thumb at the top";
+  EXPECT_EQ(picture.Canvas->Pixels[300 - 8][180], track) << "the vertical track below it";
+  EXPECT_EQ(picture.Canvas->Pixels[4][200 - 8], thumb) << "the horizontal thumb at the left";
+}
+
 TEST_F(VclGrid, TheVerticalScrollBarMovesTheTopRow) {
   g->ScrollBars = ssVertical;
   struct Case {
