@@ -1,11 +1,14 @@
 // The list view: columns, items, the header control and the report-style drawing.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <typeindex>
 
 #include <commctrl.h>
 
 #include "ComCtrls.hpp"
 #include "stdctrls_draw.h"
+#include "vclsim.h"
 
 namespace {
 // Where an item's pictures and caption start inside its column 0.
@@ -583,3 +586,35 @@ void TCustomListView::PaintWindow(HDC DC) {
   }
   saved->Handle = nullptr;
 }
+
+// A user picks an item by clicking its row: scenarios and tests choose items by the text of any
+// of their columns.
+namespace {
+bool chooseListItem(TControl* control, const UnicodeString& text, std::string& error) {
+  auto* view = static_cast<TCustomListView*>(control);
+  std::string names;
+  for (int i = 0; i < view->Items->Count; ++i) {
+    TListItem* item = view->Items->Item[i];
+    std::vector<UnicodeString> texts{item->Caption};
+    for (int k = 0; k < item->SubItems->Count; ++k) texts.push_back(item->SubItems->Strings[k]);
+    bool match = false;
+    for (const UnicodeString& t : texts) {
+      if (!t.IsEmpty()) names += (names.empty() ? "\"" : ", \"") + t.toUtf8() + "\"";
+      match = match || t == text;
+    }
+    if (!match) continue;
+    item->MakeVisible(false);
+    TRect r = item->DisplayRect(drSelectBounds);
+    vclsim::click(view, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return true;
+  }
+  error = "no item \"" + text.toUtf8() + "\" (items: " + (names.empty() ? std::string("none") : names) + ")";
+  return false;
+}
+struct ListViewChoosers {
+  ListViewChoosers() {
+    vclsim::setItemChooser(std::type_index(typeid(TListView)), &chooseListItem);
+    vclsim::setItemChooser(std::type_index(typeid(TCustomListView)), &chooseListItem);
+  }
+} kListViewChoosers;
+}  // namespace

@@ -138,6 +138,12 @@ TEST_F(VclListView, ClicksAndKeysSelectAndTellTheItemLeftThenTheItemChosen) {
   EXPECT_EQ(list->ItemIndex.get(), 0);
   vclsim::click(list, at(3, 6).X, at(3, 6).Y);
   EXPECT_EQ(list->ItemIndex.get(), 3);
+  // Scenarios choose an item by a text of its row, with a click on it.
+  std::string error;
+  EXPECT_TRUE(vclsim::chooseItem(list, u"ninth", error)) << error;
+  EXPECT_EQ(list->ItemIndex.get(), 8);
+  EXPECT_FALSE(vclsim::chooseItem(list, u"eleventh", error));
+  EXPECT_EQ(error.rfind("no item \"eleventh\" (items: \"first\", \"second\"", 0), 0u) << error;
 }
 
 TEST_F(VclListView, ItemsMoveByDeleteAndInsertAndAGoneItemIsNoLongerSelected) {
