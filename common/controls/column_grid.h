@@ -169,8 +169,6 @@ class MX_column_grid : public MX_editors_grid {
   void switchOneLineList();
   void executeColumnDialog();
   void load_cols_to_list(Tdlg_cols& dlg);
-  // Shows the chooser modally (the form needs the platform's list view; null: closed at once).
-  static std::function<void(Tdlg_cols&)> ColumnDialogRunner;
   void popupGridMenu();
   TPopupMenu* gridMenu() const { return menu_; }
   TMenuItem* menuItem(int i) const;

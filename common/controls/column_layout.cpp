@@ -1,83 +1,9 @@
-// The column grid's layouts: the chooser over its columns and the store of layouts by grid Id.
+// The column grid's layouts: the store of layouts by grid Id.
 #include <algorithm>
 #include <string>
 
-#include "common/base/localization.h"
-#include "common/controls/column_chooser.h"
 #include "common/controls/column_grid.h"
 #include "common/controls/grids_config.h"
-
-std::function<void(Tdlg_cols&)> MX_column_grid::ColumnDialogRunner;
-
-// --- the chooser -----------------------------------------------------------------------------
-void MX_column_grid::load_cols_to_list(Tdlg_cols& dlg) {
-  dlg.items.clear();
-  for (int g = 0; g < GetColCount(); ++g) {
-    int id = get_col_id(g);
-    MX_column* c = columns_->item(id);
-    if (!c || !c->getVisible()) continue;
-    String text = c->Caption;
-    for (int i = 1; i <= text.Length(); ++i)
-      if (text[i] == u'\n') text[i] = u' ';
-    if (g == 0 && text.IsEmpty()) text = localizedText(loc::grid_selection);
-    int state = getColHidden(id) ? 0 : 1;
-    if (id == init_.alignColId || id == 0 || c->Disabled || c->Align) state += 2;
-    dlg.items.push_back({g, text, state});
-  }
-  dlg.btn_dolicz.enabled = init_.alignColId != -1;
-  dlg.btn_dolicz.checked = getAlignColId() != -1;
-  MX_column* align = columns_->item(init_.alignColId);
-  if (align) dlg.btn_dolicz.caption = String(localizedText(loc::grid_calc_column)) + u" " + align->Caption;
-  else dlg.btn_dolicz.caption = localizedText(loc::grid_calc_columns);
-}
-
-void MX_column_grid::executeColumnDialog() {
-  Tdlg_cols dlg(this);
-  dlg.caption = localizedText(loc::grid_choose_columns);
-  load_cols_to_list(dlg);
-  if (ColumnDialogRunner) ColumnDialogRunner(dlg);
-  WriteColumnsToConfig();
-  if (dlg.btn_dolicz.enabled) {
-    if (dlg.btn_dolicz.checked) {
-      setAlignColId(init_.alignColId);
-      if (MX_column* a = columns_->item(init_.alignColId)) AlignColMinWidth = a->Width;
-    } else {
-      setAlignColId(-1);
-    }
-  }
-  if (OnColumnDialogClose) OnColumnDialogClose(this);
-}
-
-void Tdlg_cols::clickState(int index) {
-  if (index < 0 || index >= static_cast<int>(items.size()) || items[index].state >= 2) return;
-  Item& it = items[index];
-  it.state = it.state ? 0 : 1;
-  int id = grid->get_col_id(it.gridCol);
-  if (grid->getColHidden(id) != (it.state == 0)) grid->setColHidden(id, it.state == 0);
-}
-
-void Tdlg_cols::moveUp() {
-  if (selected < 2 || selected >= static_cast<int>(items.size())) return;
-  Item &a = items[selected], &b = items[selected - 1];
-  grid->ExchangeColumns(a.gridCol, b.gridCol, true);
-  std::swap(a.caption, b.caption);
-  std::swap(a.state, b.state);
-  --selected;
-}
-
-void Tdlg_cols::moveDown() {
-  if (selected < 1 || selected + 1 >= static_cast<int>(items.size())) return;
-  Item &a = items[selected], &b = items[selected + 1];
-  grid->ExchangeColumns(a.gridCol, b.gridCol, true);
-  std::swap(a.caption, b.caption);
-  std::swap(a.state, b.state);
-  ++selected;
-}
-
-void Tdlg_cols::defaults() {
-  grid->set_to_default();
-  grid->load_cols_to_list(*this);
-}
 
 // --- the layout store ------------------------------------------------------------------------
 void MX_column_grid::ReadColumnsFromConfig() {

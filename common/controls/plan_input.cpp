@@ -3,6 +3,7 @@
 // and the automatic scrolling while a link is drawn.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <Forms.hpp>
 #include <SysUtils.hpp>
@@ -751,10 +752,14 @@ void TPlan::paintDragFeedback(TCanvas* c) {
 }
 
 bool TColumns::showColumnDialog() {
-  TColumnDialog dialog;
-  dialog.loadColumns(this);
-  if (!dialog.execute()) return false;
-  dialog.storeColumns();
+  std::unique_ptr<TColumnDialog, TObjectFree> dialog(Construct<TColumnDialog>());
+  if (plan_) {
+    dialog->setButtonImages(plan_->Images);
+    dialog->setCheckImages(plan_->CheckImages);
+  }
+  dialog->loadColumns(this);
+  if (!dialog->execute()) return false;
+  dialog->storeColumns();
   if (plan_) {
     plan_->dirty = true;
     plan_->days().update();

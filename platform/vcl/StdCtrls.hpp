@@ -341,9 +341,9 @@ typedef std::function<void(TWinControl* Control, int Index, const TRect& Rect, T
 typedef std::function<void(TWinControl* Control, int Index, int& Height)> TMeasureItemEvent;
 
 // The items of a list or combo box; every change tells the owner.
-class TListItems : public TStringList {
+class TListBoxStrings : public TStringList {
  public:
-  explicit TListItems(std::function<void()> changed) : changed_(std::move(changed)) {}
+  explicit TListBoxStrings(std::function<void()> changed) : changed_(std::move(changed)) {}
  protected:
   void Changed() override;
  private:
@@ -418,7 +418,7 @@ class TCustomListBox : public TWinControl {
   int visibleCount();
   void selectByUser(int index);
   void ensureVisible(int index);
-  TListItems* items_;
+  TListBoxStrings* items_;
   TCanvas* canvas_;
   int itemIndex_ = -1, topIndex_ = 0, count_ = 0, itemHeight_ = 16;
   TListBoxStyle style_ = lbStandard;
@@ -542,7 +542,7 @@ class TCustomComboBox : public TWinControl {
   void selectByUser(int index);
   void closeList(bool keep);
   void editReplace(const UnicodeString& s);
-  TListItems* items_;
+  TListBoxStrings* items_;
   TCanvas* canvas_;
   TComboListWindow* list_ = nullptr;
   int itemIndex_ = -1, indexAtDrop_ = -1;

@@ -265,15 +265,15 @@ void TCustomMemo::PaintWindow(HDC DC) {
   RestoreDC(DC, saved);
 }
 
-// --- TListItems ------------------------------------------------------------------------------
-void TListItems::Changed() {
+// --- TListBoxStrings -------------------------------------------------------------------------
+void TListBoxStrings::Changed() {
   TStringList::Changed();
   if (changed_) changed_();
 }
 
 // --- TCustomListBox --------------------------------------------------------------------------
 TCustomListBox::TCustomListBox(TComponent* AOwner)
-    : TWinControl(AOwner), items_(new TListItems([this] {
+    : TWinControl(AOwner), items_(new TListBoxStrings([this] {
         if (itemIndex_ >= GetCount()) itemIndex_ = -1;
         Invalidate();
       })),
@@ -671,7 +671,7 @@ void TComboListWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, in
 
 // --- TCustomComboBox -------------------------------------------------------------------------
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
-    : TWinControl(AOwner), items_(new TListItems([this] {
+    : TWinControl(AOwner), items_(new TListBoxStrings([this] {
         if (itemIndex_ >= items_->Count) itemIndex_ = -1;
         Invalidate();
       })),

@@ -1,6 +1,6 @@
 // The column grid: ids that follow their columns through moves, hiding and defaults; default
 // widths; fixed columns over hidden ones; keys and selection over hidden cells; the header menu
-// button; the align column shared; the chooser's list; the layout store and its lenient reading;
+// button; the align column shared; the layout store and its lenient reading;
 // the accessible object a screen reader gets.
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "common/base/localization.h"
-#include "common/controls/column_chooser.h"
 #include "common/base/utf_text.h"
 #include "common/controls/column_grid.h"
 #include "common/controls/grid_accessible.h"
@@ -46,7 +45,6 @@ class ColumnGrid : public GridTest {
   }
   void TearDown() override {
     MX_column_grid::GridsConfig = nullptr;
-    MX_column_grid::ColumnDialogRunner = nullptr;
     GridTest::TearDown();
   }
   // The ids in grid order; the two vectors stay inverse permutations.
@@ -270,61 +268,6 @@ TEST_F(ColumnGrid, OutOfRangeIdsAndCellsAreRefusedSafely) {
   } catch (const EInvalidGridOperation& e) {
     EXPECT_EQ(e.Message(), UnicodeString(u"Grid index out of range"));
   }
-}
-
-// --- the chooser -----------------------------------------------------------------------------
-TEST_F(ColumnGrid, TheChooserListsShownColumnsAndLocksTheFirst) {
-  g->Columns()->item(3)->setVisible(false);
-  g->Columns()->item(4)->Disabled = true;
-  g->setColHidden(2, true);
-  Tdlg_cols dlg(g);
-  g->load_cols_to_list(dlg);
-  ASSERT_EQ(dlg.items.size(), 4u) << "a column with Visible false is not listed";
-  EXPECT_EQ(dlg.items[0].state, 3) << "column 0 is locked";
-  EXPECT_EQ(dlg.items[1].state, 1);
-  EXPECT_EQ(dlg.items[2].state, 0);
-  EXPECT_EQ(dlg.items[3].state, 3) << "disabled: shown and locked";
-  EXPECT_TRUE(dlg.grey(3));
-  dlg.clickState(3);
-  EXPECT_EQ(dlg.items[3].state, 3) << "a locked item cannot be toggled";
-  dlg.clickState(2);
-  EXPECT_FALSE(g->getColHidden(2));
-  EXPECT_FALSE(dlg.btn_dolicz.enabled) << "no align column in the description";
-}
-
-TEST_F(ColumnGrid, TheChooserMovesNeitherTheFirstItemNorPastIt) {
-  Tdlg_cols dlg(g);
-  g->load_cols_to_list(dlg);
-  dlg.selected = 1;
-  dlg.moveUp();
-  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
-  dlg.selected = 2;
-  dlg.moveUp();
-  EXPECT_EQ(order(), (std::vector<int>{0, 2, 1, 3, 4}));
-  EXPECT_EQ(dlg.selected, 1);
-  EXPECT_EQ(dlg.items[1].caption, UnicodeString(u"Quantity"));
-  dlg.selected = 4;
-  dlg.moveDown();
-  EXPECT_EQ(order(), (std::vector<int>{0, 2, 1, 3, 4})) << "the last item cannot move down";
-  dlg.defaults();
-  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
-}
-
-TEST_F(ColumnGrid, UncheckingTheAlignBoxLeavesNoAlignColumn) {
-  INIT_GRID in = init;
-  in.alignColId = 1;
-  g->init_grid(&in, kColumns);
-  EXPECT_EQ(g->getAlignColId(), 1);
-  int closed = 0;
-  g->OnColumnDialogClose = [&](TObject*) { ++closed; };
-  MX_column_grid::ColumnDialogRunner = [](Tdlg_cols& d) {
-    EXPECT_TRUE(d.btn_dolicz.enabled);
-    EXPECT_TRUE(d.btn_dolicz.checked);
-    d.btn_dolicz.checked = false;
-  };
-  g->executeColumnDialog();
-  EXPECT_EQ(g->getAlignColId(), -1);
-  EXPECT_EQ(closed, 1);
 }
 
 // --- the layout store ------------------------------------------------------------------------

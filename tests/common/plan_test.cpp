@@ -2,6 +2,7 @@
 // ranges, the column layout, labels, painting, and the mouse, keys and editors.
 #include "common/controls/plan.h"
 
+#include "common/controls/buttons.h"
 #include "common/controls/column_dialog.h"
 
 #include <cmath>
@@ -505,15 +506,24 @@ TEST_F(Plan, ColumnsAreResizedByTheirHeaderBorders) {
   EXPECT_GT(cs->column(0)->Width, 15) << "the column before by index, hidden or not";
 }
 
-TEST_F(Plan, TheHeaderButtonOpensTheColumnManagerAndOnlyOkChangesTheColumns) {
+TEST_F(Plan, TheHeaderButtonOpensTheColumnManagerWithThePlansPicturesAndOnlyOkChangesTheColumns) {
   plan->setRootNode(build(2));
+  auto* images = new TImageList(form);
+  auto* checks = new TImageList(form);
+  MX::columnDialog::addCheckPictures(checks);
+  plan->Images = images;
+  plan->CheckImages = checks;
   bool ok = false;
   int runs = 0;
-  TColumnDialog::Runner = [&](TColumnDialog& d) {
+  vclsim::setModalHandler<TColumnDialog>([&](TColumnDialog* d) {
     ++runs;
-    d.clickState(2);  // hide "Days"
-    return ok;
-  };
+    EXPECT_EQ(d->btn_up->ImageList.get(), images);
+    EXPECT_EQ(d->list->StateImages.get(), checks);
+    TRect icon = d->list->Items->Item[2]->DisplayRect(drIcon);
+    vclsim::click(d->list, icon.Left + 2, (icon.Top + icon.Bottom) / 2);  // hide "Days"
+    EXPECT_EQ(d->list->Items->Item[2]->StateIndex.get(), 0);
+    d->ModalResult = ok ? mrOk : mrCancel;
+  });
   const TRect b = plan->columnButtonRect();
   vclsim::click(plan, b.Left + 5, 20);
   EXPECT_EQ(runs, 1);
@@ -522,7 +532,6 @@ TEST_F(Plan, TheHeaderButtonOpensTheColumnManagerAndOnlyOkChangesTheColumns) {
   vclsim::click(plan, b.Left + 5, 20);
   EXPECT_FALSE(plan->Columns->column(2)->Visible);
   EXPECT_EQ(plan->gridWidth(), 160);
-  TColumnDialog::Runner = nullptr;
 }
 
 TEST_F(Plan, KeysWalkRowsAndColumnsAndRightPastTheGridSelectsTheFirstWork) {

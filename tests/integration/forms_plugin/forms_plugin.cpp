@@ -1,6 +1,7 @@
 // A small plug-in on the form bases, for scenarios that drive its windows: "Ask name" opens a
 // dialog (an edit, a check box, a grid, OK and Cancel) and reports what the user entered in a
-// message box; "Warn" shows the common library's message dialog and reports its result code.
+// message box; "Warn" shows the common library's message dialog and reports its result code;
+// "Columns" shows a grid whose header menu opens the column chooser.
 #include <Grids.hpp>
 #include <StdCtrls.hpp>
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "common/controls/message_dialog.h"
+#include "common/controls/tree_grid.h"
 #include "shell/form_bases.h"
 #include "shell/vcl_plugin_base.h"
 #include "shell/viewer_functions.h"
@@ -74,6 +76,37 @@ class NameDialog : public vcl_mx::Dialog {
   }
 };
 
+const INIT_GRID kColumnsInit{5, 4, -1, 1, 1, "FormsColumns", 1, false};
+const GRID_COLUMN kColumnsRows[] = {
+    {"sel", u"", u"", 20, false},     {"name", u"text.Name", u"Concrete wall", 0, false},
+    {"qty", u"text.Quantity", u"12345.6", 0, false}, {"unit", u"text.Unit", u"m3", 0, false},
+    {"note", u"text.Note", u"Load-bearing", 0, false},
+};
+
+// A grid with its header button and menu, in the plug-in's theme.
+class ColumnsDialog : public vcl_mx::Dialog {
+ public:
+  explicit ColumnsDialog(cpp::PluginBase* plugin) : Dialog(plugin, nullptr) {
+    Name = u"dlgColumns";
+    Caption = u"Columns";
+    BorderStyle = bsDialog;
+    Position = poScreenCenter;
+    ClientWidth = 420;
+    ClientHeight = 140;
+    grid = new MX_tree_grid(this);
+    grid->Name = u"grid";
+    grid->Parent = this;
+    grid->Align = alClient;
+    grid->init_grid(&kColumnsInit, kColumnsRows, nullptr, false);
+    grid->OnCellData = [](TObject*, GridCellData& c) {
+      if (c.row > 0) c.text = IntToStr(c.colId) + u"." + IntToStr(c.row);
+    };
+    grid->UpdateView();
+    applyDesign();
+  }
+  MX_tree_grid* grid;
+};
+
 class FormsPlugin : public vcl_mx::PluginBase {
  public:
   explicit FormsPlugin(HINSTANCE instance) : PluginBase(instance, u"forms_plugin.so") {}
@@ -91,6 +124,8 @@ class FormsPlugin : public vcl_mx::PluginBase {
     viewer::set_button_text(pluginId, ask, u"Ask name", u"");
     warn = viewer::create_button(pluginId, group, clickCallback);
     viewer::set_button_text(pluginId, warn, u"Warn", u"");
+    columns = viewer::create_button(pluginId, group, clickCallback);
+    viewer::set_button_text(pluginId, columns, u"Columns", u"");
   }
   void onButtonClick(int button) override {
     String text;
@@ -101,12 +136,18 @@ class FormsPlugin : public vcl_mx::PluginBase {
                d->cmbUnit->Text.get() + u" of " + (d->lstKind->ItemIndex >= 0 ? d->lstKind->Items.get()->Get(d->lstKind->ItemIndex) : String(u"nothing"));
       else
         text = u"cancelled";
+    } else if (button == columns) {
+      std::unique_ptr<ColumnsDialog, TObjectFree> d(Construct<ColumnsDialog>(this));
+      d->ShowModal();
+      for (int c = 0; c < d->grid->ColCount; ++c)
+        text += (c ? u" " : u"") + IntToStr(d->grid->get_col_id(c)) + (d->grid->getColHidden(d->grid->get_col_id(c)) ? u"-" : u"");
+      text = u"columns " + text;
     } else if (button == warn) {
       text = u"result " + IntToStr(showMessageDialog(u"Careful: the file is open elsewhere.", u"Forms", 0x31, u"", u"", nullptr));
     }
     viewer::message_box(pluginId, u"Forms", text.c_str(), 64);
   }
-  int ask = 0, warn = 0;
+  int ask = 0, warn = 0, columns = 0;
 };
 
 }  // namespace
