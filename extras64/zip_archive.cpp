@@ -43,6 +43,36 @@ zlib_filefunc64_def fileFunctions() {
 unzFile reader(void* h) { return static_cast<unzFile>(h); }
 zipFile writer(void* h) { return static_cast<zipFile>(h); }
 
+std::uint64_t le64(const unsigned char* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+// The zip library of this build tests the entry's 32-bit sizes against an unsigned long of -1,
+// which is 64 bits wide here: it never takes the sizes from the zip64 extra field and answers
+// 0xFFFFFFFF for them. The field is read here: it holds the uncompressed and then the compressed
+// size, each only when its 32-bit field is 0xFFFFFFFF.
+void zip64Sizes(unzFile z, unz_file_info64& info) {
+  const bool uncompressed = info.uncompressed_size == 0xFFFFFFFFu, compressed = info.compressed_size == 0xFFFFFFFFu;
+  if ((!uncompressed && !compressed) || info.size_file_extra < 4) return;
+  std::vector<unsigned char> extra(info.size_file_extra);
+  unz_file_info64 again;
+  if (unzGetCurrentFileInfo64(z, &again, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) return;
+  for (std::size_t at = 0; at + 4 <= extra.size();) {
+    const unsigned id = extra[at] | extra[at + 1] << 8, size = extra[at + 2] | extra[at + 3] << 8;
+    const std::size_t end = at + 4 + size;
+    if (end > extra.size()) return;
+    if (id == 1) {
+      std::size_t q = at + 4;
+      if (uncompressed && q + 8 <= end) info.uncompressed_size = le64(&extra[q]), q += 8;
+      if (compressed && q + 8 <= end) info.compressed_size = le64(&extra[q]);
+      return;
+    }
+    at = end;
+  }
+}
+
 }  // namespace
 
 // --- reading ---
@@ -72,8 +102,11 @@ bool ZipArchive::loadDetails() {
   unz_file_info64 info;
   char name[sizeof name_];
   if (unzGetCurrentFileInfo64(reader(handle_), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  zip64Sizes(reader(handle_), info);
   std::memcpy(name_, name, sizeof name_);
   size_ = info.uncompressed_size;
+  crc_ = static_cast<std::uint32_t>(info.crc);
+  encrypted_ = (info.flag & 1) != 0;
   details_.second = static_cast<std::int32_t>(info.tmu_date.tm_sec);
   details_.minute = static_cast<std::int32_t>(info.tmu_date.tm_min);
   details_.hour = static_cast<std::int32_t>(info.tmu_date.tm_hour);
@@ -109,10 +142,12 @@ bool ZipArchive::file_info() { return handle_ && entries_ != 0 && loadDetails();
 
 bool ZipArchive::open_file() { return open_file(password_); }
 
-bool ZipArchive::open_file(const char* password) {
+bool ZipArchive::open_file(const char*) {
   closeEntry();
   if (!handle_ || entries_ == 0) return false;
-  if (password) return false;  // encrypted entries are not read (see the header)
+  // Encrypted entries are not read (see the header); a plain one is read with or without a
+  // password.
+  if (encrypted_) return false;
   entryOpen_ = unzOpenCurrentFile(reader(handle_)) == UNZ_OK;
   return entryOpen_;
 }
@@ -133,24 +168,26 @@ std::uint64_t ZipArchive::read_file(void* buffer, std::uint64_t count) {
   return total;
 }
 
+bool ZipArchive::wholeEntry(std::uint64_t bytes, std::uint32_t crc) {
+  // The library tests the checksum only where it knows the size; both are tested here.
+  const bool closed = unzCloseCurrentFile(reader(handle_)) == UNZ_OK;
+  entryOpen_ = false;
+  return closed && bytes == size_ && crc == crc_;
+}
+
 bool ZipArchive::extract_file(const std::u16string& path) {
   if (!open_file()) return false;
-  // Into a fresh name beside the target, renamed over it only when the whole entry was read.
-  static unsigned counter = 0;
-  std::u16string temp;
-  FILE* f = nullptr;
-  for (int attempt = 0; attempt < 100 && !f; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%x%04x.part", static_cast<unsigned>(GetTickCount()), ++counter);
-    temp = path + std::u16string(suffix, suffix + std::strlen(suffix));
-    f = _wfopen(temp.c_str(), u"wxb");
-  }
+  // Into a fresh name beside the target, moved over it only when the whole entry was read.
+  Mx_Replacement replacement(path.c_str());
+  FILE* f = replacement.ready() ? _wfopen(replacement.path(), u"wb") : nullptr;
   if (!f) {
     closeEntry();
     return false;
   }
   std::vector<std::uint8_t> piece(kExtractPiece);
   bool ok = true;
+  std::uint64_t bytes = 0;
+  uLong crc = crc32(0, nullptr, 0);
   for (;;) {
     const int n = unzReadCurrentFile(reader(handle_), piece.data(), kExtractPiece);
     if (n < 0) {
@@ -162,14 +199,12 @@ bool ZipArchive::extract_file(const std::u16string& path) {
       ok = false;
       break;
     }
+    bytes += static_cast<std::uint64_t>(n);
+    crc = crc32(crc, piece.data(), static_cast<uInt>(n));
   }
-  // The entry's checksum is tested when its data is closed.
-  ok = unzCloseCurrentFile(reader(handle_)) == UNZ_OK && ok;
-  entryOpen_ = false;
+  ok = wholeEntry(bytes, static_cast<std::uint32_t>(crc)) && ok;
   ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) DeleteFileW(temp.c_str());
-  return ok;
+  return ok && replacement.commit();
 }
 
 bool ZipArchive::read_text(const char* name, std::u16string& text) {
@@ -179,36 +214,55 @@ bool ZipArchive::read_text(const char* name, std::u16string& text) {
   constexpr std::size_t kStep = 1u << 20;
   const std::size_t wanted = static_cast<std::size_t>(size_ / 2);
   text.clear();
+  uLong crc = crc32(0, nullptr, 0);
   while (text.size() < wanted) {
     const std::size_t at = text.size();
     const std::size_t n = wanted - at < kStep ? wanted - at : kStep;
     text.resize(at + n);
     const std::uint64_t got = read_file(text.data() + at, n * 2);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(text.data() + at), static_cast<uInt>(got));
     if (got != n * 2) {
       text.resize(at + static_cast<std::size_t>(got / 2));
       return false;
     }
   }
-  return true;
+  if (!entryOpen_ && !open_file()) return false;
+  // An odd last byte is read for the checksum and dropped.
+  unsigned char last;
+  std::uint64_t bytes = 2 * static_cast<std::uint64_t>(wanted);
+  if (size_ % 2 && unzReadCurrentFile(reader(handle_), &last, 1) == 1) crc = crc32(crc, &last, 1), ++bytes;
+  return wholeEntry(bytes, static_cast<std::uint32_t>(crc));
 }
 
 // --- writing ---
 
 ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, const char* password)
     : password_(strDup(password)) {
-  const std::string utf8 = utf8Of(path);
+  // A new archive is written beside the old file and moved over it when it is closed whole.
+  if (create) replacement_ = new Mx_Replacement(path.c_str());
+  const std::string utf8 = create ? (replacement_->ready() ? utf8Of(replacement_->path()) : std::string()) : utf8Of(path);
   zlib_filefunc64_def f = fileFunctions();
   if (!utf8.empty())
     handle_ = zipOpen2_64(utf8.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP, nullptr, &f);
   if (!handle_) {
     std::free(password_);
+    delete replacement_;
     throw std::runtime_error("zipOpen");
   }
 }
 
 ZipArchiveWriter::~ZipArchiveWriter() {
   std::free(password_);
-  zipClose(writer(handle_), nullptr);
+  const bool closed = zipClose(writer(handle_), nullptr) == ZIP_OK;
+  if (replacement_) {
+    if (closed && !failed_) replacement_->commit();
+    delete replacement_;
+  }
+}
+
+void ZipArchiveWriter::fail(const char* step) {
+  failed_ = true;
+  throw std::runtime_error(step);
 }
 
 void ZipArchiveWriter::begin_write_file(const char* name, const ZipEntryDetails* details) {
@@ -216,7 +270,7 @@ void ZipArchiveWriter::begin_write_file(const char* name, const ZipEntryDetails*
 }
 
 void ZipArchiveWriter::begin_write_file(const char* name, const char* password, const ZipEntryDetails* details) {
-  if (password) throw std::runtime_error("begin_write_file");  // no encrypted entries (see the header)
+  if (password) fail("begin_write_file");  // no encrypted entries (see the header)
   zip_fileinfo info = {};
   if (details) {
     info.tmz_date.tm_sec = static_cast<uInt>(details->second);
@@ -233,7 +287,7 @@ void ZipArchiveWriter::begin_write_file(const char* name, const char* password, 
   const int rc = zipOpenNewFileInZip4_64(writer(handle_), name ? name : "-", details ? &info : nullptr, nullptr, 0,
                                          nullptr, 0, nullptr, Z_DEFLATED, 3, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                          Z_DEFAULT_STRATEGY, nullptr, 0, 0x0A2D, 0x0800, 1);
-  if (rc != ZIP_OK) throw std::runtime_error("begin_write_file");
+  if (rc != ZIP_OK) fail("begin_write_file");
 }
 
 bool ZipArchiveWriter::writePiece(const void* data, std::uint32_t count) {
@@ -244,7 +298,7 @@ void ZipArchiveWriter::write_file(const void* data, std::uint64_t count) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (count > 0) {
     const std::uint32_t piece = static_cast<std::uint32_t>(count < kWritePiece ? count : kWritePiece);
-    if (!writePiece(p, piece)) throw std::runtime_error("write_file");
+    if (!writePiece(p, piece)) fail("write_file");
     p += piece;
     count -= piece;
   }
@@ -330,25 +384,43 @@ int inflateStream(std::size_t chunk, Read read, Write write) {
 
 }  // namespace
 
+namespace {
+// The destination of a stream routine: a temporary file beside it, moved over it by finish.
+struct StreamTarget {
+  explicit StreamTarget(const std::u16string& path)
+      : replacement(path.c_str()), file(replacement.ready() ? _wfopen(replacement.path(), u"wb") : nullptr) {}
+  // The routine's result, or -1 when a successful result cannot be put in place.
+  int finish(int rc) {
+    const bool closed = std::fclose(file.release()) == 0;
+    return rc == Z_OK && !(closed && replacement.commit()) ? -1 : rc;
+  }
+  Mx_Replacement replacement;
+  File file;
+};
+}  // namespace
+
 int inflateFile(const std::u16string& source, const std::u16string& destination) {
   File in(_wfopen(source.c_str(), u"rb"));
   if (!in) return -1;
-  File out(_wfopen(destination.c_str(), u"wb"));
-  if (!out) return -1;
-  return inflateStream(
+  StreamTarget out(destination);
+  if (!out.file) return -1;
+  return out.finish(inflateStream(
       kStreamChunk,
       [&](Bytef* p, std::size_t n) -> long {
         const std::size_t got = std::fread(p, 1, n, in.get());
         return std::ferror(in.get()) ? -1 : static_cast<long>(got);
       },
-      [&](const Bytef* p, std::size_t n) { return std::fwrite(p, 1, n, out.get()) == n && !std::ferror(out.get()); });
+      [&](const Bytef* p, std::size_t n) {
+        return std::fwrite(p, 1, n, out.file.get()) == n && !std::ferror(out.file.get());
+      }));
 }
 
 int deflateFile(const std::u16string& source, const std::u16string& destination, int level) {
   File in(_wfopen(source.c_str(), u"rb"));
   if (!in) return -1;
-  File out(_wfopen(destination.c_str(), u"wb"));
-  if (!out) return -1;
+  StreamTarget target(destination);
+  if (!target.file) return -1;
+  FILE* out = target.file.get();
   z_stream z = {};
   int rc = deflateInit(&z, level);
   if (rc != Z_OK) return rc;
@@ -368,14 +440,14 @@ int deflateFile(const std::u16string& source, const std::u16string& destination,
       z.avail_out = static_cast<uInt>(kStreamChunk);
       deflate(&z, flush);
       const std::size_t have = kStreamChunk - z.avail_out;
-      if (std::fwrite(outBuf.data(), 1, have, out.get()) != have || std::ferror(out.get())) {
+      if (std::fwrite(outBuf.data(), 1, have, out) != have || std::ferror(out)) {
         deflateEnd(&z);
         return -1;
       }
     } while (z.avail_out == 0);
   } while (flush != Z_FINISH);
   deflateEnd(&z);
-  return Z_OK;
+  return target.finish(Z_OK);
 }
 
 int inflateHandles(int destination, int source) {
