@@ -17,8 +17,6 @@
 
 namespace {
 
-std::vector<std::string> tagNames;
-XmlNameCallback nameCallback = nullptr;
 int depth = 0;
 
 // A file output: the document goes to a temporary file beside the target, which replaces the
@@ -31,19 +29,6 @@ struct FileOutput {
   FILE_HEADER header;
 };
 
-void setNames(const char* const* names, int count, XmlNameCallback nameOf) {
-  tagNames.clear();
-  nameCallback = nameOf;
-  if (nameOf || !names) return;
-  for (int i = 0; i < count; ++i) tagNames.emplace_back(names[i] ? names[i] : "");
-}
-
-void forgetNames() {
-  tagNames.clear();
-  tagNames.shrink_to_fit();
-  nameCallback = nullptr;
-}
-
 void writePlain(void* context, const char* bytes, int length) {
   auto* out = static_cast<FileOutput*>(context);
   if (mxfWrite(out->handle, bytes, length) != length) out->ok = false;
@@ -55,7 +40,6 @@ void endPlain(void* context) {
   mxfClose(out->handle);
   if (out->ok) out->replacement.commit();
   delete out;
-  forgetNames();
 }
 
 void writePacked(void* context, const char* bytes, int length) {
@@ -69,12 +53,7 @@ void endPacked(void* context) {
   fhClose(out->handle);
   if (out->ok) out->replacement.commit();
   delete out;
-  forgetNames();
 }
-
-void writeBuffer(void* context, const char* bytes, int length) { static_cast<MxBuff*>(context)->append(bytes, length); }
-
-void endBuffer(void*) { forgetNames(); }
 
 int indent() { return depth > 0 ? depth * 2 : 0; }
 
@@ -101,8 +80,7 @@ bool xmlBeginFile(const WCHAR* path, const char* const* names, int count, XmlNam
     delete out;
     return false;
   }
-  setNames(names, count, nameOf);
-  xmlBeginTarget(XmlTarget{1, breaks, writePlain, endPlain, out});
+  xmlBeginTarget(XmlTarget{1, breaks, writePlain, endPlain, out}, names, count, nameOf);
   return true;
 }
 
@@ -117,16 +95,8 @@ bool xmlBeginPackedFile(const WCHAR* path, int type, const char* const* names, i
   }
   if (description) setFileDescription(&out->header.description[0][0], description);
   fhWrite(out->handle, &out->header, sizeof out->header);
-  setNames(names, count, nullptr);
-  xmlBeginTarget(XmlTarget{2, false, writePacked, endPacked, out});
+  xmlBeginTarget(XmlTarget{2, false, writePacked, endPacked, out}, names, count, nullptr);
   return true;
-}
-
-void xmlBeginBuffer(MxBuff* buffer, const char* const* names, int count) {
-  if (!buffer) return;
-  buffer->length = 0;
-  setNames(names, count, nullptr);
-  xmlBeginTarget(XmlTarget{3, false, writeBuffer, endBuffer, buffer});
 }
 
 bool xmlReadPackedFile(Xml_Tree* tree, const WCHAR* path) {
@@ -164,14 +134,6 @@ bool xmlReadPackedFile(Xml_Tree* tree, const WCHAR* path) {
   }
   fhClose(fh);
   return ok;
-}
-
-const char* xmlTagName(int index) {
-  if (nameCallback) {
-    const char* n = nameCallback(index);
-    return n ? n : "";
-  }
-  return index >= 0 && index < static_cast<int>(tagNames.size()) ? tagNames[static_cast<std::size_t>(index)].c_str() : "";
 }
 
 int xmlDepth() { return depth; }
