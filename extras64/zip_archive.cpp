@@ -5,10 +5,12 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -73,7 +75,58 @@ void zip64Sizes(unzFile z, unz_file_info64& info) {
   }
 }
 
+// The traditional zip encryption: a stream cipher keyed by the password whose three keys follow
+// every plain byte. The zip library of this build is made without it.
+class ZipCipher {
+ public:
+  explicit ZipCipher(const char* password) {
+    for (const char* p = password ? password : ""; *p; ++p) update(static_cast<std::uint8_t>(*p));
+  }
+  std::uint8_t decode(std::uint8_t c) {
+    c = static_cast<std::uint8_t>(c ^ mask());
+    update(c);
+    return c;
+  }
+  std::uint8_t encode(std::uint8_t c) {
+    const std::uint8_t t = mask();
+    update(c);
+    return static_cast<std::uint8_t>(c ^ t);
+  }
+  void decode(std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = decode(p[i]);
+  }
+
+ private:
+  static std::uint32_t crc(std::uint32_t c, std::uint8_t b) { return get_crc_table()[(c ^ b) & 0xFF] ^ (c >> 8); }
+  void update(std::uint8_t c) {
+    keys_[0] = crc(keys_[0], c);
+    keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
+    keys_[2] = crc(keys_[2], static_cast<std::uint8_t>(keys_[1] >> 24));
+  }
+  std::uint8_t mask() const {
+    const std::uint32_t t = (keys_[2] & 0xFFFF) | 2;
+    return static_cast<std::uint8_t>((t * (t ^ 1)) >> 8);
+  }
+  std::uint32_t keys_[3] = {305419896u, 591751049u, 878082192u};
+};
+
+// An encryption header is 12 bytes; its last byte repeats the top byte of the entry's checksum.
+constexpr int kCryptHeader = 12;
+
 }  // namespace
+
+// The open data of an encrypted entry: read raw from the library, decrypted and inflated here.
+struct ZipArchive::Decoder {
+  explicit Decoder(const char* password) : cipher(password) {}
+  ~Decoder() {
+    if (inflating) inflateEnd(&z);
+  }
+  ZipCipher cipher;
+  z_stream z = {};
+  bool inflating = false;
+  bool ended = false;
+  std::vector<std::uint8_t> in;
+};
 
 // --- reading ---
 
@@ -87,8 +140,8 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
 }
 
 ZipArchive::~ZipArchive() {
-  std::free(password_);
   closeEntry();
+  std::free(password_);
   if (handle_) unzClose(reader(handle_));
 }
 
@@ -96,6 +149,8 @@ void ZipArchive::closeEntry() {
   if (!entryOpen_) return;
   unzCloseCurrentFile(reader(handle_));
   entryOpen_ = false;
+  delete decoder_;
+  decoder_ = nullptr;
 }
 
 bool ZipArchive::loadDetails() {
@@ -107,6 +162,7 @@ bool ZipArchive::loadDetails() {
   size_ = info.uncompressed_size;
   crc_ = static_cast<std::uint32_t>(info.crc);
   encrypted_ = (info.flag & 1) != 0;
+  flags_ = static_cast<std::uint16_t>(info.flag);
   details_.second = static_cast<std::int32_t>(info.tmu_date.tm_sec);
   details_.minute = static_cast<std::int32_t>(info.tmu_date.tm_min);
   details_.hour = static_cast<std::int32_t>(info.tmu_date.tm_hour);
@@ -142,14 +198,60 @@ bool ZipArchive::file_info() { return handle_ && entries_ != 0 && loadDetails();
 
 bool ZipArchive::open_file() { return open_file(password_); }
 
-bool ZipArchive::open_file(const char*) {
+bool ZipArchive::open_file(const char* password) {
   closeEntry();
   if (!handle_ || entries_ == 0) return false;
-  // Encrypted entries are not read (see the header); a plain one is read with or without a
-  // password.
-  if (encrypted_) return false;
-  entryOpen_ = unzOpenCurrentFile(reader(handle_)) == UNZ_OK;
-  return entryOpen_;
+  if (!encrypted_) {
+    // A plain entry is read with or without a password.
+    entryOpen_ = unzOpenCurrentFile(reader(handle_)) == UNZ_OK;
+    return entryOpen_;
+  }
+  int method = 0, level = 0;
+  if (!password || unzOpenCurrentFile2(reader(handle_), &method, &level, 1) != UNZ_OK) return false;
+  entryOpen_ = true;
+  auto* d = new Decoder(password);
+  decoder_ = d;
+  std::uint8_t header[kCryptHeader];
+  // The check byte is the checksum's top byte, or the time's with a trailing data descriptor.
+  const std::uint8_t check = static_cast<std::uint8_t>(flags_ & 8 ? details_.dosDate >> 8 : crc_ >> 24);
+  bool ok = unzReadCurrentFile(reader(handle_), header, kCryptHeader) == kCryptHeader;
+  if (ok) {
+    d->cipher.decode(header, kCryptHeader);
+    ok = header[kCryptHeader - 1] == check && (method == 0 || method == Z_DEFLATED);
+  }
+  if (ok && method == Z_DEFLATED) {
+    d->in.resize(kExtractPiece);
+    ok = inflateInit2(&d->z, -MAX_WBITS) == Z_OK;
+    d->inflating = ok;
+  }
+  if (!ok) closeEntry();
+  return ok;
+}
+
+int ZipArchive::readEntry(void* buffer, unsigned count) {
+  if (!decoder_) return unzReadCurrentFile(reader(handle_), buffer, count);
+  Decoder& d = *decoder_;
+  if (!d.inflating) {
+    const int n = unzReadCurrentFile(reader(handle_), buffer, count);
+    if (n > 0) d.cipher.decode(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(n));
+    return n;
+  }
+  d.z.next_out = static_cast<Bytef*>(buffer);
+  d.z.avail_out = count;
+  while (d.z.avail_out > 0 && !d.ended) {
+    if (d.z.avail_in == 0) {
+      const int n = unzReadCurrentFile(reader(handle_), d.in.data(), static_cast<unsigned>(d.in.size()));
+      if (n < 0) return n;
+      if (n == 0) break;  // cut short: the size and checksum tests find it
+      d.cipher.decode(d.in.data(), static_cast<std::size_t>(n));
+      d.z.next_in = d.in.data();
+      d.z.avail_in = static_cast<uInt>(n);
+    }
+    const int rc = inflate(&d.z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) d.ended = true;
+    else if (rc != Z_OK && rc != Z_BUF_ERROR) return UNZ_BADZIPFILE;
+  }
+  return static_cast<int>(count - d.z.avail_out);
 }
 
 std::uint64_t ZipArchive::read_file(void* buffer, std::uint64_t count) {
@@ -160,7 +262,7 @@ std::uint64_t ZipArchive::read_file(void* buffer, std::uint64_t count) {
   while (total < count) {
     const std::uint64_t left = count - total;
     const unsigned piece = static_cast<unsigned>(left < kReadPiece ? left : kReadPiece);
-    const int n = unzReadCurrentFile(reader(handle_), out + total, piece);
+    const int n = readEntry(out + total, piece);
     if (n < 0) return 0;
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
@@ -172,6 +274,8 @@ bool ZipArchive::wholeEntry(std::uint64_t bytes, std::uint32_t crc) {
   // The library tests the checksum only where it knows the size; both are tested here.
   const bool closed = unzCloseCurrentFile(reader(handle_)) == UNZ_OK;
   entryOpen_ = false;
+  delete decoder_;
+  decoder_ = nullptr;
   return closed && bytes == size_ && crc == crc_;
 }
 
@@ -189,7 +293,7 @@ bool ZipArchive::extract_file(const std::u16string& path) {
   std::uint64_t bytes = 0;
   uLong crc = crc32(0, nullptr, 0);
   for (;;) {
-    const int n = unzReadCurrentFile(reader(handle_), piece.data(), kExtractPiece);
+    const int n = readEntry(piece.data(), kExtractPiece);
     if (n < 0) {
       ok = false;
       break;
@@ -230,11 +334,24 @@ bool ZipArchive::read_text(const char* name, std::u16string& text) {
   // An odd last byte is read for the checksum and dropped.
   unsigned char last;
   std::uint64_t bytes = 2 * static_cast<std::uint64_t>(wanted);
-  if (size_ % 2 && unzReadCurrentFile(reader(handle_), &last, 1) == 1) crc = crc32(crc, &last, 1), ++bytes;
+  if (size_ % 2 && readEntry(&last, 1) == 1) crc = crc32(crc, &last, 1), ++bytes;
   return wholeEntry(bytes, static_cast<std::uint32_t>(crc));
 }
 
 // --- writing ---
+
+namespace {
+constexpr std::size_t kStreamPiece = 64 * 1024;
+}
+
+// An entry to be encrypted: held until it is closed, when its checksum is known.
+struct ZipArchiveWriter::HeldEntry {
+  std::string name;
+  zip_fileinfo info;
+  bool hasInfo;
+  std::string password;
+  std::vector<std::uint8_t> bytes;
+};
 
 ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, const char* password)
     : password_(strDup(password)) {
@@ -252,6 +369,7 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
 }
 
 ZipArchiveWriter::~ZipArchiveWriter() {
+  if (!finishHeld()) failed_ = true;
   std::free(password_);
   const bool closed = zipClose(writer(handle_), nullptr) == ZIP_OK;
   if (replacement_) {
@@ -269,8 +387,16 @@ void ZipArchiveWriter::begin_write_file(const char* name, const ZipEntryDetails*
   begin_write_file(name, password_, details);
 }
 
+bool ZipArchiveWriter::openEntry(const char* name, const void* info, bool raw, int flags) {
+  // Made by NTFS, format 4.5; names in UTF-8; deflate level 3. The zip64 extra is always
+  // written so that entries of 4 GiB and more can be closed.
+  return zipOpenNewFileInZip4_64(writer(handle_), name, static_cast<const zip_fileinfo*>(info), nullptr, 0, nullptr, 0,
+                                 nullptr, Z_DEFLATED, 3, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                 nullptr, 0, 0x0A2D, flags, 1) == ZIP_OK;
+}
+
 void ZipArchiveWriter::begin_write_file(const char* name, const char* password, const ZipEntryDetails* details) {
-  if (password) fail("begin_write_file");  // no encrypted entries (see the header)
+  if (!finishHeld()) fail("write_file");
   zip_fileinfo info = {};
   if (details) {
     info.tmz_date.tm_sec = static_cast<uInt>(details->second);
@@ -282,12 +408,53 @@ void ZipArchiveWriter::begin_write_file(const char* name, const char* password, 
     info.internal_fa = static_cast<uLong>(details->internalAttributes);
     info.external_fa = static_cast<uLong>(details->externalAttributes);
   }
-  // Made by NTFS, format 4.5; names in UTF-8; deflate level 3. The zip64 extra is always
-  // written so that entries of 4 GiB and more can be closed.
-  const int rc = zipOpenNewFileInZip4_64(writer(handle_), name ? name : "-", details ? &info : nullptr, nullptr, 0,
-                                         nullptr, 0, nullptr, Z_DEFLATED, 3, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                         Z_DEFAULT_STRATEGY, nullptr, 0, 0x0A2D, 0x0800, 1);
-  if (rc != ZIP_OK) fail("begin_write_file");
+  if (password) {
+    held_ = new HeldEntry{name ? name : "-", info, details != nullptr, password, {}};
+    return;
+  }
+  if (!openEntry(name ? name : "-", details ? &info : nullptr, false, 0x0800)) fail("begin_write_file");
+}
+
+bool ZipArchiveWriter::finishHeld() {
+  if (!held_) return true;
+  std::unique_ptr<HeldEntry> entry(held_);
+  held_ = nullptr;
+  const std::vector<std::uint8_t>& plain = entry->bytes;
+  // Deflated here and written raw behind the encryption header (flag bit 0: encrypted).
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::size_t at = 0; at < plain.size(); at += kWritePiece)
+    crc = crc32(crc, plain.data() + at, static_cast<uInt>(std::min<std::size_t>(kWritePiece, plain.size() - at)));
+  std::vector<std::uint8_t> out(kCryptHeader);
+  std::random_device random;
+  for (int i = 0; i < kCryptHeader - 2; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random());
+  out[kCryptHeader - 2] = static_cast<std::uint8_t>(crc >> 16);
+  out[kCryptHeader - 1] = static_cast<std::uint8_t>(crc >> 24);
+  z_stream z = {};
+  if (deflateInit2(&z, 3, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::size_t at = 0;
+  int rc = Z_OK;
+  std::vector<std::uint8_t> chunk(kStreamPiece);
+  while (rc == Z_OK) {
+    const std::size_t n = std::min<std::size_t>(kStreamPiece, plain.size() - at);
+    z.next_in = const_cast<Bytef*>(plain.data() + at);
+    z.avail_in = static_cast<uInt>(n);
+    at += n;
+    const int flush = at == plain.size() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      rc = deflate(&z, flush);
+      out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    } while (z.avail_out == 0 && rc == Z_OK);
+  }
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) return false;
+  ZipCipher cipher(entry->password.c_str());
+  for (auto& b : out) b = cipher.encode(b);
+  if (!openEntry(entry->name.c_str(), entry->hasInfo ? &entry->info : nullptr, true, 0x0801)) return false;
+  for (std::size_t k = 0; k < out.size(); k += kWritePiece)
+    if (!writePiece(out.data() + k, static_cast<std::uint32_t>(std::min<std::size_t>(kWritePiece, out.size() - k)))) return false;
+  return zipCloseFileInZipRaw64(writer(handle_), plain.size(), crc) == ZIP_OK;
 }
 
 bool ZipArchiveWriter::writePiece(const void* data, std::uint32_t count) {
@@ -296,6 +463,10 @@ bool ZipArchiveWriter::writePiece(const void* data, std::uint32_t count) {
 
 void ZipArchiveWriter::write_file(const void* data, std::uint64_t count) {
   const auto* p = static_cast<const std::uint8_t*>(data);
+  if (held_) {
+    if (count) held_->bytes.insert(held_->bytes.end(), p, p + count);
+    return;
+  }
   while (count > 0) {
     const std::uint32_t piece = static_cast<std::uint32_t>(count < kWritePiece ? count : kWritePiece);
     if (!writePiece(p, piece)) fail("write_file");

@@ -1,10 +1,10 @@
 // Zip archives of named entries (names UTF-8 in the archive, UTF-16 at the interface) and
 // file-to-file zlib streams.
 //
-// Passwords: the plug-in never passes one. The zip library of this build is made without its
-// encryption (it refuses to decrypt, and would mark an entry encrypted without encrypting it),
-// so a password given to the writer makes begin_write_file throw, and an encrypted entry does
-// not open, with or without a password.
+// Passwords (the plug-in never passes one) use the traditional zip encryption. The zip library
+// of this build is made without its encryption, so the entries are encrypted and decrypted here
+// and handed to the library raw. The writer keeps an encrypted entry in memory until it is
+// closed: the encryption header needs the entry's checksum. Other encryptions (AES) are not read.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -60,6 +60,9 @@ class ZipArchive {
   bool loadDetails();
   // Closes the open entry: whether it gave its size in bytes with its checksum.
   bool wholeEntry(std::uint64_t bytes, std::uint32_t crc);
+  // As the library's read of the open entry, decrypting an encrypted one.
+  int readEntry(void* buffer, unsigned count);
+  struct Decoder;
 
   void* handle_ = nullptr;
   std::uint32_t entries_ = 0;
@@ -71,6 +74,8 @@ class ZipArchive {
   ZipEntryDetails details_ = {};
   std::uint32_t crc_ = 0;
   bool encrypted_ = false;
+  std::uint16_t flags_ = 0;
+  Decoder* decoder_ = nullptr;
 };
 
 // Writing side. Failures throw std::runtime_error naming the step: "zipOpen",
@@ -102,11 +107,16 @@ class ZipArchiveWriter {
   virtual bool writePiece(const void* data, std::uint32_t count);
 
  private:
+  struct HeldEntry;
   [[noreturn]] void fail(const char* step);
+  // info: the zip library's entry record, or null; raw: the data comes deflated (and encrypted).
+  bool openEntry(const char* name, const void* info, bool raw, int flags);
+  bool finishHeld();
 
   void* handle_ = nullptr;
   char* password_ = nullptr;
   Mx_Replacement* replacement_ = nullptr;
+  HeldEntry* held_ = nullptr;
   bool failed_ = false;
 };
 

@@ -359,29 +359,72 @@ TEST_F(Zip, Zip64SizesAreRead) {
   EXPECT_EQ(dir.get("out.txt"), "kept");
 }
 
-TEST_F(Zip, PasswordsAreRefused) {
-  ZipArchiveWriter w(win("p.zip"), true, nullptr);
-  try {
-    w.begin_write_file("secret", "pw", nullptr);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "begin_write_file");
+TEST_F(Zip, PasswordProtectedEntries) {
+  const std::string data = bytesOf(50000, 8);
+  {
+    ZipArchiveWriter w(win("p.zip"), true, "pw");
+    w.begin_write_file("secret.bin", nullptr);
+    w.write_file(data.data(), 20000);
+    w.write_file(data.data() + 20000, data.size() - 20000);
+    w.write_text("note.txt", u"zażółć", false);
+    w.write_text("empty.txt", u"", false);
+    w.begin_write_file("plain.txt", nullptr, nullptr);
+    w.write_file("open", 4);
   }
-  w.write_text("plain", u"x", false);
-  if (!haveTool("zip")) GTEST_SKIP() << "zip missing";
-  // An entry encrypted by another program opens neither with nor without its password.
-  dir.put("other.txt", "from elsewhere");
-  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -P s3cret other.zip other.txt").c_str()), 0);
-  for (const char* password : {"s3cret", static_cast<const char*>(nullptr)}) {
-    ZipArchive other(win("other.zip"), password);
-    ASSERT_TRUE(other.locate_file("other.txt"));
+  ZipArchive z(win("p.zip"), "pw");
+  ASSERT_TRUE(z.locate_file("secret.bin"));
+  std::string got(data.size() + 10, '\0');
+  EXPECT_EQ(z.read_file(got.data(), got.size()), data.size());
+  EXPECT_TRUE(got.substr(0, data.size()) == data);
+  std::u16string text;
+  EXPECT_TRUE(z.read_text("note.txt", text));
+  EXPECT_EQ(text, u"zażółć");
+  EXPECT_TRUE(z.read_text("empty.txt", text));
+  EXPECT_TRUE(text.empty());
+  EXPECT_TRUE(z.read_text("plain.txt", text));  // a plain entry reads with the password too
+  ASSERT_TRUE(z.locate_file("secret.bin"));
+  EXPECT_TRUE(z.extract_file(win("secret.out")));
+  EXPECT_TRUE(dir.get("secret.out") == data);
+
+  // Without the password, or with a wrong one, the entry does not open.
+  for (const char* password : {static_cast<const char*>(nullptr), "wrong"}) {
+    ZipArchive other(win("p.zip"), password);
+    ASSERT_TRUE(other.locate_file("note.txt"));
     EXPECT_FALSE(other.open_file());
-    std::u16string text;
-    EXPECT_FALSE(other.read_text("other.txt", text));
-    dir.put("other.out", "kept");
-    EXPECT_FALSE(other.extract_file(win("other.out")));
-    EXPECT_EQ(dir.get("other.out"), "kept");
+    EXPECT_FALSE(other.read_text("note.txt", text));
+    ASSERT_TRUE(other.locate_file("secret.bin"));
+    dir.put("secret.out", "kept");
+    EXPECT_FALSE(other.extract_file(win("secret.out")));
+    EXPECT_EQ(dir.get("secret.out"), "kept");
+    EXPECT_TRUE(other.read_text("plain.txt", text));
   }
+
+  if (!haveTool("unzip") || !haveTool("python3") || !haveTool("zip")) GTEST_SKIP() << "zip, unzip or python3 missing";
+  EXPECT_EQ(std::system(("unzip -tq -P pw '" + dir.host("p.zip") + "' >/dev/null").c_str()), 0);
+  const std::string py =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.getinfo('secret.bin').flag_bits & 1\n"
+      "assert not z.getinfo('plain.txt').flag_bits & 1\n"
+      "assert z.read('secret.bin', pwd=b'pw') == open(sys.argv[2], 'rb').read()\n"
+      "assert z.read('note.txt', pwd=b'pw').decode('utf-16-le') == 'zażółć'\n";
+  dir.put("check.py", py);
+  dir.put("secret.out", data);
+  EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + dir.host("p.zip") + "' '" + dir.host("secret.out") + "'").c_str()), 0);
+  // Archives encrypted by another program, stored and deflated.
+  dir.put("other.txt", "from elsewhere");
+  dir.put("long.txt", bytesOf(30000, 9));
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -P s3cret other.zip other.txt long.txt && zip -q -0 -P s3cret stored.zip other.txt").c_str()), 0);
+  for (const char* archive : {"other.zip", "stored.zip"}) {
+    ZipArchive other(win(archive), "s3cret");
+    ASSERT_TRUE(other.locate_file("other.txt")) << archive;
+    EXPECT_TRUE(other.extract_file(win("other.out"))) << archive;
+    EXPECT_EQ(dir.get("other.out"), "from elsewhere") << archive;
+  }
+  ZipArchive other(win("other.zip"), "s3cret");
+  ASSERT_TRUE(other.locate_file("long.txt"));
+  EXPECT_TRUE(other.extract_file(win("long.out")));
+  EXPECT_TRUE(dir.get("long.out") == bytesOf(30000, 9));
 }
 
 TEST_F(Zip, ANewArchiveReplacesTheOldOneOnlyWhenWhole) {
