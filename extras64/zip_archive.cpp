@@ -53,11 +53,10 @@ std::uint64_t le64(const unsigned char* p) {
 
 // The zip library of this build tests the entry's 32-bit sizes against an unsigned long of -1,
 // which is 64 bits wide here: it never takes the sizes from the zip64 extra field and answers
-// 0xFFFFFFFF for them. The field is read here: it holds the uncompressed and then the compressed
-// size, each only when its 32-bit field is 0xFFFFFFFF.
-void zip64Sizes(unzFile z, unz_file_info64& info) {
-  const bool uncompressed = info.uncompressed_size == 0xFFFFFFFFu, compressed = info.compressed_size == 0xFFFFFFFFu;
-  if ((!uncompressed && !compressed) || info.size_file_extra < 4) return;
+// 0xFFFFFFFF for them. The uncompressed size is read here from that field, where it comes first
+// when its 32-bit field is 0xFFFFFFFF.
+void zip64Size(unzFile z, unz_file_info64& info) {
+  if (info.uncompressed_size != 0xFFFFFFFFu || info.size_file_extra < 4) return;
   std::vector<unsigned char> extra(info.size_file_extra);
   unz_file_info64 again;
   if (unzGetCurrentFileInfo64(z, &again, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) return;
@@ -66,9 +65,7 @@ void zip64Sizes(unzFile z, unz_file_info64& info) {
     const std::size_t end = at + 4 + size;
     if (end > extra.size()) return;
     if (id == 1) {
-      std::size_t q = at + 4;
-      if (uncompressed && q + 8 <= end) info.uncompressed_size = le64(&extra[q]), q += 8;
-      if (compressed && q + 8 <= end) info.compressed_size = le64(&extra[q]);
+      if (size >= 8) info.uncompressed_size = le64(&extra[at + 4]);
       return;
     }
     at = end;
@@ -157,7 +154,7 @@ bool ZipArchive::loadDetails() {
   unz_file_info64 info;
   char name[sizeof name_];
   if (unzGetCurrentFileInfo64(reader(handle_), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  zip64Sizes(reader(handle_), info);
+  zip64Size(reader(handle_), info);
   std::memcpy(name_, name, sizeof name_);
   size_ = info.uncompressed_size;
   crc_ = static_cast<std::uint32_t>(info.crc);
