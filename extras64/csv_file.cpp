@@ -19,6 +19,7 @@ Csv_File::~Csv_File() { close(); }
 bool Csv_File::open(const WCHAR* path) {
   close();
   failed_ = false;
+  lines_ = recordLine_ = 0;
   file_ = path ? _wfopen(path, u"rb") : nullptr;
   if (!file_) return false;
   std::fseek(file_, 0, SEEK_END);
@@ -39,16 +40,20 @@ int Csv_File::readLine(int at) {
   const int n = static_cast<int>(std::strlen(line_ + at));
   // A line that filled the buffer without its line end does not fit.
   if (at + n == kLineBuffer && line_[kLineBuffer - 1] != '\n' && std::fgetc(file_) != EOF) return -1;
+  ++lines_;
   return n;
+}
+
+bool Csv_File::fail() {
+  failed_ = true;
+  return false;
 }
 
 bool Csv_File::readRecord() {
   if (failed_) return false;
+  recordLine_ = lines_ + 1;
   int length = readLine(0);
-  if (length < 0) {
-    failed_ = true;
-    return false;
-  }
+  if (length < 0) return fail();
   if (length == 0) return false;
   if (endsWithSeparator) {
     while (!endsWithSeparatorChar(line_, length)) {
@@ -57,8 +62,9 @@ bool Csv_File::readRecord() {
     }
   }
   if (quoting) {
+    // A quote still open at the end of the file would swallow the rest unseen: a failure.
     while (hasOpenQuote(line_))
-      if (!appendNextLine(length)) return false;
+      if (!appendNextLine(length)) return fail();
   }
   cutLineEnd(line_, length);
   position = std::ftell(file_);
@@ -68,10 +74,7 @@ bool Csv_File::readRecord() {
 
 bool Csv_File::appendNextLine(int& length) {
   const int n = readLine(length);
-  if (n < 0) {
-    failed_ = true;
-    return false;
-  }
+  if (n < 0) return fail();
   if (n == 0) return false;
   length += n;
   return true;
@@ -97,10 +100,10 @@ bool Csv_File::hasOpenQuote(char* line) const {
     } else if (!open) {
       open = true;
     } else {
-      // Closes before a separator or a carriage return and line feed, or at the end of the
-      // text (the file's last line without a line end).
+      // Closes before a separator, a line end (carriage return and line feed, or a line feed
+      // alone) or at the end of the text (the file's last line without a line end).
       const char next = q[1];
-      if (next == separator || next == 0 || (next == '\r' && q[2] == '\n')) open = false;
+      if (next == separator || next == 0 || next == '\n' || (next == '\r' && q[2] == '\n')) open = false;
     }
   };
   for (char* p = line; *p; ++p) {

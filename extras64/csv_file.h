@@ -17,10 +17,12 @@ class Csv_File : public Csv_Buffer {
 
   bool open(const WCHAR* path);
   void close();
-  // One record; false at the end of the file and when the record does not fit the line buffer
-  // (then failed() is set and the reader stops there).
+  // One record; false at the end of the file, and when the record does not fit the line buffer
+  // or a quote is still open at the end of the file: then failed() is set, failedLine() is the
+  // record's first line (counted from 1) and the reader stops there.
   bool readRecord();
   bool failed() const { return failed_; }
+  int failedLine() const { return failed_ ? recordLine_ : 0; }
 
   // Copies at most the buffer's size of the text and splits it.
   void setLine(const char* text);
@@ -42,10 +44,13 @@ class Csv_File : public Csv_Buffer {
  private:
   // Reads into the buffer at the offset; -1 when the line does not fit, 0 at the end.
   int readLine(int at);
+  bool fail();
 
   FILE* file_ = nullptr;
   char line_[kLineBuffer + 1] = {};
   bool failed_ = false;
+  int lines_ = 0;       // lines read so far
+  int recordLine_ = 0;  // the first line of the last record begun
 };
 
 // RFC 4648 base64 with "=" padding and no line breaks; the caller owns the buffer.

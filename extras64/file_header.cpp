@@ -306,9 +306,16 @@ bool readFileDescription(const WCHAR* path, char* out) {
   return true;
 }
 
+const char* readFileDescription(const WCHAR* path) {
+  static char text[224];
+  return readFileDescription(path, text) ? text : nullptr;
+}
+
 bool writeFileDescription(const WCHAR* path, const char* text) {
   FILE_HEADER h;
   setFileDescription(h.description[0], text);
+  const int open = path ? openFileIndex(path) : -1;
+  if (open >= 0) return fhEntry(open) ? writeFileDescription(open, &h) : fileWriteAt(open, 69, h.description, 224) == 224;
   const int handle = openWithHeader(path, fhPlain, 0, nullptr, 0, 0, 0);
   if (handle < 0) return false;
   const bool ok = writeFileDescription(handle, &h);

@@ -58,4 +58,7 @@ char* descriptionLines(const FILE_HEADER* header);
 bool readFileDescription(int handle, FILE_HEADER* header);
 bool writeFileDescription(int handle, const FILE_HEADER* header);
 bool readFileDescription(const WCHAR* path, char* out);
+// The description of the file in one process-wide buffer (valid until the next call), or null.
+const char* readFileDescription(const WCHAR* path);
+// Into the file's own open handle when the process holds the file open.
 bool writeFileDescription(const WCHAR* path, const char* text);

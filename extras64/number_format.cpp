@@ -1,5 +1,6 @@
 #include "extras64/number_format.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +22,8 @@ const char* const kFormats[7] = {"%.0lf", "%.1lf", "%.2lf", "%.3lf", "%.4lf", "%
 int clampDecimals(int d) { return d < 0 ? 0 : d > 6 ? 6 : d; }
 
 double roundStep(double x, double step) {
+  // Past 2^52 steps a double holds no fraction of a step, and the quotient may overflow.
+  if (!(std::fabs(x) / 4503599627370496.0 < step)) return x;
   const double r = std::floor(std::fabs(x) / step + 0.5000001) * step;
   return x < 0 ? -r : r;
 }
@@ -68,7 +71,13 @@ char* nextResultBuffer() {
 double roundDecimalsInPlace(double* value, int decimals) { return *value = roundStep(*value, kSteps[clampDecimals(decimals)]); }
 double roundCentsInPlace(double* value) { return *value = roundStep(*value, 0.01); }
 double roundCents(double value) { return roundStep(value, 0.01); }
-int roundAway(double value) { return static_cast<int>(value + (value < 0 ? -0.9999999999 : 0.9999999999)); }
+int roundAway(double value) {
+  const double r = value + (value < 0 ? -0.9999999999 : 0.9999999999);
+  if (r != r) return 0;
+  if (r >= 2147483647.0) return INT_MAX;
+  if (r <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(r);
+}
 
 const char* formatRounded(double value, int decimals) {
   char* out = nextResultBuffer();
@@ -103,6 +112,7 @@ const char* formatFixed(double value, int decimals, bool groupIt, int localizeIt
 const char* formatTrimmed(double value, int decimals, int minDecimals) {
   char* out = nextResultBuffer();
   decimals = clampDecimals(decimals);
+  if (roundStep(value, kSteps[decimals]) == 0) value = 0;  // no minus sign on a zero
   printValue(out, kFormats[decimals], value, decimals);
   localize(group(out));
   if (!std::strchr(out, 'e')) trimZeros(out, minDecimals);

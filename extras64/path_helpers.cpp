@@ -65,19 +65,6 @@ WCHAR sharedParts[MAX_PATH];
 constexpr double kTicksPerDay = 864000000000.0;
 constexpr double kDaysFrom1601To1899 = 109205.0;
 
-// The civil date of a day number counted from 1970-01-01.
-void civilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
-}
-
 }  // namespace
 
 TDateTime fileCreationTime(int handle) {
@@ -196,47 +183,27 @@ bool deleteMatching(const WCHAR* folder, const WCHAR* mask) {
 
 namespace {
 
-// The first directory entry that matches the path and, when attributes is not 0, has one of them.
-bool findEntry(const WCHAR* path, DWORD attributes, WIN32_FIND_DATAW& data) {
-  if (!path) return false;
-  HANDLE find = FindFirstFileW(path, &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  bool found = false;
-  do {
-    if (attributes == 0 || (data.dwFileAttributes & attributes)) {
-      found = true;
-      break;
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return found;
+// Walks the search to the first entry that has one of the attributes (any entry for 0).
+bool findEntry(Find_File& f, DWORD attributes) {
+  while (f.found() && attributes != 0 && !(f.attributes() & attributes)) f.next();
+  return f.found();
 }
 
 }  // namespace
 
 std::int32_t fileSize(const WCHAR* path, DWORD attributes) {
-  WIN32_FIND_DATAW data;
-  return findEntry(path, attributes, data) ? static_cast<std::int32_t>(data.nFileSizeLow) : -1;
+  if (!path) return -1;
+  Find_File f(path, Find_File::findAll);
+  return findEntry(f, attributes) ? f.size() : -1;
 }
 
 std::int32_t fileInfo(const WCHAR* path, DWORD attributes, FileDate* date, FileClock* time) {
-  WIN32_FIND_DATAW data;
-  if (!findEntry(path, attributes, data)) return -1;
-  const ULONGLONG ticks = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                          data.ftLastWriteTime.dwLowDateTime;
-  const long long seconds = static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
-  const long long days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-  const long long ofDay = seconds - days * 86400;
-  if (date) {
-    int y;
-    unsigned m, d;
-    civilFromDays(days, y, m, d);
-    *date = FileDate{y, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(m)};
-  }
-  if (time)
-    *time = FileClock{static_cast<std::uint8_t>(ofDay / 60 % 60), static_cast<std::uint8_t>(ofDay / 3600),
-                      static_cast<std::uint8_t>(ticks / 100000ULL % 100), static_cast<std::uint8_t>(ofDay % 60)};
-  return static_cast<std::int32_t>(data.nFileSizeLow);
+  if (!path) return -1;
+  Find_File f(path, Find_File::findAll);
+  if (!findEntry(f, attributes)) return -1;
+  if (date) *date = f.date();
+  if (time) *time = f.time();
+  return f.size();
 }
 
 bool shellDelete(const WCHAR* path) {

@@ -6,20 +6,9 @@
 #include <SysUtils.hpp>
 #include <windows.h>
 
-enum : int { partDrive = 1, partFolder = 2, partName = 4, partExtension = 8 };
+#include "common/base/files.h"
 
-// The last-write date and time of a directory entry, in UTC.
-struct FileDate {
-  std::int32_t year;
-  std::uint8_t day;
-  std::uint8_t month;
-};
-struct FileClock {
-  std::uint8_t minute;
-  std::uint8_t hour;
-  std::uint8_t hundredths;
-  std::uint8_t second;
-};
+enum : int { partDrive = 1, partFolder = 2, partName = 4, partExtension = 8 };
 
 // The creation time (UTC) of an open plain file; 0 when it cannot be read.
 TDateTime fileCreationTime(int handle);

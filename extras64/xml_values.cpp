@@ -56,8 +56,7 @@ bool isTrueText(const char* text) { return text && std::strcmp(text, "true") == 
 void attrDateById(TDateTime& target, const Xml_Tree_Node* node, int tagId) {
   const char* value = attributeValueById(node, tagId);
   TDateTime d;
-  // NOTE: the run-time library here reads the date part only.
-  target = value && TryStrToDate(UnicodeString(value), d) ? d : Date();
+  target = value && TryStrToDateTime(UnicodeString(value), d) ? d : Date();
 }
 
 MxBuff* textBase64(const Xml_Tree_Node* node) {

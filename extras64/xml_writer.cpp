@@ -17,53 +17,43 @@
 
 namespace {
 
-std::vector<std::string> tagNames;
-XmlNameCallback nameCallback = nullptr;
 int depth = 0;
 
-struct PackedOutput {
-  int handle;
+// A file output: the document goes to a temporary file beside the target, which replaces the
+// target when everything was written.
+struct FileOutput {
+  explicit FileOutput(const WCHAR* path) : replacement(path) {}
+  Mx_Replacement replacement;
+  int handle = -1;
+  bool ok = true;
   FILE_HEADER header;
 };
 
-void setNames(const char* const* names, int count, XmlNameCallback nameOf) {
-  tagNames.clear();
-  nameCallback = nameOf;
-  if (nameOf || !names) return;
-  for (int i = 0; i < count; ++i) tagNames.emplace_back(names[i] ? names[i] : "");
+void writePlain(void* context, const char* bytes, int length) {
+  auto* out = static_cast<FileOutput*>(context);
+  if (mxfWrite(out->handle, bytes, length) != length) out->ok = false;
 }
-
-void forgetNames() {
-  tagNames.clear();
-  tagNames.shrink_to_fit();
-  nameCallback = nullptr;
-}
-
-void writePlain(void* context, const char* bytes, int length) { mxfWrite(*static_cast<int*>(context), bytes, length); }
 
 void endPlain(void* context) {
-  auto* handle = static_cast<int*>(context);
-  mxfFlush(*handle);
-  mxfClose(*handle);
-  delete handle;
-  forgetNames();
+  auto* out = static_cast<FileOutput*>(context);
+  mxfFlush(out->handle);
+  mxfClose(out->handle);
+  if (out->ok) out->replacement.commit();
+  delete out;
 }
 
 void writePacked(void* context, const char* bytes, int length) {
-  fhWrite(static_cast<PackedOutput*>(context)->handle, bytes, static_cast<std::uint64_t>(length));
+  auto* out = static_cast<FileOutput*>(context);
+  if (fhWrite(out->handle, bytes, static_cast<std::uint64_t>(length)) != length) out->ok = false;
 }
 
 void endPacked(void* context) {
-  auto* packed = static_cast<PackedOutput*>(context);
-  fhFlush(packed->handle);
-  fhClose(packed->handle);
-  delete packed;
-  forgetNames();
+  auto* out = static_cast<FileOutput*>(context);
+  if (!fhFlush(out->handle)) out->ok = false;
+  fhClose(out->handle);
+  if (out->ok) out->replacement.commit();
+  delete out;
 }
-
-void writeBuffer(void* context, const char* bytes, int length) { static_cast<MxBuff*>(context)->append(bytes, length); }
-
-void endBuffer(void*) { forgetNames(); }
 
 int indent() { return depth > 0 ? depth * 2 : 0; }
 
@@ -84,34 +74,29 @@ void beginTag(int index, va_list pairs) {
 }  // namespace
 
 bool xmlBeginFile(const WCHAR* path, const char* const* names, int count, XmlNameCallback nameOf, bool breaks) {
-  const int h = mxfOpenShared(path, MXF_WRITE | MXF_CREATEALWAYS, MXF_DENYALL);
-  if (h < 0) return false;
-  setNames(names, count, nameOf);
-  xmlBeginTarget(XmlTarget{1, breaks, writePlain, endPlain, new int(h)});
+  auto* out = new FileOutput(path);
+  out->handle = out->replacement.ready() ? mxfOpenShared(out->replacement.path(), MXF_WRITE | MXF_CREATEALWAYS, MXF_DENYALL) : -1;
+  if (out->handle < 0) {
+    delete out;
+    return false;
+  }
+  xmlBeginTarget(XmlTarget{1, breaks, writePlain, endPlain, out}, names, count, nameOf);
   return true;
 }
 
 bool xmlBeginPackedFile(const WCHAR* path, int type, const char* const* names, int count, const char* tag,
                         const char* description, int version) {
-  auto* packed = new PackedOutput{};
-  initFileHeader(&packed->header, type, version, tag);
-  packed->handle = fhOpenBuffered(path, fhCompressed, MXF_READWRITE | MXF_CREATEALWAYS, 0);
-  if (packed->handle < 0) {
-    delete packed;
+  auto* out = new FileOutput(path);
+  initFileHeader(&out->header, type, version, tag);
+  out->handle = out->replacement.ready() ? fhOpenBuffered(out->replacement.path(), fhCompressed, MXF_READWRITE | MXF_CREATEALWAYS, 0) : -1;
+  if (out->handle < 0) {
+    delete out;
     return false;
   }
-  if (description) setFileDescription(&packed->header.description[0][0], description);
-  fhWrite(packed->handle, &packed->header, sizeof packed->header);
-  setNames(names, count, nullptr);
-  xmlBeginTarget(XmlTarget{2, false, writePacked, endPacked, packed});
+  if (description) setFileDescription(&out->header.description[0][0], description);
+  fhWrite(out->handle, &out->header, sizeof out->header);
+  xmlBeginTarget(XmlTarget{2, false, writePacked, endPacked, out}, names, count, nullptr);
   return true;
-}
-
-void xmlBeginBuffer(MxBuff* buffer, const char* const* names, int count) {
-  if (!buffer) return;
-  buffer->length = 0;
-  setNames(names, count, nullptr);
-  xmlBeginTarget(XmlTarget{3, false, writeBuffer, endBuffer, buffer});
 }
 
 bool xmlReadPackedFile(Xml_Tree* tree, const WCHAR* path) {
@@ -134,20 +119,21 @@ bool xmlReadPackedFile(Xml_Tree* tree, const WCHAR* path) {
   try {
     ok = xmlParseBuffer(tree, reinterpret_cast<const char*>(image) + sizeof(FILE_HEADER),
                         static_cast<int>(size - sizeof(FILE_HEADER)));
+  } catch (const Xml_Exception&) {
+    // A header that does not fit the file, or a cleared compressed flag, left the body packed:
+    // that is what is wrong, not the document.
+    FILE_HEADER header;
+    std::memcpy(&header, image, sizeof header);
+    fhClose(fh);
+    if (static_cast<std::uint64_t>(fileHeaderSize(&header)) > size) throw Xml_Exception("The packed file's header points past its end\n");
+    if (!(header.flags & kCompressedFlag)) throw Xml_Exception("The packed file is not marked as compressed\n");
+    throw;
   } catch (...) {
     fhClose(fh);
     throw;
   }
   fhClose(fh);
   return ok;
-}
-
-const char* xmlTagName(int index) {
-  if (nameCallback) {
-    const char* n = nameCallback(index);
-    return n ? n : "";
-  }
-  return index >= 0 && index < static_cast<int>(tagNames.size()) ? tagNames[static_cast<std::size_t>(index)].c_str() : "";
 }
 
 int xmlDepth() { return depth; }

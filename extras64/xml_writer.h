@@ -8,8 +8,6 @@
 class MxBuff;
 class UnicodeString;
 
-typedef const char* (*XmlNameCallback)(int index);
-
 // Creates or truncates the file (exclusive, write only) and writes the declaration; tag names from
 // the callback when given, else from names. False, with nothing changed, when the file cannot be
 // created. breaks: a carriage return and line feed in written text becomes "<br/>".
@@ -18,14 +16,10 @@ bool xmlBeginFile(const WCHAR* path, const char* const* names, int count, XmlNam
 // from the text when given); the document is compressed and written by xmlEndWrite.
 bool xmlBeginPackedFile(const WCHAR* path, int type, const char* const* names, int count, const char* tag,
                         const char* description, int version);
-// Into a byte buffer (emptied first), with tag names from the table.
-void xmlBeginBuffer(MxBuff* buffer, const char* const* names, int count);
 // Parses the document of a packed file; false when the file cannot be opened. A file that is
 // not a packed file, a damaged body and errors of the document raise Xml_Exception.
 bool xmlReadPackedFile(Xml_Tree* tree, const WCHAR* path);
 
-// The name of a tag index ("" when unknown).
-const char* xmlTagName(int index);
 int xmlDepth();
 
 void xmlOpenTag(int index);

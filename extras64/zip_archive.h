@@ -1,14 +1,17 @@
 // Zip archives of named entries (names UTF-8 in the archive, UTF-16 at the interface) and
 // file-to-file zlib streams.
 //
-// Passwords: the plug-in never passes one. The zip library of this build reads and writes no
-// encrypted entries, so a password given to the writer makes begin_write_file throw and one
-// given to the reader makes open_file answer false; the password path is left out.
+// Passwords (the plug-in never passes one) use the traditional zip encryption. The zip library
+// of this build is made without its encryption, so the entries are encrypted and decrypted here
+// and handed to the library raw. The writer keeps an encrypted entry in memory until it is
+// closed: the encryption header needs the entry's checksum. Other encryptions (AES) are not read.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include <windows.h>
+
+class Mx_Replacement;
 
 // Broken-down modification time (month 0 for January, full year) with the DOS date and the
 // attribute words of an entry.
@@ -39,9 +42,11 @@ class ZipArchive {
   bool open_file(const char* password);
   // Up to count bytes of the current entry; 0 when a read fails.
   std::uint64_t read_file(void* buffer, std::uint64_t count);
-  // Copies the current entry into the file; a failure leaves the file as it was.
+  // Copies the current entry into the file; a failure (a checksum or size that does not match
+  // included) leaves the file as it was.
   bool extract_file(const std::u16string& path);
-  // The entry as UTF-16LE text of size / 2 characters (a mark at the start is kept).
+  // The entry as UTF-16LE text of size / 2 characters (a mark at the start is kept); false when
+  // it is cut short or its checksum does not match.
   bool read_text(const char* name, std::u16string& text);
 
   std::uint32_t entryCount() const { return entries_; }
@@ -53,6 +58,11 @@ class ZipArchive {
  private:
   void closeEntry();
   bool loadDetails();
+  // Closes the open entry: whether it gave its size in bytes with its checksum.
+  bool wholeEntry(std::uint64_t bytes, std::uint32_t crc);
+  // As the library's read of the open entry, decrypting an encrypted one.
+  int readEntry(void* buffer, unsigned count);
+  struct Decoder;
 
   void* handle_ = nullptr;
   std::uint32_t entries_ = 0;
@@ -62,15 +72,22 @@ class ZipArchive {
   char* password_ = nullptr;
   std::u16string path_;
   ZipEntryDetails details_ = {};
+  std::uint32_t crc_ = 0;
+  bool encrypted_ = false;
+  std::uint16_t flags_ = 0;
+  Decoder* decoder_ = nullptr;
 };
 
 // Writing side. Failures throw std::runtime_error naming the step: "zipOpen",
-// "begin_write_file", "write_file".
+// "begin_write_file", "write_file". With the create flag the archive is written under a
+// temporary name beside the path and replaces the file there only when it was closed without a
+// failure; until then, and after a failure, the old file stays as it was.
 class ZipArchiveWriter {
  public:
   static constexpr std::uint32_t kWritePiece = 16u * 1024 * 1024;
 
-  // With create set an existing file is replaced; otherwise entries are added to it.
+  // With create set an existing file is replaced (when the writer is destroyed); otherwise
+  // entries are added to it.
   ZipArchiveWriter(const std::u16string& path, bool create, const char* password);
   virtual ~ZipArchiveWriter();
   ZipArchiveWriter(const ZipArchiveWriter&) = delete;
@@ -90,8 +107,17 @@ class ZipArchiveWriter {
   virtual bool writePiece(const void* data, std::uint32_t count);
 
  private:
+  struct HeldEntry;
+  [[noreturn]] void fail(const char* step);
+  // info: the zip library's entry record, or null; raw: the data comes deflated (and encrypted).
+  bool openEntry(const char* name, const void* info, bool raw, int flags);
+  bool finishHeld();
+
   void* handle_ = nullptr;
   char* password_ = nullptr;
+  Mx_Replacement* replacement_ = nullptr;
+  HeldEntry* held_ = nullptr;
+  bool failed_ = false;
 };
 
 // zlib streams between files: 0 success, -1 a file error, -3 damaged or cut-short data, or the

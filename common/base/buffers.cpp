@@ -93,6 +93,10 @@ void MxStr::assign(const char* text) {
   header()[1] = n;
 }
 
+void MxStr::reserve(int n) {
+  if (n >= 0) makeRoom(n + 1);
+}
+
 void MxStr::append(const char* text) {
   if (!text || !*text) return;
   if (empty()) {

@@ -149,11 +149,15 @@ class Mx_Dyn_Buff {
 class MxStr {
  public:
   MxStr() = default;
+  // An owned copy of the text (null or "" gives the empty string).
+  explicit MxStr(const char* text) { assign(text); }
   ~MxStr() { release(); }
   MxStr(const MxStr&) = delete;
   MxStr& operator=(const MxStr&) = delete;
 
   void assign(const char* text);
+  // Room for n characters besides the terminator; the content stays.
+  void reserve(int n);
   void append(const char* text);
   void appendChar(char c);
   void truncate(int n);

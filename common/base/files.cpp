@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "common/base/buffers.h"
 #include "common/base/localization.h"
@@ -154,17 +155,10 @@ HANDLE mxfSystemHandle(int handle) {
 }
 
 Find_File::Find_File(const WCHAR* pattern, DWORD mask)
-    : record_(static_cast<WIN32_FIND_DATAW*>(std::calloc(1, sizeof(WIN32_FIND_DATAW)))), data_(*record_) {
+    : record_(static_cast<WIN32_FIND_DATAW*>(std::calloc(1, sizeof(WIN32_FIND_DATAW)))), data_(*record_), mask_(mask) {
   if (!record_) outOfMemoryStop();
-  constexpr DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   search_ = FindFirstFileW(pattern ? pattern : u"", record_);
-  if (search_ == INVALID_HANDLE_VALUE) return;
-  do {
-    if ((record_->dwFileAttributes & kinds & ~mask) == 0) {
-      found_ = true;
-      return;
-    }
-  } while (FindNextFileW(search_, record_));
+  if (search_ != INVALID_HANDLE_VALUE) found_ = accept() || next();
 }
 
 Find_File::~Find_File() {
@@ -172,13 +166,102 @@ Find_File::~Find_File() {
   std::free(record_);
 }
 
-bool IsFile(const WCHAR* path, DWORD mask) {
+bool Find_File::accept() { return (record_->dwFileAttributes & findAll & ~mask_) == 0; }
+
+bool Find_File::next() {
+  found_ = false;
+  if (search_ == INVALID_HANDLE_VALUE) return false;
+  while (FindNextFileW(search_, record_))
+    if (accept()) return found_ = true;
+  return false;
+}
+
+namespace {
+
+// The civil date of a day number counted from 1970-01-01.
+void civilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+}
+
+// FILETIME ticks (100 ns since 1601) as seconds since 1970 split into days and seconds of the day.
+struct Moment {
+  ULONGLONG ticks;
+  long long days;
+  long long ofDay;
+};
+Moment momentOf(const FILETIME& t) {
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  const long long seconds = static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
+  const long long days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+  return Moment{ticks, days, seconds - days * 86400};
+}
+
+}  // namespace
+
+FileDate Find_File::date() const {
+  if (!found_) return FileDate{0, 0, 0};
+  int y;
+  unsigned m, d;
+  civilFromDays(momentOf(data_.ftLastWriteTime).days, y, m, d);
+  return FileDate{y, static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(m)};
+}
+
+FileClock Find_File::time() const {
+  if (!found_) return FileClock{0, 0, 0, 0};
+  const Moment t = momentOf(data_.ftLastWriteTime);
+  return FileClock{static_cast<std::uint8_t>(t.ofDay / 60 % 60), static_cast<std::uint8_t>(t.ofDay / 3600),
+                   static_cast<std::uint8_t>(t.ticks / 100000ULL % 100), static_cast<std::uint8_t>(t.ofDay % 60)};
+}
+
+namespace {
+// With critical-error boxes switched off: a search with the search mask finds an entry and, when
+// the mask is not 0, that entry has one of the mask's attributes.
+bool quietMatch(const WCHAR* path, DWORD searchMask, DWORD mask) {
   UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
   bool ok;
   {
-    Find_File f(path, mask);
+    Find_File f(path, searchMask);
     ok = f.found() && (mask == 0 || (f.attributes() & mask) != 0);
   }
   SetErrorMode(old);
   return ok;
+}
+}  // namespace
+
+bool IsFile(const WCHAR* path, DWORD mask) { return quietMatch(path, mask, mask); }
+bool fileExists(const WCHAR* path, DWORD mask) { return quietMatch(path, Find_File::findAll, mask); }
+
+Mx_Replacement::Mx_Replacement(const WCHAR* target) : target_(wcsDup(target ? target : u"")) {
+  std::u16string folder(target_);
+  const std::size_t slash = folder.find_last_of(u"\\/");
+  folder = slash == std::u16string::npos ? std::u16string(u".") : folder.substr(0, slash + 1);
+  if (!*target_ || folder.size() + 14 >= MAX_PATH || GetTempFileNameW(folder.c_str(), u"mx", 0, temp_) == 0) temp_[0] = 0;
+}
+
+Mx_Replacement::~Mx_Replacement() {
+  discard();
+  std::free(target_);
+}
+
+bool Mx_Replacement::commit() {
+  if (!ready()) return false;
+  if (!MoveFileExW(temp_, target_, MOVEFILE_REPLACE_EXISTING)) {
+    discard();
+    return false;
+  }
+  temp_[0] = 0;
+  return true;
+}
+
+void Mx_Replacement::discard() {
+  if (ready()) DeleteFileW(temp_);
+  temp_[0] = 0;
 }

@@ -1,6 +1,8 @@
 // Integer file handles over the Windows file API, opened with C run-time style flags, and two
 // tests for a file.
 #pragma once
+#include <cstdint>
+
 #include <windows.h>
 
 // Open flags.
@@ -48,24 +50,76 @@ HANDLE mxfSystemHandle(int handle);
 int mxfSlotCount();
 const WCHAR* mxfName(int handle);
 
-// A directory search that yields the first entry whose directory, hidden and system attributes
-// are all named in the mask.
+// The last-write date and time of a directory entry, in UTC.
+struct FileDate {
+  std::int32_t year;
+  std::uint8_t day;
+  std::uint8_t month;
+};
+struct FileClock {
+  std::uint8_t minute;
+  std::uint8_t hour;
+  std::uint8_t hundredths;
+  std::uint8_t second;
+};
+
+// A directory search that yields the entries whose directory, hidden and system attributes are
+// all named in the mask (findAll: every entry).
 class Find_File {
  public:
+  static constexpr DWORD findAll = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
   Find_File(const WCHAR* pattern, DWORD mask);
   ~Find_File();
   Find_File(const Find_File&) = delete;
   Find_File& operator=(const Find_File&) = delete;
+  // The following entry that the mask accepts; false (and found() false) at the end.
+  bool next();
   bool found() const { return found_; }
   DWORD attributes() const { return found_ ? data_.dwFileAttributes : 0; }
   const WIN32_FIND_DATAW& data() const { return data_; }
+  // The found entry's name ("" when nothing was found), its size's low 32 bits (-1 when nothing
+  // was found) and its last-write date and time (zeros when nothing was found).
+  const WCHAR* name() const { return found_ ? data_.cFileName : u""; }
+  std::int32_t size() const { return found_ ? static_cast<std::int32_t>(data_.nFileSizeLow) : -1; }
+  FileDate date() const;
+  FileClock time() const;
 
  private:
+  bool accept();
+
   HANDLE search_ = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW* record_;
   WIN32_FIND_DATAW& data_;
+  DWORD mask_;
   bool found_ = false;
 };
 
 // Whether the path names an entry that the mask accepts (mask 0: an ordinary file).
 bool IsFile(const WCHAR* path, DWORD mask);
+// Whether the path names any entry and, when the mask is not 0, one with an attribute of the
+// mask (FILE_ATTRIBUTE_DIRECTORY: a folder).
+bool fileExists(const WCHAR* path, DWORD mask);
+
+// The new content of a file written under a fresh name in the file's folder and moved over the
+// file only when it is complete, so that a failed write leaves the old file as it was. The
+// constructor creates the empty temporary file; the destructor removes it unless committed.
+class Mx_Replacement {
+ public:
+  explicit Mx_Replacement(const WCHAR* target);
+  ~Mx_Replacement();
+  Mx_Replacement(const Mx_Replacement&) = delete;
+  Mx_Replacement& operator=(const Mx_Replacement&) = delete;
+  bool ready() const { return temp_[0] != 0; }
+  // The temporary file's name, "" when it could not be created.
+  const WCHAR* path() const { return temp_; }
+  // Moves the temporary file over the target; false (and the temporary file removed) when that
+  // fails.
+  bool commit();
+  // Removes the temporary file.
+  void discard();
+
+ private:
+  WCHAR* target_;
+  WCHAR temp_[MAX_PATH] = {};
+};

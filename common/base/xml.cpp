@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/base/codepage.h"
 #include "common/base/files.h"
@@ -22,6 +24,9 @@ MxBuff* output = nullptr;
 XmlTarget target{};
 MxBuff* scratch = nullptr;
 bool textBreaks = false;
+// The tag names of the document being written: a callback, or a copy of a names table.
+std::vector<std::string> tagNames;
+XmlNameCallback nameCallback = nullptr;
 
 void handOn() {
   if (target.write && scratch && scratch->length > 0) {
@@ -475,28 +480,35 @@ void Xml_Tree_Node::clear() {
   nameIndex_ = notInTable;
 }
 
-Xml_Tree::Xml_Tree(const char* const* names, int count) : count_(names && count > 0 ? count : 0) {
-  if (count_ == 0) return;
-  entries_ = static_cast<Entry*>(std::calloc(static_cast<std::size_t>(count_), sizeof(Entry)));
-  sorted_ = static_cast<int*>(std::calloc(static_cast<std::size_t>(count_), sizeof(int)));
-  if (!entries_ || !sorted_) outOfMemoryStop();
-  for (int i = 0; i < count_; ++i) {
-    entries_[i].given = i;
-    entries_[i].name = strDup(names[i] ? names[i] : "");
-    sorted_[i] = i;
-  }
-  std::sort(sorted_, sorted_ + count_,
-            [this](int a, int b) { return compareNoCaseC(entries_[a].name, entries_[b].name) < 0; });
-  for (int k = 0; k < count_; ++k) entries_[sorted_[k]].sorted = k;
+Xml_Tag* buildTagTable(const char* const* names, int count) {
+  if (!names || count <= 0) return nullptr;
+  auto* table = static_cast<Xml_Tag*>(std::calloc(static_cast<std::size_t>(count), sizeof(Xml_Tag)));
+  if (!table) outOfMemoryStop();
+  for (int i = 0; i < count; ++i) table[i] = Xml_Tag{i, 0, strDup(names[i] ? names[i] : "")};
+  std::stable_sort(table, table + count, [](const Xml_Tag& a, const Xml_Tag& b) { return compareNoCaseC(a.name, b.name) < 0; });
+  for (int k = 0; k < count; ++k) table[table[k].index].position = k;
+  return table;
 }
+
+void freeTagTable(Xml_Tag* table, int count) {
+  for (int i = 0; table && i < count; ++i) std::free(table[i].name);
+  std::free(table);
+}
+
+namespace {
+void ignoreParseError(const char*) {}
+}  // namespace
+
+void (*xmlParseErrorHook)(const char* message) = ignoreParseError;
+
+Xml_Tree::Xml_Tree(const char* const* names, int count)
+    : tags_(buildTagTable(names, count)), count_(tags_ ? count : 0) {}
 
 Xml_Tree::~Xml_Tree() {
   // The nodes read their names from the table: they go first.
   updateLock = 1;
   clear();
-  for (int i = 0; i < count_; ++i) std::free(entries_[i].name);
-  std::free(entries_);
-  std::free(sorted_);
+  freeTagTable(tags_, count_);
 }
 
 int Xml_Tree::lookup(const char* name) const {
@@ -504,15 +516,31 @@ int Xml_Tree::lookup(const char* name) const {
   int lo = 0, hi = count_ - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int c = compareNoCaseC(name, entries_[sorted_[mid]].name);
-    if (c == 0) return entries_[sorted_[mid]].given;
+    int c = compareNoCaseC(name, tags_[mid].name);
+    if (c == 0) return tags_[mid].index;
     if (c < 0) hi = mid - 1;
     else lo = mid + 1;
   }
   return -1;
 }
 
-const char* Xml_Tree::nameAt(int index) const { return index >= 0 && index < count_ ? entries_[index].name : nullptr; }
+const char* Xml_Tree::nameAt(int index) const { return index >= 0 && index < count_ ? tags_[tags_[index].position].name : nullptr; }
+
+bool Xml_Tree::parseMemory(const char* bytes, int count) {
+  Smp_Node* before = lastRoot;
+  try {
+    return xmlParseBuffer(this, bytes, count);
+  } catch (const Xml_Exception& e) {
+    // What the failed parse left is removed.
+    for (Smp_Node* n = before ? before->nextSibling : first; n;) {
+      Smp_Node* next = n->nextSibling;
+      delete n;
+      n = next;
+    }
+    if (xmlParseErrorHook) xmlParseErrorHook(e.message());
+    return false;
+  }
+}
 
 void setXmlEncoding(int kind) { encodingKind = kind; }
 int xmlEncoding() { return encodingKind; }
@@ -566,21 +594,40 @@ void writeDeclaration() {
 }
 }  // namespace
 
-void xmlBeginBuffer(MxBuff* buffer) {
+void xmlWriteHeader(const char* const* names, int count, XmlNameCallback nameOf, bool breaks) {
+  tagNames.clear();
+  nameCallback = nameOf;
+  for (int i = 0; !nameOf && names && i < count; ++i) tagNames.emplace_back(names[i] ? names[i] : "");
+  textBreaks = breaks;
+  writeDeclaration();
+}
+
+const char* xmlTagName(int index) {
+  if (nameCallback) {
+    const char* n = nameCallback(index);
+    return n ? n : "";
+  }
+  return index >= 0 && index < static_cast<int>(tagNames.size()) ? tagNames[static_cast<std::size_t>(index)].c_str() : "";
+}
+
+void xmlBeginBuffer(MxBuff* buffer) { xmlBeginBuffer(buffer, nullptr, 0); }
+
+void xmlBeginBuffer(MxBuff* buffer, const char* const* names, int count) {
   output = buffer;
   textBreaks = false;
   if (!output) return;
   output->length = 0;
-  writeDeclaration();
+  xmlWriteHeader(names, count, nullptr, false);
 }
 
-void xmlBeginTarget(const XmlTarget& t) {
+void xmlBeginTarget(const XmlTarget& t) { xmlBeginTarget(t, nullptr, 0, nullptr); }
+
+void xmlBeginTarget(const XmlTarget& t, const char* const* names, int count, XmlNameCallback nameOf) {
   target = t;
-  textBreaks = t.breaks;
   if (!scratch) scratch = new MxBuff;
   scratch->length = 0;
   output = scratch;
-  writeDeclaration();
+  xmlWriteHeader(names, count, nameOf, t.breaks);
 }
 
 int xmlOutputMode() {
@@ -652,6 +699,9 @@ void xmlEndWrite() {
   output = nullptr;
   target = XmlTarget{};
   textBreaks = false;
+  tagNames.clear();
+  tagNames.shrink_to_fit();
+  nameCallback = nullptr;
   delete scratch;
   scratch = nullptr;
   if (ended.end) ended.end(ended.context);

@@ -60,6 +60,23 @@ class Xml_Tree_Node : public Smp_Node {
   Dptr_vct attributes_;
 };
 
+// One entry of a tag-name table: the table lists the names sorted by name (compared without
+// case, equal names in their given order) with each name's index in the given list, and entry
+// i also holds the place in the table of the name whose index is i.
+struct Xml_Tag {
+  int index;
+  int position;
+  char* name;
+};
+// A new table of count entries (copies of the names; a null name reads as ""), freed with
+// freeTagTable; null for a count of 0 or less.
+Xml_Tag* buildTagTable(const char* const* names, int count);
+void freeTagTable(Xml_Tag* table, int count);
+
+// Called with the message of a parse error that parseMemory answers with false; does nothing
+// unless set.
+extern void (*xmlParseErrorHook)(const char* message);
+
 class Xml_Tree : public Smp_Tree {
  public:
   // The table of known names, interned without case.
@@ -75,18 +92,15 @@ class Xml_Tree : public Smp_Tree {
   const char* nameAt(int index) const;
   int nameCount() const { return count_; }
   Xml_Tree_Node* root() const { return static_cast<Xml_Tree_Node*>(first); }
+  // Parses one top-level element from memory (the encoding kind set to utf-8) into a new root;
+  // a parse error goes to xmlParseErrorHook and answers false, with the tree as it was.
+  bool parseMemory(const char* bytes, int count);
 
   // When set, an element's text keeps the white space it begins with.
   bool keepLeadingBlanks = false;
 
  private:
-  struct Entry {
-    int given;   // position in the given list
-    int sorted;  // position of this name in the sorted order
-    char* name;
-  };
-  Entry* entries_ = nullptr;  // by given position
-  int* sorted_ = nullptr;     // given positions in name order
+  Xml_Tag* tags_ = nullptr;
   int count_ = 0;
 };
 
@@ -103,8 +117,17 @@ bool xmlParseFile(Xml_Tree* tree, const WCHAR* path);
 // Parses one top-level element into a new root node of the tree.
 bool xmlParseBuffer(Xml_Tree* tree, const char* bytes, int length);
 
-// Writing, one output at a time.
+// Writing, one output at a time. Tag names by index come from a callback or from a copy of a
+// names table, installed when the output begins and forgotten by xmlEndWrite.
+typedef const char* (*XmlNameCallback)(int index);
 void xmlBeginBuffer(MxBuff* buffer);
+// Into the buffer (emptied first), with tag names from the table.
+void xmlBeginBuffer(MxBuff* buffer, const char* const* names, int count);
+// Installs the callback (when given) or the names, sets whether a carriage return and line
+// feed in written text becomes "<br/>", and writes the declaration into the current output.
+void xmlWriteHeader(const char* const* names, int count, XmlNameCallback nameOf, bool breaks);
+// The name of a tag index ("" when unknown).
+const char* xmlTagName(int index);
 void xmlPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void xmlPutChar(char c);
 void xmlWriteText(const char* text);
@@ -122,8 +145,10 @@ struct XmlTarget {
   void (*end)(void* context);
   void* context;
 };
-// Starts a document on the target and writes its declaration.
+// Starts a document on the target and writes its declaration, with the tag names as
+// xmlWriteHeader installs them.
 void xmlBeginTarget(const XmlTarget& target);
+void xmlBeginTarget(const XmlTarget& target, const char* const* names, int count, XmlNameCallback nameOf);
 // 0 when nothing is being written, 3 for xmlBeginBuffer, else the target's mode.
 int xmlOutputMode();
 

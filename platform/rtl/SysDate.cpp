@@ -347,6 +347,45 @@ bool TryStrToDate(const UnicodeString& s, TDateTime& result, const TFormatSettin
 
 bool TryStrToDate(const UnicodeString& s, TDateTime& result) { return TryStrToDate(s, result, FormatSettings); }
 
+bool TryStrToDateTime(const UnicodeString& s, TDateTime& result, const TFormatSettings& fs) {
+  const std::u16string t = s.Trim().str();
+  const std::size_t blank = t.find(u' ');
+  TDateTime date;
+  if (!TryStrToDate(UnicodeString(t.substr(0, blank)), date, fs)) return false;
+  if (blank == std::u16string::npos) {
+    result = date;
+    return true;
+  }
+  // hours, minutes, seconds, milliseconds
+  int parts[4] = {0, 0, 0, 0};
+  int count = 0;
+  std::size_t i = t.find_first_not_of(u' ', blank);
+  while (i < t.size()) {
+    if (count == 4 || t[i] < u'0' || t[i] > u'9') return false;
+    int v = 0, digits = 0;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+      v = v * 10 + (t[i] - u'0');
+      if (++digits > 3) return false;
+      ++i;
+    }
+    parts[count++] = v;
+    if (i == t.size()) break;
+    const char16_t sep = t[i++];
+    const bool timeSep = sep == fs.TimeSeparator || sep == u':';
+    if (count < 3 ? !timeSep : count != 3 || sep != u'.' || i == t.size()) return false;
+  }
+  TDateTime time;
+  if (count < 2 || !TryEncodeTime(static_cast<unsigned short>(parts[0]), static_cast<unsigned short>(parts[1]),
+                                  static_cast<unsigned short>(parts[2]), static_cast<unsigned short>(parts[3]), time))
+    return false;
+  // Before 1899-12-30 a date-time value is negative: its time of day counts away from zero.
+  result = static_cast<double>(date) < 0 ? TDateTime(static_cast<double>(date) - static_cast<double>(time))
+                                         : TDateTime(static_cast<double>(date) + static_cast<double>(time));
+  return true;
+}
+
+bool TryStrToDateTime(const UnicodeString& s, TDateTime& result) { return TryStrToDateTime(s, result, FormatSettings); }
+
 TDateTime StrToDate(const UnicodeString& s) {
   TDateTime r;
   if (!TryStrToDate(s, r)) throw EConvertError(Format(u"'%s' is not a valid date", {s}));

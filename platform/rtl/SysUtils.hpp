@@ -150,6 +150,11 @@ UnicodeString DateTimeToStr(const TDateTime& dt);
 TDateTime StrToDate(const UnicodeString& s);
 bool TryStrToDate(const UnicodeString& s, TDateTime& result);
 bool TryStrToDate(const UnicodeString& s, TDateTime& result, const TFormatSettings& fs);
+// A date as TryStrToDate reads it, optionally followed by blanks and a time: hours and minutes,
+// optionally seconds and milliseconds ("12:30", "12:30:05", "12:30:05.250"), separated by the
+// time separator or ':'.
+bool TryStrToDateTime(const UnicodeString& s, TDateTime& result);
+bool TryStrToDateTime(const UnicodeString& s, TDateTime& result, const TFormatSettings& fs);
 
 // --- GUIDs ---
 

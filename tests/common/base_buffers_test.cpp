@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <SysUtils.hpp>
 
 #include <cstring>
@@ -75,6 +77,28 @@ TEST(MxStrTest, AppendsTruncatesAndCompares) {
   EXPECT_STREQ(s.c_str(), "");
   s.release();
   EXPECT_EQ(s.data(), nullptr);
+}
+
+TEST(MxStrTest, ConstructedFromATextAndReservedKeepingIt) {
+  MxStr a("copy");
+  EXPECT_STREQ(a.c_str(), "copy");
+  EXPECT_EQ(a.length(), 4);
+  MxStr none(nullptr), blank("");
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(blank.empty());
+  a.reserve(100);
+  EXPECT_GE(a.capacity(), 101);
+  EXPECT_STREQ(a.c_str(), "copy");
+  EXPECT_EQ(a.length(), 4);
+  const char* kept = a.c_str();
+  a.append(std::string(96, 'x').c_str());
+  EXPECT_EQ(a.c_str(), kept);  // the reserved room took the text
+  a.reserve(2);                // never shrinks
+  EXPECT_EQ(a.length(), 100);
+  MxStr b;
+  b.reserve(10);
+  EXPECT_NE(b.data(), nullptr);
+  EXPECT_STREQ(b.c_str(), "");
 }
 
 TEST(DptrVct, GrowsByTwiceTheCountAndZeroFills) {

@@ -2,7 +2,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -132,6 +135,86 @@ TEST_F(MxFiles, IsFileByMask) {
   Find_File none(win("*.none").c_str(), 0);
   EXPECT_FALSE(none.found());
   EXPECT_EQ(none.attributes(), 0u);
+  EXPECT_EQ(none.size(), -1);
+  EXPECT_EQ(std::u16string(none.name()), u"");
+  EXPECT_FALSE(none.next());
+}
+
+TEST_F(MxFiles, FileExistsAcceptsAnyEntry) {
+  put("plain.txt", "x");
+  put(".hidden", "x");
+  fs::create_directories(dir_ / "d");
+  struct Case { const char* name; DWORD mask; bool expected; } cases[] = {
+      {"plain.txt", 0, true}, {"d", 0, true}, {".hidden", 0, true}, {"none", 0, false},
+      {"d", FILE_ATTRIBUTE_DIRECTORY, true}, {"plain.txt", FILE_ATTRIBUTE_DIRECTORY, false},
+      {".hidden", FILE_ATTRIBUTE_HIDDEN, true}, {"no/such/x", 0, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileExists(win(c.name).c_str(), c.mask), c.expected) << c.name << " " << c.mask;
+  EXPECT_EQ(SetErrorMode(0), 0u);
+}
+
+TEST_F(MxFiles, FindFileWalksTheEntriesWithTheirDetails) {
+  put("a.txt", "12345");
+  put("b.txt", "");
+  put(".c.txt", "hidden");
+  fs::create_directories(dir_ / "d.txt");
+  const auto stamp = fs::file_time_type::clock::now();
+  fs::last_write_time(dir_ / "a.txt", stamp);
+  std::vector<std::pair<std::u16string, std::int32_t>> seen;
+  Find_File f(win("*.txt").c_str(), 0);  // ordinary files only
+  for (bool ok = f.found(); ok; ok = f.next()) seen.emplace_back(f.name(), f.size());
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::pair<std::u16string, std::int32_t>>{{u"a.txt", 5}, {u"b.txt", 0}}));
+  EXPECT_FALSE(f.found());
+  EXPECT_EQ(f.size(), -1);
+  EXPECT_EQ(f.date().year, 0);
+
+  // The date and time of the last write, in UTC.
+  Find_File a(win("a.txt").c_str(), 0);
+  ASSERT_TRUE(a.found());
+  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(stamp));
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  const FileDate d = a.date();
+  const FileClock c = a.time();
+  EXPECT_EQ(d.year, utc.tm_year + 1900);
+  EXPECT_EQ(d.month, utc.tm_mon + 1);
+  EXPECT_EQ(d.day, utc.tm_mday);
+  EXPECT_EQ(c.hour, utc.tm_hour);
+  EXPECT_EQ(c.minute, utc.tm_min);
+  EXPECT_EQ(c.second, utc.tm_sec);
+  EXPECT_LT(c.hundredths, 100);
+}
+
+TEST_F(MxFiles, ReplacementKeepsTheOldFileUntilCommitted) {
+  put("t.txt", "old");
+  {
+    Mx_Replacement r(win("t.txt").c_str());
+    ASSERT_TRUE(r.ready());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // in the same folder
+    const int h = mxfOpen(r.path(), MXF_WRITE | MXF_CREATEALWAYS);
+    ASSERT_GE(h, 0);
+    mxfWrite(h, "new", 3);
+    mxfClose(h);
+    EXPECT_EQ(dir.get("t.txt"), "old");
+  }  // not committed
+  EXPECT_EQ(dir.get("t.txt"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  {
+    Mx_Replacement r(win("t.txt").c_str());
+    const int h = mxfOpen(r.path(), MXF_WRITE | MXF_CREATEALWAYS);
+    mxfWrite(h, "new", 3);
+    mxfClose(h);
+    EXPECT_TRUE(r.commit());
+    EXPECT_FALSE(r.ready());
+  }
+  EXPECT_EQ(dir.get("t.txt"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  Mx_Replacement missing(win("no/such/t.txt").c_str());
+  EXPECT_FALSE(missing.ready());
+  EXPECT_FALSE(missing.commit());
+  Mx_Replacement empty(u"");
+  EXPECT_FALSE(empty.ready());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/base/xml.h"
 #include "winsim.h"
@@ -260,6 +261,60 @@ TEST(XmlWrite, ATargetGetsTheTextAndOneEnd) {
   xmlEndWrite();
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.length), "<?xml version=\"1.0\"  encoding=\"none\"?>\np\nq")
       << "a buffer never gets breaks";
+}
+
+TEST(XmlTags, TableSortedByNameWithEachIndexsPlace) {
+  const char* const names[] = {"beta", "Alpha", nullptr, "gamma", "alpha"};
+  Xml_Tag* t = buildTagTable(names, 5);
+  ASSERT_NE(t, nullptr);
+  std::vector<std::pair<int, std::string>> sorted;
+  for (int k = 0; k < 5; ++k) sorted.emplace_back(t[k].index, t[k].name);
+  EXPECT_EQ(sorted, (std::vector<std::pair<int, std::string>>{{2, ""}, {1, "Alpha"}, {4, "alpha"}, {0, "beta"}, {3, "gamma"}}));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(t[t[i].position].index, i) << i;
+  freeTagTable(t, 5);
+  EXPECT_EQ(buildTagTable(names, 0), nullptr);
+  EXPECT_EQ(buildTagTable(nullptr, 3), nullptr);
+  Xml_Tree tree(names, 5);
+  EXPECT_EQ(tree.lookup("GAMMA"), 3);
+  EXPECT_STREQ(tree.nameAt(4), "alpha");
+  EXPECT_EQ(tree.nameAt(5), nullptr);
+}
+
+std::vector<std::string> parseErrors;
+
+TEST(XmlRead, ParseMemoryAnswersFalseOnAnError) {
+  Doc d;
+  parseErrors.clear();
+  xmlParseErrorHook = [](const char* m) { parseErrors.emplace_back(m); };
+  const std::string good = "<Items><Item Name=\"a\"/></Items>";
+  EXPECT_TRUE(d.tree.parseMemory(good.data(), static_cast<int>(good.size())));
+  EXPECT_EQ(xmlEncoding(), 2);
+  const std::string bad = "<Items><Item Name=\"b\"></Items>";
+  EXPECT_FALSE(d.tree.parseMemory(bad.data(), static_cast<int>(bad.size())));
+  EXPECT_EQ(parseErrors.size(), 1u);
+  // The first document stays, nothing of the second is kept.
+  ASSERT_NE(d.tree.root(), nullptr);
+  EXPECT_EQ(d.tree.root()->nextSibling, nullptr);
+  EXPECT_STREQ(d.tree.root()->firstChildNode()->attribute("Name"), "a");
+  xmlParseErrorHook = [](const char*) {};
+  Doc empty;
+  EXPECT_FALSE(empty.tree.parseMemory(bad.data(), static_cast<int>(bad.size())));
+  EXPECT_EQ(empty.tree.root(), nullptr);
+  setXmlEncoding(0);
+}
+
+TEST(XmlWrite, TagNamesFromTheTableOrACallback) {
+  MxBuff b;
+  xmlBeginBuffer(&b, kNames, 10);
+  EXPECT_STREQ(xmlTagName(3), "Item");
+  EXPECT_STREQ(xmlTagName(10), "");
+  xmlWriteHeader(nullptr, 0, [](int i) -> const char* { return i == 1 ? "one" : nullptr; }, false);
+  EXPECT_STREQ(xmlTagName(1), "one");
+  EXPECT_STREQ(xmlTagName(2), "");
+  xmlEndWrite();
+  EXPECT_STREQ(xmlTagName(1), "");  // forgotten with the output
+  const std::string text(reinterpret_cast<const char*>(b.data), static_cast<std::size_t>(b.length));
+  EXPECT_EQ(text, "<?xml version=\"1.0\"  encoding=\"none\"?>\n<?xml version=\"1.0\"  encoding=\"none\"?>\n");
 }
 
 }  // namespace

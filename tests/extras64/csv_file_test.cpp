@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,10 +30,12 @@ class CsvFile : public ::testing::Test {
       out.push_back(fields);
     }
     failed = csv.failed();
+    failedLine = csv.failedLine();
     return out;
   }
   TempDir dir{"csvfile"};
   bool failed = false;
+  int failedLine = 0;
 };
 
 TEST_F(CsvFile, Records) {
@@ -56,6 +59,8 @@ TEST_F(CsvFile, Records) {
       {"empty line", "a\n\nb\n", ',', false, false, {{"a"}, {}, {"b"}}},
       {"empty file", "", ',', false, false, {}},
       {"doubled quotes, last line without end", "a;\"b\"", ';', true, false, {{"a", "b"}}},
+      {"doubled quotes, line feed ends", "a;\"b\"\nc;\"d\"\n", ';', true, false, {{"a", "b"}, {"c", "d"}}},
+      {"doubled quotes, line feed inside", "\"x\ny\";\"z\"\n", ';', true, false, {{"x\ny", "z"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read(c.bytes, c.separator, c.doubled, c.endsWithSeparator), c.records) << c.what;
@@ -63,10 +68,47 @@ TEST_F(CsvFile, Records) {
   }
 }
 
-TEST_F(CsvFile, UnclosedQuoteGivesNoRecord) {
-  EXPECT_EQ(read("a;b\n\"never closed;x\n", ';', false), (Records{{"a", "b"}}));
+TEST_F(CsvFile, UnclosedQuoteIsAFailureWithItsLine) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool doubled;
+    Records records;
+    int line;
+  };
+  const Case cases[] = {
+      {"unclosed", "a;b\n\"never closed;x\n", false, {{"a", "b"}}, 2},
+      {"unclosed, doubled quotes", "a;b\nc;d\n\"x;y\nz\n", true, {{"a", "b"}, {"c", "d"}}, 3},
+      {"stray quote inside a field", "a;b\"c;d\ne;f\ng;h\n", true, {}, 1},
+      {"after a record over two lines", "\"1\n2\";x\n3;\"4\n", false, {{"1\n2", "x"}}, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read(c.bytes, ';', c.doubled), c.records) << c.what;
+    EXPECT_TRUE(failed) << c.what;
+    EXPECT_EQ(failedLine, c.line) << c.what;
+  }
+  // A record that waits for its separator at the end of the file is no failure.
   EXPECT_EQ(read("a;b;\n", ';', false, true), (Records{{"a", "b"}}));
   EXPECT_EQ(read("a;b\n", ';', false, true), Records{});
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(failedLine, 0);
+}
+
+TEST_F(CsvFile, ReadsWhatPythonWrites) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
+  const Records rows = {{"plain", "with;separator", "say \"hi\""}, {"two\nlines", "", "end\"\"s"}, {"x", "y", "z"}};
+  const std::string py =
+      "import csv, sys\n"
+      "rows = [['plain', 'with;separator', 'say \"hi\"'], ['two\\nlines', '', 'end\"\"s'], ['x', 'y', 'z']]\n"
+      "for name, quoting, end in (('lf.csv', csv.QUOTE_ALL, '\\n'), ('crlf.csv', csv.QUOTE_MINIMAL, '\\r\\n')):\n"
+      "    with open(sys.argv[1] + '/' + name, 'w', newline='') as f:\n"
+      "        csv.writer(f, delimiter=';', quoting=quoting, lineterminator=end).writerows(rows)\n";
+  dir.put("write.py", py);
+  ASSERT_EQ(std::system(("python3 '" + dir.host("write.py") + "' '" + dir.path().string() + "'").c_str()), 0);
+  for (const char* name : {"lf.csv", "crlf.csv"}) {
+    EXPECT_EQ(read(dir.get(name), ';', true), rows) << name;
+    EXPECT_FALSE(failed) << name;
+  }
 }
 
 TEST_F(CsvFile, OverlongLinesAreAnError) {
@@ -116,6 +158,7 @@ TEST(CsvLine, OpenQuoteRules) {
   };
   for (const Case& c : {Case{"\"a", false, true}, Case{"\"a\"", false, false}, Case{"\"a\"\"b", false, true},
                         Case{"\"a\"\"b", true, true}, Case{"\"a\";b", true, false}, Case{"\"a\"\r\n", true, false},
+                        Case{"\"a\"\n", true, false}, Case{"\"a\"b\n", true, true},
                         Case{"\"a\\\"", false, true}}) {
     Csv_File csv(';', c.doubled);
     std::string t = c.text;

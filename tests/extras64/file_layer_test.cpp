@@ -273,6 +273,34 @@ TEST_F(FileLayer, CopyAndSums) {
   EXPECT_EQ(dir.get("dst.bin"), std::string(200000, '\x02'));
 }
 
+TEST_F(FileLayer, DescriptionByPathAlsoOnAFileHeldOpen) {
+  writeCompressed("d.mx", "", "body");
+  const std::u16string path = win("d.mx");
+  ASSERT_TRUE(writeFileDescription(path.c_str(), "closed file"));
+  ASSERT_NE(readFileDescription(path.c_str()), nullptr);
+  EXPECT_STREQ(readFileDescription(path.c_str()), "closed file");
+  EXPECT_EQ(readFileDescription(win("missing.mx").c_str()), nullptr);
+
+  // Held open by the header-aware open (exclusive) and by a plain open: the text goes through
+  // the open handle.
+  FILE_HEADER h;
+  int fh = openWithHeader(path.c_str(), fhPlain, 1, &h, 0, 0, 0);
+  ASSERT_GE(fh, 0);
+  EXPECT_TRUE(writeFileDescription(path.c_str(), "while open"));
+  closeWithHeader(fh);
+  EXPECT_STREQ(readFileDescription(path.c_str()), "while open");
+  fh = mxfOpenShared(path.c_str(), MXF_READWRITE, MXF_DENYALL);
+  ASSERT_GE(fh, 0);
+  EXPECT_TRUE(writeFileDescription(path.c_str(), "plain handle"));
+  mxfClose(fh);
+  EXPECT_STREQ(readFileDescription(path.c_str()), "plain handle");
+  // The body is untouched.
+  fh = fhOpenBuffered(path.c_str(), fhCompressed, MXF_READ, 0);
+  ASSERT_GE(fh, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fhAddress(fh, 293)), 4), "body");
+  fhClose(fh);
+}
+
 }  // namespace
 
 namespace {

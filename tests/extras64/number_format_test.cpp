@@ -80,6 +80,31 @@ TEST_F(NumberFormat, HugeValuesStayInTheBuffer) {
   EXPECT_STREQ(formatFixed(1e200, 2, false, 0), "1.00e+200");
 }
 
+TEST_F(NumberFormat, ValuesNearTheLargestDouble) {
+  separator(u'.');
+  const double big = 1.7976931348623157e308;
+  EXPECT_STREQ(formatRounded(big, 2), "1.797693134862315708e+308");
+  EXPECT_STREQ(formatRounded(-big, 0), "-1.797693134862315708e+308");
+  EXPECT_STREQ(formatMicro(big), "1.797693e+308");
+  EXPECT_STREQ(formatMicro(-1e300), "-1.000000e+300");
+  double v = big;
+  EXPECT_EQ(roundDecimalsInPlace(&v, 6), big);
+  EXPECT_EQ(roundCents(-big), -big);
+}
+
+TEST_F(NumberFormat, ZeroHasNoSign) {
+  separator(u'.');
+  struct Case {
+    double value;
+    int decimals;
+    int minDecimals;
+    const char* expected;
+  };
+  for (const Case& c : {Case{-0.0, 2, 0, "0"}, Case{-0.0, 0, 0, "0"}, Case{-0.001, 2, 0, "0"}, Case{-0.001, 2, 2, "0.00"},
+                        Case{-0.006, 2, 0, "-0.01"}, Case{0.0, 3, 1, "0.0"}})
+    EXPECT_STREQ(formatTrimmed(c.value, c.decimals, c.minDecimals), c.expected) << c.value << " " << c.decimals;
+}
+
 TEST_F(NumberFormat, RingOfResults) {
   const char* first = formatInt(1);
   for (int i = 2; i <= kResultBuffers; ++i) formatInt(i);
@@ -94,7 +119,10 @@ TEST_F(NumberFormat, Rounding) {
     double value;
     int expected;
   };
-  for (const Case& c : {Case{2.0, 2}, Case{2.1, 3}, Case{-2.1, -3}, Case{0.0, 0}}) EXPECT_EQ(roundAway(c.value), c.expected) << c.value;
+  for (const Case& c : {Case{2.0, 2}, Case{2.1, 3}, Case{-2.1, -3}, Case{0.0, 0}, Case{2147483646.5, 2147483647},
+                        Case{3e9, 2147483647}, Case{-3e9, -2147483647 - 1}, Case{HUGE_VAL, 2147483647},
+                        Case{-HUGE_VAL, -2147483647 - 1}, Case{NAN, 0}})
+    EXPECT_EQ(roundAway(c.value), c.expected) << c.value;
   double v = 1.005;
   EXPECT_DOUBLE_EQ(roundCentsInPlace(&v), 1.01);
   EXPECT_DOUBLE_EQ(v, 1.01);

@@ -75,12 +75,25 @@ TEST_F(XmlValues, Base64Text) {
 }
 
 TEST_F(XmlValues, Dates) {
-  Xml_Tree_Node* n = parse(R"(<item when="2023-07-15" name="bad"/>)");
+  const double day = static_cast<double>(EncodeDate(2023, 7, 15));
+  const double today = static_cast<double>(Date());
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  for (const Case& c : {Case{"2023-07-15", day}, Case{"2023-07-15 12:30:00", day + 0.5 + 30.0 / 1440},
+                        Case{"2023-07-15 06:00", day + 0.25}, Case{" 2023-07-15  18:00:30.500 ", day + 0.75 + 30.5 / 86400},
+                        Case{"1899-12-29 06:00", -1.25}, Case{"2023-07-15 25:00", today}, Case{"2023-07-15 12", today},
+                        Case{"2023-07-15 12:30:00 x", today}, Case{"bad", today}}) {
+    Xml_Tree_Node* n = parse(std::string("<item when=\"") + c.text + "\"/>");
+    TDateTime d;
+    attrDateById(d, n, tWhen);
+    EXPECT_NEAR(static_cast<double>(d), c.expected, 1e-9) << c.text;
+  }
+  Xml_Tree_Node* n = parse("<item/>");
   TDateTime d;
   attrDateById(d, n, tWhen);
-  EXPECT_EQ(static_cast<double>(d), static_cast<double>(EncodeDate(2023, 7, 15)));
-  attrDateById(d, n, tName);
-  EXPECT_EQ(static_cast<double>(d), static_cast<double>(Date()));
+  EXPECT_EQ(static_cast<double>(d), today);
 }
 
 TEST_F(XmlValues, Utf8Attributes) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <System.hpp>
 
 #include "common/base/buffers.h"
+#include "common/base/files.h"
 #include "common/base/xml.h"
 #include "extras64/file_header.h"
 #include "extras64/xml_writer.h"
@@ -259,6 +262,56 @@ TEST_F(XmlWriterFiles, PackedFileReaderRefusesOtherFiles) {
   }
   EXPECT_EQ(tree.root(), nullptr);
   EXPECT_EQ(dir.get("cut.mx").size(), whole.size() - 10) << "left as it was";
+
+  // A header whose extension runs past the end, and a cleared compressed flag.
+  struct Case {
+    std::size_t offset;
+    char value;
+    const char* message;
+  };
+  for (const Case& c : {Case{68, '\x7F', "The packed file's header points past its end\n"},
+                        Case{8, '\0', "The packed file is not marked as compressed\n"}}) {
+    std::string bytes = whole;
+    bytes[c.offset] = c.value;
+    dir.put("bad.mx", bytes);
+    try {
+      xmlReadPackedFile(&tree, dir.win("bad.mx").c_str());
+      ADD_FAILURE() << "no exception";
+    } catch (const Xml_Exception& e) {
+      EXPECT_STREQ(e.message(), c.message);
+    }
+  }
+  setXmlEncoding(0);
+}
+
+TEST_F(XmlWriterFiles, AFailedWriteLeavesTheOldFile) {
+  dir.put("p.xml", "old plain");
+  dir.put("d.mx", "old packed");
+  ASSERT_TRUE(xmlBeginFile(dir.win("p.xml").c_str(), kNames, 4, nullptr, false));
+  xmlTextElement(tItem, "new");
+  EXPECT_EQ(dir.get("p.xml"), "old plain");  // untouched until the document is whole
+  xmlEndWrite();
+  EXPECT_EQ(dir.get("p.xml"), kNone + "\n<item>new</item>");
+  ASSERT_TRUE(xmlBeginPackedFile(dir.win("d.mx").c_str(), 7, kNames, 4, "T", nullptr, 1));
+  xmlTextElement(tItem, "new");
+  EXPECT_EQ(dir.get("d.mx"), "old packed");
+  xmlEndWrite();
+  Xml_Tree tree(kNames, 4);
+  ASSERT_TRUE(xmlReadPackedFile(&tree, dir.win("d.mx").c_str()));
+  EXPECT_STREQ(tree.root()->text(), "new");
+
+  // A write that fails (the temporary file's handle taken away) keeps the old file.
+  dir.put("p.xml", "old plain");
+  ASSERT_TRUE(xmlBeginFile(dir.win("p.xml").c_str(), kNames, 4, nullptr, false));
+  for (int h = 0; h < mxfSlotCount(); ++h)
+    if (mxfName(h) && std::u16string(mxfName(h)).find(u".tmp") != std::u16string::npos) CloseHandle(mxfSystemHandle(h));
+  xmlTextElement(tItem, "lost");
+  xmlEndWrite();
+  EXPECT_EQ(dir.get("p.xml"), "old plain");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"d.mx", "p.xml"}));
   setXmlEncoding(0);
 }
 

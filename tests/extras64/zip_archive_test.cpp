@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -28,8 +29,11 @@ std::string bytesOf(std::size_t n, unsigned seed) {
 
 bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
-// A zip archive of one stored entry whose directory claims the given uncompressed size.
-std::string storedZip(const std::string& name, const std::string& data, std::uint32_t claimedSize) {
+// A zip archive of one stored entry whose directory claims the given uncompressed size; a
+// claimed size from 4 GiB on is given in a zip64 extra field of the directory.
+std::string storedZip(const std::string& name, const std::string& data, std::uint64_t claimed) {
+  const bool zip64 = claimed >= 0xFFFFFFFFu;
+  const auto claimedSize = static_cast<std::uint32_t>(zip64 ? 0xFFFFFFFFu : claimed);
   auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
   auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
   const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
@@ -39,8 +43,9 @@ std::string storedZip(const std::string& name, const std::string& data, std::uin
   u16(z, static_cast<unsigned>(name.size())), u16(z, 0), z += name, z += data;
   const auto cd = static_cast<std::uint32_t>(z.size());
   u32(z, 0x02014b50), u16(z, 20), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size);
-  u32(z, claimedSize), u16(z, static_cast<unsigned>(name.size())), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, 0), u32(z, 0);
-  z += name;
+  u32(z, claimedSize), u16(z, static_cast<unsigned>(name.size())), u16(z, zip64 ? 12 : 0), u16(z, 0), u16(z, 0), u16(z, 0);
+  u32(z, 0), u32(z, 0), z += name;
+  if (zip64) u16(z, 1), u16(z, 8), u32(z, static_cast<std::uint32_t>(claimed)), u32(z, static_cast<std::uint32_t>(claimed >> 32));
   const auto cdSize = static_cast<std::uint32_t>(z.size()) - cd;
   u32(z, 0x06054b50), u16(z, 0), u16(z, 0), u16(z, 1), u16(z, 1), u32(z, cdSize), u32(z, cd), u16(z, 0);
   return z;
@@ -67,6 +72,20 @@ class Zip : public ::testing::Test {
     return names;
   }
   TempDir dir{"zip"};
+};
+
+// Counts the pieces handed to the zip library.
+class CountingWriter : public ZipArchiveWriter {
+ public:
+  using ZipArchiveWriter::ZipArchiveWriter;
+  std::vector<std::uint32_t> pieces;
+  bool refuse = false;
+
+ protected:
+  bool writePiece(const void* data, std::uint32_t count) override {
+    pieces.push_back(count);
+    return !refuse && ZipArchiveWriter::writePiece(data, count);
+  }
 };
 
 TEST_F(Zip, ProjectEntriesRoundTrip) {
@@ -297,15 +316,140 @@ TEST_F(Zip, DetailsAreStoredAndLoaded) {
   EXPECT_EQ(z.entryDetails().externalAttributes, 0u);
 }
 
-TEST_F(Zip, PasswordsAreRefused) {
-  ZipArchiveWriter w(win("p.zip"), true, nullptr);
-  try {
-    w.begin_write_file("secret", "pw", nullptr);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "begin_write_file");
+TEST_F(Zip, Zip64SizesAreRead) {
+  if (!haveTool("zip") || !haveTool("python3")) GTEST_SKIP() << "zip or python3 missing";
+  // Entries of 15 bytes whose sizes the archive gives in zip64 extra fields.
+  dir.put("a.txt", "hello, world!!\n");
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -fz fz.zip a.txt").c_str()), 0);
+  const std::string py =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    with z.open('a.txt', 'w', force_zip64=True) as f: f.write(b'hello, world!!\\n')\n";
+  dir.put("make.py", py);
+  ASSERT_EQ(std::system(("python3 '" + dir.host("make.py") + "' '" + dir.host("py.zip") + "'").c_str()), 0);
+  for (const char* name : {"fz.zip", "py.zip"}) {
+    ZipArchive z(win(name), nullptr);
+    ASSERT_TRUE(z.locate_file("a.txt")) << name;
+    EXPECT_EQ(z.entrySize(), 15u) << name;
+    std::string got(20, '\0');
+    EXPECT_EQ(z.read_file(got.data(), got.size()), 15u) << name;
+    EXPECT_EQ(got.substr(0, 15), "hello, world!!\n") << name;
+    std::u16string text;
+    EXPECT_TRUE(z.read_text("a.txt", text)) << name;
+    EXPECT_EQ(text.size(), 7u) << name;
+    ASSERT_TRUE(z.locate_file("a.txt"));
+    EXPECT_TRUE(z.extract_file(win("out.txt"))) << name;
+    EXPECT_EQ(dir.get("out.txt"), "hello, world!!\n") << name;
   }
-  w.write_text("plain", u"x", false);
+  // A size past 4 GiB comes back whole; the project reader answers its low 32 bits.
+  const std::uint64_t huge = 0x100000002ull;
+  dir.put("big.zip", storedZip("t.txt", std::string("a\0b\0", 4), huge));
+  ZipArchive big(win("big.zip"), nullptr);
+  ASSERT_TRUE(big.locate_file("t.txt"));
+  EXPECT_EQ(big.entrySize(), huge);
+  FileLMFReader r(win("big.zip"), u"");
+  ASSERT_TRUE(r.open(u"t.txt"));
+  EXPECT_EQ(r.size(), 2u);
+  // Four bytes are no such entry.
+  std::u16string text;
+  EXPECT_FALSE(big.read_text("t.txt", text));
+  ASSERT_TRUE(big.locate_file("t.txt"));
+  dir.put("out.txt", "kept");
+  EXPECT_FALSE(big.extract_file(win("out.txt")));
+  EXPECT_EQ(dir.get("out.txt"), "kept");
+}
+
+TEST_F(Zip, PasswordProtectedEntries) {
+  const std::string data = bytesOf(50000, 8);
+  {
+    ZipArchiveWriter w(win("p.zip"), true, "pw");
+    w.begin_write_file("secret.bin", nullptr);
+    w.write_file(data.data(), 20000);
+    w.write_file(data.data() + 20000, data.size() - 20000);
+    w.write_text("note.txt", u"zażółć", false);
+    w.write_text("empty.txt", u"", false);
+    w.begin_write_file("plain.txt", nullptr, nullptr);
+    w.write_file("open", 4);
+  }
+  ZipArchive z(win("p.zip"), "pw");
+  ASSERT_TRUE(z.locate_file("secret.bin"));
+  std::string got(data.size() + 10, '\0');
+  EXPECT_EQ(z.read_file(got.data(), got.size()), data.size());
+  EXPECT_TRUE(got.substr(0, data.size()) == data);
+  std::u16string text;
+  EXPECT_TRUE(z.read_text("note.txt", text));
+  EXPECT_EQ(text, u"zażółć");
+  EXPECT_TRUE(z.read_text("empty.txt", text));
+  EXPECT_TRUE(text.empty());
+  EXPECT_TRUE(z.read_text("plain.txt", text));  // a plain entry reads with the password too
+  ASSERT_TRUE(z.locate_file("secret.bin"));
+  EXPECT_TRUE(z.extract_file(win("secret.out")));
+  EXPECT_TRUE(dir.get("secret.out") == data);
+
+  // Without the password, or with a wrong one, the entry does not open.
+  for (const char* password : {static_cast<const char*>(nullptr), "wrong"}) {
+    ZipArchive other(win("p.zip"), password);
+    ASSERT_TRUE(other.locate_file("note.txt"));
+    EXPECT_FALSE(other.open_file());
+    EXPECT_FALSE(other.read_text("note.txt", text));
+    ASSERT_TRUE(other.locate_file("secret.bin"));
+    dir.put("secret.out", "kept");
+    EXPECT_FALSE(other.extract_file(win("secret.out")));
+    EXPECT_EQ(dir.get("secret.out"), "kept");
+    EXPECT_TRUE(other.read_text("plain.txt", text));
+  }
+
+  if (!haveTool("unzip") || !haveTool("python3") || !haveTool("zip")) GTEST_SKIP() << "zip, unzip or python3 missing";
+  EXPECT_EQ(std::system(("unzip -tq -P pw '" + dir.host("p.zip") + "' >/dev/null").c_str()), 0);
+  const std::string py =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.getinfo('secret.bin').flag_bits & 1\n"
+      "assert not z.getinfo('plain.txt').flag_bits & 1\n"
+      "assert z.read('secret.bin', pwd=b'pw') == open(sys.argv[2], 'rb').read()\n"
+      "assert z.read('note.txt', pwd=b'pw').decode('utf-16-le') == 'zażółć'\n";
+  dir.put("check.py", py);
+  dir.put("secret.out", data);
+  EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + dir.host("p.zip") + "' '" + dir.host("secret.out") + "'").c_str()), 0);
+  // Archives encrypted by another program, stored and deflated.
+  dir.put("other.txt", "from elsewhere");
+  dir.put("long.txt", bytesOf(30000, 9));
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -P s3cret other.zip other.txt long.txt && zip -q -0 -P s3cret stored.zip other.txt").c_str()), 0);
+  for (const char* archive : {"other.zip", "stored.zip"}) {
+    ZipArchive other(win(archive), "s3cret");
+    ASSERT_TRUE(other.locate_file("other.txt")) << archive;
+    EXPECT_TRUE(other.extract_file(win("other.out"))) << archive;
+    EXPECT_EQ(dir.get("other.out"), "from elsewhere") << archive;
+  }
+  ZipArchive other(win("other.zip"), "s3cret");
+  ASSERT_TRUE(other.locate_file("long.txt"));
+  EXPECT_TRUE(other.extract_file(win("long.out")));
+  EXPECT_TRUE(dir.get("long.out") == bytesOf(30000, 9));
+}
+
+TEST_F(Zip, ANewArchiveReplacesTheOldOneOnlyWhenWhole) {
+  writeProject("p.lmf", {{u"old", "old data"}});
+  const std::string before = dir.get("p.lmf");
+  {
+    CountingWriter w(win("p.lmf"), true, nullptr);
+    EXPECT_EQ(dir.get("p.lmf"), before);  // untouched while the writer works
+    w.begin_write_file("new", nullptr);
+    w.refuse = true;
+    EXPECT_THROW(w.write_file("x", 1), std::runtime_error);
+  }
+  EXPECT_EQ(dir.get("p.lmf"), before);
+  EXPECT_EQ(leftovers("p.lmf"), std::vector<std::string>{});
+  {
+    FileLMFWriter w(win("p.lmf"), u"", true);
+    ASSERT_TRUE(w.open(u"new"));
+    ASSERT_TRUE(w.write("new data", 8));
+    EXPECT_EQ(dir.get("p.lmf"), before);
+  }
+  EXPECT_EQ(leftovers("p.lmf"), std::vector<std::string>{});
+  ZipArchive z(win("p.lmf"), nullptr);
+  std::vector<std::string> names;
+  for (bool ok = z.first_file(); ok; ok = z.next_file()) names.emplace_back(z.entryName());
+  EXPECT_EQ(names, std::vector<std::string>{"new"});
 }
 
 TEST_F(Zip, AddingToAnArchiveKeepsItsEntries) {
@@ -339,20 +483,6 @@ TEST_F(Zip, CopyFileCopiesAWholeEntry) {
   EXPECT_EQ(z.read_file(got.data(), got.size()), data.size());
   EXPECT_EQ(got, data);
 }
-
-// Counts the pieces handed to the zip library.
-class CountingWriter : public ZipArchiveWriter {
- public:
-  using ZipArchiveWriter::ZipArchiveWriter;
-  std::vector<std::uint32_t> pieces;
-  bool refuse = false;
-
- protected:
-  bool writePiece(const void* data, std::uint32_t count) override {
-    pieces.push_back(count);
-    return !refuse && ZipArchiveWriter::writePiece(data, count);
-  }
-};
 
 TEST_F(Zip, WritesGoInPiecesOfSixteenMebibytes) {
   const std::uint64_t piece = ZipArchiveWriter::kWritePiece;
@@ -394,9 +524,17 @@ TEST_F(ZipStreams, InflateRefusesDamagedAndCutShortStreams) {
   ASSERT_EQ(deflateFile(win("in.bin"), win("z.bin"), 9), 0);
   const std::string z = dir.get("z.bin");
   dir.put("cut.bin", z.substr(0, z.size() / 2));
-  EXPECT_EQ(inflateFile(win("cut.bin"), win("out.bin")), Z_DATA_ERROR);
   dir.put("text.bin", "not a zlib stream at all");
-  EXPECT_EQ(inflateFile(win("text.bin"), win("out.bin")), Z_DATA_ERROR);
+  // The destination keeps its old bytes and no temporary file is left.
+  for (const char* source : {"cut.bin", "text.bin"}) {
+    dir.put("out.bin", "old destination");
+    EXPECT_EQ(inflateFile(win(source), win("out.bin")), Z_DATA_ERROR) << source;
+    EXPECT_EQ(dir.get("out.bin"), "old destination") << source;
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"cut.bin", "in.bin", "out.bin", "text.bin", "z.bin"}));
   EXPECT_EQ(inflateFile(win("missing.bin"), win("out.bin")), -1);
   EXPECT_EQ(deflateFile(win("missing.bin"), win("out.bin"), 6), -1);
   EXPECT_EQ(inflateFile(win("z.bin"), win("no/such/out.bin")), -1);
