@@ -76,8 +76,13 @@ struct SheetWrites {
   std::uint32_t styleId(const TXLSCellStyle& s);
 };
 
+// A text as the package holds it, UTF-8: what XML cannot hold (control characters but tab and
+// line feed, U+FFFE, U+FFFF, a lone surrogate) as the escape "_xHHHH_" of its UTF-16 unit, and a
+// "_" that would start such an escape as "_x005F_", so that the text reads back as it was.
+std::string fileText(std::u16string_view text);
+
 // Percent-encodes what cannot stand in a link target as it is ('%' itself included), so that
-// the file's target reads back as the given one.
+// the file's target reads back as the given one; the bytes of a character XML cannot hold too.
 std::string encodeLinkTarget(const std::u16string& target);
 
 }  // namespace xlsx
