@@ -118,7 +118,8 @@ class TXLSWorksheet {
   // package at Write.
   void SetName(const UnicodeString& name);  // EXLSReadWriteError for a name a workbook cannot hold
   // At most kMaxCellText UTF-16 units; any characters (what XML cannot hold goes to the file as
-  // its escape and reads back as it was).
+  // its escape and reads back as it was). The file's limit counts an escape as seven characters:
+  // a text that passes it with them is refused too.
   static constexpr int kMaxCellText = 32767;
   void SetAsString(int col, int row, const UnicodeString& value);
   void SetAsFloat(int col, int row, double value);

@@ -86,7 +86,8 @@ std::string fileText(std::u16string_view text) {
   while (i < text.size() && text[i] >= 0x20 && text[i] < 0x80 && text[i] != u'_') out += static_cast<char>(text[i++]);
   if (i == text.size()) return out;
   forEachChar(text.substr(i), [&](std::size_t at, char32_t cp, bool valid) {
-    if (valid && !(cp == u'_' && escapeAt(text, i + at))) return putUtf8(out, cp);
+    // Control characters (but NUL) go as they are: the writer escapes them itself.
+    if ((valid || (cp > 0 && cp < 0x20)) && !(cp == u'_' && escapeAt(text, i + at))) return putUtf8(out, cp);
     out += "_x";
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
     out += '_';
@@ -234,10 +235,17 @@ void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& value) {
   if (value.Length() > kMaxCellText)
     throw EXLSReadWriteError(u"A cell holds at most 32767 characters; the text for " + ColRowToRefStr(col, row) +
                              u" has " + IntToStr(value.Length()) + u".");
+  std::string text = xlsx::fileText(value.str());
+  // The writer counts the escapes too: U+FFFE, U+FFFF, a lone surrogate or NUL take seven.
+  const auto inFile = static_cast<int>(std::count_if(text.begin(), text.end(), [](char b) { return (b & 0xC0) != 0x80; }));
+  if (inFile > kMaxCellText)
+    throw EXLSReadWriteError(u"A cell holds at most 32767 characters; the text for " + ColRowToRefStr(col, row) +
+                             u" takes " + IntToStr(inFile) + u" in the file, with the escapes of the characters XML "
+                             u"cannot hold.");
   auto& w = WriteAccess::writes(*this);
   WCell& c = w.cell(col, row);
   c.type = WCell::Text;
-  c.text = w.addText(std::u16string_view(value.str()));
+  c.text = w.addText(text);
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {

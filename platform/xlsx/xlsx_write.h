@@ -76,9 +76,10 @@ struct SheetWrites {
   std::uint32_t styleId(const TXLSCellStyle& s);
 };
 
-// A text as the package holds it, UTF-8: what XML cannot hold (control characters but tab and
-// line feed, U+FFFE, U+FFFF, a lone surrogate) as the escape "_xHHHH_" of its UTF-16 unit, and a
-// "_" that would start such an escape as "_x005F_", so that the text reads back as it was.
+// A text as the writer takes it, UTF-8: what XML cannot hold and the writer does not escape
+// (U+FFFE, U+FFFF, a lone surrogate, NUL) as the escape "_xHHHH_" of its UTF-16 unit, and a "_"
+// that would start such an escape as "_x005F_", so that the text reads back as it was. Other
+// control characters stay: the writer escapes them.
 std::string fileText(std::u16string_view text);
 
 // Percent-encodes what cannot stand in a link target as it is ('%' itself included), so that

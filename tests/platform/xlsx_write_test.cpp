@@ -158,7 +158,7 @@ TEST_F(XlsxWrite, AnyTextGivesAWellFormedPackageAndReadsBack) {
     TXLSWorksheet* s = wb.Sheets[0];
     int row = 0;
     for (const auto& t : texts) s->SetAsString(0, row++, t);
-    s->MakeHyperlink(1, 0, u"https://example.com/\uFFFE\xD800", u"\uFFFF link");
+    s->MakeHyperlink(1, 0, u"https://example.com/\uFFFE\xD800", u"\uFFFF link\x01");
     if (!streamed) s->MergeCells(2, 0, 3, 1);
     path = dir.file(streamed ? "odd-streamed.xlsx" : "odd-shared.xlsx");
     wb.Filename = winPath(path);
@@ -170,7 +170,7 @@ TEST_F(XlsxWrite, AnyTextGivesAWellFormedPackageAndReadsBack) {
     back.Filename = wb.Filename;
     back.Read();
     for (int i = 0; i < row; ++i) EXPECT_EQ(back.Sheets[0]->AsString(0, i).str(), texts[i]) << i;
-    EXPECT_EQ(back.Sheets[0]->AsString(1, 0), u"\uFFFF link");
+    EXPECT_EQ(back.Sheets[0]->AsString(1, 0), u"\uFFFF link\x01");
     EXPECT_NE(part("xl/worksheets/_rels/sheet1.xml.rels").find("example.com/%EF%BF%BE%ED%A0%80\""), std::string::npos);
     TXLSReadWriteII5 again;
     TMemoryStream stream;
@@ -222,6 +222,13 @@ TEST_F(XlsxWrite, CellsAreNamedAsASpreadsheetShowsThem) {
   sheet()->MergeCells(0, 0, 1, 0);
   EXPECT_EQ(message([&] { sheet()->MergeCells(1, 0, 2, 0); }), "The merged range at B1 overlaps one merged before.");
   sheet()->SetAsString(0, 1, UnicodeString(u'x', TXLSWorksheet::kMaxCellText));  // the limit itself
+  sheet()->SetAsString(0, 2, UnicodeString(u'\x01', TXLSWorksheet::kMaxCellText));  // the writer's own escapes
+  EXPECT_EQ(message([&] { sheet()->SetAsString(2, 0, UnicodeString(u'\uFFFE', 5000)); }),
+            "A cell holds at most 32767 characters; the text for C1 takes 35000 in the file, with the escapes of "
+            "the characters XML cannot hold.");
+  path = dir.file("limits.xlsx");
+  xls.Filename = winPath(path);
+  xls.Write();
 }
 
 TEST_F(XlsxWrite, FontsFaceSizeCharacterSetAndStyles) {
