@@ -16,6 +16,7 @@
 #include <new>
 
 #include "XLSReadWriteII5.hpp"
+#include "xlsx_fonts.h"
 #include "xlsx_strings.h"
 
 namespace xlsx {
@@ -524,12 +525,39 @@ class FormatCache {
       setColor[i](f, lxwColor(s.borders[i].color));
     }
     formats_.emplace(s, f);
+    addFont(s);
     return f;
   }
 
+  // The distinct fonts of the formats in the writer's order (its default font first), and
+  // whether any has a character set, which the writer leaves out of the package.
+  const std::vector<FontCharset>& fonts() const { return fonts_; }
+  bool hasCharsets() const { return hasCharsets_; }
+
  private:
+  void addFont(const TXLSCellStyle& s) {
+    FontCharset font;
+    font.key.bold = s.bold;
+    font.key.italic = s.italic;
+    font.key.strikeOut = s.strikeOut;
+    if (s.fontSize > 0) font.key.size = s.fontSize;
+    if (!s.fontName.empty()) font.key.name = s.fontName;
+    if (s.font != TXLSCellStyle::kNoColor) {
+      char rgb[16];
+      std::snprintf(rgb, sizeof rgb, "FF%06X", static_cast<unsigned>(s.font & 0xFFFFFFu));
+      font.key.color = rgb;
+    }
+    font.charset = s.fontCharset;
+    for (const auto& f : fonts_)
+      if (f.key == font.key && std::max(f.charset, 0) == std::max(font.charset, 0)) return;
+    hasCharsets_ |= font.charset >= 0;
+    fonts_.push_back(std::move(font));
+  }
+
   lxw_workbook* wb_;
   std::unordered_map<TXLSCellStyle, lxw_format*, StyleHash> formats_;
+  std::vector<FontCharset> fonts_ = {FontCharset()};  // the writer's default font
+  bool hasCharsets_ = false;
 };
 
 namespace {
@@ -732,9 +760,9 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   options.constant_memory = streaming ? LXW_TRUE : LXW_FALSE;
   lxw_workbook* wb = workbook_new_opt(hostPath.c_str(), &options);
   if (!wb) throw std::bad_alloc();
+  FormatCache formats(wb);
   try {
     if (xls.Sheets.list_.empty()) throw PackageFailure{u"a workbook needs at least one worksheet"};
-    FormatCache formats(wb);
     for (const auto& s : xls.Sheets.list_) writeSheet(wb, formats, *s);
   } catch (...) {
     workbook_close(wb);
@@ -745,6 +773,11 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   if (e != LXW_NO_ERROR) {
     std::remove(hostPath.c_str());
     throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e)), e == LXW_ERROR_CREATING_XLSX_FILE};
+  }
+  std::string error;
+  if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error)) {
+    std::remove(hostPath.c_str());
+    throw PackageFailure{UnicodeString::fromUtf8(error)};
   }
 }
 

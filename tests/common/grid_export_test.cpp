@@ -221,6 +221,7 @@ TEST_F(GridExport, LongAndOddTextsAndFonts) {
   EXPECT_EQ(cells["B4"]["value"].get<std::string>().size(), 32767u);
   EXPECT_EQ(cells["B2"]["fontName"], "Tahoma");
   EXPECT_EQ(cells["B2"]["size"], 8);
+  EXPECT_EQ(cells["B2"]["charset"], 238);
   EXPECT_FALSE(cells["B2"]["italic"]);
   EXPECT_TRUE(cells["D4"]["italic"]);
   EXPECT_TRUE(cells["D4"]["strike"]);

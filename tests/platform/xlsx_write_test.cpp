@@ -236,6 +236,7 @@ TEST_F(XlsxWrite, FontsFaceSizeCharacterSetAndStyles) {
   TXLSCellStyle st;
   st.fontName = "Tahoma";
   st.fontSize = 8;
+  st.fontCharset = 238;
   st.italic = true;
   st.strikeOut = true;
   s->SetAsString(0, 0, u"styled");
@@ -243,6 +244,19 @@ TEST_F(XlsxWrite, FontsFaceSizeCharacterSetAndStyles) {
   s->SetAsString(1, 0, u"bold italic");
   s->SetCellColorsAndFontStyle(1, 0, 0xFFFFFF, 0, xfsBold | xfsItalic);
   s->SetAsString(2, 0, u"plain");
+  // Fonts that differ only in their character set, or have none; a link's font beside them.
+  st.fontCharset = 0;
+  s->SetAsString(3, 0, u"charset 0");
+  s->SetCellStyle(3, 0, st);
+  st.fontCharset = -1;
+  s->SetAsString(4, 0, u"no charset");
+  s->SetCellStyle(4, 0, st);
+  TXLSCellStyle calibri;
+  calibri.fontName = "Calibri";
+  calibri.fontCharset = 238;
+  s->SetAsString(5, 0, u"Calibri 238");
+  s->SetCellStyle(5, 0, calibri);
+  s->MakeHyperlink(6, 0, u"https://example.com/", u"link");
   path = dir.file("fonts.xlsx");
   xls.Filename = winPath(path);
   xls.Write();
@@ -251,6 +265,14 @@ TEST_F(XlsxWrite, FontsFaceSizeCharacterSetAndStyles) {
   const auto& cells = book["sheets"][0]["cells"];
   EXPECT_EQ(cells["A1"]["fontName"], "Tahoma");
   EXPECT_EQ(cells["A1"]["size"], 8);
+  EXPECT_EQ(cells["A1"]["charset"], 238);
+  EXPECT_EQ(cells["D1"]["charset"], 0);
+  EXPECT_EQ(cells["E1"]["charset"], 0) << "the writer holds no character set and 0 as one font";
+  EXPECT_EQ(cells["F1"]["charset"], 238);
+  EXPECT_TRUE(cells["C1"]["charset"].is_null()) << "the default font has none";
+  EXPECT_TRUE(cells["G1"]["charset"].is_null());
+  for (const char* ref : {"A1", "D1", "E1"}) EXPECT_EQ(cells[ref]["fontName"], "Tahoma") << ref;
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"].dump();
   EXPECT_TRUE(cells["A1"]["italic"]);
   EXPECT_TRUE(cells["A1"]["strike"]);
   EXPECT_FALSE(cells["A1"]["bold"]);
