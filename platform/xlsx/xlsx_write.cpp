@@ -238,7 +238,9 @@ void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& value) {
                              u" has " + IntToStr(value.Length()) + u".");
   std::string text = xlsx::fileText(value.str());
   // The writer counts the escapes too: U+FFFE, U+FFFF, a lone surrogate or NUL take seven.
-  const auto inFile = static_cast<int>(std::count_if(text.begin(), text.end(), [](char b) { return (b & 0xC0) != 0x80; }));
+  const auto inFile = text.size() <= static_cast<std::size_t>(kMaxCellText)
+                          ? 0
+                          : static_cast<int>(std::count_if(text.begin(), text.end(), [](char b) { return (b & 0xC0) != 0x80; }));
   if (inFile > kMaxCellText)
     throw EXLSReadWriteError(u"A cell holds at most 32767 characters; the text for " + ColRowToRefStr(col, row) +
                              u" takes " + IntToStr(inFile) + u" in the file, with the escapes of the characters XML "
