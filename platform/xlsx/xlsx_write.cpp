@@ -444,7 +444,10 @@ void TXLSWorksheet::InsertImage(const UnicodeString& name, TStream* stream, int 
   if (bytes.size() < 24 || std::memcmp(bytes.data(), kPng, 8) != 0)
     throw EXLSReadWriteError(u"The picture \"" + name + u"\" is not a PNG picture.");
   if (!(scale > 0)) throw EXLSReadWriteError(u"The picture \"" + name + u"\" needs a scale above 0.");
-  WriteAccess::writes(*this).images.push_back({name.toUtf8(), std::move(bytes), col, row, xOffset, yOffset, scale});
+  // The name is the picture's description, an attribute: what XML cannot hold becomes U+FFFD.
+  std::string description;
+  xlsx::forEachChar(name.str(), [&](std::size_t, char32_t cp, bool valid) { xlsx::putUtf8(description, valid ? cp : 0xFFFD); });
+  WriteAccess::writes(*this).images.push_back({std::move(description), std::move(bytes), col, row, xOffset, yOffset, scale});
 }
 
 int TXLSWorksheet::ImageCount() const {

@@ -401,14 +401,20 @@ TEST_F(XlsxWrite, PicturesFromAStream) {
   TMemoryStream png;
   png.WriteBuffer(kPng, sizeof kPng);
   sheet()->InsertImage(u"Image.png", &png, 0, 0, 0.0, 0.0, 0.5);
+  sheet()->InsertImage(u"odd \uFFFE\x01.png", &png, 4, 0, 0.0, 0.0, 1);
   TMemoryStream notPng;
   notPng.WriteBuffer("GIF89a....................", 26);
   EXPECT_THROW(sheet()->InsertImage(u"x.gif", &notPng, 0, 0, 0, 0, 1), EXLSReadWriteError);
-  EXPECT_EQ(sheet()->ImageCount(), 1);
+  EXPECT_EQ(sheet()->ImageCount(), 2);
   sheet()->SetAsString(0, 3, u"below");
   writeAndRead();
   EXPECT_EQ(part("xl/media/image1.png").size(), sizeof kPng);
   EXPECT_NE(part("xl/drawings/drawing1.xml").find("descr=\"Image.png\""), std::string::npos);
+  EXPECT_NE(part("xl/drawings/drawing1.xml").find("descr=\"odd \xEF\xBF\xBD\xEF\xBF\xBD.png\""), std::string::npos)
+      << "a description XML cannot hold as it is";
+  const auto book = testing_support::readWorkbook(path);
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"].dump();
 }
 
 TEST_F(XlsxWrite, SheetNamesAWorkbookCannotHoldAreRefused) {
