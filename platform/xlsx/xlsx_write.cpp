@@ -35,7 +35,7 @@ void checkCell(int col, int row) {
 
 bool isHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
-// "_x" + four hex digits + "_" at p: the file's escape of one UTF-16 unit.
+// "_x" + four hex digits + "_" at i: the file's escape of one UTF-16 unit.
 bool escapeAt(std::u16string_view s, std::size_t i) {
   return i + 6 < s.size() && s[i] == u'_' && s[i + 1] == u'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
          isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == u'_';
@@ -96,10 +96,6 @@ std::string fileText(std::u16string_view text) {
   return out;
 }
 
-namespace {
-
-}  // namespace
-
 std::size_t StyleHash::operator()(const TXLSCellStyle& s) const noexcept {
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
@@ -142,8 +138,6 @@ std::uint32_t SheetWrites::addText(const std::string& utf8) {
   textEnds.push_back(static_cast<std::uint32_t>(textBytes.size()));
   return static_cast<std::uint32_t>(textEnds.size() - 1);
 }
-
-std::uint32_t SheetWrites::addText(std::u16string_view text) { return addText(fileText(text)); }
 
 std::string_view SheetWrites::text(std::uint32_t i) const {
   const std::uint32_t begin = i == 0 ? 0 : textEnds[i - 1];

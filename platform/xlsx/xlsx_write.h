@@ -71,7 +71,6 @@ struct SheetWrites {
   WCell& cell(int col, int row);  // made blank with the default format when missing
   const WCell* find(int col, int row) const;
   std::uint32_t addText(const std::string& utf8);
-  std::uint32_t addText(std::u16string_view text);
   std::string_view text(std::uint32_t i) const;
   std::uint32_t styleId(const TXLSCellStyle& s);
 };
