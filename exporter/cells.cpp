@@ -77,9 +77,10 @@ void Exporter::fillElementCells(xls::Row& row, std::uint64_t id) {
         break;
       }
       case Link: {
+        // An element without a link id has nothing to link to: an empty text without a link.
         const String linkId = objects::modelInfo.linkIdOf(id);
         cell.value.setText(linkId);
-        cell.hyperlink = u"lumora://" + modelPath + u"?" + linkId;
+        if (!linkId.IsEmpty()) cell.hyperlink = u"lumora://" + modelPath + u"?" + linkId;
         break;
       }
       default: break;

@@ -60,8 +60,14 @@ void Column::load(xml::Node node) {
   fresh.grouping = readBool(node, "Grouping", kGrouping);
   fresh.aggregation = readBool(node, "Aggregation", kAggregation);
   fresh.dontDistinct = readBool(node, "DontDistinct", kDontDistinct);
-  fresh.type = static_cast<ColumnType>(readInt(node, "Type", kType));
+  // Only the known kinds and layer indexes from 0 are a column; anything else is a damaged
+  // definition, refused as a bad number is.
+  const std::int32_t type = readInt(node, "Type", kType);
+  if (type < PropertyValue || type > Link)
+    throw EConvertError(u"'" + IntToStr(type) + u"' is not a known column kind (0 to " + IntToStr(int(Link)) + u")");
+  fresh.type = static_cast<ColumnType>(type);
   fresh.index = readInt(node, "Index", kIndex);
+  if (fresh.index < 0) throw EConvertError(u"'" + IntToStr(fresh.index) + u"' is not a layer index (0 or more)");
   if (xml::Node p = xml::firstChild(node, u"Property")) {
     fresh.set = xml::attribute(p, "Set");
     fresh.name = xml::attribute(p, "Name");

@@ -24,12 +24,20 @@ TXLSBorder thin(std::uint32_t rgb) { return {cbsThin, rgb}; }
 
 std::uint32_t rgbOf(std::uint32_t windowsColor) { return colorToRrggbb(windowsColor) & 0xFFFFFFu; }
 
-// A translated text as a sheet name: what a sheet name cannot hold becomes '_', at most 31
-// characters, never empty.
+// A translated text as a sheet name: what a sheet name or XML cannot hold becomes '_', at most
+// 31 characters, never empty.
 String sheetName(const String& text) {
   std::u16string s = text.str().substr(0, 31);
-  for (char16_t& c : s)
-    if (c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' || c == u'\\') c = u'_';
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char16_t& c = s[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+    const bool paired = high ? i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF
+                             : low && i > 0 && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF;
+    // Neither what a sheet name cannot hold nor what XML cannot hold.
+    if (c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' || c == u'\\' || c < 0x20 ||
+        c == 0xFFFE || c == 0xFFFF || ((high || low) && !paired))
+      c = u'_';
+  }
   if (!s.empty() && s.front() == u'\'') s.front() = u'_';
   if (!s.empty() && s.back() == u'\'') s.back() = u'_';
   return s.empty() ? String(u"Views") : String(s);
@@ -45,6 +53,7 @@ bool Excel::write(const String& fileName) {
   xls_->Version = xvExcel2007;
   xls_->Filename = fileName;
   xls_->Sheets.Delete(0);
+  cutCells_.clear();
   try {
     buildViewsPicture();
     writeSheet();
@@ -67,10 +76,30 @@ void Excel::writeSheet() {
   writeRows(exporter_.sheet.root);
 }
 
+String Excel::cellText(int col, int row, const String& text) {
+  if (text.Length() <= TXLSWorksheet::kMaxCellText) return text;
+  // Cut to the limit, never between the two halves of a surrogate pair.
+  int keep = TXLSWorksheet::kMaxCellText;
+  const char16_t last = text.str()[static_cast<std::size_t>(keep) - 1];
+  if (last >= 0xD800 && last <= 0xDBFF) --keep;
+  cutCells_.push_back(ColRowToRefStr(col, row));
+  return String(text.str().substr(0, static_cast<std::size_t>(keep)));
+}
+
+void Excel::putText(int col, int row, const String& text) { sheet_->SetAsString(col, row, cellText(col, row, text)); }
+
+String Excel::cutCellsText() const {
+  constexpr std::size_t kShown = 20;
+  String list;
+  for (std::size_t i = 0; i < cutCells_.size() && i < kShown; ++i) list += (i ? u", " : u"") + cutCells_[i];
+  if (cutCells_.size() > kShown) list += u", \u2026";
+  return list;
+}
+
 void Excel::titleRow(const char* key, const String& value) {
   const int last = static_cast<int>(exporter_.columns.size()) + 1;
-  sheet_->SetAsString(0, row_, reportText(key));
-  sheet_->SetAsString(1, row_, value);
+  putText(0, row_, reportText(key));
+  putText(1, row_, value);
   if (last > 1) sheet_->MergeCells(1, row_, last, row_);
   ++row_;
 }
@@ -78,7 +107,7 @@ void Excel::titleRow(const char* key, const String& value) {
 void Excel::writeTitle() {
   const int last = static_cast<int>(exporter_.columns.size()) + 1;
   titleRow("text.Title", exporter_.name);
-  sheet_->SetAsString(0, row_, reportText("column.Date"));
+  putText(0, row_, reportText("column.Date"));
   sheet_->SetAsDateTime(1, row_, Now());
   sheet_->SetCellHorizAlignment(1, row_, chaLeft);
   if (last > 1) sheet_->MergeCells(1, row_, last, row_);
@@ -99,7 +128,7 @@ void Excel::writeHeader() {
   sheet_->SetColumnPixelWidth(0, exporter_.numberColumnWidth + 20);
   for (int i = 1; i <= n; ++i) sheet_->SetColumnPixelWidth(i, columns[static_cast<std::size_t>(i - 1)].width + 20);
   auto cell = [&](int col, int row, const String& text, bool top, bool bottom) {
-    sheet_->SetAsString(col, row, text);
+    putText(col, row, text);
     TXLSCellStyle s;
     s.vert = cvaCenter;
     s.horiz = chaCenter;
@@ -159,11 +188,14 @@ void Excel::groupRows(const xls::Row& row, int first) {
 
 void Excel::writeCell(int col, const xls::Cell& cell, std::uint32_t rowColor) {
   switch (cell.value.type) {
-    case xls::Value::Text:
-      if (!cell.hyperlink.IsEmpty() && sheet_->HyperlinkCount() < TXLSWorksheet::kMaxHyperlinks)
-        sheet_->MakeHyperlink(col, row_, cell.hyperlink, cell.value.text);
-      sheet_->SetAsString(col, row_, cell.value.text);
+    case xls::Value::Text: {
+      const String text = cellText(col, row_, cell.value.text);
+      // A link needs a text to show: without one the writer would show its target.
+      if (!cell.hyperlink.IsEmpty() && !text.IsEmpty() && sheet_->HyperlinkCount() < TXLSWorksheet::kMaxHyperlinks)
+        sheet_->MakeHyperlink(col, row_, cell.hyperlink, text);
+      sheet_->SetAsString(col, row_, text);
       break;
+    }
     case xls::Value::Number: sheet_->SetAsFloat(col, row_, cell.value.number); break;
     case xls::Value::Boolean: sheet_->SetAsBoolean(col, row_, cell.value.number != 0); break;
     default: sheet_->SetAsBlank(col, row_, true); break;

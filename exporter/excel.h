@@ -39,6 +39,12 @@ class Excel {
   // Where the view pictures come from; without one there are none.
   Screenshots takeScreenshots;
 
+  // The cells whose text was longer than a cell holds and was cut to the limit, by their names
+  // as a spreadsheet shows them ("B8"), in the order written.
+  const std::vector<String>& cutCells() const { return cutCells_; }
+  // Those names joined by ", ", the first twenty of them and "…" after them when there are more.
+  String cutCellsText() const;
+
   int viewMode() const;
   double pictureScale() const;
   // Width and height of the composed picture.
@@ -59,6 +65,9 @@ class Excel {
   void insertImage(const TBitmap& picture, int col, int row, double scale);
   void reportProgress();
   void titleRow(const char* key, const String& value);
+  // Writes a text cell, cut to what a cell holds.
+  void putText(int col, int row, const String& text);
+  String cellText(int col, int row, const String& text);
 
   Exporter& exporter_;
   std::unique_ptr<TXLSReadWriteII5> xls_;
@@ -68,6 +77,7 @@ class Excel {
   bool gradients_;
   std::vector<std::unique_ptr<TBitmap>> screenshots_;
   std::unique_ptr<TBitmap> picture_;
+  std::vector<String> cutCells_;
 };
 
 }  // namespace exporter

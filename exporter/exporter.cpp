@@ -4,6 +4,7 @@
 
 #include "model/classification_iterator.h"
 #include "model/material_iterator.h"
+#include "model/xml_entry.h"
 
 namespace exporter {
 
@@ -66,7 +67,8 @@ void Exporter::load(xml::Node node) {
   const std::int32_t view = readInt(node, "View", kView);
   const bool separate = readBool(node, "ViewsOnSeparateSheet", kViewsOnSeparateSheet);
   xml::Node nameNode = xml::firstChild(node, u"Name");
-  const String newName = nameNode ? xml::text(nameNode) : name;
+  // The name is an element's text, where XML keeps no carriage return: it is stored escaped.
+  const String newName = nameNode ? entry::decodeText(xml::text(nameNode)) : name;
   std::unique_ptr<predicate::Predicate> newSelector = selector.clone();
   xml::readChild(static_cast<predicate::Selector&>(*newSelector), node);
   Columns newColumns;
@@ -102,7 +104,7 @@ void Exporter::save(xml::Node node) const {
   xml::setAttribute(node, "AddView", AddView);
   xml::setAttribute(node, "View", IntToStr(View));
   xml::setAttribute(node, "ViewsOnSeparateSheet", ViewsOnSeparateSheet);
-  xml::setText(xml::addChild(node, u"Name"), name);
+  xml::setText(xml::addChild(node, u"Name"), entry::encodeText(name));
   xml::writeChild(selector, node);
   columns.save(xml::addChild(node, u"Columns"));
 }

@@ -12,7 +12,7 @@ namespace gui {
 
 namespace {
 
-constexpr std::uint32_t kErrorBox = 16;
+constexpr std::uint32_t kErrorBox = 16, kWarningBox = 48;
 
 int pluginIdOf() { return objects::modelInfo.pluginId; }
 
@@ -82,11 +82,22 @@ void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent*
       const String saving = translate(plugin, "text.SavingToExcel");
       if (!saving.IsEmpty()) viewer::update_progress_bar(pluginIdOf(), 0, saving.c_str(), 100, 0);
       bool written = false;
+      String cut;
       {
         exporter::Excel excel(report);
         excel.progress = [](int percent) { return reportProgress(nullptr, percent); };
         excel.takeScreenshots = screenshots;
         written = excel.write(dialog.FileName);
+        cut = excel.cutCellsText();
+      }
+      if (written && !cut.IsEmpty()) {
+        // Saved whole but for texts longer than a cell holds: the user is told which cells.
+        progress.hide();
+        std::u16string text = translate(plugin, "message.TextsCut").str();
+        const std::size_t at = text.find(u"%s");
+        if (at != std::u16string::npos) text.replace(at, 2, cut.str());
+        else text += u" " + cut.str();
+        viewer::message_box(pluginIdOf(), plugin ? plugin->name.c_str() : u"", text.c_str(), kWarningBox);
       }
       if (written && isXlsx(dialog.FileName)) shellOpen(window, dialog.FileName.c_str());
       return;

@@ -197,6 +197,9 @@ WCHAR* wcsDup(const WCHAR* text) {
 double roundTo(double value, double step) {
   if (!(step > 0)) return value;
   double m = std::fabs(value);
+  // A number with no digits below the step is its own rounding; dividing the largest ones by
+  // the step would pass the largest double.
+  if (!(m / step < 0x1p52)) return value;
   double r = std::floor(m / step + 0.5000001) * step;
   return value < 0 ? -r : r;
 }

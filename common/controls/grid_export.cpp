@@ -49,6 +49,24 @@ bool joinable(const Span& a, const Span& b) {
 }
 }  // namespace
 
+UnicodeString cellText(const UnicodeString& text, bool& cut) {
+  cut = text.Length() > TXLSWorksheet::kMaxCellText;
+  if (!cut) return text;
+  // Never between the two halves of a surrogate pair.
+  std::size_t keep = TXLSWorksheet::kMaxCellText;
+  const char16_t last = text.str()[keep - 1];
+  if (last >= 0xD800 && last <= 0xDBFF) --keep;
+  return UnicodeString(text.str().substr(0, keep));
+}
+
+UnicodeString cellNames(const std::vector<UnicodeString>& names) {
+  constexpr std::size_t kShown = 20;
+  std::u16string list;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) list += (i ? u", " : u"") + names[i].str();
+  if (names.size() > kShown) list += u", \u2026";
+  return UnicodeString(list);
+}
+
 void addSpan(std::vector<Span>& spans, Span s) {
   for (Span& e : spans) {
     if (holds(e, s)) return;
@@ -159,22 +177,20 @@ bool MX_column_grid::ExportToXls(const String& fileName) {
   TXLSReadWriteII5 workbook;
   workbook.Version = xvExcel2007;
   if (workbook.Count() == 0) workbook.Sheets.Add();
-  if (OnExportXls) {
-    OnExportXls(this, &workbook);
-  } else {
-    TXLSWorksheet* sheet = workbook.Sheets[0];
+  // The grid's own writer, on the first sheet.
+  auto writeSheet = [this](TXLSWorksheet& sheet, std::vector<String>& cut) {
     // Columns: those whose header cell the grid accepts.
     int exported = 0;
     for (int col = 0; col < GetColCount(); ++col) {
       TRect rect(0, 0, std::max(0, GetColWidth(col)), std::max(0, GetRowHeight(0)));
       if (GetRowCount() == 0 || !initCellDrawing(col, 0, rect, getGridDrawState(col, 0))) continue;
-      sheet->SetColumnPixelWidth(exported++, GetColWidth(col));
+      sheet.SetColumnPixelWidth(exported++, GetColWidth(col));
     }
     std::vector<gridexport::Span> spans;
     int sheetRow = 0;
     for (int row = 0; row < GetRowCount(); ++row) {
       if (GetRowHeight(row) == -1) continue;
-      sheet->SetRowPixelHeight(sheetRow, GetRowHeight(row));
+      sheet.SetRowPixelHeight(sheetRow, GetRowHeight(row));
       int sheetCol = 0;
       for (int col = 0; col < GetColCount(); ++col) {
         TRect rect(0, 0, std::max(0, GetColWidth(col)), std::max(0, GetRowHeight(row)));
@@ -185,34 +201,58 @@ bool MX_column_grid::ExportToXls(const String& fileName) {
         const UnicodeString& text = cell_.text;
         double number = 0;
         if (cell_.hasTextFormat(DT_RIGHT) && gridexport::readNumber(text, number)) {
-          sheet->SetAsFloat(sheetCol, sheetRow, number);
+          sheet.SetAsFloat(sheetCol, sheetRow, number);
         } else if (!text.IsEmpty()) {
-          sheet->SetAsString(sheetCol, sheetRow, text);
+          bool wasCut = false;
+          sheet.SetAsString(sheetCol, sheetRow, gridexport::cellText(text, wasCut));
+          if (wasCut) cut.push_back(ColRowToRefStr(sheetCol, sheetRow));
         }
         TXLSCellStyle style;
         style.vert = cell_.hasTextFormat(DT_BOTTOM) ? cvaBottom : cell_.hasTextFormat(DT_VCENTER) ? cvaCenter : cvaTop;
         style.horiz = cell_.hasTextFormat(DT_RIGHT) ? chaRight : cell_.hasTextFormat(DT_CENTER) ? chaCenter : chaLeft;
         style.wrap = cell_.hasTextFormat(DT_WORDBREAK);
+        // The font of the cell's resolved style, with the cell's own styles.
+        if (const MX_FONT* slot = getMxFont(cell_.textElem.fontIndex); slot && slot->font) {
+          style.fontName = slot->font->Name.get().toUtf8();
+          style.fontSize = slot->font->Size.get();
+          style.fontCharset = slot->font->Charset.get();
+        }
         style.bold = cell_.hasFlag(gcfBold);
+        style.italic = cell_.hasFlag(gcfItalic);
+        style.strikeOut = cell_.hasFlag(gcfStrikeOut);
         style.font = static_cast<std::uint32_t>(colorToRgbSwapped(cell_.textColorOf()));
         style.fill = static_cast<std::uint32_t>(colorToRgbSwapped(cell_.textElem.backgroundColor));
         for (TXLSBorder& b : style.borders) b = TXLSBorder{cbsThin, 0};  // colour index 8: black
-        sheet->SetCellStyle(sheetCol, sheetRow, style);
+        sheet.SetCellStyle(sheetCol, sheetRow, style);
         if (cell_.hasFlag(gcfHideText) && sheetCol < exported - 1)
           gridexport::addSpan(spans, gridexport::Span{sheetCol, sheetRow, sheetCol + 1, sheetRow});
         ++sheetCol;
       }
       ++sheetRow;
     }
-    for (const auto& s : spans) sheet->MergeCells(s.col1, s.row1, s.col2, s.row2);
-  }
-  workbook.Filename = fileName;
+    for (const auto& s : spans) sheet.MergeCells(s.col1, s.row1, s.col2, s.row2);
+  };
+  std::vector<String> cut;
   try {
+    if (OnExportXls) OnExportXls(this, &workbook);
+    else writeSheet(*workbook.Sheets[0], cut);
+    workbook.Filename = fileName;
     workbook.Write();
   } catch (const Exception&) {
     showMessageDialog(localizedText(loc::grid_cant_write_file), localizedText(loc::warning_error), 0x2010, String(),
                       String(), nullptr);
     return false;
+  }
+  if (!cut.empty()) {
+    // Written whole but for texts longer than a cell holds: the user is told which cells.
+    std::u16string text = localize("grid.texts_cut", u"Teksty dłuższe niż mieści komórka (32767 znaków) zostały "
+                                                      u"skrócone w komórkach: %s");
+    if (text.empty()) text = u"%s";
+    const std::u16string names = gridexport::cellNames(cut).str();
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos) text.replace(at, 2, names);
+    else text += u" " + names;
+    showMessageDialog(String(text), localizedText(loc::warning_warning), 0x2030, String(), String(), nullptr);
   }
   return true;
 }

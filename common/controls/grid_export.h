@@ -17,6 +17,11 @@ namespace gridexport {
 // dropped, '.' and ',' as the decimal separator; false when anything else is in it or the
 // cleaned text is no number.
 bool readNumber(const UnicodeString& text, double& value);
+// The text as a cell holds it: cut to the cell's limit (never between the halves of a surrogate
+// pair); cut tells whether it was.
+UnicodeString cellText(const UnicodeString& text, bool& cut);
+// Cell names joined by ", ": the first twenty, and "…" after them when there are more.
+UnicodeString cellNames(const std::vector<UnicodeString>& names);
 // A merged range, columns and rows inclusive.
 struct Span {
   int col1, row1, col2, row2;

@@ -79,6 +79,10 @@ enum TXLSCellType { xctNone, xctBlank, xctBoolean, xctError, xctString, xctFloat
 
 #include "xlsx_style.h"
 
+// A cell's name as a spreadsheet shows it: column 1, row 7 is "B8". Negative coordinates, which
+// name no cell, are given as "(col, row)".
+UnicodeString ColRowToRefStr(int col, int row);
+
 // Raised when a workbook cannot be opened or read; the message tells the file and the fault.
 class EXLSReadWriteError : public Exception {
  public:
@@ -113,7 +117,11 @@ class TXLSWorksheet {
   // Writing: xlsx_write.cpp; what is written is kept beside the cells read and goes to the
   // package at Write.
   void SetName(const UnicodeString& name);  // EXLSReadWriteError for a name a workbook cannot hold
-  void SetAsString(int col, int row, const UnicodeString& value);  // at most 32767 characters
+  // At most kMaxCellText UTF-16 units; any characters (what XML cannot hold goes to the file as
+  // its escape and reads back as it was). The file's limit counts an escape as seven characters:
+  // a text that passes it with them is refused too.
+  static constexpr int kMaxCellText = 32767;
+  void SetAsString(int col, int row, const UnicodeString& value);
   void SetAsFloat(int col, int row, double value);
   void SetAsBoolean(int col, int row, bool value);
   // A blank cell that keeps its format; with keep false the cell is removed.

@@ -16,28 +16,93 @@
 #include <new>
 
 #include "XLSReadWriteII5.hpp"
+#include "xlsx_fonts.h"
 #include "xlsx_strings.h"
 
 namespace xlsx {
 
 namespace {
 
-constexpr int kMaxRows = 1048576, kMaxCols = 16384, kMaxTextLength = 32767, kMaxLinkLength = 2079;
+constexpr int kMaxRows = 1048576, kMaxCols = 16384, kMaxLinkLength = 2079;
 constexpr int kMaxOutlineLevel = 7;
 
 [[noreturn]] void fail(const UnicodeString& message) { throw EXLSReadWriteError(message); }
 
 void checkCell(int col, int row) {
   if (col < 0 || col >= kMaxCols || row < 0 || row >= kMaxRows)
-    fail(u"The cell (" + IntToStr(col) + u", " + IntToStr(row) + u") lies outside a worksheet.");
+    fail(u"The cell " + ColRowToRefStr(col, row) + u" lies outside a worksheet.");
+}
+
+bool isHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// "_x" + four hex digits + "_" at i: the file's escape of one UTF-16 unit.
+bool escapeAt(std::u16string_view s, std::size_t i) {
+  return i + 6 < s.size() && s[i] == u'_' && s[i + 1] == u'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
+         isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == u'_';
+}
+
+void putUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Walks the text by characters: a surrogate pair is one, a lone surrogate one of its own
+// (answered with `valid` false, as are U+FFFE, U+FFFF and the control characters but tab and
+// line feed: what XML cannot hold).
+template <class F>
+void forEachChar(std::u16string_view s, F f) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      f(i, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00), true);
+      ++i;
+      continue;
+    }
+    const bool valid = (c >= 0x20 || c == u'\t' || c == u'\n') && c != 0xFFFE && c != 0xFFFF && (c < 0xD800 || c > 0xDFFF);
+    f(i, char32_t(c), valid);
+  }
 }
 
 }  // namespace
 
+std::string fileText(std::u16string_view text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  // Plain ASCII, the usual text, goes as it is.
+  while (i < text.size() && text[i] >= 0x20 && text[i] < 0x80 && text[i] != u'_') out += static_cast<char>(text[i++]);
+  if (i == text.size()) return out;
+  forEachChar(text.substr(i), [&](std::size_t at, char32_t cp, bool valid) {
+    // Control characters (but NUL) go as they are: the writer escapes them itself.
+    if ((valid || (cp > 0 && cp < 0x20)) && !(cp == u'_' && escapeAt(text, i + at))) return putUtf8(out, cp);
+    out += "_x";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+    out += '_';
+  });
+  return out;
+}
+
 std::size_t StyleHash::operator()(const TXLSCellStyle& s) const noexcept {
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-  mix(s.horiz | (s.vert << 4) | (s.wrap << 8) | (s.bold << 9) | (s.dateTime << 10));
+  mix(s.horiz | (s.vert << 4) | (s.wrap << 8) | (s.bold << 9) | (s.dateTime << 10) | (s.italic << 11) |
+      (s.strikeOut << 12) | (std::uint64_t(std::uint16_t(s.fontCharset)) << 16));
+  if (!s.fontName.empty()) mix(std::hash<std::string>()(s.fontName));
+  if (s.fontSize != 0) mix(std::hash<double>()(s.fontSize));
   mix(s.fill);
   mix(s.font);
   for (const auto& b : s.borders) mix((std::uint64_t(b.style) << 32) | b.color);
@@ -74,20 +139,6 @@ std::uint32_t SheetWrites::addText(const std::string& utf8) {
   return static_cast<std::uint32_t>(textEnds.size() - 1);
 }
 
-std::uint32_t SheetWrites::addText(std::u16string_view text) {
-  // Plain ASCII, the usual report text, goes in as it is; anything else through the converter.
-  const std::size_t at = textBytes.size();
-  for (char16_t c : text) {
-    if (c >= 0x80) {
-      textBytes.resize(at);
-      return addText(winsim::utf16ToUtf8(std::u16string(text)));
-    }
-    textBytes.push_back(static_cast<char>(c));
-  }
-  textEnds.push_back(static_cast<std::uint32_t>(textBytes.size()));
-  return static_cast<std::uint32_t>(textEnds.size() - 1);
-}
-
 std::string_view SheetWrites::text(std::uint32_t i) const {
   const std::uint32_t begin = i == 0 ? 0 : textEnds[i - 1];
   return std::string_view(textBytes).substr(begin, textEnds[i] - begin);
@@ -104,18 +155,21 @@ std::uint32_t SheetWrites::styleId(const TXLSCellStyle& s) {
 
 std::string encodeLinkTarget(const std::u16string& target) {
   static const char* const kHex = "0123456789ABCDEF";
-  const std::string utf8 = UnicodeString(target).toUtf8();
-  std::string out;
-  out.reserve(utf8.size());
-  for (unsigned char c : utf8) {
-    if (c < 0x20 || c == 0x7F || std::strchr(" \"#%<>[]^`{|}", c)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
+  std::string out, bytes;
+  out.reserve(target.size());
+  forEachChar(target, [&](std::size_t, char32_t cp, bool valid) {
+    bytes.clear();
+    putUtf8(bytes, cp);
+    for (unsigned char c : bytes) {
+      if (!valid || c < 0x20 || c == 0x7F || std::strchr(" \"#%<>[]^`{|}", c)) {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      } else {
+        out += static_cast<char>(c);
+      }
     }
-  }
+  });
   return out;
 }
 
@@ -150,32 +204,51 @@ bool validSheetName(const UnicodeString& name) {
   if (name[1] == u'\'' || name[name.Length()] == u'\'') return false;
   for (char16_t c : name.str())
     if (c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' || c == u'\\') return false;
-  return true;
+  // A name stands in the workbook's XML as it is: it cannot carry what XML cannot hold.
+  bool holdable = true;
+  xlsx::forEachChar(name.str(), [&](std::size_t, char32_t cp, bool valid) { holdable &= valid && cp >= 0x20; });
+  return holdable;
 }
 
 }  // namespace
 
+UnicodeString ColRowToRefStr(int col, int row) {
+  if (col < 0 || row < 0) return u"(" + IntToStr(col) + u", " + IntToStr(row) + u")";
+  std::u16string letters;
+  for (long long c = col; c >= 0; c = c / 26 - 1) letters.insert(letters.begin(), static_cast<char16_t>(u'A' + c % 26));
+  return UnicodeString(letters) + IntToStr(static_cast<long long>(row) + 1);
+}
+
 void TXLSWorksheet::SetName(const UnicodeString& name) {
   if (!validSheetName(name))
     throw EXLSReadWriteError(u"\"" + name + u"\" cannot name a worksheet: it needs 1 to 31 characters, none of "
-                             u"[ ] : * ? / \\, and no apostrophe at either end.");
+                             u"[ ] : * ? / \\ nor control characters, and no apostrophe at either end.");
   name_ = name;
 }
 
 void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& value) {
-  if (value.Length() > xlsx::kMaxTextLength)
-    throw EXLSReadWriteError(u"A cell holds at most 32767 characters; the text for (" + IntToStr(col) + u", " +
-                             IntToStr(row) + u") has " + IntToStr(value.Length()) + u".");
+  if (value.Length() > kMaxCellText)
+    throw EXLSReadWriteError(u"A cell holds at most 32767 characters; the text for " + ColRowToRefStr(col, row) +
+                             u" has " + IntToStr(value.Length()) + u".");
+  std::string text = xlsx::fileText(value.str());
+  // The writer counts the escapes too: U+FFFE, U+FFFF, a lone surrogate or NUL take seven.
+  const auto inFile = text.size() <= static_cast<std::size_t>(kMaxCellText)
+                          ? 0
+                          : static_cast<int>(std::count_if(text.begin(), text.end(), [](char b) { return (b & 0xC0) != 0x80; }));
+  if (inFile > kMaxCellText)
+    throw EXLSReadWriteError(u"A cell holds at most 32767 characters; the text for " + ColRowToRefStr(col, row) +
+                             u" takes " + IntToStr(inFile) + u" in the file, with the escapes of the characters XML "
+                             u"cannot hold.");
   auto& w = WriteAccess::writes(*this);
   WCell& c = w.cell(col, row);
   c.type = WCell::Text;
-  c.text = w.addText(std::u16string_view(value.str()));
+  c.text = w.addText(text);
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
   if (!std::isfinite(value))
-    throw EXLSReadWriteError(u"A cell holds only finite numbers; the number for (" + IntToStr(col) + u", " +
-                             IntToStr(row) + u") is " + FloatToStr(value) + u".");
+    throw EXLSReadWriteError(u"A cell holds only finite numbers; the number for " + ColRowToRefStr(col, row) +
+                             u" is " + FloatToStr(value) + u".");
   WCell& c = WriteAccess::writes(*this).cell(col, row);
   c.type = WCell::Number;
   c.number = value;
@@ -249,6 +322,8 @@ void TXLSWorksheet::SetCellColorsAndFontStyle(int col, int row, std::uint32_t fi
     s.fill = fillRgb & 0xFFFFFFu;
     s.font = fontRgb & 0xFFFFFFu;
     s.bold = (style & xfsBold) != 0;
+    s.italic = (style & xfsItalic) != 0;
+    s.strikeOut = (style & xfsStrikeOut) != 0;
   });
 }
 void TXLSWorksheet::SetCellBorders(int col, int row, const TXLSBorder& left, const TXLSBorder& top,
@@ -263,13 +338,12 @@ void TXLSWorksheet::MergeCells(int col1, int row1, int col2, int row2) {
   xlsx::checkCell(col1, row1);
   xlsx::checkCell(col2, row2);
   if (col2 < col1 || row2 < row1 || (col1 == col2 && row1 == row2))
-    throw EXLSReadWriteError(u"Cells (" + IntToStr(col1) + u", " + IntToStr(row1) + u") to (" + IntToStr(col2) +
-                             u", " + IntToStr(row2) + u") are not a range of two or more cells to merge.");
+    throw EXLSReadWriteError(u"Cells " + ColRowToRefStr(col1, row1) + u" to " + ColRowToRefStr(col2, row2) +
+                             u" are not a range of two or more cells to merge.");
   auto& w = WriteAccess::writes(*this);
   for (const auto& m : w.merges)
     if (col1 <= m.col2 && m.col1 <= col2 && row1 <= m.row2 && m.row1 <= row2)
-      throw EXLSReadWriteError(u"The merged range at (" + IntToStr(col1) + u", " + IntToStr(row1) +
-                               u") overlaps one merged before.");
+      throw EXLSReadWriteError(u"The merged range at " + ColRowToRefStr(col1, row1) + u" overlaps one merged before.");
   w.merges.push_back({col1, row1, col2, row2});
 }
 
@@ -304,7 +378,8 @@ void TXLSWorksheet::MakeHyperlink(int col, int row, const UnicodeString& target,
     throw EXLSReadWriteError(u"A link target must have 1 to " + IntToStr(xlsx::kMaxLinkLength) +
                              u" characters in the file: \"" + target + u"\".");
   SetAsString(col, row, text);
-  xlsx::WLink link{static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(col), std::move(encoded), text.toUtf8()};
+  xlsx::WLink link{static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(col), std::move(encoded),
+                   xlsx::fileText(text.str())};
   if (existing != w.linkIndex.end()) {
     w.links[existing->second] = std::move(link);
   } else {
@@ -363,7 +438,10 @@ void TXLSWorksheet::InsertImage(const UnicodeString& name, TStream* stream, int 
   if (bytes.size() < 24 || std::memcmp(bytes.data(), kPng, 8) != 0)
     throw EXLSReadWriteError(u"The picture \"" + name + u"\" is not a PNG picture.");
   if (!(scale > 0)) throw EXLSReadWriteError(u"The picture \"" + name + u"\" needs a scale above 0.");
-  WriteAccess::writes(*this).images.push_back({name.toUtf8(), std::move(bytes), col, row, xOffset, yOffset, scale});
+  // The name is the picture's description, an attribute: what XML cannot hold becomes U+FFFD.
+  std::string description;
+  xlsx::forEachChar(name.str(), [&](std::size_t, char32_t cp, bool valid) { xlsx::putUtf8(description, valid ? cp : 0xFFFD); });
+  WriteAccess::writes(*this).images.push_back({std::move(description), std::move(bytes), col, row, xOffset, yOffset, scale});
 }
 
 int TXLSWorksheet::ImageCount() const {
@@ -425,6 +503,11 @@ class FormatCache {
     if (s.vert == cvaTop) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
     if (s.wrap) format_set_text_wrap(f);
     if (s.bold) format_set_bold(f);
+    if (s.italic) format_set_italic(f);
+    if (s.strikeOut) format_set_font_strikeout(f);
+    if (!s.fontName.empty()) format_set_font_name(f, s.fontName.c_str());
+    if (s.fontSize > 0) format_set_font_size(f, s.fontSize);
+    if (s.fontCharset >= 0) format_set_font_charset(f, static_cast<std::uint8_t>(s.fontCharset));
     if (s.dateTime) format_set_num_format(f, "yyyy-mm-dd hh:mm:ss");
     if (s.fill != TXLSCellStyle::kNoColor) {
       format_set_pattern(f, LXW_PATTERN_SOLID);
@@ -441,12 +524,39 @@ class FormatCache {
       setColor[i](f, lxwColor(s.borders[i].color));
     }
     formats_.emplace(s, f);
+    addFont(s);
     return f;
   }
 
+  // The distinct fonts of the formats in the writer's order (its default font first), and
+  // whether any has a character set, which the writer leaves out of the package.
+  const std::vector<FontCharset>& fonts() const { return fonts_; }
+  bool hasCharsets() const { return hasCharsets_; }
+
  private:
+  void addFont(const TXLSCellStyle& s) {
+    FontCharset font;
+    font.key.bold = s.bold;
+    font.key.italic = s.italic;
+    font.key.strikeOut = s.strikeOut;
+    if (s.fontSize > 0) font.key.size = s.fontSize;
+    if (!s.fontName.empty()) font.key.name = s.fontName;
+    if (s.font != TXLSCellStyle::kNoColor) {
+      char rgb[16];
+      std::snprintf(rgb, sizeof rgb, "FF%06X", static_cast<unsigned>(s.font & 0xFFFFFFu));
+      font.key.color = rgb;
+    }
+    font.charset = s.fontCharset;
+    for (const auto& f : fonts_)
+      if (f.key == font.key && std::max(f.charset, 0) == std::max(font.charset, 0)) return;
+    hasCharsets_ |= font.charset >= 0;
+    fonts_.push_back(std::move(font));
+  }
+
   lxw_workbook* wb_;
   std::unordered_map<TXLSCellStyle, lxw_format*, StyleHash> formats_;
+  std::vector<FontCharset> fonts_ = {FontCharset()};  // the writer's default font
+  bool hasCharsets_ = false;
 };
 
 namespace {
@@ -468,23 +578,13 @@ double writableNumber(double v) {
   return std::isfinite(v) && std::fabs(v) > kLargest ? std::copysign(kLargest, v) : v;
 }
 
-// A "_" that starts "_x" + four hex digits + "_" would read as the character those digits name
-// (the file's escape for characters XML cannot hold): it is written as the escape of "_",
-// "_x005F_", so that the text reads back as it was.
-void keepLiteralEscapes(std::string& s) {
-  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-  auto escapeAt = [&](std::size_t i) {
-    return s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) &&
-           hex(s[i + 5]) && s[i + 6] == '_';
-  };
-  std::size_t i = s.find("_x");
-  if (i == std::string::npos) return;
-  std::string out(s, 0, i);
-  for (; i < s.size(); ++i) {
-    if (escapeAt(i)) out += "_x005F";
-    out += s[i];
-  }
-  s.swap(out);
+// A link shown as its text. The writer shows the target where the text is empty: such a cell is
+// written blank after the link, so that it stays empty.
+void writeLink(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const WLink& link, lxw_format* f, lxw_format* plain,
+               const std::string& text) {
+  check(worksheet_write_url_opt(ws, r, c, link.target.c_str(), f, text.empty() ? nullptr : text.c_str(), nullptr),
+        "link");
+  if (text.empty()) check(worksheet_write_blank(ws, r, c, f ? f : plain), "link");
 }
 
 // A file name beside the target that no other write uses.
@@ -616,14 +716,12 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
         lxw_format* f = wc.style ? format(wc.style) : nullptr;
         if (link) {
           scratch.assign(wc.type == WCell::Text ? w.text(wc.text) : std::string_view(link->text));
-          keepLiteralEscapes(scratch);
-          check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), f, scratch.c_str(), nullptr), "link");
+          writeLink(ws, r, col, *link, f, plain, scratch);
           continue;
         }
         switch (wc.type) {
           case WCell::Text:
             scratch.assign(w.text(wc.text));
-            keepLiteralEscapes(scratch);
             check(worksheet_write_string(ws, r, col, scratch.c_str(), f), "text cell");
             break;
           case WCell::Number: check(worksheet_write_number(ws, r, col, writableNumber(wc.number), f), "number cell"); break;
@@ -635,9 +733,8 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
         switch (rc.type()) {
           case xctString:
           case xctError:
-            scratch = UnicodeString(sheet.strings_->text(rc.text())).toUtf8();
-            keepLiteralEscapes(scratch);
-            if (link) check(worksheet_write_url_opt(ws, r, col, link->target.c_str(), nullptr, scratch.c_str(), nullptr), "link");
+            scratch = fileText(sheet.strings_->text(rc.text()));
+            if (link) writeLink(ws, r, col, *link, nullptr, plain, scratch);
             else check(worksheet_write_string(ws, r, col, scratch.c_str(), nullptr), "text cell");
             break;
           case xctFloat: check(worksheet_write_number(ws, r, col, writableNumber(rc.number()), nullptr), "number cell"); break;
@@ -649,10 +746,7 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
     // Links on cells that hold nothing get their link text.
     for (; li < links.size() && links[li]->row == r; ++li) {
       if (std::any_of(out.begin(), out.end(), [&](const OutCell& c) { return c.col == links[li]->col; })) continue;
-      scratch = links[li]->text;
-      keepLiteralEscapes(scratch);
-      check(worksheet_write_url_opt(ws, r, links[li]->col, links[li]->target.c_str(), nullptr, scratch.c_str(), nullptr),
-            "link");
+      writeLink(ws, r, links[li]->col, *links[li], nullptr, plain, links[li]->text);
     }
   }
 }
@@ -665,9 +759,9 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   options.constant_memory = streaming ? LXW_TRUE : LXW_FALSE;
   lxw_workbook* wb = workbook_new_opt(hostPath.c_str(), &options);
   if (!wb) throw std::bad_alloc();
+  FormatCache formats(wb);
   try {
     if (xls.Sheets.list_.empty()) throw PackageFailure{u"a workbook needs at least one worksheet"};
-    FormatCache formats(wb);
     for (const auto& s : xls.Sheets.list_) writeSheet(wb, formats, *s);
   } catch (...) {
     workbook_close(wb);
@@ -678,6 +772,11 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   if (e != LXW_NO_ERROR) {
     std::remove(hostPath.c_str());
     throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e)), e == LXW_ERROR_CREATING_XLSX_FILE};
+  }
+  std::string error;
+  if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error)) {
+    std::remove(hostPath.c_str());
+    throw PackageFailure{UnicodeString::fromUtf8(error)};
   }
 }
 

@@ -71,13 +71,18 @@ struct SheetWrites {
   WCell& cell(int col, int row);  // made blank with the default format when missing
   const WCell* find(int col, int row) const;
   std::uint32_t addText(const std::string& utf8);
-  std::uint32_t addText(std::u16string_view text);
   std::string_view text(std::uint32_t i) const;
   std::uint32_t styleId(const TXLSCellStyle& s);
 };
 
+// A text as the writer takes it, UTF-8: what XML cannot hold and the writer does not escape
+// (U+FFFE, U+FFFF, a lone surrogate, NUL) as the escape "_xHHHH_" of its UTF-16 unit, and a "_"
+// that would start such an escape as "_x005F_", so that the text reads back as it was. Other
+// control characters stay: the writer escapes them.
+std::string fileText(std::u16string_view text);
+
 // Percent-encodes what cannot stand in a link target as it is ('%' itself included), so that
-// the file's target reads back as the given one.
+// the file's target reads back as the given one; the bytes of a character XML cannot hold too.
 std::string encodeLinkTarget(const std::u16string& target);
 
 }  // namespace xlsx

@@ -21,6 +21,10 @@ TEST(Rounding, HalvesAndAHairBelowGoAwayFromZero) {
   EXPECT_DOUBLE_EQ(roundToDecimals(2.5, 0), 3);
   EXPECT_DOUBLE_EQ(roundToDecimals(0.1234565, 6), 0.123457);
   EXPECT_DOUBLE_EQ(roundToDecimals(1.26, 9), roundToDecimals(1.26, 6));  // clamped to 6
+  // Numbers too large to have digits below the step keep their value, up to the largest double.
+  for (double big : {1.8e302, -1.8e302, 1e303, 1.7976931348623157e308, 5e15, 2e300})
+    EXPECT_EQ(roundToDecimals(big, 6), big) << big;
+  EXPECT_NE(roundToDecimals(1e303, 6), roundToDecimals(2e303, 6));
 }
 
 TEST(Rounding, DecimalsOfUnderEitherSeparator) {

@@ -192,6 +192,64 @@ TEST_F(GridExport, XlsxIsReadByOpenpyxlWithEveryValueAndItsType) {
   EXPECT_EQ(wb.Sheets[0]->AsString(3, 2), UnicodeString(u"two\r\nlines"));
 }
 
+// What a cell shows goes whole or is told: a text longer than a cell holds is cut to the limit,
+// the workbook is written and the user is told the cells by their names; any characters give a
+// workbook that openpyxl reads; each cell has its style's font with the cell's own styles.
+TEST_F(GridExport, LongAndOddTextsAndFonts) {
+  const UnicodeString longText(u'L', 40000);
+  const std::u16string odd = std::u16string(u"odd \uFFFE\uFFFF ") + char16_t(0xD800) + u" end";
+  auto base = g->OnCellData;
+  g->OnCellData = [&](TObject* s, GridCellData& c) {
+    base(s, c);
+    if (c.row == 1 && c.colId == 3) c.text = longText;
+    if (c.row == 3 && c.colId == 1) c.text = longText;
+    if (c.row == 4 && c.colId == 3) c.text = UnicodeString(odd);
+    if (c.row == 3 && c.colId == 3) c.addFlags(gcfItalic | gcfStrikeOut);
+  };
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  ASSERT_TRUE(g->ExportToXls(dir.win("long.xlsx")));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("D2, B4"), std::string::npos) << messages[0];
+  json book = readBack(dir.host("long.xlsx"));
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"].dump();
+  json cells = book["sheets"][0]["cells"];
+  EXPECT_EQ(cells["D2"]["value"].get<std::string>(), std::string(32767, 'L'));
+  EXPECT_EQ(cells["B4"]["value"].get<std::string>().size(), 32767u);
+  EXPECT_EQ(cells["B2"]["fontName"], "Tahoma");
+  EXPECT_EQ(cells["B2"]["size"], 8);
+  EXPECT_EQ(cells["B2"]["charset"], 238);
+  EXPECT_FALSE(cells["B2"]["italic"]);
+  EXPECT_TRUE(cells["D4"]["italic"]);
+  EXPECT_TRUE(cells["D4"]["strike"]);
+  EXPECT_FALSE(cells["D4"]["bold"]);
+  TXLSReadWriteII5 wb;
+  wb.Filename = dir.win("long.xlsx");
+  wb.Read();
+  EXPECT_EQ(wb.Sheets[0]->AsString(3, 4).str(), odd) << "the odd characters read back as they were";
+  // A workbook written without a cut text tells nothing.
+  messages.clear();
+  g->OnCellData = base;
+  ASSERT_TRUE(g->ExportToXls(dir.win("short.xlsx")));
+  EXPECT_TRUE(messages.empty());
+  // More than twenty cut cells: twenty named.
+  std::vector<UnicodeString> names;
+  for (int i = 0; i < 25; ++i) names.push_back(ColRowToRefStr(0, i));
+  EXPECT_EQ(gridexport::cellNames(names).toUtf8().substr(0, 12), "A1, A2, A3, ");
+  EXPECT_EQ(gridexport::cellNames({names.begin(), names.begin() + 20}).toUtf8().find("\u2026"), std::string::npos);
+  EXPECT_NE(gridexport::cellNames(names).toUtf8().find("A20, \u2026"), std::string::npos);
+  bool cut = false;
+  std::u16string pair(32766, u'p');
+  pair += u"\U0001F600";
+  EXPECT_EQ(gridexport::cellText(UnicodeString(pair), cut).Length(), 32766);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(gridexport::cellText(u"short", cut), UnicodeString(u"short"));
+  EXPECT_FALSE(cut);
+}
+
 TEST_F(GridExport, RightAlignedNumbersAndSpansFollowTheirRules) {
   struct Case {
     const char16_t* text;

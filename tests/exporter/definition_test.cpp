@@ -141,6 +141,31 @@ TEST_F(Definition, WrittenAndReadAgainIsEqual) {
   EXPECT_EQ(back.columns[0].unit.multiplier, 0.001);
 }
 
+// Every text of a definition comes back as it was: carriage returns, line ends of both kinds,
+// control characters and texts that look like the stored escapes.
+TEST_F(Definition, TextsSurviveSaveAndLoad) {
+  const std::u16string texts[] = {u"a\rb", u"two\r\nlines\n", u"\r", u"tab\tand\x01", u"_x000D_ literal", u"  blanks  "};
+  for (const auto& t : texts) {
+    Exporter e;
+    e.name = String(t);
+    Column& c = e.columns.add();
+    c.name = String(t);
+    c.set = String(t);
+    c.edition = String(t);
+    const std::string text = xmlOf(e);
+    Exporter back;
+    TMemoryStream stream;
+    stream.WriteBuffer(text.data(), static_cast<int>(text.size()));
+    stream.Position = 0;
+    ASSERT_TRUE(loadObjectXml(back, stream)) << text;
+    EXPECT_EQ(back.name.str(), t) << text;
+    ASSERT_EQ(back.columns.size(), 1u);
+    EXPECT_EQ(back.columns[0].name.str(), t) << text;
+    EXPECT_EQ(back.columns[0].set.str(), t) << text;
+    EXPECT_EQ(back.columns[0].edition.str(), t) << text;
+  }
+}
+
 TEST_F(Definition, StoredNumbersReadUnderAnySeparator) {
   Exporter e;
   Column& c = e.columns.add();
@@ -247,6 +272,12 @@ TEST_F(Definition, DamagedDocumentsRaiseAndChangeNothing) {
       "<Exporter Guid=\"{nope}\"/>",
       "<Exporter><Columns><Column/><Column Grouping=\"sure\"/></Columns></Exporter>",
       "<Exporter><Columns><Column Type=\"x\"/></Columns></Exporter>",
+      "<Exporter><Columns><Column/><Column Type=\"99\"/></Columns></Exporter>",
+      "<Exporter><Columns><Column Type=\"-1\"/></Columns></Exporter>",
+      "<Exporter><Columns><Column Type=\"2147483647\"/></Columns></Exporter>",
+      "<Exporter><Columns><Column Type=\"9\"/></Columns></Exporter>",
+      "<Exporter><Columns><Column Type=\"5\" Index=\"-4\"/></Columns></Exporter>",
+      "<Exporter><Columns><Column Type=\"6\" Index=\"-2147483648\"/></Columns></Exporter>",
       "<Exporter><Columns><Column><Unit TagMultiplier=\"abc\"/></Column></Columns></Exporter>",
       "<Exporter><Selector Mode=\"All\"><Include><Entity Negation=\"perhaps\"/></Include></Selector></Exporter>",
   };

@@ -315,6 +315,64 @@ TEST_F(Workbook, ASumPastTheLargestNumberFailsTheSave) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Texts longer than a cell holds are cut to the limit, never between the halves of a pair; the
+// workbook is written and the cut cells are named as a spreadsheet shows them. Elements without
+// a link id get an empty link cell without a link.
+TEST_F(Workbook, LongTextsAreCutAndNamedAndCellsWithoutALinkIdHaveNoLink) {
+  openWalls(3);
+  column(exporter::PropertyValue, u"Name", u" Element Specific");
+  column(exporter::Link);
+  e.run();
+  e.name = UnicodeString(u'n', 40000);
+  xls::Row* first = e.sheet.root.firstChildRow();
+  ASSERT_NE(first, nullptr);
+  xls::Row* second = first->nextRow();
+  ASSERT_NE(second, nullptr);
+  first->cells[0].value.setText(UnicodeString(u'x', 40000));
+  std::u16string pair(32766, u'y');
+  pair += u"\U0001F600 and more";
+  second->cells[0].value.setText(UnicodeString(pair));
+  Excel x(e);
+  ASSERT_TRUE(write(x));
+  const json book = readBack(path);
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"];
+  const json& s = book["sheets"][0];
+  const int header = rowWith(s, "A", "No.");
+  ASSERT_GT(header, 0);
+  const int firstRow = header + 3;  // the header's two rows and the total row
+  const std::vector<std::string> names = {"B1", "B" + std::to_string(firstRow), "B" + std::to_string(firstRow + 1)};
+  std::vector<std::string> cut;
+  for (const auto& c : x.cutCells()) cut.push_back(c.toUtf8());
+  EXPECT_EQ(cut, names);
+  EXPECT_EQ(x.cutCellsText().toUtf8(), names[0] + ", " + names[1] + ", " + names[2]);
+  EXPECT_EQ(cell(s, "B", 1)["value"].get<std::string>().size(), 32767u);
+  EXPECT_EQ(cell(s, "B", firstRow)["value"].get<std::string>(), std::string(32767, 'x'));
+  EXPECT_EQ(cell(s, "B", firstRow + 1)["value"].get<std::string>(), std::string(32766, 'y')) << "not half a pair";
+  for (int r = firstRow; r < firstRow + 3; ++r) {
+    EXPECT_TRUE(cell(s, "C", r)["value"].is_null()) << r;
+    EXPECT_TRUE(cell(s, "C", r)["link"].is_null()) << r;
+  }
+  EXPECT_TRUE(first->cells[1].hyperlink.IsEmpty());
+  // A second write starts a new list.
+  first->cells[0].value.setText(u"short");
+  second->cells[0].value.setText(u"short");
+  e.name = u"Report";
+  ASSERT_TRUE(write(x));
+  EXPECT_TRUE(x.cutCells().empty());
+  EXPECT_TRUE(x.cutCellsText().IsEmpty());
+  // More than twenty are listed up to twenty.
+  openWalls(25);
+  e.run();
+  for (xls::Row* r = e.sheet.root.firstChildRow(); r; r = r->nextRow()) r->cells[0].value.setText(UnicodeString(u'z', 33000));
+  Excel many(e);
+  ASSERT_TRUE(write(many));
+  EXPECT_EQ(many.cutCells().size(), 25u);
+  const std::string list = many.cutCellsText().toUtf8();
+  EXPECT_EQ(std::count(list.begin(), list.end(), ','), 20) << list;
+  EXPECT_EQ(list.substr(list.size() - 3), "\u2026");
+}
+
 TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   column(exporter::PropertyValue, u"Name");
   e.run();

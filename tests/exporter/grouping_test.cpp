@@ -119,6 +119,39 @@ TEST_F(Grouping, DistinctMergesEqualRowsOnly) {
   EXPECT_EQ(e.rowKey(*e.elementRows[3]), e.rowKey(*e.elementRows[4]));
 }
 
+// Numbers past 1.8e302 (six-decimal rounding once turned them into INF): each keeps its text,
+// the distinct ones are no duplicates, and groups order them by value.
+TEST_F(Grouping, HugeNumbersKeepTheirValueAndText) {
+  columns({{false, false, false}});
+  e.Distinct = true;
+  row(1, {2e303});
+  row(2, {1e303});
+  row(3, {2e303});
+  row(4, {-1.7e308});
+  build();
+  EXPECT_EQ(dump(),
+            "1:2:2E303| hidden\n"
+            "  1.1::2E303|\n"
+            "2:1:1E303| hidden\n"
+            "3:1:-1.7E308| hidden\n");
+  e.columns.clear();
+  e.elementRows.clear();
+  e.sheet.clear();
+  e.Distinct = false;
+  columns({{true, false, false}});
+  row(1, {2e303});
+  row(2, {1e303});
+  row(3, {-1.7e308});
+  build();
+  EXPECT_EQ(dump(),
+            "1:1:-1.7E308|\n"
+            "  1.1::-1.7E308|\n"
+            "2:1:1E303|\n"
+            "  2.1::1E303|\n"
+            "3:1:2E303|\n"
+            "  3.1::2E303|\n");
+}
+
 TEST_F(Grouping, SumsOnTopAndHighlightedTexts) {
   columns({{true, false, false}, {false, true, false}});
   row(1, {u"A", 2.0});

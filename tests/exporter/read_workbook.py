@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints what openpyxl reads of a workbook as JSON: per sheet its name, cells (value and type),
-merged ranges, row outline levels, fills, fonts, borders, hyperlinks and pictures. Any warning
-openpyxl gives while loading is listed too. Usage: read_workbook.py FILE"""
+merged ranges, row outline levels, fills, fonts (colour, face, size, character set, bold, italic,
+strike-out), borders, hyperlinks and pictures. Any warning openpyxl gives while loading is listed
+too. Usage: read_workbook.py FILE"""
 import json
 import posixpath
 import re
@@ -65,6 +66,11 @@ def main(path):
                     "fill": colour(c.fill.fgColor) if c.fill.fill_type == "solid" else None,
                     "font": colour(c.font.color) if c.font.color is not None else None,
                     "bold": bool(c.font.b),
+                    "italic": bool(c.font.i),
+                    "strike": bool(c.font.strike),
+                    "fontName": c.font.name,
+                    "size": c.font.sz,
+                    "charset": c.font.charset,
                     "borders": [side(c.border.left), side(c.border.top), side(c.border.right), side(c.border.bottom)],
                     "align": c.alignment.horizontal,
                     "link": c.hyperlink.target if c.hyperlink is not None else None,

@@ -43,6 +43,14 @@ TEST(ReportValue, Texts) {
   EXPECT_EQ(boolean(false).toText(), u"no");
   EXPECT_EQ(Value().toText(), u"");
   EXPECT_EQ(text(u"x").toText(), u"x");
+  // Past 1.8e302 too, up to the largest double.
+  EXPECT_EQ(number(1.8e303).toText(), u"1.8E303");
+  EXPECT_EQ(number(-1.7976931348623157e308).toText(), u"-1.79769313486232E308");
+  EXPECT_FALSE(number(1e303).sameAs(number(2e303)));
+  EXPECT_TRUE(number(1e303).sameAs(number(1e303)));
+  Value joined = number(1e303);
+  joined.appendNumber(2e303);
+  EXPECT_EQ(joined.toText(), u"1E303; 2E303");
   DecimalSeparator comma(u',');
   EXPECT_EQ(number(2.5).toText(), u"2,5");
 }

@@ -34,7 +34,7 @@ class PreviewSave : public ModelTest {
     plugin.pluginId = kPluginId;
     texts(kPluginId,
           "text.ExcelFiles=Excel files\nextension.Excel=xlsx\ntext.SavingToExcel=Saving\n"
-          "message.CantWriteFile=Cannot write %s. Again?\n");
+          "message.CantWriteFile=Cannot write %s. Again?\nmessage.TextsCut=Cut 100% in %s.\n");
     openSample();
     exporter::Column& c = report.columns.add();
     c.name = u"Name";
@@ -82,6 +82,21 @@ TEST_F(PreviewSave, ASavedWorkbookIsOpenedAndTheProgressBarHidden) {
   save();
   EXPECT_TRUE(fs::exists(dir.host("report.data")));
   EXPECT_TRUE(shown("ShellExecuteW").empty());
+}
+
+// A text longer than a cell holds costs nothing else: the workbook is saved and opened, and the
+// user is told which cells were cut, by their spreadsheet names.
+TEST_F(PreviewSave, CutTextsAreToldAfterTheSave) {
+  report.name = UnicodeString(u'n', 40000);
+  choose(dir.host("long.xlsx"));
+  save();
+  EXPECT_TRUE(fs::exists(dir.host("long.xlsx")));
+  auto boxes = shown("lumora.message_box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Cut 100% in B1.") << "the translation's other '%' stays text";
+  EXPECT_EQ(boxes[0].flags, 48);
+  EXPECT_FALSE(progress().shown);
+  EXPECT_EQ(shown("ShellExecuteW").size(), 1u);
 }
 
 TEST_F(PreviewSave, AFileThatCannotBeMadeAsksAgain) {

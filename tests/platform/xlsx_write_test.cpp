@@ -11,6 +11,7 @@
 #include <XLSReadWriteII5.hpp>
 #include <winsim.h>
 
+#include "support/read_workbook.h"
 #include "support/xlsx_package.h"
 
 using testing_support::TempDir;
@@ -144,6 +145,145 @@ TEST_F(XlsxWrite, TextsThatLookLikeEscapesReadBackAsWritten) {
   for (int i = 0; i < row; ++i) EXPECT_EQ(again.Sheets[0]->AsString(0, i), texts[i]) << "copied " << i;
 }
 
+// Every text, whatever its characters, gives a package that XML readers take, and reads back as
+// it was: in cells (inline while rows stream to the file, shared with a merge over rows), in
+// links and their targets, and copied from a workbook read before.
+TEST_F(XlsxWrite, AnyTextGivesAWellFormedPackageAndReadsBack) {
+  const std::u16string texts[] = {
+      u"a\uFFFEb", u"\uFFFF", std::u16string(u"x\xD800y"), std::u16string(u"\xDC00"), std::u16string(u"\xDBFF"),
+      u"\x01\x02\x1F\x7F", u"tab\there\nline", u"\U0001F600 pair", std::u16string(u"nul\0inside", 10), u"_xFFFE_"};
+  for (bool streamed : {true, false}) {
+    SCOPED_TRACE(streamed ? "streamed rows" : "shared strings");
+    TXLSReadWriteII5 wb;
+    TXLSWorksheet* s = wb.Sheets[0];
+    int row = 0;
+    for (const auto& t : texts) s->SetAsString(0, row++, t);
+    s->MakeHyperlink(1, 0, u"https://example.com/\uFFFE\xD800", u"\uFFFF link\x01");
+    if (!streamed) s->MergeCells(2, 0, 3, 1);
+    path = dir.file(streamed ? "odd-streamed.xlsx" : "odd-shared.xlsx");
+    wb.Filename = winPath(path);
+    wb.Write();
+    const auto book = testing_support::readWorkbook(path);
+    ASSERT_TRUE(book.is_object());
+    EXPECT_TRUE(book["warnings"].empty()) << book["warnings"].dump();
+    EXPECT_EQ(book["sheets"][0]["cells"]["A7"]["value"], "tab\there\nline");
+    back.Filename = wb.Filename;
+    back.Read();
+    for (int i = 0; i < row; ++i) EXPECT_EQ(back.Sheets[0]->AsString(0, i).str(), texts[i]) << i;
+    EXPECT_EQ(back.Sheets[0]->AsString(1, 0), u"\uFFFF link\x01");
+    EXPECT_NE(part("xl/worksheets/_rels/sheet1.xml.rels").find("example.com/%EF%BF%BE%ED%A0%80\""), std::string::npos);
+    TXLSReadWriteII5 again;
+    TMemoryStream stream;
+    back.SaveToStream(&stream);
+    stream.Position = 0;
+    again.LoadFromStream(&stream);
+    for (int i = 0; i < row; ++i) EXPECT_EQ(again.Sheets[0]->AsString(0, i).str(), texts[i]) << "copied " << i;
+  }
+  for (const char16_t* bad : {u"tab\there", u"\uFFFE", u"a\xD800"})
+    EXPECT_THROW(sheet()->SetName(bad), EXLSReadWriteError) << "a sheet name stands unescaped";
+}
+
+// The outside check: LibreOffice opens such a workbook and shows the texts.
+TEST_F(XlsxWrite, LibreOfficeOpensAWorkbookOfOddTexts) {
+  if (!testing_support::haveLibreOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed here";
+  sheet()->SetAsString(0, 0, u"a\uFFFEb");
+  sheet()->SetAsString(0, 1, std::u16string(u"x\xD800y"));
+  sheet()->SetAsString(0, 2, u"_x0041_ \u017C\x01");
+  sheet()->MakeHyperlink(0, 3, u"lumora://m?", u"");
+  sheet()->SetAsString(1, 3, u"after");
+  path = dir.file("odd.xlsx");
+  xls.Filename = winPath(path);
+  xls.Write();
+  const auto rows = testing_support::libreOfficeRows(path, dir.file("lo"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "a\xEF\xBF\xBE" "b,");
+  EXPECT_EQ(rows[2], "_x0041_ \xC5\xBC\x01,");
+  EXPECT_EQ(rows[3], ",after") << "a link without a text stays empty";
+}
+
+TEST_F(XlsxWrite, CellsAreNamedAsASpreadsheetShowsThem) {
+  const std::pair<std::pair<int, int>, const char16_t*> names[] = {
+      {{0, 0}, u"A1"},     {{1, 7}, u"B8"},      {{25, 0}, u"Z1"},  {{26, 9}, u"AA10"},
+      {{701, 0}, u"ZZ1"},  {{702, 0}, u"AAA1"},  {{16383, 1048575}, u"XFD1048576"}, {{-1, 3}, u"(-1, 3)"},
+  };
+  for (const auto& [at, name] : names) EXPECT_EQ(ColRowToRefStr(at.first, at.second), name) << at.first << "," << at.second;
+  auto message = [](auto f) {
+    try {
+      f();
+    } catch (const EXLSReadWriteError& e) {
+      return e.Message().toUtf8();
+    }
+    return std::string("nothing raised");
+  };
+  EXPECT_EQ(message([&] { sheet()->SetAsString(1, 7, UnicodeString(u'x', 32768)); }),
+            "A cell holds at most 32767 characters; the text for B8 has 32768.");
+  EXPECT_EQ(message([&] { sheet()->SetAsFloat(16384, 0, 1); }), "The cell XFE1 lies outside a worksheet.");
+  EXPECT_EQ(message([&] { sheet()->MergeCells(2, 4, 2, 4); }), "Cells C5 to C5 are not a range of two or more cells to merge.");
+  sheet()->MergeCells(0, 0, 1, 0);
+  EXPECT_EQ(message([&] { sheet()->MergeCells(1, 0, 2, 0); }), "The merged range at B1 overlaps one merged before.");
+  sheet()->SetAsString(0, 1, UnicodeString(u'x', TXLSWorksheet::kMaxCellText));  // the limit itself
+  sheet()->SetAsString(0, 2, UnicodeString(u'\x01', TXLSWorksheet::kMaxCellText));  // the writer's own escapes
+  EXPECT_EQ(message([&] { sheet()->SetAsString(2, 0, UnicodeString(u'\uFFFE', 5000)); }),
+            "A cell holds at most 32767 characters; the text for C1 takes 35000 in the file, with the escapes of "
+            "the characters XML cannot hold.");
+  path = dir.file("limits.xlsx");
+  xls.Filename = winPath(path);
+  xls.Write();
+}
+
+TEST_F(XlsxWrite, FontsFaceSizeCharacterSetAndStyles) {
+  TXLSWorksheet* s = sheet();
+  TXLSCellStyle st;
+  st.fontName = "Tahoma";
+  st.fontSize = 8;
+  st.fontCharset = 238;
+  st.italic = true;
+  st.strikeOut = true;
+  s->SetAsString(0, 0, u"styled");
+  s->SetCellStyle(0, 0, st);
+  s->SetAsString(1, 0, u"bold italic");
+  s->SetCellColorsAndFontStyle(1, 0, 0xFFFFFF, 0, xfsBold | xfsItalic);
+  s->SetAsString(2, 0, u"plain");
+  // Fonts that differ only in their character set, or have none; a link's font beside them.
+  st.fontCharset = 0;
+  s->SetAsString(3, 0, u"charset 0");
+  s->SetCellStyle(3, 0, st);
+  st.fontCharset = -1;
+  s->SetAsString(4, 0, u"no charset");
+  s->SetCellStyle(4, 0, st);
+  TXLSCellStyle calibri;
+  calibri.fontName = "Calibri";
+  calibri.fontCharset = 238;
+  s->SetAsString(5, 0, u"Calibri 238");
+  s->SetCellStyle(5, 0, calibri);
+  s->MakeHyperlink(6, 0, u"https://example.com/", u"link");
+  path = dir.file("fonts.xlsx");
+  xls.Filename = winPath(path);
+  xls.Write();
+  const auto book = testing_support::readWorkbook(path);
+  ASSERT_TRUE(book.is_object());
+  const auto& cells = book["sheets"][0]["cells"];
+  EXPECT_EQ(cells["A1"]["fontName"], "Tahoma");
+  EXPECT_EQ(cells["A1"]["size"], 8);
+  EXPECT_EQ(cells["A1"]["charset"], 238);
+  EXPECT_EQ(cells["D1"]["charset"], 0);
+  EXPECT_EQ(cells["E1"]["charset"], 0) << "the writer holds no character set and 0 as one font";
+  EXPECT_EQ(cells["F1"]["charset"], 238);
+  EXPECT_TRUE(cells["C1"]["charset"].is_null()) << "the default font has none";
+  EXPECT_TRUE(cells["G1"]["charset"].is_null());
+  for (const char* ref : {"A1", "D1", "E1"}) EXPECT_EQ(cells[ref]["fontName"], "Tahoma") << ref;
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"].dump();
+  EXPECT_TRUE(cells["A1"]["italic"]);
+  EXPECT_TRUE(cells["A1"]["strike"]);
+  EXPECT_FALSE(cells["A1"]["bold"]);
+  EXPECT_TRUE(cells["B1"]["bold"]);
+  EXPECT_TRUE(cells["B1"]["italic"]);
+  EXPECT_FALSE(cells["B1"]["strike"]);
+  EXPECT_EQ(cells["C1"]["fontName"], "Calibri") << "the workbook's default font";
+  EXPECT_FALSE(cells["C1"]["italic"]);
+  EXPECT_NE(s->CellStyle(0, 0), s->CellStyle(2, 0));
+}
+
 TEST_F(XlsxWrite, FormatsAreSharedAndBlackIsBlack) {
   TXLSWorksheet* s = sheet();
   for (int r = 0; r < 50; ++r) {
@@ -234,6 +374,7 @@ TEST_F(XlsxWrite, LinkTargetsReadBackAsGiven) {
   s->MakeHyperlink(0, 0, u"lumora://Z:\\My models\\house#2 100%.ifc?42", u"42");
   s->MakeHyperlink(0, 1, u"lumora://Z:\\a%20b.ifc?7", u"7");
   EXPECT_EQ(s->HyperlinkCount(), 2);
+  s->MakeHyperlink(1, 0, u"lumora://m?", u"");
   EXPECT_THROW(s->MakeHyperlink(0, 2, u"", u"x"), EXLSReadWriteError);
   EXPECT_THROW(s->MakeHyperlink(0, 2, UnicodeString(u'a', 2100), u"x"), EXLSReadWriteError);
   writeAndRead();
@@ -242,6 +383,10 @@ TEST_F(XlsxWrite, LinkTargetsReadBackAsGiven) {
   EXPECT_NE(rels.find("Target=\"lumora://Z:\\My%20models\\house%232%20100%25.ifc?42\""), std::string::npos) << rels;
   EXPECT_NE(rels.find("Target=\"lumora://Z:\\a%2520b.ifc?7\""), std::string::npos) << rels;
   EXPECT_EQ(part("xl/worksheets/sheet1.xml").find("location="), std::string::npos);
+  // A link without a text leaves its cell without a value (openpyxl shows such a cell's target as
+  // its value; LibreOffice shows it empty).
+  EXPECT_NE(part("xl/worksheets/sheet1.xml").find("<c r=\"B1\"/>"), std::string::npos);
+  EXPECT_EQ(back.Sheets[0]->CellType(1, 0), xctNone);
 }
 
 TEST_F(XlsxWrite, LinksStopAtTheSheetsLimit) {
@@ -256,14 +401,20 @@ TEST_F(XlsxWrite, PicturesFromAStream) {
   TMemoryStream png;
   png.WriteBuffer(kPng, sizeof kPng);
   sheet()->InsertImage(u"Image.png", &png, 0, 0, 0.0, 0.0, 0.5);
+  sheet()->InsertImage(u"odd \uFFFE\x01.png", &png, 4, 0, 0.0, 0.0, 1);
   TMemoryStream notPng;
   notPng.WriteBuffer("GIF89a....................", 26);
   EXPECT_THROW(sheet()->InsertImage(u"x.gif", &notPng, 0, 0, 0, 0, 1), EXLSReadWriteError);
-  EXPECT_EQ(sheet()->ImageCount(), 1);
+  EXPECT_EQ(sheet()->ImageCount(), 2);
   sheet()->SetAsString(0, 3, u"below");
   writeAndRead();
   EXPECT_EQ(part("xl/media/image1.png").size(), sizeof kPng);
   EXPECT_NE(part("xl/drawings/drawing1.xml").find("descr=\"Image.png\""), std::string::npos);
+  EXPECT_NE(part("xl/drawings/drawing1.xml").find("descr=\"odd \xEF\xBF\xBD\xEF\xBF\xBD.png\""), std::string::npos)
+      << "a description XML cannot hold as it is";
+  const auto book = testing_support::readWorkbook(path);
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"].dump();
 }
 
 TEST_F(XlsxWrite, SheetNamesAWorkbookCannotHoldAreRefused) {
@@ -285,7 +436,7 @@ TEST_F(XlsxWrite, SheetNamesAWorkbookCannotHoldAreRefused) {
   try {
     sheet()->SetAsFloat(1, 2, std::numeric_limits<double>::infinity());
   } catch (const EXLSReadWriteError& e) {
-    EXPECT_EQ(e.Message(), u"A cell holds only finite numbers; the number for (1, 2) is INF.");
+    EXPECT_EQ(e.Message(), u"A cell holds only finite numbers; the number for B3 is INF.");
   }
   writeAndRead();
   EXPECT_EQ(back.Sheets[0]->AsFloat(1, 2), 4.0);

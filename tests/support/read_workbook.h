@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -20,6 +26,33 @@ inline nlohmann::json readWorkbook(const std::string& hostPath) {
   const int status = ::pclose(p);
   EXPECT_EQ(status, 0) << out;
   return nlohmann::json::parse(out, nullptr, false);
+}
+
+// LibreOffice, the outside check of a user's spreadsheet program, where it is installed (CI does
+// not install it).
+inline bool haveLibreOffice() { return ::access("/usr/bin/soffice", X_OK) == 0; }
+
+// The first sheet's rows as LibreOffice converts the workbook to CSV (UTF-8, comma-separated),
+// with a profile of its own under the work folder; empty when it converts nothing.
+inline std::vector<std::string> libreOfficeRows(const std::string& hostPath, const std::string& workFolder) {
+  namespace fs = std::filesystem;
+  fs::create_directories(workFolder);
+  const std::string cmd = "/usr/bin/soffice -env:UserInstallation=file://" + workFolder +
+                          "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
+                          workFolder + "' '" + hostPath + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream in(fs::path(workFolder) / (fs::path(hostPath).stem().string() + ".csv"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string row = text.substr(at, end - at);
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    rows.push_back(row);
+    at = end + 1;
+  }
+  return rows;
 }
 
 }  // namespace testing_support

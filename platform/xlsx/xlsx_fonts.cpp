@@ -1,0 +1,137 @@
+#include "xlsx_fonts.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace xlsx {
+
+namespace {
+
+// The value of the attribute val of the first element named tag inside the font element.
+bool valueOf(const std::string& font, const char* tag, std::string& value) {
+  const std::size_t at = font.find(std::string("<") + tag + " ");
+  if (at == std::string::npos) return false;
+  const std::size_t v = font.find("val=\"", at);
+  const std::size_t end = v == std::string::npos ? v : font.find('"', v + 5);
+  if (end == std::string::npos) return false;
+  value = font.substr(v + 5, end - v - 5);
+  return true;
+}
+
+std::string xmlEscaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+FontKey keyOf(const std::string& font) {
+  FontKey k;
+  k.bold = font.find("<b/>") != std::string::npos;
+  k.italic = font.find("<i/>") != std::string::npos;
+  k.strikeOut = font.find("<strike/>") != std::string::npos;
+  k.underline = font.find("<u/>") != std::string::npos || font.find("<u ") != std::string::npos;
+  std::string v;
+  if (valueOf(font, "sz", v)) k.size = std::strtod(v.c_str(), nullptr);
+  const std::size_t rgb = font.find("<color rgb=\"");
+  k.color = rgb == std::string::npos ? std::string() : font.substr(rgb + 12, 8);
+  if (valueOf(font, "name", v)) k.name = v;
+  return k;
+}
+
+// The charset element goes after family (or name), before scheme, as the schema orders them.
+void insertCharset(std::string& font, int charset) {
+  const std::string element = "<charset val=\"" + std::to_string(charset) + "\"/>";
+  for (const char* after : {"<family ", "<name "}) {
+    const std::size_t at = font.find(after);
+    if (at == std::string::npos) continue;
+    font.insert(font.find("/>", at) + 2, element);
+    return;
+  }
+  font.insert(font.rfind("</font>"), element);
+}
+
+}  // namespace
+
+std::string withFontCharsets(const std::string& styles, const std::vector<FontCharset>& fonts) {
+  const std::size_t begin = styles.find("<fonts");
+  const std::size_t end = styles.find("</fonts>");
+  if (begin == std::string::npos || end == std::string::npos) return styles;
+  std::vector<bool> taken(fonts.size(), false);
+  std::vector<FontKey> escaped;
+  for (const auto& f : fonts) {
+    escaped.push_back(f.key);
+    escaped.back().name = xmlEscaped(f.key.name);
+  }
+  std::string out = styles.substr(0, begin);
+  std::size_t at = begin;
+  for (std::size_t f; (f = styles.find("<font>", at)) != std::string::npos && f < end;) {
+    const std::size_t close = styles.find("</font>", f) + 7;
+    out.append(styles, at, f - at);
+    std::string font = styles.substr(f, close - f);
+    const FontKey key = keyOf(font);
+    for (std::size_t j = 0; j < fonts.size(); ++j) {
+      if (taken[j] || !(escaped[j] == key)) continue;
+      taken[j] = true;
+      if (fonts[j].charset >= 0) insertCharset(font, fonts[j].charset);
+      break;
+    }
+    out += font;
+    at = close;
+  }
+  out.append(styles, at, std::string::npos);
+  return out;
+}
+
+bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>& fonts, std::string& error) {
+  unzFile in = unzOpen64(hostPath.c_str());
+  if (!in) {
+    error = "the written package cannot be read back";
+    return false;
+  }
+  const std::string temp = hostPath + ".fonts";
+  zipFile out = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
+  bool ok = out != nullptr;
+  for (int r = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE; ok && r == UNZ_OK; r = unzGoToNextFile(in)) {
+    char name[512];
+    unz_file_info64 info{};
+    ok = unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
+         unzOpenCurrentFile(in) == UNZ_OK;
+    if (!ok) break;
+    std::string bytes;
+    char buf[65536];
+    for (int n; (n = unzReadCurrentFile(in, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
+    ok = unzCloseCurrentFile(in) == UNZ_OK;
+    if (std::string(name) == "xl/styles.xml") bytes = withFontCharsets(bytes, fonts);
+    zip_fileinfo zi{};
+    zi.tmz_date.tm_sec = info.tmu_date.tm_sec;
+    zi.tmz_date.tm_min = info.tmu_date.tm_min;
+    zi.tmz_date.tm_hour = info.tmu_date.tm_hour;
+    zi.tmz_date.tm_mday = info.tmu_date.tm_mday;
+    zi.tmz_date.tm_mon = info.tmu_date.tm_mon;
+    zi.tmz_date.tm_year = info.tmu_date.tm_year;
+    ok = ok && zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                                     bytes.size() >= 0xFFFFFFFFu) == ZIP_OK &&
+         zipWriteInFileInZip(out, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+         zipCloseFileInZip(out) == ZIP_OK;
+  }
+  unzClose(in);
+  if (out && zipClose(out, nullptr) != ZIP_OK) ok = false;
+  if (ok && std::rename(temp.c_str(), hostPath.c_str()) == 0) return true;
+  std::remove(temp.c_str());
+  error = "the fonts' character sets cannot be written";
+  return false;
+}
+
+}  // namespace xlsx
