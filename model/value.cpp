@@ -47,6 +47,9 @@ double roundToDecimals(double x, int n) {
   if (n < 0) n = 0;
   if (n > 6) n = 6;
   double step = std::pow(10.0, -n);
+  // A number with no digits below the step is its own rounding; dividing the largest ones by
+  // the step would pass the largest double.
+  if (!(std::fabs(x) / step < 0x1p52)) return x;
   double r = std::floor(std::fabs(x) / step + 0.5000001) * step;
   return x < 0 ? -r : r;
 }

@@ -36,6 +36,8 @@ TEST(ValueText, FollowsTheTypeAndTheUsersSeparator) {
       {2, -7.9, nullptr, u"-7"},              {2, 1e12, nullptr, u"2147483647"}, {3, 1, nullptr, u"yes"},
       {3, 0, nullptr, u"no"},                 {3, -2, nullptr, u"yes"},         {0, 5, u"abc", u"abc"},
       {0, 5, nullptr, u""},                   {-1, 5, u"x", u""},
+      // Past where six decimals can be told apart the number is its own text, never "INF".
+      {1, 1e305, nullptr, u"1E305"},          {1, -1.7976931348623157e308, nullptr, u"-1.79769313486232E308"},
   };
   for (const auto& c : cases) {
     Value v = make(c.type, c.number, c.text);
