@@ -809,6 +809,26 @@ std::ptrdiff_t deeperThan(pugi::xml_document& doc, int limit) {
   return walker.at;
 }
 
+// The offset of the first element that names one attribute twice, or -1: the platform's parser
+// refuses such a document, pugixml takes it.
+std::ptrdiff_t attributeTwice(pugi::xml_document& doc) {
+  struct Walker : pugi::xml_tree_walker {
+    std::ptrdiff_t at = -1;
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() != pugi::node_element) return true;
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+          if (std::strcmp(a.name(), b.name()) == 0) {
+            at = std::max<std::ptrdiff_t>(0, n.offset_debug());
+            return false;
+          }
+      return true;
+    }
+  } walker;
+  doc.traverse(walker);
+  return walker.at;
+}
+
 // The bytes as the parser's offsets count them: UTF-8, as Windows-1250 and UTF-16 with a
 // byte-order mark are converted for it (the mark kept as UTF-8's).
 std::string asParsed(std::string bytes, bool cp1250) {
@@ -866,6 +886,12 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(at)));
     throw EDOMParseError(Format(u"Elements are nested deeper than %d levels\r\nLine: %d\r\nColumn: %d",
                                 {static_cast<long long>(kMaxElementDepth), static_cast<long long>(line), static_cast<long long>(col)}));
+  }
+  if (std::ptrdiff_t at = attributeTwice(fresh->doc); at >= 0) {
+    std::string text = asParsed(again(), cp1250);
+    auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(at)));
+    throw EDOMParseError(Format(u"An attribute is given twice in one element\r\nLine: %d\r\nColumn: %d",
+                                {static_cast<long long>(line), static_cast<long long>(col)}));
   }
   for (pugi::xml_node c = fresh->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();

@@ -229,6 +229,7 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   String extension = dot > slash ? path.SubString(dot, path.Length() - dot + 1).UpperCase() : String();
   // Entries belong to the project they came from.
   moravelMap.entries.clear();
+  keptEntries.clear();
   if (extension == u".LMF") {
     PluginLMFReader reader(pluginId, u"Carbonet/");
     loadProjectData(reader);
@@ -239,6 +240,8 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   if (reportWindow) {
     if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
+    // What the window made of the definition is what the project's damaged entry stands for.
+    noteKeptEntriesContent();
     return true;
   }
   return false;

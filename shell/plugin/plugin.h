@@ -3,7 +3,9 @@
 // settings, the model lists and caches and the plug-in's forms.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <Classes.hpp>
@@ -96,8 +98,21 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // The workbook path an Import command of this session chose; only it is read again at save.
   String importedWorkbookPath;
 
+  // An XML entry that the project load could not read whole: its bytes as the project held them
+  // and what its content saved as once the load was done. A save writes the bytes again as long
+  // as the content saves the same; once the user changed it, the content is written.
+  struct KeptEntry {
+    std::unique_ptr<TMemoryStream> bytes;
+    std::string loaded;
+  };
+  std::map<std::u16string, KeptEntry> keptEntries;
+  // The current content of each kept entry becomes the one its bytes stand for.
+  void noteKeptEntriesContent();
+
  private:
   void deleteSettings();
+  // Serialises the content of the plug-in's XML entry; false when that fails.
+  bool saveEntryContent(const std::u16string& entry, TMemoryStream& stream);
   // The model property list again, after the plug-in wrote element properties itself.
   void collectModelProperties();
 };
