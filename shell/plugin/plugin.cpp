@@ -172,7 +172,12 @@ void Plugin::measure() {
   if (propertiesPanel) propertiesPanel->showObjectData(viewer::get_current_product(pluginId));
 }
 
+// Without a model there is nothing to attribute to: the command ends without a message, as it
+// does when no reference data comes.
+bool Plugin::modelOpen() { return !viewer::viewerText(viewer::get_loaded_ifc_path(pluginId)).IsEmpty(); }
+
 void Plugin::manualAttribution(std::uint8_t mode) {
+  if (!modelOpen()) return;
   if (dataSheet.isEmpty()) {
     if (viewer::message_box(pluginId, name.c_str(), getText("txt_noExcelDataQuestionYesNo").c_str(), kYesNoQuestion) ==
         kYes)
@@ -194,6 +199,7 @@ void Plugin::manualAttribution(std::uint8_t mode) {
 }
 
 bool Plugin::manualAttributionFor(viewer::ObjectId id) {
+  if (!modelOpen()) return false;
   std::vector<viewer::ObjectId> ids{id};
   if (!manualAddDialog) {
     manualAddDialog = Construct<TFormManualAdd>(this, &dataSheet, &moravelMap);
@@ -250,6 +256,9 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
 // The viewer's texts of a closed model go with it: the model lists, caches and the report window
 // let go of them. The model is still there during the event, so nothing is read from it.
 void Plugin::onModelClear() {
+  ++modelGeneration;
+  // The attribution dialog over the closed model closes with it.
+  if (manualAddDialog && manualAddDialog->FormState.get().Contains(fsModal)) manualAddDialog->ModalResult = mrCancel;
   objects::Info& info = objects::modelInfo;
   info.objectIds.clear();
   info.fileIds.clear();

@@ -58,6 +58,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   bool manualAttributionFor(viewer::ObjectId id) override;
   void copyElementData(viewer::ObjectId source, viewer::ObjectId target) override;
   void showReport();
+  // Whether the viewer has a model loaded.
+  bool modelOpen();
   void measure();
 
   // --- events and model lists ---
