@@ -269,6 +269,7 @@ void Plugin::onModelClear() {
   dropModelLists();
   if (propertiesPanel) propertiesPanel->showObjectData(0);
   if (reportWindow) {
+    if (reportWindowHooks.modelClosed) reportWindowHooks.modelClosed(reportWindow);
     if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
   }

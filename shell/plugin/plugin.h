@@ -126,6 +126,7 @@ struct ReportWindowHooks {
   void (*refreshPreview)(TCustomForm* window) = nullptr;
   void (*selectionChanged)(TCustomForm* window) = nullptr;
   void (*applyDesign)(TCustomForm* window) = nullptr;
+  void (*modelClosed)(TCustomForm* window) = nullptr;
 };
 extern ReportWindowHooks reportWindowHooks;
 
