@@ -61,8 +61,8 @@ bool isUtf8(const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-// Whether the bytes after a UTF-16 byte-order mark (or the "<?" that starts a document without
-// one) are whole UTF-16: an even count, and every surrogate in a pair.
+// The UTF-16 byte order a document is written in: by its byte-order mark, or by the "<?" that
+// starts one without a mark.
 enum class Utf16 { none, little, big };
 Utf16 utf16Kind(const std::uint8_t* p, std::size_t n) {
   if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return Utf16::little;
@@ -72,6 +72,7 @@ Utf16 utf16Kind(const std::uint8_t* p, std::size_t n) {
   return Utf16::none;
 }
 
+// Whether the bytes are whole UTF-16: an even count, and every surrogate in a pair.
 bool isUtf16(const std::uint8_t* p, std::size_t n, Utf16 kind) {
   if (n % 2) return false;
   const bool little = kind == Utf16::little;
@@ -215,8 +216,6 @@ void Plugin::saveProjectData(LMFWriter&) {
 
 void Plugin::loadProjectData(LMFReader& reader) {
   std::vector<EntryError> errors;
-  // The entry's bytes in a new stream; null when the project has no such entry. A size the
-  // viewer reports that the entry does not fill is an error.
   // The entry's bytes into a new stream `to`; null when the project has no such entry. A size the
   // viewer reports that the entry does not fill is an error, with the bytes there are in `to`.
   auto readEntry = [&](const char16_t* entry, std::unique_ptr<TMemoryStream>& to, const std::function<void()>& opened = {}) {
