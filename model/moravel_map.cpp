@@ -198,14 +198,15 @@ bool MoravelMap::load(TStream* stream) {
   int position = 0;
   for (xml::Node child = xml::firstElement(root); child; child = xml::nextElement(child)) {
     ++position;
-    const String label = u"entry " + IntToStr(position);
+    String label = u"entry " + IntToStr(position);
     try {
       if (!child->HasAttribute(kId)) throw EXmlError(u"it has no OBJECT_ID");
       const String idText = child->GetAttribute(kId);
       viewer::ObjectId id = 0;
       if (!parseId(idText, id)) throw EXmlError(u"OBJECT_ID " + quoted(idText) + u" is not an element id");
+      label += u" (OBJECT_ID " + UIntToStr(id) + u")";
       if (auto [at, fresh] = seen.try_emplace(id, position); !fresh)
-        throw EXmlError(u"OBJECT_ID " + UIntToStr(id) + u" is that of entry " + IntToStr(at->second) + u" already");
+        throw EXmlError(u"the id is that of entry " + IntToStr(at->second) + u" already");
       // An entry read into a copy: a damaged one changes nothing.
       auto existing = entries.find(id);
       MoravelDataTab e = existing != entries.end() ? existing->second : MoravelDataTab();
