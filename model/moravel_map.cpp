@@ -182,9 +182,10 @@ bool MoravelMap::load(TStream* stream) {
   _di_IXMLDocument doc = entry::read(stream, "Carbonetmap.xml");
   xml::Node root = doc->GetDocumentElement();
   // Each entry is read on its own: a damaged one is named and left out, the others are read.
-  // The ids given in this document: a second entry for one of them is damaged, not merged.
+  // The sound entries of this document, in ascending order as it is saved; a second entry for
+  // one of their ids is damaged, not merged.
   entry::Problems problems;
-  std::map<viewer::ObjectId, int> seen;  // id -> the position of its entry
+  std::map<viewer::ObjectId, MoravelDataTab> read;
   int count = 0;
   bool counted = true;
   if (root->HasAttribute(kCount)) {
@@ -196,19 +197,24 @@ bool MoravelMap::load(TStream* stream) {
   }
   xml::Node titleNodes[3];
   int position = 0;
+  bool hasId = false;
+  viewer::ObjectId id = 0;
+  // "entry 3 (OBJECT_ID 12)", made only for a message.
+  auto label = [&] {
+    return u"entry " + IntToStr(position) + (hasId ? u" (OBJECT_ID " + UIntToStr(id) + u")" : String());
+  };
   for (xml::Node child = xml::firstElement(root); child; child = xml::nextElement(child)) {
     ++position;
-    String label = u"entry " + IntToStr(position);
+    hasId = false;
     try {
       if (!child->HasAttribute(kId)) throw EXmlError(u"it has no OBJECT_ID");
       const String idText = child->GetAttribute(kId);
-      viewer::ObjectId id = 0;
       if (!parseId(idText, id)) throw EXmlError(u"OBJECT_ID " + quoted(idText) + u" is not an element id");
-      label += u" (OBJECT_ID " + UIntToStr(id) + u")";
-      if (auto [at, fresh] = seen.try_emplace(id, position); !fresh)
-        throw EXmlError(u"the id is that of entry " + IntToStr(at->second) + u" already");
+      hasId = true;
+      if (!read.empty() && id <= read.rbegin()->first && read.count(id))
+        throw EXmlError(u"the id is that of an entry before it");
       // An entry read into a copy: a damaged one changes nothing.
-      auto existing = entries.find(id);
+      auto existing = entries.empty() ? entries.end() : entries.find(id);
       MoravelDataTab e = existing != entries.end() ? existing->second : MoravelDataTab();
       xml::Node n = child->GetChildNodes()->FindNode(kSecond);
       if (!n) throw EXmlError(u"it has no SecondParam");
@@ -235,11 +241,14 @@ bool MoravelMap::load(TStream* stream) {
         if (xml::Node u = children->FindNode(kUserText[t])) *userTexts[t] = entry::elementText(u);
       // The titles are the last sound entry's.
       for (int t = 0; t < 3; ++t) titleNodes[t] = std::move(texts[t + 1]);
-      entries.insert_or_assign(id, std::move(e));
+      read.emplace_hint(read.end(), id, std::move(e));
     } catch (const Exception& e) {
-      problems.add(label + u": " + e.Message());
+      problems.add(label() + u": " + e.Message());
     }
   }
+  if (entries.empty()) entries = std::move(read);
+  else
+    for (auto& [readId, e] : read) entries.insert_or_assign(readId, std::move(e));
   if (titleNodes[0])
     for (int t = 0; t < 3; ++t) titles[t] = entry::elementText(titleNodes[t]);
   if (counted && count != position)

@@ -293,7 +293,7 @@ TEST_F(MoravelMapTest, ADamagedEntryIsNamedAndTheOthersAreRead) {
   } catch (const Exception& e) {
     const std::string text = winsim::utf16ToUtf8(e.Message().str());
     for (const char* part : {"Carbonetmap.xml: entry 2 (OBJECT_ID 6): quantity: 'nan'", "entry 3: OBJECT_ID \"-7\" is not an element id",
-                             "entry 4: it has no OBJECT_ID", "entry 5 (OBJECT_ID 5): the id is that of entry 1 already",
+                             "entry 4: it has no OBJECT_ID", "entry 5 (OBJECT_ID 5): the id is that of an entry before it",
                              "entry 7: OBJECT_ID \"18446744073709551616\""})
       EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
     EXPECT_EQ(text.find("counts"), std::string::npos) << text;

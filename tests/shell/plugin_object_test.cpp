@@ -538,7 +538,7 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
       {"map_id_not_a_number", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"OBJECT_ID \"x12\""},
       {"map_two_unreadable_ids", u"Carbonetmap.xml", {{11, 7}}, u"entry 2: OBJECT_ID \"a\" is not an element id; entry 3"},
       // The second entry of id 11 is not merged into the first one.
-      {"map_duplicate_id", u"Carbonetmap.xml", {{11, 7}, {12, 4}}, u"entry 3 (OBJECT_ID 11): the id is that of entry 1 already"},
+      {"map_duplicate_id", u"Carbonetmap.xml", {{11, 7}, {12, 4}}, u"entry 3 (OBJECT_ID 11): the id is that of an entry before it"},
       {"map_count_past_entries", u"Carbonetmap.xml", all, u"it counts 5 entries but holds 3"},
       {"map_member_twice", u"Carbonetmap.xml", none, u"An attribute is given twice"},
       {"map_nested_too_deep", u"Carbonetmap.xml", none, u"deeper than 256"},
