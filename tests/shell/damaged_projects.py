@@ -114,6 +114,9 @@ CASES = {
     "map_cut_short": {"Carbonetmap.xml": half(map_xml().encode())},
     "map_utf16_lone_surrogate": {"Carbonetmap.xml": utf16(map_xml(description={"12": "Wall \ud800 250"}))},
     "map_utf16_cut_code_unit": {"Carbonetmap.xml": utf16(map_xml())[:-1]},
+    # Big-endian, without a byte-order mark, a low surrogate with no high one before it.
+    "map_utf16be_lone_low_surrogate": {"Carbonetmap.xml": map_xml(description={"12": "Wall \udc00"})
+                                       .replace("encoding='UTF-8'", "encoding='UTF-16'").encode("utf-16-be", "surrogatepass")},
     "sheet_nan_value": {"DataSheet.xml": sheet_xml(with_row(SHEET_ROWS, 1, budget="nan")).encode()},
     "sheet_count_past_rows": {"DataSheet.xml": sheet_xml(count=7).encode()},
     "sheet_cut_short": {"DataSheet.xml": half(sheet_xml().encode())},

@@ -545,6 +545,7 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
       {"map_cut_short", u"Carbonetmap.xml", none, u"Carbonetmap.xml cannot be read"},
       {"map_utf16_lone_surrogate", u"Carbonetmap.xml", none, u"not valid UTF-16"},
       {"map_utf16_cut_code_unit", u"Carbonetmap.xml", none, u"not valid UTF-16"},
+      {"map_utf16be_lone_low_surrogate", u"Carbonetmap.xml", none, u"not valid UTF-16"},
       {"sheet_nan_value", u"DataSheet.xml", all, u"row 2: budget: 'nan'"},
       {"sheet_count_past_rows", u"DataSheet.xml", all, u"it counts 7 rows but holds 4"},
       {"sheet_cut_short", u"DataSheet.xml", all, u"DataSheet.xml cannot be read"},
