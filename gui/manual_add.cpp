@@ -212,7 +212,9 @@ bool TFormManualAdd::assignDataToObjects(const std::vector<viewer::ObjectId>& id
   applyDesign();
   initGrid();
   for (int k = 0; k < 3; ++k) elementData->titles[k] = userColumnTitles[k];
-  if (ShowModal() != mrOk) return false;
+  // Nothing is written when the model the dialog was opened over went meanwhile.
+  const unsigned model = plugin->modelGeneration;
+  if (ShowModal() != mrOk || plugin->modelGeneration != model) return false;
   const DataRow* chosen = selectedRow();
   if (!chosen) return false;
   const DataRow row = *chosen;

@@ -415,6 +415,15 @@ void TformPreview::regeneratePreview() {
 
 void TformPreview::postRegenerate() { PostMessageW(Handle, MessageRegenerate, 0, 0); }
 
+void TformPreview::dropTable() {
+  grid->setRoot(nullptr);
+  table->clear();
+  report->modified = true;
+  hasGradients = false;
+  rebuildGrid();
+  updateControls();
+}
+
 void TformPreview::WndProc(TMessage& Message) {
   if (Message.Msg == MessageRegenerate && report->modified) regeneratePreview();
   vcl::Frame::WndProc(Message);

@@ -32,6 +32,9 @@ class TformPreview : public vcl::Frame {
   void regeneratePreview();
   // Regenerates later, when the definition is still marked modified then.
   void postRegenerate();
+  // Empties the table and the grid and marks the definition modified: the rows of a closed model
+  // are neither shown, saved nor selected, and the next showing regenerates.
+  void dropTable();
   // The definition's options into the option controls without running their handlers.
   void loadOptions(bool postRegeneration);
   void updateControls();

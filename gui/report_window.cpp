@@ -289,6 +289,10 @@ void TformExport::selectionChanged() {
     preview->selectCurrentObject();
 }
 
+void TformExport::modelClosed() {
+  if (preview) preview->dropTable();
+}
+
 void TformExport::applyDesign() {
   vcl_mx::Dialog::applyDesign();
   if (preview) preview->applyDesign();

@@ -25,6 +25,8 @@ class TformExport : public vcl_mx::Dialog {
   // Marks the definition modified; on the Preview tab an empty table is regenerated later.
   void refreshPreview();
   void selectionChanged();
+  // The closed model's rows leave the preview (see TformPreview::dropTable).
+  void modelClosed();
   void applyDesign() override;
 
   void formOnShow(TObject* sender);

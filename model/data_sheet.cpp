@@ -47,27 +47,48 @@ bool DataSheet::load(TStream* stream) {
   entry::readText(root, kPath, ExcelPath);
   xml::Node list = root->GetChildNodes()->FindNode(kRows);
   if (!list) throw EXmlError(u"DataSheet.xml has no DataRows.");
-  std::uint32_t count = root->HasAttribute(kCount) ? xml::toUInt32(root->GetAttribute(kCount)) : 0;
-  // The count is checked against the rows there are before anything is sized by it.
-  std::vector<xml::Node> children;
-  for (xml::Node c = xml::firstElement(list); c && children.size() < count; c = xml::nextElement(c)) children.push_back(c);
-  if (children.size() < count) throw EXmlError(u"DataSheet.xml holds fewer rows than it counts.");
-  rows.resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const xml::Node& n = children[i];
-    DataRow& r = rows[i];
-    entry::readText(n, kElement, r.elementClass);
-    entry::readText(n, kClass, r.moravelClass);
-    entry::readText(n, kKvtl, r.kvtl);
-    entry::readText(n, kUniclass, r.uniclass);
-    if (n->HasAttribute(kUnitOfRef)) r.unitOfRef = unitOfRefFromText(n->GetAttribute(kUnitOfRef));
-    entry::readNumber(n, kCo2, r.co2);
-    entry::readNumber(n, kH2o, r.h2o);
-    entry::readNumber(n, kEnergy, r.energy);
-    entry::readNumber(n, kBudget, r.budget);
-    xml::Node d = n->GetChildNodes()->FindNode(kDescription);
-    if (!d) throw EXmlError(u"A row of DataSheet.xml has no Description.");
-    r.description = entry::elementText(d);
+  // Each row is read on its own: a damaged one is named and left out, the others are read. The
+  // rows are counted as they are read, so the stored count sizes nothing.
+  entry::Problems problems;
+  std::uint32_t count = 0;
+  bool counted = true;
+  if (root->HasAttribute(kCount)) {
+    try {
+      count = xml::toUInt32(root->GetAttribute(kCount));
+    } catch (const Exception&) {
+      problems.add(u"its count \"" + root->GetAttribute(kCount) + u"\" is not a number of rows");
+      counted = false;
+    }
   }
+  std::size_t kept = 0, position = 0;
+  for (xml::Node n = xml::firstElement(list); n; n = xml::nextElement(n)) {
+    ++position;
+    // A row read into a copy of the one it replaces: a damaged one changes nothing.
+    DataRow r = kept < rows.size() ? rows[kept] : DataRow();
+    try {
+      entry::readText(n, kElement, r.elementClass);
+      entry::readText(n, kClass, r.moravelClass);
+      entry::readText(n, kKvtl, r.kvtl);
+      entry::readText(n, kUniclass, r.uniclass);
+      if (n->HasAttribute(kUnitOfRef)) r.unitOfRef = unitOfRefFromText(n->GetAttribute(kUnitOfRef));
+      entry::readNumber(n, kCo2, r.co2);
+      entry::readNumber(n, kH2o, r.h2o);
+      entry::readNumber(n, kEnergy, r.energy);
+      entry::readNumber(n, kBudget, r.budget);
+      xml::Node d = n->GetChildNodes()->FindNode(kDescription);
+      if (!d) throw EXmlError(u"it has no Description");
+      r.description = entry::elementText(d);
+    } catch (const Exception& e) {
+      problems.add(u"row " + UIntToStr(position) + u": " + e.Message());
+      continue;
+    }
+    if (kept < rows.size()) rows[kept] = std::move(r);
+    else rows.push_back(std::move(r));
+    ++kept;
+  }
+  rows.resize(kept);
+  if (counted && count != position)
+    problems.add(u"it counts " + UIntToStr(count) + u" rows but holds " + UIntToStr(position));
+  problems.raise(u"DataSheet.xml");
   return true;
 }

@@ -37,7 +37,10 @@ Import::Import(cpp::PluginBase* plugin, DataSheet* dataSheet) : plugin_(plugin),
 
 int Import::pluginId() const { return plugin_ ? plugin_->pluginId : 0; }
 
-void Import::showError(const char16_t* text) { viewer::message_box(pluginId(), kCaption, text, kErrorBox); }
+void Import::showError(const char16_t* text) {
+  if (raising_) throw Exception(text);
+  viewer::message_box(pluginId(), kCaption, text, kErrorBox);
+}
 
 void Import::importFromDialog() {
   String filter = translate(plugin_, "open_xlsx_filter");
@@ -49,6 +52,11 @@ void Import::importFromDialog() {
 
 void Import::importFromStream(TStream* stream) {
   if (!stream) return;
+  raising_ = true;
+  struct Restore {
+    bool& flag;
+    ~Restore() { flag = false; }
+  } restore{raising_};
   importWorkbook(String(), stream);
 }
 

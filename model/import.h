@@ -37,7 +37,8 @@ class Import : public ColumnNamesPosition {
 
   // Asks for a workbook in the viewer's open dialog and imports it.
   void importFromDialog();
-  // Imports the workbook held in the stream; nothing for a null stream.
+  // Imports the workbook held in the stream (a project's copy); nothing for a null stream. What
+  // the other imports show in a message box is raised here, for the caller to report.
   void importFromStream(TStream* stream);
   // From the stream when there is one, else from the file at path. Raises the workbook reader's
   // error for a workbook that cannot be read, and the translation of "import.invalid_format"
@@ -56,5 +57,6 @@ class Import : public ColumnNamesPosition {
 
   cpp::PluginBase* plugin_;
   DataSheet* dataSheet_;
+  bool raising_ = false;  // errors are raised, not shown
   DataSheet* target_;  // the sheet the running import fills
 };

@@ -151,22 +151,29 @@ _di_IXMLDocument MoravelMap::newDocument() { return entry::newDocument(kRoot.c_s
 
 namespace {
 
-// An unsigned 64-bit decimal id, blanks around it allowed; 0 for anything else.
-viewer::ObjectId parseId(const String& text) {
+// An unsigned 64-bit decimal id, blanks around it allowed; false for anything else (a sign, a
+// value past the range, no digits).
+bool parseId(const String& text, viewer::ObjectId& id) {
   const std::u16string& s = text.str();
   std::size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ') ++b;
   while (e > b && s[e - 1] <= u' ') --e;
-  if (b == e || e - b > 20) return 0;
+  if (b == e) return false;
   unsigned long long v = 0;
   for (std::size_t i = b; i < e; ++i) {
     char16_t c = s[i];
-    if (c < u'0' || c > u'9') return 0;
+    if (c < u'0' || c > u'9') return false;
     unsigned d = static_cast<unsigned>(c - u'0');
-    if (v > (~0ull - d) / 10) return 0;
+    if (v > (~0ull - d) / 10) return false;
     v = v * 10 + d;
   }
-  return v;
+  id = v;
+  return true;
+}
+
+// The text of an attribute as a message quotes it: at most 40 characters.
+String quoted(const String& text) {
+  return u"\"" + (text.Length() > 40 ? text.SubString(1, 40) + u"..." : text) + u"\"";
 }
 
 }  // namespace
@@ -174,21 +181,43 @@ viewer::ObjectId parseId(const String& text) {
 bool MoravelMap::load(TStream* stream) {
   _di_IXMLDocument doc = entry::read(stream, "Carbonetmap.xml");
   xml::Node root = doc->GetDocumentElement();
-  int count = root->HasAttribute(kCount) ? StrToInt(root->GetAttribute(kCount)) : 0;
-  // The titles are the last entry's: read once, from the last entry read, however the loop ends.
+  // Each entry is read on its own: a damaged one is named and left out, the others are read.
+  // The sound entries of this document, in ascending order as it is saved; a second entry for
+  // one of their ids is damaged, not merged.
+  entry::Problems problems;
+  std::map<viewer::ObjectId, MoravelDataTab> read;
+  int count = 0;
+  bool counted = true;
+  if (root->HasAttribute(kCount)) {
+    const String text = root->GetAttribute(kCount);
+    if (!TryStrToInt(text, count) || count < 0) {
+      problems.add(u"its count " + quoted(text) + u" is not a number of entries");
+      counted = false;
+    }
+  }
   xml::Node titleNodes[3];
-  auto takeTitles = [&] {
-    if (titleNodes[0])
-      for (int t = 0; t < 3; ++t) titles[t] = entry::elementText(titleNodes[t]);
+  int position = 0;
+  bool hasId = false;
+  viewer::ObjectId id = 0;
+  // "entry 3 (OBJECT_ID 12)", made only for a message.
+  auto label = [&] {
+    return u"entry " + IntToStr(position) + (hasId ? u" (OBJECT_ID " + UIntToStr(id) + u")" : String());
   };
-  try {
-    xml::Node child = xml::firstElement(root);
-    for (int i = 0; i < count; ++i, child = xml::nextElement(child)) {
-      if (!child) throw EXmlError(u"Carbonetmap.xml holds fewer entries than it counts.");
-      viewer::ObjectId id = parseId(child->GetAttribute(kId));
-      MoravelDataTab& e = entries.try_emplace(entries.end(), id)->second;  // saved in ascending order
+  for (xml::Node child = xml::firstElement(root); child; child = xml::nextElement(child)) {
+    ++position;
+    hasId = false;
+    try {
+      if (!child->HasAttribute(kId)) throw EXmlError(u"it has no OBJECT_ID");
+      const String idText = child->GetAttribute(kId);
+      if (!parseId(idText, id)) throw EXmlError(u"OBJECT_ID " + quoted(idText) + u" is not an element id");
+      hasId = true;
+      if (!read.empty() && id <= read.rbegin()->first && read.count(id))
+        throw EXmlError(u"the id is that of an entry before it");
+      // An entry read into a copy: a damaged one changes nothing.
+      auto existing = entries.empty() ? entries.end() : entries.find(id);
+      MoravelDataTab e = existing != entries.end() ? existing->second : MoravelDataTab();
       xml::Node n = child->GetChildNodes()->FindNode(kSecond);
-      if (!n) throw EXmlError(u"An entry of Carbonetmap.xml has no SecondParam.");
+      if (!n) throw EXmlError(u"it has no SecondParam");
       entry::readText(n, kWorkbook, e.sourceWorkbook);
       entry::readNumber(n, kQuantity, e.quantity);
       if (n->HasAttribute(kUnit)) e.quantityKind = static_cast<QuantityKind>(StrToInt(n->GetAttribute(kUnit)) & 0xFF);
@@ -204,18 +233,26 @@ bool MoravelMap::load(TStream* stream) {
       xml::Node texts[4];
       int found = 0;
       for (xml::Node c = xml::firstElement(n); c && found < 4; c = xml::nextElement(c)) texts[found++] = c;
-      if (found < 4) throw EXmlError(u"An entry of Carbonetmap.xml lacks its description or titles.");
+      if (found < 4) throw EXmlError(u"it lacks its description or titles");
       e.description = entry::elementText(texts[0]);
-      for (int t = 0; t < 3; ++t) titleNodes[t] = std::move(texts[t + 1]);
       String* userTexts[3] = {&e.userText1, &e.userText2, &e.userText3};
       _di_IXMLNodeList children = n->GetChildNodes();
       for (int t = 0; t < 3; ++t)
         if (xml::Node u = children->FindNode(kUserText[t])) *userTexts[t] = entry::elementText(u);
+      // The titles are the last sound entry's.
+      for (int t = 0; t < 3; ++t) titleNodes[t] = std::move(texts[t + 1]);
+      read.emplace_hint(read.end(), id, std::move(e));
+    } catch (const Exception& e) {
+      problems.add(label() + u": " + e.Message());
     }
-  } catch (...) {
-    takeTitles();
-    throw;
   }
-  takeTitles();
+  if (entries.empty()) entries = std::move(read);
+  else
+    for (auto& [readId, e] : read) entries.insert_or_assign(readId, std::move(e));
+  if (titleNodes[0])
+    for (int t = 0; t < 3; ++t) titles[t] = entry::elementText(titleNodes[t]);
+  if (counted && count != position)
+    problems.add(u"it counts " + IntToStr(count) + u" entries but holds " + IntToStr(position));
+  problems.raise(u"Carbonetmap.xml");
   return true;
 }

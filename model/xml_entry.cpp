@@ -171,7 +171,28 @@ void readText(const xml::Node& node, const String& name, String& field) {
 
 void readNumber(const xml::Node& node, const String& name, double& field) {
   String value = node->GetAttribute(name);
-  if (!value.IsEmpty() || node->HasAttribute(name)) field = parseNumber(value);
+  if (value.IsEmpty() && !node->HasAttribute(name)) return;
+  try {
+    field = parseNumber(value);
+  } catch (const EConvertError& e) {
+    throw EConvertError(name + u": " + e.Message());
+  }
+}
+
+namespace {
+// A message names this many problems; the rest are counted.
+constexpr int kProblemsNamed = 8;
+}  // namespace
+
+void Problems::add(const String& what) {
+  if (count_++ < kProblemsNamed) text_ += (text_.IsEmpty() ? String() : String(u"; ")) + what;
+}
+
+void Problems::raise(const String& entryName) const {
+  if (count_ == 0) return;
+  String text = entryName + u": " + text_;
+  if (count_ > kProblemsNamed) text += u" (and " + IntToStr(count_ - kProblemsNamed) + u" more)";
+  throw EXmlError(text + u".");
 }
 
 }  // namespace entry

@@ -35,8 +35,22 @@ void setChildText(const xml::Node& node, const String& name, const String& text)
 // An element's text, decoded.
 String elementText(const xml::Node& node);
 
+// What is wrong with the parts of a document that could not be read, for one message.
+class Problems {
+ public:
+  void add(const String& what);
+  bool empty() const { return count_ == 0; }
+  // EXmlError "<entry>: <problem>; <problem>; ... (and N more)." when there is any.
+  void raise(const String& entryName) const;
+
+ private:
+  String text_;
+  int count_ = 0;
+};
+
 // An attribute that is there overwrites the field (decoded); an absent one leaves it.
 void readText(const xml::Node& node, const String& name, String& field);
+// EConvertError naming the attribute when its text is not a number.
 void readNumber(const xml::Node& node, const String& name, double& field);
 
 }  // namespace entry

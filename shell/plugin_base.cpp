@@ -93,6 +93,7 @@ bool PluginBase::onModelLoadV2(std::uint8_t) { return false; }
 void PluginBase::onModelSaveV2() {}
 
 void PluginBase::onModelLoad() {
+  ++modelGeneration;
   allObjectsId = viewer::get_all_objects_id(pluginId);
   selectedId = viewer::get_selected_id(pluginId);
 }

@@ -66,6 +66,9 @@ class PluginBase {
   String commonDataFolder;  // ends in a backslash
   viewer::ObjectId allObjectsId = 0;
   viewer::ObjectId selectedId = 0;
+  // Changes at every model load and close: what was begun over one model (a modal dialog) tells
+  // by it that the model went.
+  unsigned modelGeneration = 0;
   String name;
   HWND mainWindow = nullptr;
 

@@ -791,22 +791,43 @@ std::pair<int, int> lineAndColumn(std::string_view text, std::size_t offset) {
 
 constexpr int kMaxElementDepth = 256;
 
-// The offset of the first element below the given depth (the document element is at depth 1),
-// or -1; pugixml walks the tree, without recursion.
-std::ptrdiff_t deeperThan(pugi::xml_document& doc, int limit) {
+// Whether the element names one attribute twice. Names are told apart by a small hash first, so
+// that only names that share one are compared.
+bool attributeTwice(const pugi::xml_node& n) {
+  std::uint64_t seen = 0;
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    const std::uint64_t bit = 1ull << ((static_cast<unsigned char>(name[0]) * 31u + std::strlen(name)) & 63u);
+    if (seen & bit)
+      for (pugi::xml_attribute b = n.first_attribute(); b != a; b = b.next_attribute())
+        if (std::strcmp(b.name(), name) == 0) return true;
+    seen |= bit;
+  }
+  return false;
+}
+
+// The first element that the platform's parser refuses though pugixml takes it: one below the
+// given depth (the document element is at depth 1), or one that names an attribute twice. One
+// walk over the tree, without recursion.
+struct TreeFault {
+  std::ptrdiff_t at = -1;  // the element's offset; -1: none
+  bool tooDeep = false;
+};
+TreeFault treeFault(pugi::xml_document& doc, int limit) {
   struct Walker : pugi::xml_tree_walker {
     int limit;
-    std::ptrdiff_t at = -1;
+    TreeFault fault;
     explicit Walker(int l) : limit(l) {}
     bool for_each(pugi::xml_node& n) override {
-      if (depth() < limit) return true;  // depth() counts from 0 below the document
       if (n.type() != pugi::node_element) return true;
-      at = std::max<std::ptrdiff_t>(0, n.offset_debug());
+      fault.tooDeep = depth() >= limit;  // depth() counts from 0 below the document
+      if (!fault.tooDeep && !attributeTwice(n)) return true;
+      fault.at = std::max<std::ptrdiff_t>(0, n.offset_debug());
       return false;
     }
   } walker(limit);
   doc.traverse(walker);
-  return walker.at;
+  return walker.fault;
 }
 
 // The bytes as the parser's offsets count them: UTF-8, as Windows-1250 and UTF-16 with a
@@ -860,12 +881,17 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     UnicodeString reason = r ? UnicodeString(u"No document element") : wide(r.description());
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
-  // As the platform's parser, a document nested deeper than 256 elements is refused.
-  if (std::ptrdiff_t at = deeperThan(fresh->doc, kMaxElementDepth); at >= 0) {
+  // As the platform's parser, a document nested deeper than 256 elements, or with an element that
+  // names an attribute twice, is refused.
+  if (const TreeFault fault = treeFault(fresh->doc, kMaxElementDepth); fault.at >= 0) {
     std::string text = asParsed(again(), cp1250);
-    auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(at)));
-    throw EDOMParseError(Format(u"Elements are nested deeper than %d levels\r\nLine: %d\r\nColumn: %d",
-                                {static_cast<long long>(kMaxElementDepth), static_cast<long long>(line), static_cast<long long>(col)}));
+    auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(fault.at)));
+    if (fault.tooDeep)
+      throw EDOMParseError(Format(u"Elements are nested deeper than %d levels\r\nLine: %d\r\nColumn: %d",
+                                  {static_cast<long long>(kMaxElementDepth), static_cast<long long>(line),
+                                   static_cast<long long>(col)}));
+    throw EDOMParseError(Format(u"An attribute is given twice in one element\r\nLine: %d\r\nColumn: %d",
+                                {static_cast<long long>(line), static_cast<long long>(col)}));
   }
   for (pugi::xml_node c = fresh->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();

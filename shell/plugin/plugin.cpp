@@ -172,7 +172,12 @@ void Plugin::measure() {
   if (propertiesPanel) propertiesPanel->showObjectData(viewer::get_current_product(pluginId));
 }
 
+// Without a model there is nothing to attribute to: the command ends without a message, as it
+// does when no reference data comes.
+bool Plugin::modelOpen() { return !viewer::viewerText(viewer::get_loaded_ifc_path(pluginId)).IsEmpty(); }
+
 void Plugin::manualAttribution(std::uint8_t mode) {
+  if (!modelOpen()) return;
   if (dataSheet.isEmpty()) {
     if (viewer::message_box(pluginId, name.c_str(), getText("txt_noExcelDataQuestionYesNo").c_str(), kYesNoQuestion) ==
         kYes)
@@ -194,6 +199,7 @@ void Plugin::manualAttribution(std::uint8_t mode) {
 }
 
 bool Plugin::manualAttributionFor(viewer::ObjectId id) {
+  if (!modelOpen()) return false;
   std::vector<viewer::ObjectId> ids{id};
   if (!manualAddDialog) {
     manualAddDialog = Construct<TFormManualAdd>(this, &dataSheet, &moravelMap);
@@ -229,6 +235,7 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   String extension = dot > slash ? path.SubString(dot, path.Length() - dot + 1).UpperCase() : String();
   // Entries belong to the project they came from.
   moravelMap.entries.clear();
+  keptEntries.clear();
   if (extension == u".LMF") {
     PluginLMFReader reader(pluginId, u"Carbonet/");
     loadProjectData(reader);
@@ -239,6 +246,8 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   if (reportWindow) {
     if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
+    // What the window made of the definition is what the project's damaged entry stands for.
+    noteKeptEntriesContent();
     return true;
   }
   return false;
@@ -247,6 +256,9 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
 // The viewer's texts of a closed model go with it: the model lists, caches and the report window
 // let go of them. The model is still there during the event, so nothing is read from it.
 void Plugin::onModelClear() {
+  ++modelGeneration;
+  // The attribution dialog over the closed model closes with it.
+  if (manualAddDialog && manualAddDialog->FormState.get().Contains(fsModal)) manualAddDialog->ModalResult = mrCancel;
   objects::Info& info = objects::modelInfo;
   info.objectIds.clear();
   info.fileIds.clear();
@@ -257,6 +269,7 @@ void Plugin::onModelClear() {
   dropModelLists();
   if (propertiesPanel) propertiesPanel->showObjectData(0);
   if (reportWindow) {
+    if (reportWindowHooks.modelClosed) reportWindowHooks.modelClosed(reportWindow);
     if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
   }

@@ -3,7 +3,9 @@
 // settings, the model lists and caches and the plug-in's forms.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <Classes.hpp>
@@ -56,6 +58,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   bool manualAttributionFor(viewer::ObjectId id) override;
   void copyElementData(viewer::ObjectId source, viewer::ObjectId target) override;
   void showReport();
+  // Whether the viewer has a model loaded.
+  bool modelOpen();
   void measure();
 
   // --- events and model lists ---
@@ -96,8 +100,21 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // The workbook path an Import command of this session chose; only it is read again at save.
   String importedWorkbookPath;
 
+  // An XML entry that the project load could not read whole: its bytes as the project held them
+  // and what its content saved as once the load was done. A save writes the bytes again as long
+  // as the content saves the same; once the user changed it, the content is written.
+  struct KeptEntry {
+    std::unique_ptr<TMemoryStream> bytes;
+    std::string loaded;
+  };
+  std::map<std::u16string, KeptEntry> keptEntries;
+  // The current content of each kept entry becomes the one its bytes stand for.
+  void noteKeptEntriesContent();
+
  private:
   void deleteSettings();
+  // Serialises the content of the plug-in's XML entry; false when that fails.
+  bool saveEntryContent(const std::u16string& entry, TMemoryStream& stream);
   // The model property list again, after the plug-in wrote element properties itself.
   void collectModelProperties();
 };
@@ -109,6 +126,7 @@ struct ReportWindowHooks {
   void (*refreshPreview)(TCustomForm* window) = nullptr;
   void (*selectionChanged)(TCustomForm* window) = nullptr;
   void (*applyDesign)(TCustomForm* window) = nullptr;
+  void (*modelClosed)(TCustomForm* window) = nullptr;
 };
 extern ReportWindowHooks reportWindowHooks;
 

@@ -61,6 +61,31 @@ bool isUtf8(const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
+// The UTF-16 byte order a document is written in: by its byte-order mark, or by the "<?" that
+// starts one without a mark.
+enum class Utf16 { none, little, big };
+Utf16 utf16Kind(const std::uint8_t* p, std::size_t n) {
+  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return Utf16::little;
+  if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return Utf16::big;
+  if (n >= 4 && p[0] == '<' && p[1] == 0 && p[2] == '?' && p[3] == 0) return Utf16::little;
+  if (n >= 4 && p[0] == 0 && p[1] == '<' && p[2] == 0 && p[3] == '?') return Utf16::big;
+  return Utf16::none;
+}
+
+// Whether the bytes are whole UTF-16: an even count, and every surrogate in a pair.
+bool isUtf16(const std::uint8_t* p, std::size_t n, Utf16 kind) {
+  if (n % 2) return false;
+  const bool little = kind == Utf16::little;
+  bool pending = false;  // a high surrogate waits for its low one
+  for (std::size_t i = 0; i < n; i += 2) {
+    const unsigned c = little ? p[i] | p[i + 1] << 8 : p[i] << 8 | p[i + 1];
+    const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+    if (low != pending) return false;
+    pending = high;
+  }
+  return !pending;
+}
+
 // Whether the document's bytes are meant as UTF-8: not when it starts with a UTF-16 byte-order
 // mark or declares one of the one-byte encodings the XML reader decodes itself, as other XML
 // programs may write them.
@@ -110,25 +135,48 @@ void Plugin::onSaveLmf() {
   saveProjectData(writer);
 }
 
+bool Plugin::saveEntryContent(const std::u16string& entry, TMemoryStream& stream) {
+  try {
+    if (entry == kDataSheetEntry) return dataSheet.save(&stream);
+    if (entry == kMapEntry) return moravelMap.save(&stream);
+    if (entry == kExporterEntry) return saveObjectXml(exporter, stream);
+  } catch (...) {
+  }
+  return false;
+}
+
+void Plugin::noteKeptEntriesContent() {
+  for (auto& [entry, kept] : keptEntries) {
+    TMemoryStream stream;
+    kept.loaded = saveEntryContent(entry, stream)
+                      ? std::string(static_cast<const char*>(stream.GetMemory()), static_cast<std::size_t>(stream.Size))
+                      : std::string();
+  }
+}
+
 void Plugin::saveProjectData(LMFWriter&) {
   auto write = [&](const char16_t* entry, TMemoryStream& stream) {
     if (!viewer::begin_write_lmf_v2(pluginId, entry)) return;
     viewer::write_lmf_v2(pluginId, stream.GetMemory(), static_cast<std::uint64_t>(stream.Size));
   };
-  // An entry whose serialisation fails is left out rather than written empty.
-  auto serialised = [&](const char16_t* entry, auto save) {
+  // An entry whose serialisation fails is left out rather than written empty. One the load could
+  // not read whole is written as the project held it while its content is what the load left.
+  for (const char16_t* entry : {kDataSheetEntry, kMapEntry, kExporterEntry}) {
     TMemoryStream stream;
-    bool ok = false;
-    try {
-      ok = save(stream);
-    } catch (...) {
-      ok = false;
+    const bool ok = saveEntryContent(entry, stream);
+    auto kept = keptEntries.find(entry);
+    if (kept != keptEntries.end()) {
+      const std::string& loaded = kept->second.loaded;
+      const bool unchanged = ok && static_cast<std::size_t>(stream.Size) == loaded.size() &&
+                             std::memcmp(stream.GetMemory(), loaded.data(), loaded.size()) == 0;
+      if (unchanged || !ok) {
+        write(entry, *kept->second.bytes);
+        continue;
+      }
+      keptEntries.erase(kept);
     }
     if (ok) write(entry, stream);
-  };
-  serialised(kDataSheetEntry, [&](TMemoryStream& s) { return dataSheet.save(&s); });
-  serialised(kMapEntry, [&](TMemoryStream& s) { return moravelMap.save(&s); });
-  serialised(kExporterEntry, [&](TMemoryStream& s) { return saveObjectXml(exporter, s); });
+  }
 
   const String& path = dataSheet.ExcelPath;
   // Only a workbook this session's import chose is read from disk; a path that came with a
@@ -168,27 +216,33 @@ void Plugin::saveProjectData(LMFWriter&) {
 
 void Plugin::loadProjectData(LMFReader& reader) {
   std::vector<EntryError> errors;
-  // The entry's bytes in a new stream; null when the project has no such entry. A size the
-  // viewer reports that the entry does not fill is an error.
-  auto readEntry = [&](const char16_t* entry, const std::function<void()>& opened = {}) -> std::unique_ptr<TMemoryStream> {
-    if (!viewer::begin_read_lmf_v2(pluginId, entry)) return nullptr;
+  // The entry's bytes into a new stream `to`; null when the project has no such entry. A size the
+  // viewer reports that the entry does not fill is an error, with the bytes there are in `to`.
+  auto readEntry = [&](const char16_t* entry, std::unique_ptr<TMemoryStream>& to, const std::function<void()>& opened = {}) {
+    to.reset();
+    if (!viewer::begin_read_lmf_v2(pluginId, entry)) return;
     if (opened) opened();
     std::uint32_t size = reader.size();
-    auto stream = std::make_unique<TMemoryStream>();
-    stream->SetSize(size);
-    std::uint64_t got = size ? viewer::read_lmf_v2(pluginId, stream->GetMemory(), size) : 0;
-    if (got != size) throw EStreamError(u"the entry holds " + IntToStr(static_cast<int>(got)) + u" of the " +
-                                      IntToStr(static_cast<int>(size)) + u" bytes its size gives");
-    stream->Position = 0;
-    return stream;
+    to = std::make_unique<TMemoryStream>();
+    to->SetSize(size);
+    std::uint64_t got = size ? viewer::read_lmf_v2(pluginId, to->GetMemory(), size) : 0;
+    if (got != size) {
+      to->SetSize(static_cast<std::int64_t>(std::min<std::uint64_t>(got, size)));
+      throw EStreamError(u"the entry holds " + IntToStr(static_cast<int>(got)) + u" of the " +
+                         IntToStr(static_cast<int>(size)) + u" bytes its size gives");
+    }
+    to->Position = 0;
   };
-  auto xmlEntry = [&](const char16_t* entry, const std::function<void()>& opened = {}) -> std::unique_ptr<TMemoryStream> {
-    std::unique_ptr<TMemoryStream> s = readEntry(entry, opened);
-    const auto* bytes = s ? static_cast<const std::uint8_t*>(s->GetMemory()) : nullptr;
-    const std::size_t n = s ? static_cast<std::size_t>(s->Size) : 0;
-    if (s && meantAsUtf8(bytes, n) && !isUtf8(bytes, n))
+  // The text of an XML entry is whole in the encoding it is meant in: the XML reader would drop
+  // what does not decode without a word.
+  auto checkText = [](const TMemoryStream& s) {
+    const auto* bytes = static_cast<const std::uint8_t*>(s.GetMemory());
+    const std::size_t n = static_cast<std::size_t>(s.Size);
+    if (const Utf16 kind = utf16Kind(bytes, n); kind != Utf16::none) {
+      if (!isUtf16(bytes, n, kind)) throw EConvertError(u"the text is not valid UTF-16");
+    } else if (meantAsUtf8(bytes, n) && !isUtf8(bytes, n)) {
       throw EConvertError(u"the text is not valid UTF-8");
-    return s;
+    }
   };
   // Runs one step; a failure is noted for the message and leaves the step's target as it was.
   auto step = [&](const char16_t* entry, auto body) {
@@ -207,37 +261,65 @@ void Plugin::loadProjectData(LMFReader& reader) {
     return false;
   };
 
-  step(kDataSheetEntry, [&] {
-    // A project with the entry has its own reference data: the data of the model before is
-    // emptied first, so that an entry that cannot be read leaves none rather than another's.
-    auto emptied = [&] {
-      dataSheet = DataSheet();
-      importedWorkbookPath = String();
-    };
-    if (auto s = xmlEntry(kDataSheetEntry, emptied)) {
-      DataSheet fresh;
-      fresh.load(s.get());
-      dataSheet = std::move(fresh);
+  // An XML entry is read on its own: what it holds that can be read is taken, and when the load
+  // finds a fault its bytes are kept to be saved again (see saveProjectData).
+  keptEntries.clear();
+  auto xmlStep = [&](const char16_t* entry, const std::function<void(TMemoryStream&)>& load,
+                     const std::function<void()>& opened = {}) {
+    std::unique_ptr<TMemoryStream> s;
+    const bool read = step(entry, [&] {
+      readEntry(entry, s, opened);
+      if (!s) return;
+      checkText(*s);
+      load(*s);
+    });
+    if (!read && s) {
+      s->Position = 0;
+      keptEntries[entry].bytes = std::move(s);
     }
-  });
-  bool mapRead = step(kMapEntry, [&] {
-    if (auto s = xmlEntry(kMapEntry)) {
-      MoravelMap fresh;
-      fresh.referenceData = &dataSheet;
-      fresh.load(s.get());
+    return read;
+  };
+  // A project with the entry has its own reference data: the data of the model before is
+  // emptied first, so that an entry that cannot be read leaves none rather than another's.
+  xmlStep(
+      kDataSheetEntry,
+      [&](TMemoryStream& s) {
+        DataSheet fresh;
+        try {
+          fresh.load(&s);
+        } catch (...) {
+          dataSheet = std::move(fresh);
+          throw;
+        }
+        dataSheet = std::move(fresh);
+      },
+      [&] {
+        dataSheet = DataSheet();
+        importedWorkbookPath = String();
+      });
+  // The map keeps every entry that could be read; the damaged ones are named.
+  xmlStep(kMapEntry, [&](TMemoryStream& s) {
+    MoravelMap fresh;
+    fresh.referenceData = &dataSheet;
+    auto take = [&] {
       moravelMap.entries = std::move(fresh.entries);
       for (int k = 0; k < 3; ++k) moravelMap.titles[k] = fresh.titles[k];
+    };
+    try {
+      fresh.load(&s);
+    } catch (...) {
+      take();
+      throw;
     }
+    take();
   });
-  step(kExporterEntry, [&] {
-    if (auto s = xmlEntry(kExporterEntry)) loadObjectXml(exporter, *s);
-  });
+  xmlStep(kExporterEntry, [&](TMemoryStream& s) { loadObjectXml(exporter, s); });
   bool workbookRead = false;
   // The copy belongs to this project: none when it has no workbook, its bytes as they are even
   // when the import from them fails, so that the next save keeps them.
   workbookCopy.reset();
   step(kWorkbookEntry, [&] {
-    workbookCopy = readEntry(kWorkbookEntry);
+    readEntry(kWorkbookEntry, workbookCopy);
     if (!workbookCopy) return;
     Import import(this, &dataSheet);
     import.importFromStream(workbookCopy.get());
@@ -245,7 +327,8 @@ void Plugin::loadProjectData(LMFReader& reader) {
     workbookRead = true;
   });
 
-  if (mapRead && workbookRead && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache)) {
+  // The property sets of the entries the map holds, also when some of its entries were damaged.
+  if (workbookRead && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache)) {
     step(kMapEntry, [&] {
       for (const auto& [id, e] : moravelMap.entries) {
         viewer::PropertyOperation op{};
@@ -303,4 +386,5 @@ void Plugin::loadProjectData(LMFReader& reader) {
     }
     viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
   }
+  noteKeptEntriesContent();
 }

@@ -26,4 +26,5 @@ ReportWindowHooks reportWindowHooks = {
     [](TCustomForm* form) { window(form)->refreshPreview(); },
     [](TCustomForm* form) { window(form)->selectionChanged(); },
     [](TCustomForm* form) { window(form)->applyDesign(); },
+    [](TCustomForm* form) { window(form)->modelClosed(); },
 };

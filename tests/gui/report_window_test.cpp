@@ -527,6 +527,36 @@ TEST_F(ReportWindow, ThemeAndViewCombosFollowTheDefinition) {
 
 namespace {
 
+// The model closes with the window open on the preview: its rows leave the preview (which is
+// regenerated, without a model), so a save writes none of them and no grid row selects an element
+// of the closed model.
+TEST_F(ReportWindow, AClosedModelsRowsAreNeitherShownSavedNorSelected) {
+  TformExport* w = report();
+  showPreview();
+  std::u16string shownName;
+  for (int r = 1; r < grid()->RowCount && shownName.empty(); ++r)
+    if (const xls::Row* row = w->preview->rowAt(r); row && row->objectId != 0) shownName = grid()->GetCellText(3, r).str();
+  ASSERT_FALSE(shownName.empty());
+  plugin.onModelClear();
+  lumora::viewer().closeModel();
+  vclsim::processMessages();
+  EXPECT_EQ(plugin.exporter.sheet.root.firstChild, nullptr);
+  for (int r = 1; r < grid()->RowCount; ++r) {
+    const xls::Row* row = w->preview->rowAt(r);
+    EXPECT_TRUE(!row || (row->objectId == 0 && !row->firstChild)) << r;
+  }
+  lumora::viewer().clearCalls();
+  for (int r = 0; r < 4; ++r) w->preview->selectRowObjects(r);
+  for (const auto& c : calls("select_many")) EXPECT_NE(c.args.find("count=0,"), std::string::npos) << c.args;
+
+  const std::string path = dir.host("closed.xlsx");
+  winsim::pushAnswer("TSaveDialog", {1, winsim::toWindowsPath(path)});
+  w->preview->buttonSave->Click();
+  ASSERT_TRUE(fs::exists(path));
+  const std::string book = testing_support::readWorkbook(path).dump();
+  EXPECT_EQ(book.find(winsim::utf16ToUtf8(shownName)), std::string::npos) << book;
+}
+
 TEST_F(ReportWindow, AModelLoadReloadsEvenAHiddenWindowAndMarksTheDefinitionModified) {
   TformExport* w = report();
   showPreview();

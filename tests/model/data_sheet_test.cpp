@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <SysUtils.hpp>
+#include <winsim.h>
 
 #include "model/data_sheet.h"
 #include "shell/xml_object.h"
@@ -248,6 +249,32 @@ TEST(DataSheetXml, TextsKeepEveryCharacter) {
     EXPECT_EQ(back.rows[0].elementClass, String(c.text)) << c.what;
     EXPECT_EQ(back.rows[0].description, String(c.text)) << c.what;
   }
+}
+
+// Each row is read on its own: the damaged ones are named in the error and left out, the others
+// are read, and a count that does not fit the rows is named too.
+TEST(DataSheetXml, ADamagedRowIsNamedAndTheOthersAreRead) {
+  DataSheet sheet;
+  TMemoryStream s;
+  setText(s, "<DataSheet vecDataRowsCount='5'><DataRows>"
+             "<DataRow KVTL='a'><Description>first</Description></DataRow>"
+             "<DataRow KVTL='b' budget='nan'><Description/></DataRow>"
+             "<DataRow KVTL='c'/>"
+             "<DataRow KVTL='d' budget='2'><Description>last</Description></DataRow>"
+             "</DataRows></DataSheet>");
+  try {
+    sheet.load(&s);
+    FAIL();
+  } catch (const Exception& e) {
+    const std::string text = winsim::utf16ToUtf8(e.Message().str());
+    for (const char* part : {"DataSheet.xml: row 2: budget: 'nan'", "row 3: it has no Description",
+                             "it counts 5 rows but holds 4"})
+      EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+  ASSERT_EQ(sheet.rows.size(), 2u);
+  EXPECT_EQ(sheet.rows[0].kvtl, u"a");
+  EXPECT_EQ(sheet.rows[1].kvtl, u"d");
+  EXPECT_DOUBLE_EQ(sheet.rows[1].budget, 2);
 }
 
 TEST(DataSheetXml, MalformedDocumentsRaise) {

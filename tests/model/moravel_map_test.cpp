@@ -272,6 +272,40 @@ TEST_F(MoravelMapTest, LoadOfAnOlderFileAndMalformedOnes) {
   }
 }
 
+// Each entry is read on its own: the damaged ones are named in the error, the others are read
+// (over an entry the map held before), a second entry of one id is not merged into the first, and
+// the titles are the last sound entry's.
+TEST_F(MoravelMapTest, ADamagedEntryIsNamedAndTheOthersAreRead) {
+  auto entry = [](const char* id, const char* attributes, const char* title) {
+    return std::string("<FirstParam") + (id ? std::string(" OBJECT_ID='") + id + "'" : "") + "><SecondParam " + attributes +
+           "><Description>d</Description><t>" + title + "</t><t/><t/></SecondParam></FirstParam>";
+  };
+  MoravelMap m;
+  m.entries[5].userText1 = u"kept";
+  m.entries[5].quantity = 1;
+  TMemoryStream s;
+  setText(s, "<MoravelMap mapMoravelcount='7'>" + entry("5", "quantity='2'", "A") + entry("6", "quantity='nan'", "B") +
+                 entry("-7", "", "C") + entry(nullptr, "", "D") + entry("5", "quantity='9'", "E") +
+                 entry("8", "quantity='3'", "F") + entry("18446744073709551616", "", "G") + "</MoravelMap>");
+  try {
+    m.load(&s);
+    FAIL();
+  } catch (const Exception& e) {
+    const std::string text = winsim::utf16ToUtf8(e.Message().str());
+    for (const char* part : {"Carbonetmap.xml: entry 2 (OBJECT_ID 6): quantity: 'nan'", "entry 3: OBJECT_ID \"-7\" is not an element id",
+                             "entry 4: it has no OBJECT_ID", "entry 5 (OBJECT_ID 5): the id is that of an entry before it",
+                             "entry 7: OBJECT_ID \"18446744073709551616\""})
+      EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    EXPECT_EQ(text.find("counts"), std::string::npos) << text;
+  }
+  ASSERT_EQ(m.entries.size(), 2u);
+  EXPECT_EQ(m.entries.count(0), 0u);
+  EXPECT_EQ(m.find(5)->quantity, 2);
+  EXPECT_EQ(m.find(5)->userText1, u"kept");
+  EXPECT_EQ(m.find(8)->quantity, 3);
+  EXPECT_EQ(m.titles[0], u"F");
+}
+
 struct Expected {
   const char16_t* name;
   int type;

@@ -122,7 +122,8 @@ std::string loadMessage(const std::u16string& text, Bytes kind) {
 
 TEST(TXMLDocument, ParseErrorsRaiseAndKeepTheContent) {
   _di_IXMLDocument doc = LoadXMLData(u"<Keep><x/></Keep>");
-  for (const char16_t* bad : {u"<a><b></a>", u"", u"just text", u"<a attr=\"1></a>", u"<?xml version=\"1.0\"?>"}) {
+  for (const char16_t* bad : {u"<a><b></a>", u"", u"just text", u"<a attr=\"1></a>", u"<?xml version=\"1.0\"?>",
+                              u"<a><b x='1' y='2' x='3'/></a>"}) {
     try {
       doc->LoadFromXML(bad);
       FAIL() << u8(bad);

@@ -2,7 +2,9 @@
 // events and project entries, as a user meets them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -357,29 +359,38 @@ TEST_F(PluginObject, EntriesRewrittenInAnotherEncodingLoadAsBefore) {
 }
 
 // A project whose "DataSheet.xml" cannot be read (and without a workbook to import again) has no
-// reference data afterwards, not that of the project open before it, which its next save would
-// otherwise write as its own.
+// reference data afterwards, not that of the project open before it; its next save writes the
+// entry as the project held it, and once the user imports a workbook, that workbook's rows.
 TEST_F(PluginObject, AnUnreadableDataSheetLeavesNoReferenceDataOfTheProjectBefore) {
   std::string project = attributedProject();
   sim().closeModel();
   sim().open(project);
   ASSERT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
   since = winsim::shownLog().size();
-  sim().setProjectEntryFilter([](lumora::Viewer::Entries& e) {
+  std::string cut;
+  sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) {
     auto& entries = e.at("carbonet");
     entries.erase(u"Carbonet.xlsx");
     std::string& sheet = entries.at(u"DataSheet.xml");
     sheet.resize(sheet.size() / 2);
+    cut = sheet;
   });
   sim().open(project);
   sim().setProjectEntryFilter(nullptr);
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].text.find(u"DataSheet.xml"), std::u16string::npos);
+  // No reference data: the command asks for an import, which is declined.
+  sim().userSelect({11});
+  winsim::pushAnswer("lumora.message_box", {7, u""});
+  sim().clickButton(u"Manual attribution");
+  EXPECT_NE(winsim::shownLog().back().text.find(u"No reference data"), std::u16string::npos);
   sim().saveProject(dir.host("after.lmf"));
-  const std::string& saved = sim().entries().at("carbonet").at(u"DataSheet.xml");
-  EXPECT_NE(saved.find("vecDataRowsCount=\"0\""), std::string::npos) << saved;
-  EXPECT_EQ(saved.find("KV-01"), std::string::npos) << saved;
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"DataSheet.xml"), cut);
   EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 0u);
+  importSample();
+  sim().saveProject(dir.host("imported.lmf"));
+  const std::string& saved = sim().entries().at("carbonet").at(u"DataSheet.xml");
+  EXPECT_NE(saved.find("vecDataRowsCount=\"4\""), std::string::npos) << saved;
 }
 
 TEST_F(PluginObject, ASiblingMessageRemovesTheEntryButNotThePropertySet) {
@@ -480,6 +491,135 @@ TEST_F(PluginObject, AWorkbookTheWriterWouldRefuseIsKeptWhole) {
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(text(11, u"KVTL"), u"KV-L");
   EXPECT_EQ(number(11, u"CO2 Reference"), 2);
+}
+
+
+// Projects that another program made (tests/shell/damaged_projects.py: Python's zipfile and XML
+// written by hand), each with one entry damaged in one way: the load names the entry, every entry
+// and element entry that can be read loads and gives its property set, and a save writes the
+// damaged entry back as the project held it, so that the project opened again is as before.
+class OtherProgramsProject : public PluginObject {
+ protected:
+  void SetUp() override {
+    PluginObject::SetUp();
+    const std::string cmd = "/usr/bin/python3 " + std::string(CARBONET_SOURCE_DIR) + "/tests/shell/damaged_projects.py '" +
+                            dir.host("") + "' '" + std::string(CARBONET_SOURCE_DIR) + "/samples'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  std::string project(const std::string& name) { return dir.host(name + ".lmf"); }
+  std::string fileText(const std::string& path) {
+    std::vector<std::uint8_t> b = testing_support::readFileBytes(path);
+    return std::string(b.begin(), b.end());
+  }
+  // Opens the project; the one message box it shows ("" when none).
+  std::u16string openProject(const std::string& path) {
+    sim().closeModel();
+    since = winsim::shownLog().size();
+    sim().open(path);
+    auto b = boxes();
+    EXPECT_LE(b.size(), 1u) << path;
+    return b.empty() ? std::u16string() : b[0].text;
+  }
+  const std::string& saved(const char16_t* entry) { return sim().entries().at("carbonet").at(entry); }
+};
+
+TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoads) {
+  using Quantities = std::map<lumora::ObjectId, double>;
+  const Quantities all{{11, 7}, {12, 4}, {13, 2.5}}, none;
+  struct Case {
+    const char* name;
+    const char16_t* entry;  // the damaged one
+    Quantities sets;        // the elements that get their property set, with their quantities
+    const char16_t* says;   // what the message tells of the damage
+  } cases[] = {
+      {"map_nan_quantity", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"entry 2 (OBJECT_ID 12): quantity: 'nan'"},
+      {"map_negative_id", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"entry 2: OBJECT_ID \"-12\" is not an element id"},
+      {"map_id_too_large", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"OBJECT_ID \"18446744073709551628\""},
+      {"map_id_not_a_number", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"OBJECT_ID \"x12\""},
+      {"map_two_unreadable_ids", u"Carbonetmap.xml", {{11, 7}}, u"entry 2: OBJECT_ID \"a\" is not an element id; entry 3"},
+      // The second entry of id 11 is not merged into the first one.
+      {"map_duplicate_id", u"Carbonetmap.xml", {{11, 7}, {12, 4}}, u"entry 3 (OBJECT_ID 11): the id is that of an entry before it"},
+      {"map_count_past_entries", u"Carbonetmap.xml", all, u"it counts 5 entries but holds 3"},
+      {"map_member_twice", u"Carbonetmap.xml", none, u"An attribute is given twice"},
+      {"map_nested_too_deep", u"Carbonetmap.xml", none, u"deeper than 256"},
+      {"map_cut_short", u"Carbonetmap.xml", none, u"Carbonetmap.xml cannot be read"},
+      {"map_utf16_lone_surrogate", u"Carbonetmap.xml", none, u"not valid UTF-16"},
+      {"map_utf16_cut_code_unit", u"Carbonetmap.xml", none, u"not valid UTF-16"},
+      {"map_utf16be_lone_low_surrogate", u"Carbonetmap.xml", none, u"not valid UTF-16"},
+      {"sheet_nan_value", u"DataSheet.xml", all, u"row 2: budget: 'nan'"},
+      {"sheet_count_past_rows", u"DataSheet.xml", all, u"it counts 7 rows but holds 4"},
+      {"sheet_cut_short", u"DataSheet.xml", all, u"DataSheet.xml cannot be read"},
+      // Without a workbook to import again there is no property set to write.
+      {"sheet_nan_without_workbook", u"DataSheet.xml", none, u"row 2: budget"},
+      {"exporter_cut_short", u"exporter.xml", all, u"exporter.xml"},
+      {"exporter_nested_too_deep", u"exporter.xml", all, u"deeper than 256"},
+      // The project's own workbook is reported as an entry of the project, and gives no sets.
+      {"workbook_bad_config", u"Carbonet.xlsx", none, u"Carbonet.xlsx: Config sheet is not valid"},
+  };
+  EXPECT_EQ(openProject(project("sound")), u"");
+  for (const auto& [object, q] : all) EXPECT_EQ(number(object, u"Quantity"), q) << object;
+
+  for (const Case& c : cases) {
+    const std::string original = fileText(dir.host(std::string(c.name) + "." + winsim::utf16ToUtf8(c.entry)));
+    auto check = [&](const std::string& path, const char* when) {
+      const std::string label = std::string(c.name) + ", " + when;
+      const std::u16string text = openProject(path);
+      EXPECT_NE(text.find(u"could not be read completely"), std::u16string::npos) << label;
+      EXPECT_NE(text.find(c.entry), std::u16string::npos) << label << ": " << winsim::utf16ToUtf8(text);
+      EXPECT_NE(text.find(c.says), std::u16string::npos) << label << ": " << winsim::utf16ToUtf8(text);
+      for (lumora::ObjectId object : {11, 12, 13}) {
+        auto want = c.sets.find(object);
+        EXPECT_EQ(hasSet(object), want != c.sets.end()) << label << ", element " << object;
+        if (want != c.sets.end()) {
+          EXPECT_EQ(number(object, u"Quantity"), want->second) << label << ", element " << object;
+        }
+      }
+      EXPECT_TRUE(sim().problems().empty()) << label;
+    };
+    check(project(c.name), "opened");
+    const std::string again = dir.host(std::string("saved_") + c.name + ".lmf");
+    sim().saveProject(again);
+    EXPECT_EQ(saved(c.entry), original) << c.name << ": the damaged entry is written back as it was";
+    // The sound entries are saved with all they held.
+    if (std::u16string(c.entry) != u"Carbonetmap.xml") {
+      for (const char* id : {"OBJECT_ID=\"11\"", "OBJECT_ID=\"12\"", "OBJECT_ID=\"13\""})
+        EXPECT_NE(saved(u"Carbonetmap.xml").find(id), std::string::npos) << c.name << " " << id;
+    }
+    if (std::u16string(c.entry) != u"DataSheet.xml") {
+      EXPECT_NE(saved(u"DataSheet.xml").find("KV-04"), std::string::npos) << c.name;
+    }
+    if (std::u16string(c.entry) != u"exporter.xml") {
+      EXPECT_NE(saved(u"exporter.xml").find("From another program"), std::string::npos) << c.name;
+    }
+    check(again, "saved and opened again");
+  }
+}
+
+// Once the user changes the content of an entry that was damaged, the save writes the content:
+// the sound entries read from the file with the user's change.
+TEST_F(OtherProgramsProject, AChangedEntryIsSavedWithTheSoundEntriesItHeld) {
+  openProject(project("map_nan_quantity"));
+  sim().userSelect({14});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  sim().saveProject(dir.host("changed.lmf"));
+  const std::string& map = saved(u"Carbonetmap.xml");
+  EXPECT_NE(map.find("mapMoravelcount=\"3\""), std::string::npos) << map;
+  for (const char* id : {"OBJECT_ID=\"11\"", "OBJECT_ID=\"13\"", "OBJECT_ID=\"14\""})
+    EXPECT_NE(map.find(id), std::string::npos) << id;
+  EXPECT_NE(map.find("quantity=\"2.5\""), std::string::npos) << map;
+  EXPECT_EQ(openProject(dir.host("changed.lmf")), u"");
+  EXPECT_EQ(number(11, u"Quantity"), 7);
+  EXPECT_EQ(number(13, u"Quantity"), 2.5);
+  EXPECT_TRUE(hasSet(14));
+
+  // The rows of a damaged reference sheet that could be read are the ones offered: the second
+  // one is left out, so the dialog's second row is the sheet's third.
+  openProject(project("sheet_nan_without_workbook"));
+  sim().userSelect({15});
+  pickRow(2);
+  sim().clickButton(u"Manual attribution");
+  EXPECT_EQ(text(15, u"KVTL"), u"KV-04");
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+"""Writes projects of the house sample as another program would make them (Python's zipfile, XML
+written by hand), one sound and one per way of damaging an entry.
+
+Usage: damaged_projects.py OUT_DIR SAMPLES_DIR
+Writes OUT_DIR/sound.lmf and OUT_DIR/<case>.lmf for every case of CASES."""
+import io
+import sys
+import zipfile
+
+# The element data map: walls 11 and 12 on the first reference row, wall 13 on the second.
+MAP_ENTRIES = [
+    (11, "7", "m2", "KV-01", "MC-1", "0.02", "Wall 250 mm"),
+    (12, "4", "m2", "KV-01", "MC-1", "0.02", "Wall 250 mm"),
+    (13, "2.5", "m3", "KV-02", "MC-2", "0.03", "Wall, cast"),
+]
+SHEET_ROWS = [
+    ("IfcWall", "MC-1", "KV-01", "m2", "0.02", "45.5", "Wall 250 mm"),
+    ("IfcWall", "MC-2", "KV-02", "m3", "0.03", "3", "Wall, cast"),
+    ("IfcWall", "MC-4", "KV-04", "u", "1.5", "0", "Door set"),
+    ("IfcBeam", "MC-5", "505", "m", "2.5", "99.99", "Beam"),
+]
+
+
+def map_xml(entries=MAP_ENTRIES, count=None, second_param=None, description=None):
+    """second_param: id -> extra attribute text; description: id -> the description's XML."""
+    second_param = second_param or {}
+    description = description or {}
+    out = ["<?xml version='1.0' encoding='UTF-8'?>\n",
+           "<MoravelMap mapMoravelcount='%s'>\n" % (len(entries) if count is None else count)]
+    for ident, quantity, unit_of_ref, kvtl, cls, co2, desc in entries:
+        key = str(ident)
+        out.append("  <FirstParam OBJECT_ID='%s'>\n" % ident)
+        out.append("    <SecondParam ExcelFileName='' quantity='%s' unit='1' elementIFC='IfcWall' classMoravel='%s'"
+                   " KVTL='%s' unicode='' unitOfRef='%s' CO2reference='%s' H2Oreference='0'"
+                   " energyReference='0' budgetReference='0'%s>\n"
+                   % (quantity, cls, kvtl, unit_of_ref, co2, second_param.get(key, "")))
+        out.append("      <Description>%s</Description>\n" % description.get(key, desc))
+        out.append("      <userDefiniedColumn1>Supplier</userDefiniedColumn1>\n"
+                   "      <userDefiniedColumn2>Note</userDefiniedColumn2>\n"
+                   "      <userDefiniedColumn3/>\n")
+        out.append("    </SecondParam>\n  </FirstParam>\n")
+    out.append("</MoravelMap>\n")
+    return "".join(out)
+
+
+def sheet_xml(rows=SHEET_ROWS, count=None):
+    out = ["<?xml version='1.0' encoding='UTF-8'?>\n",
+           "<DataSheet ExcelPath='' vecDataRowsCount='%s'>\n  <DataRows>\n" % (len(rows) if count is None else count)]
+    for element, cls, kvtl, unit_of_ref, co2, budget, desc in rows:
+        out.append("    <DataRow ElementIFC='%s' classMoravel='%s' KVTL='%s' uniclass='' unitOfRef='%s'"
+                   " environmentalImpactCO2='%s' environmentalImpactH2O='0' environmentalImpactEnergy='0'"
+                   " budget='%s'>\n      <Description>%s</Description>\n    </DataRow>\n"
+                   % (element, cls, kvtl, unit_of_ref, co2, budget, desc))
+    out.append("  </DataRows>\n</DataSheet>\n")
+    return "".join(out)
+
+
+EXPORTER = ("<?xml version='1.0' encoding='UTF-8'?>\n"
+            "<Exporter SummaryOnTop='true' ExtraSpacing='false' UseColors='true' UseUserColors='true'"
+            " AddColumnCount='true' Distinct='false' Theme='0' Guid='{103BABCA-6358-4BAB-A72C-6994FE9811BF}'"
+            " AddView='false' View='4' ViewsOnSeparateSheet='false'>\n  <Name>From another program</Name>\n"
+            "  <Columns>\n    <Column Grouping='true'>\n      <Property Set=' Element Specific' Name='IfcEntity'/>\n"
+            "    </Column>\n  </Columns>\n</Exporter>\n")
+
+
+def with_row(rows, index, **changes):
+    fields = ["element", "cls", "kvtl", "unit", "co2", "budget", "desc"]
+    row = list(rows[index])
+    for k, v in changes.items():
+        row[fields.index(k)] = v
+    return rows[:index] + [tuple(row)] + rows[index + 1:]
+
+
+def utf16(text):
+    return b"\xff\xfe" + text.replace("encoding='UTF-8'", "encoding='UTF-16'").encode("utf-16-le", "surrogatepass")
+
+
+def half(data):
+    return data[: len(data) // 2]
+
+
+def bad_config(workbook):
+    """The workbook with a Config row whose column is neither a number nor a letter."""
+    src = zipfile.ZipFile(io.BytesIO(workbook))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as dst:
+        for info in src.infolist():
+            data = src.read(info.filename)
+            if info.filename == "xl/worksheets/sheet2.xml":
+                data = data.replace(b"<t>c</t>", b"<t>cc</t>", 1)
+                assert b"<t>cc</t>" in data
+            dst.writestr(info.filename, data)
+    return out.getvalue()
+
+
+DEEP = "<x>" * 300 + "deep" + "</x>" * 300
+ENTRIES = {
+    "DataSheet.xml": sheet_xml().encode(),
+    "Carbonetmap.xml": map_xml().encode(),
+    "exporter.xml": EXPORTER.encode(),
+}
+# Each case: the entry it damages and its bytes (None: the entry is left out).
+CASES = {
+    "map_nan_quantity": {"Carbonetmap.xml": map_xml().replace("quantity='4'", "quantity='nan'").encode()},
+    "map_negative_id": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='12'", "OBJECT_ID='-12'").encode()},
+    "map_id_too_large": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='12'", "OBJECT_ID='18446744073709551628'").encode()},
+    "map_id_not_a_number": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='12'", "OBJECT_ID='x12'").encode()},
+    "map_two_unreadable_ids": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='12'", "OBJECT_ID='a'")
+                               .replace("OBJECT_ID='13'", "OBJECT_ID='b'").encode()},
+    "map_duplicate_id": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='13'", "OBJECT_ID='11'").encode()},
+    "map_count_past_entries": {"Carbonetmap.xml": map_xml(count=5).encode()},
+    "map_member_twice": {"Carbonetmap.xml": map_xml(second_param={"12": " quantity='5'"}).encode()},
+    "map_nested_too_deep": {"Carbonetmap.xml": map_xml(description={"12": DEEP}).encode()},
+    "map_cut_short": {"Carbonetmap.xml": half(map_xml().encode())},
+    "map_utf16_lone_surrogate": {"Carbonetmap.xml": utf16(map_xml(description={"12": "Wall \ud800 250"}))},
+    "map_utf16_cut_code_unit": {"Carbonetmap.xml": utf16(map_xml())[:-1]},
+    # Big-endian, without a byte-order mark, a low surrogate with no high one before it.
+    "map_utf16be_lone_low_surrogate": {"Carbonetmap.xml": map_xml(description={"12": "Wall \udc00"})
+                                       .replace("encoding='UTF-8'", "encoding='UTF-16'").encode("utf-16-be", "surrogatepass")},
+    "sheet_nan_value": {"DataSheet.xml": sheet_xml(with_row(SHEET_ROWS, 1, budget="nan")).encode()},
+    "sheet_count_past_rows": {"DataSheet.xml": sheet_xml(count=7).encode()},
+    "sheet_cut_short": {"DataSheet.xml": half(sheet_xml().encode())},
+    "sheet_nan_without_workbook": {"DataSheet.xml": sheet_xml(with_row(SHEET_ROWS, 1, budget="nan")).encode(),
+                                   "Carbonet.xlsx": None},
+    "exporter_cut_short": {"exporter.xml": half(EXPORTER.encode())},
+    "exporter_nested_too_deep": {"exporter.xml": EXPORTER.replace("From another program", DEEP).encode()},
+    "workbook_bad_config": {"Carbonet.xlsx": "bad config"},
+}
+
+
+def write_project(path, model, entries):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("lumora/project.json",
+                   '{"format": "lumora-project", "model": "%s"}' % ("Z:" + model.replace("/", "\\\\")))
+        for name, data in entries.items():
+            if data is not None:
+                z.writestr("plugins/carbonet/" + name, data)
+
+
+def main():
+    out, samples = sys.argv[1], sys.argv[2]
+    model = samples + "/house.model.json"
+    with open(samples + "/reference.xlsx", "rb") as f:
+        workbook = f.read()
+    sound = dict(ENTRIES, **{"Carbonet.xlsx": workbook})
+    write_project(out + "/sound.lmf", model, sound)
+    for name, damage in CASES.items():
+        entries = dict(sound)
+        for entry, data in damage.items():
+            entries[entry] = bad_config(workbook) if data == "bad config" else data
+        write_project("%s/%s.lmf" % (out, name), model, entries)
+        # Each damaged entry's bytes, for the test to compare a saved project with.
+        for entry, data in entries.items():
+            if data is not None and entry in damage:
+                with open("%s/%s.%s" % (out, name, entry), "wb") as f:
+                    f.write(data)
+
+
+if __name__ == "__main__":
+    main()
