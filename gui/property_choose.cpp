@@ -437,10 +437,12 @@ void TformPropertyChoose::refilter() {
     filter.reset(makePatternRegex(text, settings->filterCaseSensitive, settings->filterWholeWords, false, AsIs));
   buildTree();
   refreshGrid();
-  if (filter)
+  if (filter) {
     panelFilter->Color = kFilterColor;
-  else if (vcl_mx::currentDesign)
+    vcl_mx::keepTextsReadable(panelFilter);
+  } else if (vcl_mx::currentDesign) {
     vcl_mx::currentDesign->applyToPanel(panelFilter);
+  }
 }
 
 bool TformPropertyChoose::matchesFilter(const exporter::Property& p, bool alsoSet) const {

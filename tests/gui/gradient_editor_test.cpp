@@ -1,11 +1,15 @@
 #include "gui/gradient_editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <winsim.h>
 
 #include "forms_fixture.h"
+#include "shell/theme.h"
 
 namespace {
 
@@ -544,6 +548,75 @@ TEST_F(GradientEditor, UpdateColoursResetsThenColoursTheModesElementsWithOneRedr
     EXPECT_EQ(sim().colorOf(20), c.wall2);
     EXPECT_EQ(sim().colorOf(30), 0u);
     EXPECT_EQ(sim().invalidations(), redraws + 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's grid painted in each theme: the header cells run from theme colour 11 down to 12
+// under a header text that reads on both, and the current row's glass gradient stays light under
+// its value's dark text.
+TEST_F(GradientEditor, InEveryThemeTheHeaderAndTheCurrentRowRead) {
+  addNumber(1, 0.08);
+  addNumber(1, 0.14);
+  for (int theme : {0, 1, 2}) {
+    SCOPED_TRACE("theme " + std::to_string(theme));
+    sim().setTheme(theme);
+    vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
+    run(
+        [&](gui::TformGradient* f) {
+          MX_tree_grid* g = f->grid;
+          g->Row = 1;
+          TBitmap picture;
+          vclsim::paintToBitmap(g, &picture);
+          auto px = [&](int x, int y) { return static_cast<TColor>(picture.Canvas->Pixels[x][y]); };
+          auto channel = [](TColor c, int s) { return static_cast<int>(static_cast<std::uint32_t>(c) >> s & 0xFF); };
+          // Within the colours' span, channel by channel (2 levels of rounding allowed).
+          auto within = [&](TColor c, std::initializer_list<TColor> span) {
+            for (int s = 0; s < 24; s += 8) {
+              int lo = 255, hi = 0;
+              for (TColor e : span) lo = std::min(lo, channel(e, s)), hi = std::max(hi, channel(e, s));
+              if (channel(c, s) < lo - 2 || channel(c, s) > hi + 2) return false;
+            }
+            return true;
+          };
+          auto distance = [&](TColor a, TColor b) {
+            int d = 0;
+            for (int s = 0; s < 24; s += 8) d += std::abs(channel(a, s) - channel(b, s));
+            return d;
+          };
+          // The colour in the cell that contrasts most with the ground: its text.
+          auto text = [&](const TRect& r, TColor ground) {
+            TColor best = ground;
+            for (int x = r.Left + 2; x < r.Right - 2; ++x)
+              for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+                if (vcl_mx::contrastRatio(px(x, y), ground) > vcl_mx::contrastRatio(best, ground)) best = px(x, y);
+            return best;
+          };
+          const TColor top = static_cast<TColor>(sim().guiColor(11)), bottom = static_cast<TColor>(sim().guiColor(12));
+          const TRect header = g->CellRect(1, 0);
+          const TColor high = px(header.Left + 4, header.Top + 2), low = px(header.Left + 4, header.Bottom - 3);
+          EXPECT_TRUE(within(high, {top, bottom}) && distance(high, top) < distance(high, bottom)) << std::hex << high;
+          EXPECT_TRUE(within(low, {top, bottom}) && distance(low, bottom) < distance(low, top)) << std::hex << low;
+          const TColor caption = text(header, top);
+          EXPECT_GE(vcl_mx::contrastRatio(caption, top), 4.5) << std::hex << caption;
+          EXPECT_GE(vcl_mx::contrastRatio(caption, bottom), 4.5) << std::hex << caption;
+
+          auto gui = [&](int i) { return static_cast<TColor>(sim().guiColor(i)); };
+          const TRect current = g->CellRect(1, 1);
+          const TColor ground = px(current.Right - 3, current.Top + 2);
+          EXPECT_TRUE(within(ground, {gui(13), gui(14), gui(15)}) || within(ground, {gui(16), gui(17), gui(18)}))
+              << "the current row's gradient, not the plain cell: " << std::hex << ground;
+          const TColor value = text(current, ground);
+          EXPECT_GE(vcl_mx::contrastRatio(value, ground), 4.5) << std::hex << value << " on " << ground;
+          const TColor end = px(current.Right - 3, current.Bottom - 3);
+          EXPECT_GE(vcl_mx::contrastRatio(value, end), 4.5) << std::hex << value << " on " << end;
+        },
+        mrCancel);
+    delete vcl_mx::currentDesign;
+    vcl_mx::currentDesign = nullptr;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "forms_fixture.h"
 #include "shell/settings.h"
+#include "shell/theme.h"
 
 namespace {
 
@@ -263,6 +264,24 @@ TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
   char16_t del = 127;
   form->editFilter->OnKeyPress(form->editFilter, del);
   EXPECT_EQ(del, 0);
+}
+
+// In the dark theme the filter's label turns light on the dark panel, dark again on the yellow of
+// a filter, and light once the filter is cleared.
+TEST_F(Chooser, TheFilterLabelReadsOnThePanelInTheDarkTheme) {
+  sim().setTheme(2);
+  vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
+  add(u"Carbonet", u"CO2 total");
+  open(gui::AddColumns);
+  auto reads = [&] { return vcl_mx::contrastRatio(form->labelFilter->Font->Color, form->panelFilter->Color) >= 4.5; };
+  EXPECT_TRUE(reads()) << "dark panel";
+  for (char16_t c : std::u16string(u"co2")) type(c);
+  EXPECT_TRUE(reads()) << "filter on";
+  type(127);
+  EXPECT_TRUE(reads()) << "filter cleared";
+  FreeAndNil(form);
+  delete vcl_mx::currentDesign;
+  vcl_mx::currentDesign = nullptr;
 }
 
 // Backspace in the grid takes the last character of the filter, also one beyond the basic
