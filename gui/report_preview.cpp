@@ -368,7 +368,7 @@ xls::Row* TformPreview::rowAt(int gridRow) const {
 void TformPreview::regeneratePreview() {
   ++regenerations;
   if (report->isLargeExport()) {
-    viewer::show_progress_bar(plugin->pluginId, true, 0, plugin->name.c_str());
+    viewer::show_progress_bar(plugin->pluginId, true, 0, kProductName);
     String text = translate(plugin, "text.GeneratingPreview");
     if (!text.IsEmpty()) viewer::update_progress_bar(plugin->pluginId, 0, text.c_str(), 100, 0);
     grid->DenyRepaint();
@@ -376,7 +376,7 @@ void TformPreview::regeneratePreview() {
   } else {
     report->run();
   }
-  viewer::show_progress_bar(plugin->pluginId, false, 0, plugin->name.c_str());
+  viewer::show_progress_bar(plugin->pluginId, false, 0, kProductName);
   applyExpandLevel(usableExpandLevel(settings ? settings->expandLevel : 8));
   hasGradients = report->columns.hasGradients();
   sortByColumn();
