@@ -214,7 +214,12 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   popupUpdateColors = menu(u"popupUpdateColors");
   itemRestoreDefaultColors = item(popupUpdateColors, actionRestoreDefaultColors);
   itemRestoreDefaultColors->Name = u"itemRestoreDefaultColors";
-  buttonUpdateColors->PopupMenu = popupUpdateColors;
+  // The drop part opens the menu's items, copied into the button's own drop-down, and is painted
+  // with its arrow (as the Columns page's buttons are).
+  auto* dropUpdateColors = new TPopupMenu(this);
+  dropUpdateColors->OwnerDraw = popupUpdateColors->OwnerDraw;
+  buttonUpdateColors->MenuItem = popupUpdateColors->Items;
+  buttonUpdateColors->PopupMenu = dropUpdateColors;
   popupSave = menu(u"popupSave");
   itemSavePropertyList = item(popupSave, nullptr);
   itemSavePropertyList->Name = u"itemSavePropertyList";
