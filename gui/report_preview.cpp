@@ -217,6 +217,7 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   // The drop part opens the menu's items, copied into the button's own drop-down, and is painted
   // with its arrow (as the Columns page's buttons are).
   auto* dropUpdateColors = new TPopupMenu(this);
+  dropUpdateColors->Name = u"dropUpdateColors";
   dropUpdateColors->OwnerDraw = popupUpdateColors->OwnerDraw;
   buttonUpdateColors->MenuItem = popupUpdateColors->Items;
   buttonUpdateColors->PopupMenu = dropUpdateColors;
