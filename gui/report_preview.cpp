@@ -10,6 +10,7 @@
 
 #include "gui/preview_colors.h"
 #include "gui/preview_save.h"
+#include "gui/tool_images.h"
 #include "model/info.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
@@ -32,30 +33,16 @@ void preOrder(xls::Row* row, F&& f) {
   for (xls::Row* c = row->firstChildRow(); c; c = c->nextRow()) preOrder(c, f);
 }
 
-// The tool bar's images, 16 x 16 on a magenta mask: 0 save (a disk), 1 grid options (a grid).
-void addToolBarImages(TImageList* images) {
-  const TColor mask = static_cast<TColor>(0xFF00FF), blue = static_cast<TColor>(0xB5651D),
-               dark = static_cast<TColor>(0x404040);
-  images->Width = 16;
-  images->Height = 16;
-  auto image = [&](const std::function<void(TCanvas*)>& paint) {
-    std::unique_ptr<TBitmap> b(new TBitmap());
-    b->SetSize(16, 16);
-    b->Canvas->Brush->Color = mask;
-    b->Canvas->FillRect(TRect(0, 0, 16, 16));
-    paint(b->Canvas);
-    images->AddMasked(b.get(), mask);
-  };
-  auto fill = [](TCanvas* c, TColor color, const TRect& r) {
-    c->Brush->Color = color;
-    c->FillRect(r);
-  };
-  image([&](TCanvas* c) {
+// The tool bar's images: 0 save (a disk), 1 grid options (a grid).
+void addToolBarImages(TImageList* list) {
+  using namespace images;
+  prepare(list);
+  add(list, [](TCanvas* c) {
     fill(c, blue, TRect(1, 1, 15, 15));
     fill(c, clWhite, TRect(4, 2, 12, 7));
     fill(c, dark, TRect(5, 10, 11, 15));
   });
-  image([&](TCanvas* c) {
+  add(list, [](TCanvas* c) {
     fill(c, dark, TRect(1, 2, 15, 14));
     for (int y : {3, 7, 10})
       for (int x : {2, 7}) fill(c, clWhite, TRect(x, y, x + (x == 2 ? 4 : 7), y + (y == 3 ? 3 : 2)));

@@ -9,6 +9,7 @@
 #include <winsim.h>
 
 #include "forms_fixture.h"
+#include "gui/tool_images.h"
 #include "shell/theme.h"
 
 namespace {
@@ -119,15 +120,38 @@ TEST_F(GradientEditor, ASourceWithoutValuesGivesAnEmptyList) {
 
 TEST_F(GradientEditor, ToolButtonsStandInTheirOrderWithUpdateColoursOnTheRight) {
   ASSERT_TRUE(run([](gui::TformGradient* f) {
-    const TButton* order[] = {f->buttonInsert,       f->buttonRemove,          f->buttonClear,
+    const MX_custom_button* order[] = {f->buttonInsert,       f->buttonRemove,          f->buttonClear,
                               f->buttonMoveUp,       f->buttonMoveDown,        f->buttonGradientMenu,
                               f->buttonUpdateFromModel, f->buttonSort};
     int left = -1;
-    for (const TButton* b : order) {
+    for (const MX_custom_button* b : order) {
       EXPECT_GT(b->Left, left) << b->Tag;
       left = b->Left;
     }
     EXPECT_GT(f->buttonUpdateColors->Left, left);
+  }));
+}
+
+// The tool bar shows images, not cut captions: the middle of Insert is its green plus, of Clear
+// its red cross, and nothing is drawn beside the image; every button has a hint.
+TEST_F(GradientEditor, ToolButtonsShowTheirImagesAndHints) {
+  ASSERT_TRUE(run([](gui::TformGradient* f) {
+    TBitmap picture;
+    vclsim::paintToBitmap(f->panelButtons, &picture);
+    auto middle = [&](MX_custom_button* b, int dx = 0) {
+      return static_cast<TColor>(picture.Canvas->Pixels[b->Left + b->Width / 2 + dx][b->Top + b->Height / 2]);
+    };
+    EXPECT_EQ(middle(f->buttonInsert), gui::images::green);
+    EXPECT_EQ(middle(f->buttonClear), gui::images::red);
+    EXPECT_EQ(middle(f->buttonInsert, -11), middle(f->buttonInsert, 11)) << "only the image, no caption";
+    for (MX_custom_button* b : {f->buttonInsert, f->buttonRemove, f->buttonClear, f->buttonMoveUp, f->buttonMoveDown,
+                                f->buttonGradientMenu, f->buttonUpdateFromModel, f->buttonSort, f->buttonUpdateColors}) {
+      EXPECT_FALSE(b->ShowCaption);
+      EXPECT_EQ(b->ImageIndex, b->Tag);
+      EXPECT_FALSE(b->Hint.get().IsEmpty()) << b->Tag;
+    }
+    EXPECT_TRUE(f->buttonGradientMenu->WholeBtnDropDown);
+    EXPECT_EQ(f->buttonGradientMenu->PopupMenu.get(), f->popupGradient);
   }));
 }
 
