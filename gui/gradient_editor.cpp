@@ -318,6 +318,15 @@ void TformGradient::addSeparator() {
 void TformGradient::initGrid() {
   grid->init_grid(&kGridInit, kGridColumns, nullptr, false);
   grid->setShowButtonAndMenu(false);
+  // The colour column is wide enough for its caption and the add row's text on one line.
+  std::unique_ptr<TBitmap> measure(new TBitmap());
+  measure->SetSize(1, 1);
+  if (MX_FONT* header = grid->getMxFont(grid->textElems()[1].fontIndex); header && header->font)
+    measure->Canvas->Font->Assign(header->font);
+  int width = kGridColumns[2].width;
+  for (const char* key : {"column.Color", "text.PlusAdd"})
+    width = std::max(width, measure->Canvas->TextWidth(translate(plugin, key)) + 16);
+  grid->set_width(2, width);
   setValueEditor();
 }
 

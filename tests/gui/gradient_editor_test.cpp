@@ -10,7 +10,6 @@
 
 #include "forms_fixture.h"
 #include "gui/tool_images.h"
-#include "shell/theme.h"
 
 namespace {
 
@@ -153,6 +152,23 @@ TEST_F(GradientEditor, ToolButtonsShowTheirImagesAndHints) {
     EXPECT_TRUE(f->buttonGradientMenu->WholeBtnDropDown);
     EXPECT_EQ(f->buttonGradientMenu->PopupMenu.get(), f->popupGradient);
   }));
+}
+
+// With the shipped English texts the colour column's caption and the add row's text stay on one
+// line.
+TEST_F(GradientEditor, EnglishCaptionsFitTheColourColumnOnOneLine) {
+  shippedTexts(plugin.pluginId);
+  addNumber(1, 1);
+  run([](gui::TformGradient* f) {
+    MX_tree_grid* g = f->grid;
+    TBitmap picture;
+    vclsim::paintToBitmap(g, &picture);
+    TBitmap measure(1, 1);
+    measure.Canvas->Font->Assign(g->getMxFont(g->textElems()[1].fontIndex)->font);
+    const int line = measure.Canvas->TextHeight(u"Wy");
+    EXPECT_LE(paintedTextHeight(picture, g->CellRect(2, 0)), line) << g->ColWidths[2];
+    EXPECT_LE(paintedTextHeight(picture, g->CellRect(2, g->RowCount - 1)), line) << "the add row";
+  });
 }
 
 TEST_F(GradientEditor, CancelLeavesTheColumnAndOkWritesTheCopyBack) {
