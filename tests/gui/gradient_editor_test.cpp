@@ -653,6 +653,8 @@ TEST_F(GradientEditor, InEveryThemeTheHeaderAndTheCurrentRowRead) {
           EXPECT_GE(vcl_mx::contrastRatio(value, ground), 4.5) << std::hex << value << " on " << ground;
           const TColor end = px(current.Right - 3, current.Bottom - 3);
           EXPECT_GE(vcl_mx::contrastRatio(value, end), 4.5) << std::hex << value << " on " << end;
+          for (TWinControl* editor : std::initializer_list<TWinControl*>{f->editNumber, f->editText})
+            EXPECT_GE(vcl_mx::contrastRatio(editor->Font->Color, editor->Color), 4.5) << "the cell editors' text";
         },
         mrCancel);
     delete vcl_mx::currentDesign;
