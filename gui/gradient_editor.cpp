@@ -12,6 +12,7 @@
 #include <SysUtils.hpp>
 #include <windows.h>
 
+#include "gui/tool_images.h"
 #include "model/value.h"
 #include "selection/color_paint.h"
 #include "selection/pick_color.h"
@@ -54,6 +55,46 @@ int defaultRandom() {
 bool lessByText(const predicate::Point& a, const predicate::Point& b) {
   return CompareStringW(LOCALE_USER_DEFAULT, 0, a.text.c_str(), a.text.Length(), b.text.c_str(), b.text.Length()) ==
          CSTR_LESS_THAN;
+}
+
+// The tool bar's images: 0 insert, 1 remove, 2 move up, 3 move down, 4 update from the model,
+// 5 colour schemes, 6 colour the model, 7 sort, 8 clear.
+void addGradientImages(TImageList* list) {
+  using namespace images;
+  prepare(list);
+  add(list, [](TCanvas* c) {
+    fill(c, green, TRect(7, 2, 9, 14));
+    fill(c, green, TRect(2, 7, 14, 9));
+  });
+  add(list, [](TCanvas* c) { fill(c, red, TRect(2, 7, 14, 9)); });
+  add(list, [](TCanvas* c) { arrow(c, blue, true); });
+  add(list, [](TCanvas* c) { arrow(c, blue, false); });
+  add(list, [](TCanvas* c) {
+    // The model (a box) handing its values to the list.
+    polygon(c, static_cast<TColor>(0xA0A0A0), {TPoint(1, 4), TPoint(4, 1), TPoint(10, 1), TPoint(7, 4)});
+    polygon(c, static_cast<TColor>(0x707070), {TPoint(7, 4), TPoint(10, 1), TPoint(10, 7), TPoint(7, 10)});
+    fill(c, dark, TRect(1, 4, 7, 10));
+    polygon(c, green, {TPoint(15, 11), TPoint(11, 15), TPoint(11, 7)});
+    fill(c, green, TRect(7, 10, 11, 12));
+  });
+  add(list, [](TCanvas* c) {
+    const TColor bands[] = {blue, static_cast<TColor>(0xC0C000), green, yellow, static_cast<TColor>(0x0080FF), red};
+    for (int i = 0; i < 6; ++i) fill(c, bands[i], TRect(1 + 2 * i + (i > 2 ? 2 : 0), 3, 3 + 2 * i + (i > 2 ? 2 : 0), 13));
+    fill(c, dark, TRect(1, 13, 15, 14));
+  });
+  add(list, [](TCanvas* c) {
+    fill(c, red, TRect(1, 1, 8, 8));
+    fill(c, green, TRect(8, 1, 15, 8));
+    fill(c, blue, TRect(1, 8, 8, 15));
+    fill(c, yellow, TRect(8, 8, 15, 15));
+  });
+  add(list, [](TCanvas* c) {
+    // Bars growing downwards, with the arrow of the order.
+    for (int i = 0; i < 4; ++i) fill(c, dark, TRect(1, 2 + 3 * i, 4 + 2 * i, 4 + 3 * i));
+    fill(c, blue, TRect(12, 1, 14, 11));
+    polygon(c, blue, {TPoint(9, 10), TPoint(16, 10), TPoint(13, 14)});
+  });
+  add(list, [](TCanvas* c) { cross(c, red, TRect(3, 3, 13, 13)); });
 }
 
 }  // namespace
@@ -145,17 +186,19 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
   panelButtons->Parent = this;
   panelButtons->Align = alTop;
   panelButtons->Height = 28;
+  images = new TImageList(this);
+  addGradientImages(images);
   buttonInsert = addToolButton(actionInsert, 0, alLeft);
   buttonRemove = addToolButton(actionRemove, 1, alLeft);
   buttonClear = addToolButton(actionClear, 8, alLeft);
+  addSeparator();
   buttonMoveUp = addToolButton(actionMoveUp, 2, alLeft);
   buttonMoveDown = addToolButton(actionMoveDown, 3, alLeft);
+  addSeparator();
+  // A click anywhere on the colour-schemes button opens the schemes below it.
   buttonGradientMenu = addToolButton(nullptr, 5, alLeft);
   buttonGradientMenu->Hint = u"text.GenerateGradient";
-  buttonGradientMenu->OnClick = [this](TObject*) {
-    TPoint p = buttonGradientMenu->ClientToScreen(TPoint(0, buttonGradientMenu->Height));
-    popupGradient->Popup(p.X, p.Y);
-  };
+  buttonGradientMenu->WholeBtnDropDown = true;
   buttonUpdateFromModel = addToolButton(actionUpdateFromModel, 4, alLeft);
   buttonSort = addToolButton(actionSort, 7, alLeft);
   buttonUpdateColors = addToolButton(actionUpdateColors, 6, alRight);
@@ -205,6 +248,7 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
 
   popupGradient = new TPopupMenu(this);
   popupGradient->OwnerDraw = true;
+  buttonGradientMenu->PopupMenu = popupGradient;
   itemRandom = new TMenuItem(popupGradient);
   itemRandom->Caption = u"text.RandomColor";
   itemRandom->OnClick = [this](TObject* s) { itemRandomOnClick(s); };
@@ -244,22 +288,45 @@ TAction* TformGradient::addAction(const char* key, int image, TShortCut shortCut
   return a;
 }
 
-TButton* TformGradient::addToolButton(TAction* action, int image, TAlign align) {
-  auto* b = new TButton(this);
+MX_custom_button* TformGradient::addToolButton(TAction* action, int image, TAlign align) {
+  auto* b = new MX_custom_button(this);
   b->Parent = panelButtons;
-  b->Width = 26;
+  b->Width = 28;
   // Aligned controls line up by position: a new left-aligned button starts beyond the others so
   // the buttons stand in the order they are made.
   if (align == alLeft) b->Left = 0x7000;
   b->Align = align;
   b->Tag = image;
-  if (action) b->SetAction(action);
+  if (action) b->Action = action;
+  b->ShowCaption = false;
+  b->ShowHint = true;
+  b->ImageList = images;
+  b->ImageIndex = image;
   return b;
+}
+
+void TformGradient::addSeparator() {
+  auto* b = new MX_custom_button(this);
+  b->Parent = panelButtons;
+  b->Width = 8;
+  b->Left = 0x7000;
+  b->Align = alLeft;
+  b->Separator = true;
+  b->Enabled = false;
 }
 
 void TformGradient::initGrid() {
   grid->init_grid(&kGridInit, kGridColumns, nullptr, false);
   grid->setShowButtonAndMenu(false);
+  // The colour column is wide enough for its caption and the add row's text on one line.
+  std::unique_ptr<TBitmap> measure(new TBitmap());
+  measure->SetSize(1, 1);
+  if (MX_FONT* header = grid->getMxFont(grid->textElems()[1].fontIndex); header && header->font)
+    measure->Canvas->Font->Assign(header->font);
+  int width = kGridColumns[2].width;
+  for (const char* key : {"column.Color", "text.PlusAdd"})
+    width = std::max(width, measure->Canvas->TextWidth(translate(plugin, key)) + 16);
+  grid->set_width(2, width);
   setValueEditor();
 }
 

@@ -12,6 +12,7 @@
 #include <Menus.hpp>
 #include <StdCtrls.hpp>
 
+#include "common/controls/buttons.h"
 #include "common/controls/edits.h"
 #include "common/controls/tree_grid.h"
 #include "exporter/column.h"
@@ -85,15 +86,17 @@ class TformGradient : public vcl_mx::Dialog {
   TLabel* labelGradientType;
   TComboBox* comboType;
   TPanel* panelButtons;
-  TButton* buttonInsert;
-  TButton* buttonRemove;
-  TButton* buttonClear;
-  TButton* buttonMoveUp;
-  TButton* buttonMoveDown;
-  TButton* buttonGradientMenu;
-  TButton* buttonUpdateFromModel;
-  TButton* buttonSort;
-  TButton* buttonUpdateColors;
+  // The tool bar's buttons show only their images (of `images`); their hints name them.
+  MX_custom_button* buttonInsert;
+  MX_custom_button* buttonRemove;
+  MX_custom_button* buttonClear;
+  MX_custom_button* buttonMoveUp;
+  MX_custom_button* buttonMoveDown;
+  MX_custom_button* buttonGradientMenu;
+  MX_custom_button* buttonUpdateFromModel;
+  MX_custom_button* buttonSort;
+  MX_custom_button* buttonUpdateColors;
+  TImageList* images;
   MX_tree_grid* grid;
   MX_number_edit* editNumber;
   MX_line_edit* editText;
@@ -128,7 +131,8 @@ class TformGradient : public vcl_mx::Dialog {
   void markCellData(GridCellData& cell, const predicate::Point* point);
   void valueCellData(GridCellData& cell, const predicate::Point* point, int index);
   void colorCellData(GridCellData& cell, const predicate::Point* point);
-  TButton* addToolButton(TAction* action, int image, TAlign align);
+  MX_custom_button* addToolButton(TAction* action, int image, TAlign align);
+  void addSeparator();
   TAction* addAction(const char* key, int image, TShortCut shortCut, TNotifyEvent onExecute);
   predicate::Point& pointForEdit();
   // Exchanges the current row's point with the one step rows away and follows it.

@@ -75,7 +75,7 @@ void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent*
   dialog.Filter = reportFileFilter(plugin, "text.ExcelFiles", "extension.Excel");
   dialog.DefaultExt = translate(plugin, "extension.Excel");
   dialog.FileName = u"QV_" + defaultReportFileName(false);
-  ProgressBar progress(plugin ? plugin->name : String());
+  ProgressBar progress(kProductName);
   while (dialog.Execute(window)) {
     try {
       progress.show();

@@ -15,6 +15,9 @@ class PluginBase;
 
 namespace gui {
 
+// The product's name: the caption of the viewer's progress bars while a report is made or saved.
+inline constexpr const char16_t* kProductName = u"Carbonet";
+
 // The translation of the kind key, "|*." and the translation of the extension key.
 String reportFileFilter(cpp::PluginBase* plugin, const char* kindKey, const char* extensionKey);
 // The loaded model's file name, with or without its extension; empty without a model.

@@ -159,6 +159,7 @@ std::uint8_t deriveCheckStates(Node& node, const std::set<exporter::Property>& c
 #include <Menus.hpp>
 
 #include "common/base/utf_text.h"
+#include "gui/tool_images.h"
 #include "selection/pattern.h"
 #include "shell/helpers.h"
 #include "shell/settings.h"
@@ -198,6 +199,51 @@ TAction* makeAction(TComponent* owner, const char16_t* name, const char16_t* cap
   return a;
 }
 
+// The filter's images: 0 clear the filter, 1 case-sensitive ("Aa"), 2 whole words (a word between
+// two bars), 3 highlight the matches, 4 single-line rows.
+void addFilterImages(TImageList* list) {
+  using namespace images;
+  prepare(list);
+  add(list, [](TCanvas* c) { cross(c, red, TRect(3, 3, 13, 13)); });
+  add(list, [](TCanvas* c) {
+    // "A" and "a" in strokes.
+    polygon(c, dark, {TPoint(1, 13), TPoint(4, 2), TPoint(6, 2), TPoint(9, 13), TPoint(7, 13), TPoint(5, 5), TPoint(3, 13)});
+    fill(c, dark, TRect(3, 9, 7, 11));
+    fill(c, blue, TRect(10, 7, 14, 8));
+    fill(c, blue, TRect(13, 7, 15, 14));
+    fill(c, blue, TRect(10, 10, 13, 11));
+    fill(c, blue, TRect(10, 10, 11, 14));
+    fill(c, blue, TRect(10, 13, 14, 14));
+  });
+  add(list, [](TCanvas* c) {
+    fill(c, dark, TRect(1, 3, 2, 13));
+    fill(c, dark, TRect(14, 3, 15, 13));
+    for (int x : {4, 8}) fill(c, blue, TRect(x, 6, x + 3, 11));
+    fill(c, dark, TRect(1, 12, 15, 13));
+  });
+  add(list, [](TCanvas* c) {
+    fill(c, dark, TRect(1, 7, 4, 9));
+    fill(c, static_cast<TColor>(0xD000D0), TRect(4, 4, 12, 12));
+    fill(c, clWhite, TRect(5, 7, 11, 9));
+    fill(c, dark, TRect(12, 7, 15, 9));
+  });
+  add(list, [](TCanvas* c) {
+    for (int y : {3, 7, 11}) fill(c, dark, TRect(2, y, 14, y + 2));
+  });
+}
+
+// An image-only tool-bar button of the image list, with its hint shown.
+MX_custom_button* imageButton(TComponent* owner, TWinControl* parent, TImageList* list, int image, const TRect& place) {
+  auto* b = new MX_custom_button(owner);
+  b->Parent = parent;
+  b->SetBounds(place.Left, place.Top, place.Width(), place.Height());
+  b->ShowCaption = false;
+  b->ShowHint = true;
+  b->ImageList = list;
+  b->ImageIndex = image;
+  return b;
+}
+
 }  // namespace
 
 TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Exporter* e, Settings* s, ChooserMode m,
@@ -218,9 +264,10 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   labelFilter->Parent = panelFilter;
   labelFilter->Caption = u"text.Filter";
   labelFilter->SetBounds(8, 8, 40, 15);
-  buttonClearFilter = new TButton(this);
-  buttonClearFilter->Parent = panelFilter;
-  buttonClearFilter->SetBounds(52, 4, 22, 22);
+  images = new TImageList(this);
+  addFilterImages(images);
+  buttonClearFilter = imageButton(this, panelFilter, images, 0, TRect(52, 4, 74, 26));
+  buttonClearFilter->Hint = u"text.ClearFilter";
   buttonClearFilter->OnClick = [this](TObject*) { setFilterText(String()); };
   editFilter = new TEdit(this);
   editFilter->Parent = panelFilter;
@@ -265,12 +312,19 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   for (TAction* a : {actionClearFilter, actionCaseSensitive, actionWholeWords, actionHighlightFilter, actionSingleLine})
     a->ActionList = actions;
   // The toggle buttons of the filter panel and the single-line one of the bottom panel.
-  int left = 484;
-  for (TAction* a : {actionCaseSensitive, actionWholeWords, actionHighlightFilter}) {
-    TSpeedButton* b = new TSpeedButton(this);
-    b->Parent = panelFilter;
-    b->SetBounds(left, 4, 24, 22);
-    b->SetAction(a);
+  // Each toggle is a group of its own, down while its action is checked.
+  int left = 484, group = 1;
+  auto toggle = [&](TWinControl* parent, TAction* a, int image, const TRect& place) {
+    MX_custom_button* b = imageButton(this, parent, images, image, place);
+    b->GroupIndex = group++;
+    b->AllowAllUp = true;
+    b->Action = a;
+    return b;
+  };
+  MX_custom_button** toggles[] = {&buttonCaseSensitive, &buttonWholeWords, &buttonHighlightFilter};
+  TAction* toggled[] = {actionCaseSensitive, actionWholeWords, actionHighlightFilter};
+  for (int i = 0; i < 3; ++i) {
+    *toggles[i] = toggle(panelFilter, toggled[i], i + 1, TRect(left, 4, left + 24, 26));
     left += 26;
   }
   popupGrid = new TPopupMenu(this);
@@ -284,10 +338,7 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   panelBottom->Parent = this;
   panelBottom->Align = alBottom;
   panelBottom->Height = 37;
-  buttonSingleLine = new TSpeedButton(this);
-  buttonSingleLine->Parent = panelBottom;
-  buttonSingleLine->SetBounds(8, 7, 24, 22);
-  buttonSingleLine->SetAction(actionSingleLine);
+  buttonSingleLine = toggle(panelBottom, actionSingleLine, 4, TRect(8, 7, 32, 29));
   checkUsePropertySets = new TCheckBox(this);
   checkUsePropertySets->Parent = panelBottom;
   checkUsePropertySets->Caption = u"text.UsePropertySets";
@@ -437,10 +488,12 @@ void TformPropertyChoose::refilter() {
     filter.reset(makePatternRegex(text, settings->filterCaseSensitive, settings->filterWholeWords, false, AsIs));
   buildTree();
   refreshGrid();
-  if (filter)
+  if (filter) {
     panelFilter->Color = kFilterColor;
-  else if (vcl_mx::currentDesign)
+    vcl_mx::keepTextsReadable(panelFilter);
+  } else if (vcl_mx::currentDesign) {
     vcl_mx::currentDesign->applyToPanel(panelFilter);
+  }
 }
 
 bool TformPropertyChoose::matchesFilter(const exporter::Property& p, bool alsoSet) const {

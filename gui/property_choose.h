@@ -12,10 +12,12 @@
 #include <ActnList.hpp>
 #include <Buttons.hpp>
 #include <ExtCtrls.hpp>
+#include <ImgList.hpp>
 #include <Menus.hpp>
 #include <StdCtrls.hpp>
 
 #include "common/base/tree.h"
+#include "common/controls/buttons.h"
 #include "common/controls/panels.h"
 #include "common/controls/tree_grid.h"
 #include "exporter/exporter.h"
@@ -142,8 +144,14 @@ class TformPropertyChoose : public vcl_mx::Dialog {
 
   MX_Panel* panelFilter;
   TLabel* labelFilter;
-  TButton* buttonClearFilter;
+  // The filter's buttons and the single-line toggle show only their images (of `images`): 0 clear
+  // the filter, 1 case-sensitive, 2 whole words, 3 highlight, 4 single line; their hints name them.
+  TImageList* images;
+  MX_custom_button* buttonClearFilter;
   TEdit* editFilter;
+  MX_custom_button* buttonCaseSensitive;
+  MX_custom_button* buttonWholeWords;
+  MX_custom_button* buttonHighlightFilter;
   TActionList* actions;
   TAction* actionClearFilter;
   TAction* actionCaseSensitive;
@@ -153,7 +161,7 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   TPopupMenu* popupGrid;
   MX_tree_grid* grid;
   TPanel* panelBottom;
-  TSpeedButton* buttonSingleLine;
+  MX_custom_button* buttonSingleLine;
   TCheckBox* checkUsePropertySets;
   TCheckBox* checkShowAvailable;
   TButton* buttonOk;

@@ -299,11 +299,15 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->Columns()->item(colName)->Align = true;
   grid->Columns()->item(colSet)->Align = true;
   grid->setShowButtonAndMenu(false);
-  // The check box, colour and unit columns as wide as their translated captions (or masks).
-  for (int id = colGroup; id <= colUnit; ++id) {
+  // The kind, check box, colour and unit columns as wide as their translated captions (or their
+  // masks), so no caption wraps; the kind column keeps at least its icon's 25 pixels and grows to
+  // twice that at most, leaving the names their room.
+  for (int id = colType; id <= colUnit; ++id) {
+    if (id == colName || id == colSet) continue;
     const GRID_COLUMN& c = kGridColumns[id];
     const int caption = measure->Canvas->TextWidth(translate(plugin, AnsiString(String(c.caption)).c_str()));
-    grid->set_width(id, std::max(caption, measure->Canvas->TextWidth(c.mask)) + 16);
+    const int width = std::max(caption, measure->Canvas->TextWidth(c.mask)) + 16;
+    grid->set_width(id, id == colType ? std::clamp(width, c.width, 2 * c.width) : width);
   }
   grid->DefaultRowHeight = 24;
   grid->UseChecksOptions = TChecksOptions();

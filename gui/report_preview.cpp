@@ -10,6 +10,7 @@
 
 #include "gui/preview_colors.h"
 #include "gui/preview_save.h"
+#include "gui/tool_images.h"
 #include "model/info.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
@@ -32,30 +33,16 @@ void preOrder(xls::Row* row, F&& f) {
   for (xls::Row* c = row->firstChildRow(); c; c = c->nextRow()) preOrder(c, f);
 }
 
-// The tool bar's images, 16 x 16 on a magenta mask: 0 save (a disk), 1 grid options (a grid).
-void addToolBarImages(TImageList* images) {
-  const TColor mask = static_cast<TColor>(0xFF00FF), blue = static_cast<TColor>(0xB5651D),
-               dark = static_cast<TColor>(0x404040);
-  images->Width = 16;
-  images->Height = 16;
-  auto image = [&](const std::function<void(TCanvas*)>& paint) {
-    std::unique_ptr<TBitmap> b(new TBitmap());
-    b->SetSize(16, 16);
-    b->Canvas->Brush->Color = mask;
-    b->Canvas->FillRect(TRect(0, 0, 16, 16));
-    paint(b->Canvas);
-    images->AddMasked(b.get(), mask);
-  };
-  auto fill = [](TCanvas* c, TColor color, const TRect& r) {
-    c->Brush->Color = color;
-    c->FillRect(r);
-  };
-  image([&](TCanvas* c) {
+// The tool bar's images: 0 save (a disk), 1 grid options (a grid).
+void addToolBarImages(TImageList* list) {
+  using namespace images;
+  prepare(list);
+  add(list, [](TCanvas* c) {
     fill(c, blue, TRect(1, 1, 15, 15));
     fill(c, clWhite, TRect(4, 2, 12, 7));
     fill(c, dark, TRect(5, 10, 11, 15));
   });
-  image([&](TCanvas* c) {
+  add(list, [](TCanvas* c) {
     fill(c, dark, TRect(1, 2, 15, 14));
     for (int y : {3, 7, 10})
       for (int x : {2, 7}) fill(c, clWhite, TRect(x, y, x + (x == 2 ? 4 : 7), y + (y == 3 ? 3 : 2)));
@@ -214,7 +201,13 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
   popupUpdateColors = menu(u"popupUpdateColors");
   itemRestoreDefaultColors = item(popupUpdateColors, actionRestoreDefaultColors);
   itemRestoreDefaultColors->Name = u"itemRestoreDefaultColors";
-  buttonUpdateColors->PopupMenu = popupUpdateColors;
+  // The drop part opens the menu's items, copied into the button's own drop-down, and is painted
+  // with its arrow (as the Columns page's buttons are).
+  auto* dropUpdateColors = new TPopupMenu(this);
+  dropUpdateColors->Name = u"dropUpdateColors";
+  dropUpdateColors->OwnerDraw = popupUpdateColors->OwnerDraw;
+  buttonUpdateColors->MenuItem = popupUpdateColors->Items;
+  buttonUpdateColors->PopupMenu = dropUpdateColors;
   popupSave = menu(u"popupSave");
   itemSavePropertyList = item(popupSave, nullptr);
   itemSavePropertyList->Name = u"itemSavePropertyList";
@@ -397,7 +390,7 @@ xls::Row* TformPreview::rowAt(int gridRow) const {
 void TformPreview::regeneratePreview() {
   ++regenerations;
   if (report->isLargeExport()) {
-    viewer::show_progress_bar(plugin->pluginId, true, 0, plugin->name.c_str());
+    viewer::show_progress_bar(plugin->pluginId, true, 0, kProductName);
     String text = translate(plugin, "text.GeneratingPreview");
     if (!text.IsEmpty()) viewer::update_progress_bar(plugin->pluginId, 0, text.c_str(), 100, 0);
     grid->DenyRepaint();
@@ -405,7 +398,7 @@ void TformPreview::regeneratePreview() {
   } else {
     report->run();
   }
-  viewer::show_progress_bar(plugin->pluginId, false, 0, plugin->name.c_str());
+  viewer::show_progress_bar(plugin->pluginId, false, 0, kProductName);
   applyExpandLevel(usableExpandLevel(settings ? settings->expandLevel : 8));
   hasGradients = report->columns.hasGradients();
   sortByColumn();

@@ -1,6 +1,10 @@
 #include "shell/theme.h"
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
+
+#include <StdCtrls.hpp>
 
 #include <cxPC.hpp>
 #include <dxBar.hpp>
@@ -35,6 +39,28 @@ TdxCustomRibbonSkin* newRibbonSkin(int theme) {
   if (theme == 1) return new TdxBlueRibbonSkin;
   if (theme == 2) return new TdxBlackRibbon2010Skin;
   return new TdxWhiteRibbon2013Skin;
+}
+
+namespace {
+double luminance(TColor c) {
+  const auto rgb = static_cast<std::uint32_t>(ColorToRGB(c));
+  auto channel = [](std::uint32_t v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(rgb & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) + 0.0722 * channel(rgb >> 16 & 0xFF);
+}
+}  // namespace
+
+double contrastRatio(TColor a, TColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor readableTextColor(TColor text, TColor background) {
+  if (contrastRatio(text, background) >= 4.5) return text;
+  const TColor black = static_cast<TColor>(0x000000), white = static_cast<TColor>(0xFFFFFF);
+  return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
 }
 
 UpdateDesign::UpdateDesign(int id) : pluginId(id) {
@@ -74,6 +100,7 @@ void UpdateDesign::applyToControl(TControl* control) {
   if (!control) return;
   int tag = control->Tag;
   control->Color = color(tag >= 1 && tag <= 3 ? tag : 0);
+  keepTextReadable(control);
   if (auto* w = dynamic_cast<TWinControl*>(control)) applyToChildren(w);
 }
 
@@ -85,6 +112,7 @@ void UpdateDesign::applyToPanel(MX_Panel* panel) {
   else if (tag != -2) panel->Color = color(0);
   panel->set_colors(1, theme() == 0 ? color(0) : color(4));
   panel->set_colors(0, color(5));
+  keepTextReadable(panel);
   applyToChildren(panel);
 }
 
@@ -146,10 +174,12 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
     } else if (dynamic_cast<Window*>(c)) {
       applyToControl(c);
     } else if (auto* w = dynamic_cast<TWinControl*>(c)) {
+      keepTextReadable(w);
       applyToChildren(w);
     } else if (t == typeid(MX_custom_button)) {
       static_cast<MX_custom_button*>(c)->DropDownWidth = 15;
     }
+    if (!dynamic_cast<TWinControl*>(c)) keepTextReadable(c);
   }
   for (int i = 0; i < container->ComponentCount; ++i) {
     TComponent* c = container->Components[i];
@@ -157,6 +187,30 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
       static_cast<TdxBarManager*>(c)->LookAndFeel.get()->SkinName = choice.barSkinName;
   }
 }
+
+// A container is judged before its children are walked: its font goes to the children that take
+// their parent's, and each child is then judged on its own ground.
+void keepTextReadable(TControl* control) {
+  // Grids draw their cells with their own text styles (see applyToGrid).
+  if (!control || dynamic_cast<MX_standard_grid*>(control)) return;
+  // Tool-bar buttons and transparent labels show their parent's colour behind the text.
+  TControl* ground = control;
+  auto* label = dynamic_cast<TCustomLabel*>(control);
+  if ((label && label->Transparent) || dynamic_cast<MX_custom_button*>(control)) ground = control->Parent;
+  if (!ground) return;
+  TFont* font = control->Font;
+  const TColor text = readableTextColor(font->Color, ground->Color);
+  if (text != font->Color.get()) font->Color = text;
+}
+
+void keepTextsReadable(TControl* control) {
+  keepTextReadable(control);
+  auto* w = dynamic_cast<TWinControl*>(control);
+  if (!w || dynamic_cast<MX_standard_grid*>(control)) return;
+  for (int i = 0; i < w->ControlCount; ++i) keepTextsReadable(w->Controls[i]);
+}
+
+void UpdateDesign::keepTextReadable(TControl* control) { vcl_mx::keepTextReadable(control); }
 
 // --- button painters ---
 

@@ -29,6 +29,18 @@ SkinChoice skinChoice(int theme);
 // A new ribbon skin of the theme's class.
 TdxCustomRibbonSkin* newRibbonSkin(int theme);
 
+// The contrast ratio of two colours (relative luminances L1 >= L2: (L1 + 0.05) / (L2 + 0.05),
+// 1 to 21), as the accessibility guidelines measure text on its background.
+double contrastRatio(TColor a, TColor b);
+// The text colour that reads on the background: the text's own when its ratio is at least 4.5,
+// else black or white, whichever contrasts more.
+TColor readableTextColor(TColor text, TColor background);
+// Gives the control's text a readable colour on the ground it shows (grids keep their own styles);
+// the second does it for the control and everything in it, for a form that recolours a control
+// after the theme.
+void keepTextReadable(TControl* control);
+void keepTextsReadable(TControl* control);
+
 class UpdateDesign {
  public:
   // Installs the three button painters and makes the skin of the viewer's current theme.
@@ -58,6 +70,8 @@ class UpdateDesign {
  private:
   int theme() const;
   TColor color(int index) const;
+  // A text the walk passed keeps reading on the colour the theme gave its ground.
+  void keepTextReadable(TControl* control);
   void drawArrow(MX_custom_button* button, TCanvas* canvas);
 };
 

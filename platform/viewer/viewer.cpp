@@ -641,16 +641,24 @@ bool Viewer::updateProgress(int position, const std::u16string* text, int maximu
 // --- theme and options ---
 
 std::uint32_t Viewer::guiColor(int index) const {
-  // Windows colours (0x00BBGGRR) of the light, blue and dark themes.
-  static const std::uint32_t light[19] = {0xF0F0F0, 0xFFFFFF, 0x000000, 0xD7D7D7, 0xE5C365, 0xF7E6CD, 0x333333,
-                                          0x808080, 0xFAFAFA, 0xC8C8C8, 0x0078D7, 0xFFFFFF, 0x202020, 0xE0E0E0,
-                                          0x99D9F0, 0x6D6D6D, 0xF5F5F5, 0xB4B4B4, 0x3C3C3C};
-  static const std::uint32_t blue[19] = {0xF6E4D5, 0xFFFBF7, 0x3B2A15, 0xD9BC9E, 0xE5A35B, 0xF7D8B8, 0x5B3A1E,
-                                         0x9C7B5B, 0xFFF5EC, 0xCFB597, 0xB06B2B, 0xFFFFFF, 0x402000, 0xEAD3BC,
-                                         0x8CCDF2, 0x805C3A, 0xFBEFE4, 0xC4A687, 0x4A3320};
-  static const std::uint32_t dark[19] = {0x2D2D2D, 0x1E1E1E, 0xF0F0F0, 0x3F3F3F, 0x9B6A2E, 0x4A3A28, 0xDDDDDD,
-                                         0x8A8A8A, 0x252525, 0x555555, 0xD77800, 0x000000, 0xFFFFFF, 0x383838,
-                                         0x3D7A99, 0xA0A0A0, 0x333333, 0x606060, 0xC8C8C8};
+  // Windows colours (0x00BBGGRR) of the light, blue and dark themes, by the role the viewer's
+  // plug-ins give each index: 0 to 3 the faces of forms and panels (0 the form, 1 a lighter area,
+  // also the ground of read-only cells, 2 the button bars, 3 a page), 4 and 5 the light and dark
+  // edges of panels and grids, 6 the area under a grid's rows, 7 the cell lines, 8 and 9 the light
+  // and dark edges of a header cell, 10 the header text on the header gradient 11 (top) to 12
+  // (bottom), 13 to 15 the focused cell's gradient and 16 to 18 the selected row's (light, mid,
+  // end). The light themes are light with dark text. The dark theme has dark faces (their texts
+  // turn light); its grids' cells keep their white ground and black text, and their headers are
+  // mid grey under dark text, as a header text has to read on the light header a grid may keep.
+  static const std::uint32_t light[19] = {0xF3F3F3, 0xFBFBFB, 0xE6E6E6, 0xF9F9F9, 0xD5D5D5, 0xABABAB, 0xFFFFFF,
+                                          0xDADADA, 0xFFFFFF, 0xC4C4C4, 0x262626, 0xFAFAFA, 0xE2E2E2, 0xFFF6EC,
+                                          0xF7DEC4, 0xFAE8D6, 0xFFFAF5, 0xFBE6D2, 0xFDF0E4};
+  static const std::uint32_t blue[19] = {0xF5E9DF, 0xFBF5F0, 0xF0DED0, 0xFAF0E8, 0xEBD2BE, 0xD2AA8C, 0xFDF9F5,
+                                         0xECDCD0, 0xFFFFFF, 0xDCB9A0, 0x8B4215, 0xFDF8F4, 0xF3E2D6, 0xCEF4FF,
+                                         0x8CD5FF, 0xAAE4FF, 0xEBFBFF, 0xA6E8FF, 0xC4F0FF};
+  static const std::uint32_t dark[19] = {0x302D2D, 0x9A9A9A, 0x1E1E1E, 0x373333, 0x4A4646, 0x141414, 0x262525,
+                                         0xB4B4B4, 0xB0B0B0, 0x5A5A5A, 0x101010, 0xA4A4A4, 0x8A8A8A, 0xF7E4CC,
+                                         0xEFC999, 0xF3D6B3, 0xFAEEE1, 0xF0D6B8, 0xF5E2CC};
   if (index < 0 || index >= 19) return 0;
   return theme_ == 1 ? blue[index] : theme_ == 2 ? dark[index] : light[index];
 }

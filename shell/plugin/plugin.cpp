@@ -69,9 +69,10 @@ viewer::PluginInfo* Plugin::getPluginInfo(viewer::PluginInfo* info) {
 
 void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
   vcl_mx::PluginBase::onPluginLoad(id, flag, window);
+  // The model cache learns the id first: the default link column's name is translated through it.
+  objects::modelInfo.setPluginId(pluginId);
   exporter.setDefaultColumns();
   dxUnitsLoader()->Initialize();
-  objects::modelInfo.setPluginId(pluginId);
 
   ribbonGroupId = viewer::create_group(pluginId, 0, getText("ribbon_group").c_str());
   struct ButtonDef {

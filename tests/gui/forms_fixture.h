@@ -1,13 +1,32 @@
 // A plug-in base of the test's own for the forms, over the simulated viewer.
 #pragma once
+#include <Graphics.hpp>
 #include <oleacc.h>
 #include <vclsim.h>
+
+#include <algorithm>
 
 #include "model/data_sheet.h"
 #include "model/info.h"
 #include "model/moravel_map.h"
 #include "shell/plugin_base.h"
+#include "shell/theme.h"
 #include "support/simulated_viewer.h"
+
+// The height of the text painted in a cell of a picture: the rows holding pixels that stand out
+// from the cell's ground at their row (the ground taken 2 pixels in from the left).
+inline int paintedTextHeight(TBitmap& picture, const TRect& r) {
+  int top = r.Bottom, bottom = r.Top - 1;
+  for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+    const TColor ground = static_cast<TColor>(picture.Canvas->Pixels[r.Left + 2][y]);
+    for (int x = r.Left + 2; x < r.Right - 2; ++x)
+      if (vcl_mx::contrastRatio(static_cast<TColor>(picture.Canvas->Pixels[x][y]), ground) > 1.6) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  }
+  return bottom - top + 1;
+}
 
 class FormsTest : public SimulatedViewerTest {
  protected:

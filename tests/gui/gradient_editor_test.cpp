@@ -1,11 +1,15 @@
 #include "gui/gradient_editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <winsim.h>
 
 #include "forms_fixture.h"
+#include "gui/tool_images.h"
 
 namespace {
 
@@ -115,16 +119,56 @@ TEST_F(GradientEditor, ASourceWithoutValuesGivesAnEmptyList) {
 
 TEST_F(GradientEditor, ToolButtonsStandInTheirOrderWithUpdateColoursOnTheRight) {
   ASSERT_TRUE(run([](gui::TformGradient* f) {
-    const TButton* order[] = {f->buttonInsert,       f->buttonRemove,          f->buttonClear,
+    const MX_custom_button* order[] = {f->buttonInsert,       f->buttonRemove,          f->buttonClear,
                               f->buttonMoveUp,       f->buttonMoveDown,        f->buttonGradientMenu,
                               f->buttonUpdateFromModel, f->buttonSort};
     int left = -1;
-    for (const TButton* b : order) {
+    for (const MX_custom_button* b : order) {
       EXPECT_GT(b->Left, left) << b->Tag;
       left = b->Left;
     }
     EXPECT_GT(f->buttonUpdateColors->Left, left);
   }));
+}
+
+// The tool bar shows images, not cut captions: the middle of Insert is its green plus, of Clear
+// its red cross, and nothing is drawn beside the image; every button has a hint.
+TEST_F(GradientEditor, ToolButtonsShowTheirImagesAndHints) {
+  ASSERT_TRUE(run([](gui::TformGradient* f) {
+    TBitmap picture;
+    vclsim::paintToBitmap(f->panelButtons, &picture);
+    auto middle = [&](MX_custom_button* b, int dx = 0) {
+      return static_cast<TColor>(picture.Canvas->Pixels[b->Left + b->Width / 2 + dx][b->Top + b->Height / 2]);
+    };
+    EXPECT_EQ(middle(f->buttonInsert), gui::images::green);
+    EXPECT_EQ(middle(f->buttonClear), gui::images::red);
+    EXPECT_EQ(middle(f->buttonInsert, -11), middle(f->buttonInsert, 11)) << "only the image, no caption";
+    for (MX_custom_button* b : {f->buttonInsert, f->buttonRemove, f->buttonClear, f->buttonMoveUp, f->buttonMoveDown,
+                                f->buttonGradientMenu, f->buttonUpdateFromModel, f->buttonSort, f->buttonUpdateColors}) {
+      EXPECT_FALSE(b->ShowCaption);
+      EXPECT_EQ(b->ImageIndex, b->Tag);
+      EXPECT_FALSE(b->Hint.get().IsEmpty()) << b->Tag;
+    }
+    EXPECT_TRUE(f->buttonGradientMenu->WholeBtnDropDown);
+    EXPECT_EQ(f->buttonGradientMenu->PopupMenu.get(), f->popupGradient);
+  }));
+}
+
+// With the shipped English texts the colour column's caption and the add row's text stay on one
+// line.
+TEST_F(GradientEditor, EnglishCaptionsFitTheColourColumnOnOneLine) {
+  shippedTexts(plugin.pluginId);
+  addNumber(1, 1);
+  run([](gui::TformGradient* f) {
+    MX_tree_grid* g = f->grid;
+    TBitmap picture;
+    vclsim::paintToBitmap(g, &picture);
+    TBitmap measure(1, 1);
+    measure.Canvas->Font->Assign(g->getMxFont(g->textElems()[1].fontIndex)->font);
+    const int line = measure.Canvas->TextHeight(u"Wy");
+    EXPECT_LE(paintedTextHeight(picture, g->CellRect(2, 0)), line) << g->ColWidths[2];
+    EXPECT_LE(paintedTextHeight(picture, g->CellRect(2, g->RowCount - 1)), line) << "the add row";
+  });
 }
 
 TEST_F(GradientEditor, CancelLeavesTheColumnAndOkWritesTheCopyBack) {
@@ -582,6 +626,77 @@ TEST_F(GradientEditor, ATypedValueThatIsNoNumberIsRefusedAndThePointKeepsItsValu
     EXPECT_EQ(messages, c.refused ? 1 : 0) << c.name;
     ASSERT_EQ(column.gradient.points.size(), 2u) << c.name;
     EXPECT_EQ(column.gradient.points[0].value, c.value) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's grid painted in each theme: the header cells run from theme colour 11 down to 12
+// under a header text that reads on both, and the current row's glass gradient stays light under
+// its value's dark text.
+TEST_F(GradientEditor, InEveryThemeTheHeaderAndTheCurrentRowRead) {
+  addNumber(1, 0.08);
+  addNumber(1, 0.14);
+  for (int theme : {0, 1, 2}) {
+    SCOPED_TRACE("theme " + std::to_string(theme));
+    sim().setTheme(theme);
+    vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
+    run(
+        [&](gui::TformGradient* f) {
+          MX_tree_grid* g = f->grid;
+          g->Row = 1;
+          TBitmap picture;
+          vclsim::paintToBitmap(g, &picture);
+          auto px = [&](int x, int y) { return static_cast<TColor>(picture.Canvas->Pixels[x][y]); };
+          auto channel = [](TColor c, int s) { return static_cast<int>(static_cast<std::uint32_t>(c) >> s & 0xFF); };
+          // Within the colours' span, channel by channel (2 levels of rounding allowed).
+          auto within = [&](TColor c, std::initializer_list<TColor> span) {
+            for (int s = 0; s < 24; s += 8) {
+              int lo = 255, hi = 0;
+              for (TColor e : span) lo = std::min(lo, channel(e, s)), hi = std::max(hi, channel(e, s));
+              if (channel(c, s) < lo - 2 || channel(c, s) > hi + 2) return false;
+            }
+            return true;
+          };
+          auto distance = [&](TColor a, TColor b) {
+            int d = 0;
+            for (int s = 0; s < 24; s += 8) d += std::abs(channel(a, s) - channel(b, s));
+            return d;
+          };
+          // The colour in the cell that contrasts most with the ground: its text.
+          auto text = [&](const TRect& r, TColor ground) {
+            TColor best = ground;
+            for (int x = r.Left + 2; x < r.Right - 2; ++x)
+              for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+                if (vcl_mx::contrastRatio(px(x, y), ground) > vcl_mx::contrastRatio(best, ground)) best = px(x, y);
+            return best;
+          };
+          const TColor top = static_cast<TColor>(sim().guiColor(11)), bottom = static_cast<TColor>(sim().guiColor(12));
+          const TRect header = g->CellRect(1, 0);
+          const TColor high = px(header.Left + 4, header.Top + 2), low = px(header.Left + 4, header.Bottom - 3);
+          EXPECT_TRUE(within(high, {top, bottom}) && distance(high, top) < distance(high, bottom)) << std::hex << high;
+          EXPECT_TRUE(within(low, {top, bottom}) && distance(low, bottom) < distance(low, top)) << std::hex << low;
+          const TColor caption = text(header, top);
+          EXPECT_GE(vcl_mx::contrastRatio(caption, top), 4.5) << std::hex << caption;
+          EXPECT_GE(vcl_mx::contrastRatio(caption, bottom), 4.5) << std::hex << caption;
+
+          auto gui = [&](int i) { return static_cast<TColor>(sim().guiColor(i)); };
+          const TRect current = g->CellRect(1, 1);
+          const TColor ground = px(current.Right - 3, current.Top + 2);
+          EXPECT_TRUE(within(ground, {gui(13), gui(14), gui(15)}) || within(ground, {gui(16), gui(17), gui(18)}))
+              << "the current row's gradient, not the plain cell: " << std::hex << ground;
+          const TColor value = text(current, ground);
+          EXPECT_GE(vcl_mx::contrastRatio(value, ground), 4.5) << std::hex << value << " on " << ground;
+          const TColor end = px(current.Right - 3, current.Bottom - 3);
+          EXPECT_GE(vcl_mx::contrastRatio(value, end), 4.5) << std::hex << value << " on " << end;
+          for (TWinControl* editor : std::initializer_list<TWinControl*>{f->editNumber, f->editText})
+            EXPECT_GE(vcl_mx::contrastRatio(editor->Font->Color, editor->Color), 4.5) << "the cell editors' text";
+        },
+        mrCancel);
+    delete vcl_mx::currentDesign;
+    vcl_mx::currentDesign = nullptr;
   }
 }
 

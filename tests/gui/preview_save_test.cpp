@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 class Product : public cpp::PluginBase {
  public:
-  Product() : PluginBase(winsim::fakeModule(u"Z:\\p\\carbonet.dll"), u"Carbonet") {}
+  Product() : PluginBase(winsim::fakeModule(u"Z:\\p\\carbonet.dll"), u"carbonet.dll") {}
   viewer::PluginInfo* getPluginInfo(viewer::PluginInfo* info) override {
     info->name = u"Carbonet";
     return info;

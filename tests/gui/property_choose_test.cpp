@@ -4,6 +4,7 @@
 
 #include "forms_fixture.h"
 #include "shell/settings.h"
+#include "shell/theme.h"
 
 namespace {
 
@@ -263,6 +264,49 @@ TEST_F(Chooser, HighlightsMatchesAndEscapesMarkupOfTheModel) {
   char16_t del = 127;
   form->editFilter->OnKeyPress(form->editFilter, del);
   EXPECT_EQ(del, 0);
+}
+
+// The filter's buttons and the single-line toggle show their images with hints; a toggle is down
+// while its option is on.
+TEST_F(Chooser, FilterButtonsShowImagesAndToggleTheirOptions) {
+  open(gui::AddColumns);
+  MX_custom_button* buttons[] = {form->buttonClearFilter, form->buttonCaseSensitive, form->buttonWholeWords,
+                                 form->buttonHighlightFilter, form->buttonSingleLine};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(buttons[i]->ImageIndex, i);
+    EXPECT_EQ(buttons[i]->ImageList.get(), form->images);
+    EXPECT_FALSE(buttons[i]->ShowCaption);
+    EXPECT_FALSE(buttons[i]->Hint.get().IsEmpty()) << i;
+  }
+  form->Show();
+  const bool before = settings->filterCaseSensitive;
+  vclsim::click(form->buttonCaseSensitive, 5, 5);
+  EXPECT_NE(settings->filterCaseSensitive, before);
+  EXPECT_EQ(form->buttonCaseSensitive->Down, settings->filterCaseSensitive);
+  vclsim::click(form->buttonCaseSensitive, 5, 5);
+  EXPECT_EQ(settings->filterCaseSensitive, before);
+  EXPECT_EQ(form->buttonCaseSensitive->Down, before);
+  form->editFilter->Text = u"co";
+  vclsim::click(form->buttonClearFilter, 5, 5);
+  EXPECT_TRUE(form->editFilter->Text.get().IsEmpty());
+}
+
+// In the dark theme the filter's label turns light on the dark panel, dark again on the yellow of
+// a filter, and light once the filter is cleared.
+TEST_F(Chooser, TheFilterLabelReadsOnThePanelInTheDarkTheme) {
+  sim().setTheme(2);
+  vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
+  add(u"Carbonet", u"CO2 total");
+  open(gui::AddColumns);
+  auto reads = [&] { return vcl_mx::contrastRatio(form->labelFilter->Font->Color, form->panelFilter->Color) >= 4.5; };
+  EXPECT_TRUE(reads()) << "dark panel";
+  for (char16_t c : std::u16string(u"co2")) type(c);
+  EXPECT_TRUE(reads()) << "filter on";
+  type(127);
+  EXPECT_TRUE(reads()) << "filter cleared";
+  FreeAndNil(form);
+  delete vcl_mx::currentDesign;
+  vcl_mx::currentDesign = nullptr;
 }
 
 // Backspace in the grid takes the last character of the filter, also one beyond the basic

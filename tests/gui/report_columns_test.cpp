@@ -10,6 +10,7 @@
 #include <vclsim.h>
 #include <winsim.h>
 
+#include "forms_fixture.h"
 #include "gui/gradient_editor.h"
 #include "gui/manual_add.h"
 #include "gui/property_choose.h"
@@ -67,6 +68,26 @@ TEST_F(ReportColumns, GridListsTheColumnsAndAnAddRow) {
   EXPECT_EQ(cellText(TformColumns::colName, 4), u"+ Add");
   EXPECT_EQ(columns->columnAtRow(4), nullptr);
   EXPECT_EQ(columns->columnAtRow(2), &plugin.exporter.columns[1]);
+}
+
+// With the shipped English texts every header caption and the add row's text stay on one line
+// at the default size (a caption too wide for its column wraps inside the word): the painted
+// text of each cell spans at most one line's height.
+TEST_F(ReportColumns, EnglishCaptionsFitTheirColumnsOnOneLine) {
+  shippedTexts(kPluginId);
+  FreeAndNil(plugin.reportWindow);
+  plugin.onButtonClick(plugin.reportButtonId);
+  columns = static_cast<TformExport*>(plugin.reportWindow)->columns;
+  MX_tree_grid* g = columns->grid;
+  TBitmap picture;
+  vclsim::paintToBitmap(g, &picture);
+  TBitmap measure(1, 1);
+  measure.Canvas->Font->Assign(g->getMxFont(g->textElems()[1].fontIndex)->font);
+  const int line = measure.Canvas->TextHeight(u"Wy");
+  auto textHeight = [&](int col, int row) { return paintedTextHeight(picture, g->CellRect(col, row)); };
+  for (int col = 1; col < g->ColCount; ++col)
+    EXPECT_LE(textHeight(col, 0), line) << cellText(col, 0).toUtf8() << " in " << g->ColWidths[col];
+  EXPECT_LE(textHeight(TformColumns::colName, g->RowCount - 1), line) << "the add row";
 }
 
 TEST_F(ReportColumns, AddAppendsTheChosenPropertyAsAColumn) {

@@ -7,6 +7,7 @@
 #include "gui/property_choose.h"
 
 #include <gtest/gtest.h>
+#include <dxRibbonSkins.hpp>
 #include <vclsim.h>
 #include <winsim.h>
 
@@ -21,6 +22,7 @@
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
 #include "shell/settings.h"
+#include "shell/theme.h"
 #include "support/read_workbook.h"
 
 namespace {
@@ -720,6 +722,24 @@ TEST_F(ReportWindow, PreviewMenusListTheirItemsAndRunTheChosenOne) {
       EXPECT_EQ(width, 100);
     }
   }
+}
+
+// Update model paints its drop part with the arrow, so its menu can be found; its drop-down lists
+// the colour menu's items.
+TEST_F(ReportWindow, UpdateModelPaintsItsDropPartWithTheArrow) {
+  vcl_mx::UpdateDesign design(kPluginId);
+  TformExport* w = report();
+  w->Show();
+  showPreview();
+  MX_custom_button* b = w->preview->buttonUpdateColors;
+  EXPECT_EQ(b->MenuItem.get(), w->preview->popupUpdateColors->Items.get());
+  design.skin->ClearPaintCalls();
+  TBitmap picture;
+  vclsim::paintToBitmap(w->preview->panelTop, &picture);
+  bool arrow = false;
+  for (const TdxSkinPaintCall& c : design.skin->PaintCalls())
+    arrow = arrow || (c.method == "DrawArrowDown" && c.rect.Left >= b->Width - b->DropDownWidth - 1);
+  EXPECT_TRUE(arrow) << "the arrow in the drop part";
 }
 
 // The options panel: sized on show from the theme line, its splitter just left of it, both

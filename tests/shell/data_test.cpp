@@ -10,6 +10,9 @@
 #include <cctype>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <winsim.h>
 
@@ -69,8 +72,59 @@ void scanFormKeys(const std::string& text, std::map<std::string, std::string>& k
   }
 }
 
+// The common library's own rows: the enum names of localization.h and the keys of the table in
+// localization.cpp, in the same order.
+std::vector<std::pair<std::string, std::string>> libraryRows() {
+  const std::string header = readFile(fs::path(CARBONET_SOURCE_DIR) / "common/base/localization.h");
+  const std::string table = readFile(fs::path(CARBONET_SOURCE_DIR) / "common/base/localization.cpp");
+  std::vector<std::string> names, keys;
+  const std::size_t from = header.find("enum Row : int {"), to = header.find("rowCount", from);
+  std::string name;
+  for (std::size_t i = header.find('{', from) + 1; i < to; ++i) {
+    if (isNameChar(header[i])) {
+      name += header[i];
+    } else if (!name.empty()) {
+      names.push_back(name);
+      name.clear();
+    }
+  }
+  for (std::size_t at = table.find("{\""); at != std::string::npos; at = table.find("{\"", at + 1))
+    keys.push_back(table.substr(at + 2, table.find('"', at + 2) - at - 2));
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (std::size_t i = 0; i < names.size() && i < keys.size(); ++i) rows.emplace_back(names[i], keys[i]);
+  EXPECT_EQ(names.size(), keys.size()) << "the enum and the table differ";
+  return rows;
+}
+
+// Keys the common library passes: a row named as loc::row (a row used as a base, loc::row + n,
+// brings every row of its group, the key's part before the dot) and literal keys of localize("key", ...).
+void scanLibraryKeys(const std::string& text, const std::vector<std::pair<std::string, std::string>>& rows,
+                     std::map<std::string, std::string>& keys, const std::string& file) {
+  for (std::size_t at = text.find("loc::"); at != std::string::npos; at = text.find("loc::", at + 1)) {
+    std::size_t end = at + 5;
+    while (end < text.size() && isNameChar(text[end])) ++end;
+    const std::string name = text.substr(at + 5, end - at - 5);
+    std::size_t next = text.find_first_not_of(' ', end);
+    const bool base = next != std::string::npos && text[next] == '+';
+    for (const auto& [row, key] : rows) {
+      if (row != name) continue;
+      keys.emplace(key, file);
+      if (!base) continue;
+      const std::string group = key.substr(0, key.find('.') + 1);
+      for (const auto& other : rows)
+        if (other.second.compare(0, group.size(), group) == 0) keys.emplace(other.second, file);
+    }
+  }
+  for (std::size_t at = text.find("localize(\""); at != std::string::npos; at = text.find("localize(\"", at + 1)) {
+    if (at > 0 && isNameChar(text[at - 1])) continue;
+    const std::size_t open = at + 9;
+    keys.emplace(text.substr(open + 1, text.find('"', open + 1) - open - 1), file);
+  }
+}
+
 std::map<std::string, std::string> keysUsedInCode() {
   std::map<std::string, std::string> keys;  // key -> a file that uses it
+  const auto rows = libraryRows();
   for (const char* folder : {"shell", "common", "model", "selection", "exporter", "gui", "extras64"}) {
     fs::path root = fs::path(CARBONET_SOURCE_DIR) / folder;
     if (!fs::exists(root)) continue;
@@ -80,6 +134,7 @@ std::map<std::string, std::string> keysUsedInCode() {
       std::string text = readFile(entry.path()), file = fs::relative(entry.path(), CARBONET_SOURCE_DIR).string();
       scanKeys(text, keys, file);
       if (std::string(folder) == "gui") scanFormKeys(text, keys, file);
+      if (file.find("localization.") == std::string::npos) scanLibraryKeys(text, rows, keys, file);
     }
   }
   return keys;
@@ -101,6 +156,15 @@ TEST(LanguageFile, KeyScanFindsLiteralKeysOfTheTranslationCalls) {
   found.clear();
   for (const auto& k : formKeys) found.insert(k.first);
   EXPECT_EQ(found, (std::set<std::string>{"column.Value", "text.Insert", "text.MoveUp"}));
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"grid_print", "grid.print"}, {"day_mo", "day.mo"}, {"day_tu", "day.tu"}, {"month_may", "month.may"}};
+  std::map<std::string, std::string> libraryKeys;
+  scanLibraryKeys(R"(x = localizedText(loc::grid_print); y = text(loc::day_mo + d); z = localize("own.key", u"t");
+                     w = unlocalize("no"); v = loc::rowCount;)",
+                  rows, libraryKeys, "f");
+  found.clear();
+  for (const auto& k : libraryKeys) found.insert(k.first);
+  EXPECT_EQ(found, (std::set<std::string>{"day.mo", "day.tu", "grid.print", "own.key"}));
 }
 
 TEST(LanguageFile, LinesAreSortedUniqueKeysWithTexts) {
@@ -131,6 +195,8 @@ TEST(LanguageFile, EveryKeyTheCodeAsksForHasAText) {
   for (std::string line; std::getline(in, line);) known.insert(line.substr(0, line.find('=')));
   auto used = keysUsedInCode();
   EXPECT_TRUE(used.count("error.unexpected")) << "the scan finds the keys of the library entry";
+  EXPECT_TRUE(used.count("check.dont_show_again")) << "the scan finds the common library's keys";
+  EXPECT_TRUE(used.count("month.december")) << "and the rows of a group used as a base";
   for (const auto& [key, file] : used) EXPECT_TRUE(known.count(key)) << "\"" << key << "\" (" << file << ")";
 }
 

@@ -178,6 +178,54 @@ TEST_F(FormsTest, PanelsByTagPlainPanelsWalkedAndEmbeddedWindowsColoured) {
   EXPECT_EQ(embedded->Color, gui(2));
 }
 
+// Each theme's colour table fits the roles the theme gives its indexes: the faces light under dark
+// text in the light themes and dark under light text in the dark one; the header text reads on
+// both ends of the header gradient and on the fixed light header of the report preview; the
+// cells' black text reads on the read-only ground and on the focus and selection gradients.
+TEST_F(FormsTest, ThemeColoursFitTheirRoles) {
+  const TColor black = static_cast<TColor>(0x000000), white = static_cast<TColor>(0xFFFFFF);
+  for (int theme : {0, 1, 2}) {
+    SCOPED_TRACE("theme " + std::to_string(theme));
+    sim().setTheme(theme);
+    for (int face : {0, 2, 3})
+      EXPECT_GE(vcl_mx::contrastRatio(theme == 2 ? white : black, gui(face)), 4.5) << "face " << face;
+    if (theme != 2) {
+      EXPECT_GE(vcl_mx::contrastRatio(black, gui(6)), 12.0) << "a light area under the rows";
+    }
+    for (TColor header : {gui(11), gui(12), static_cast<TColor>(0xF0F0F0)})
+      EXPECT_GE(vcl_mx::contrastRatio(gui(10), header), 4.5) << std::hex << header;
+    for (int ground : {1, 13, 14, 15, 16, 17, 18})
+      EXPECT_GE(vcl_mx::contrastRatio(black, gui(ground)), 4.5) << "cell text on colour " << ground;
+  }
+}
+
+TEST_F(FormsTest, TextsOnAThemedGroundStayReadable) {
+  for (int theme : {0, 2}) {
+    SCOPED_TRACE("theme " + std::to_string(theme));
+    sim().setTheme(theme);
+    std::unique_ptr<vcl_mx::Window, TObjectFree> form(new vcl_mx::Window(&plugin));
+    auto* panel = child<MX_Panel>(form.get());
+    auto* label = child<TLabel>(panel);
+    auto* check = child<TCheckBox>(panel);
+    check->ParentColor = true;
+    auto* edit = child<TEdit>(panel);
+    auto* button = child<MX_custom_button>(panel);
+    auto* onForm = child<TLabel>(form.get());
+    auto* plain = child<TPanel>(form.get());
+    auto* onPlain = child<TLabel>(plain);
+    vcl_mx::UpdateDesign design(kId);
+    design.applyToControl(form.get());
+    for (TControl* c : std::initializer_list<TControl*>{label, check, edit, onForm, onPlain})
+      EXPECT_GE(vcl_mx::contrastRatio(c->Font->Color, c->Color), 4.5) << c->ClassName().toUtf8();
+    EXPECT_GE(vcl_mx::contrastRatio(button->Font->Color, panel->Color), 4.5) << "a button shows the panel behind";
+    EXPECT_EQ(edit->Color, clWindow) << "an edit keeps its own ground";
+    EXPECT_EQ(plain->Color, clBtnFace) << "a plain panel keeps its colour";
+    if (theme == 0) {
+      EXPECT_EQ(label->Font->Color, clWindowText) << "a text that reads is left";
+    }
+  }
+}
+
 TEST_F(FormsTest, UpdateSkinHoldsOneReferenceToANewSkin) {
   vcl_mx::UpdateDesign design(kId);
   int before = TdxCustomRibbonSkin::InstanceCount();

@@ -216,6 +216,20 @@ TEST_F(PluginObject, WithoutReferenceDataThreeEntriesAreSaved) {
   for (const std::string& n : calledNames()) EXPECT_NE(n, "begin_write_lmf");
 }
 
+// The load translates the default link column's name with the plug-in's id: the saved report
+// definition names it in English, not by its key.
+TEST_F(PluginObject, TheDefaultLinkColumnIsNamedInTheViewersLanguage) {
+  for (const lumora::Call& c : sim().calls())
+    if (c.name == "get_text" && c.args.find("text.ObjectLink") != std::string::npos) {
+      EXPECT_EQ(c.pluginId, id);
+    }
+  openSample();
+  sim().saveProject(dir.host("link.lmf"));
+  const std::string& report = sim().entries().at("carbonet").at(u"exporter.xml");
+  EXPECT_NE(report.find("Link to the element"), std::string::npos) << report;
+  EXPECT_EQ(report.find("text.ObjectLink"), std::string::npos) << report;
+}
+
 TEST_F(PluginObject, TheOptionsFileGatesThePropertySetsAtLoad) {
   std::string project = attributedProject();
   struct Case {
