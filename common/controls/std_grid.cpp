@@ -805,7 +805,7 @@ void MX_standard_grid::setSortColType(SORT_COL_TYPE v) {
 
 void MX_standard_grid::setUseChecks(bool v) {
   useChecks_ = v;
-  checks_.resize(GetRowCount(), false);
+  fitChecksToRows();
 }
 
 void MX_standard_grid::setPopupMenu(int index, TPopupMenu* menu) {
@@ -834,7 +834,17 @@ void MX_standard_grid::ColWidthsChanged() {
 
 void MX_standard_grid::SizeChanged(int OldColCount, int OldRowCount) {
   TStringGrid::SizeChanged(OldColCount, OldRowCount);
-  if (useChecks_ && GetRowCount() > static_cast<int>(checks_.size())) checks_.resize(GetRowCount(), false);
+  fitChecksToRows();
+}
+
+void MX_standard_grid::fitChecksToRows() {
+  size_t rows = static_cast<size_t>(std::max(0, GetRowCount()));
+  if (checks_.size() > rows) {
+    checkCount_ -= static_cast<int>(std::count(checks_.begin() + static_cast<std::ptrdiff_t>(rows), checks_.end(), true));
+    checks_.resize(rows);
+  } else {
+    checks_.resize(rows, false);
+  }
 }
 
 // --- checks ----------------------------------------------------------------------------------
@@ -859,7 +869,6 @@ void MX_standard_grid::CheckAll() {
   int last = GetRowCount() - 1;
   bool changed = false;
   for (int r = fixedRows_; r <= last; ++r) changed |= checkRow(r, true);
-  checkCount_ = GetRowCount() - fixedRows_;
   if (changed && OnCheckChanged) OnCheckChanged(this, MX::TRange{0, last});
 }
 

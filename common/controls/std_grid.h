@@ -306,7 +306,7 @@ class MX_standard_grid : public TStringGrid {
   void SetCheckAdd(int row);
   void SetCheckUpTo(int row);
   void CheckAll();
-  void ClearChecks();
+  virtual void ClearChecks();
   void NotCheckMouseUp() { mouseDownRow_ = -1; }
   int GetMouseDownRow() const { return mouseDownRow_; }
   bool toggleChecks = false;
@@ -347,6 +347,8 @@ class MX_standard_grid : public TStringGrid {
   void TopLeftChanged() override;
   void SizeChanged(int OldColCount, int OldRowCount) override;
   void onChangeColors(TObject*);
+  // One check bit per row: rows that are gone take their checks with them.
+  void fitChecksToRows();
   bool inSizingZone(int x, int y);
   void mouseWheel(int delta);
 

@@ -134,7 +134,20 @@ int MX_tree_grid::countGridRows() {
   int shownTop = 0;
   for (Smp_Node* r : roots_) appendRows(r, shownTop);
   if (!rowsOnTop_ && AdditionalsRows > 0) items_.insert(items_.end(), AdditionalsRows, nullptr);
+  checksFromNodes();
   return static_cast<int>(items_.size());
+}
+
+// The check bits are the shown nodes' checked flags, row by row: a check stays on its node
+// whatever row the node moves to, and rows without a node have none.
+void MX_tree_grid::checksFromNodes() {
+  checks_.assign(items_.size(), false);
+  checkCount_ = 0;
+  for (size_t r = 0; r < items_.size(); ++r)
+    if (items_[r] && static_cast<Smp_Node*>(items_[r])->isChecked()) {
+      checks_[r] = true;
+      ++checkCount_;
+    }
 }
 
 void MX_tree_grid::appendRows(Smp_Node* root, int& shownTop) {
@@ -231,6 +244,14 @@ bool MX_tree_grid::get_checks(int row) {
 void MX_tree_grid::SetChecksFromNodes() {
   for (int r = 0; r < GetRowCount(); ++r)
     if (auto* n = static_cast<Smp_Node*>(getItem(r))) checkRow(r, n->isChecked());
+}
+
+// Nodes that are not shown (inside collapsed ones) lose their checks too, so no old check
+// comes back when they are shown again.
+void MX_tree_grid::ClearChecks() {
+  MX_common_grid::ClearChecks();
+  for (Smp_Node* root : roots_)
+    for (Smp_Node* n = root; n && n->level >= root->level; n = n->next()) n->setChecked(false);
 }
 
 bool MX_tree_grid::checkRow(int row, bool v) {

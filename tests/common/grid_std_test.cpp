@@ -256,6 +256,38 @@ TEST_F(StdGrid, CheckingACheckedRowChangesNothing) {
   EXPECT_EQ(events, 1);
 }
 
+// Rows that go away take their checks with them; the count is always the number of checked rows.
+TEST_F(StdGrid, ChecksOfRowsThatAreGoneStayGoneAndTheCountFollowsTheBits) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int> shrunk;  // checked rows after the shrink to 5 rows
+    std::vector<int> regrown; // and after growing back to 12
+  } cases[] = {
+      {"two checks, one past the new end", [&] { g->setChecks(3, true); g->setChecks(9, true); }, {3}, {3}},
+      {"every row checked", [&] { g->CheckAll(); }, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"only rows past the new end", [&] { g->setChecks(7, true); g->setChecks(11, true); }, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->RowCount = 12;
+    g->ClearChecks();
+    c.act();
+    g->RowCount = 5;
+    EXPECT_EQ(checkedRows(), c.shrunk);
+    EXPECT_EQ(g->CheckCount(), static_cast<int>(c.shrunk.size()));
+    EXPECT_EQ(g->IsChecked(), !c.shrunk.empty());
+    g->RowCount = 12;
+    EXPECT_EQ(checkedRows(), c.regrown);
+    EXPECT_EQ(g->CheckCount(), static_cast<int>(c.regrown.size()));
+    g->RowCount = 5;
+    g->ClearChecks();
+    g->RowCount = 12;
+    EXPECT_EQ(checkedRows(), std::vector<int>{}) << "cleared after the shrink: nothing comes back";
+    EXPECT_EQ(g->CheckCount(), 0);
+  }
+}
+
 TEST_F(StdGrid, CtrlAChecksEveryDataRowAndReportsTheWholeGrid) {
   g->RowCount = 10;
   g->FixedRows = 3;
