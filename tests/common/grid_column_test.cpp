@@ -495,7 +495,7 @@ class GridAccessibility : public ColumnGrid {
 TEST_F(GridAccessibility, TheGridAndItsSelectedCellAsAScreenReaderSeesThem) {
   LONG count = 0;
   acc->get_accChildCount(&count);
-  EXPECT_EQ(count, 5 + 8 * 1000);
+  EXPECT_EQ(count, 5 * 8) << "every cell, and nothing else";
   EXPECT_EQ(name(0), u"columns");
   VARIANT role, state, sel;
   acc->get_accRole(child(0), &role);
@@ -565,6 +565,69 @@ TEST_F(GridAccessibility, TheEnumeratorHandsOutCellIds) {
   EXPECT_EQ(e->Reset(), S_OK);
   EXPECT_EQ(e->Next(1, nullptr, &got), E_INVALIDARG);
   copy->Release();
+  e->Release();
+}
+
+// Walks of the enumerator: Skip passes over as many children as Next hands out, every id handed
+// out names a cell, and a whole walk hands out exactly the child count.
+TEST_F(GridAccessibility, SkipNextAndTheChildCountAgree) {
+  IEnumVARIANT* e = nullptr;
+  ASSERT_EQ(acc->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);
+  struct Step {
+    ULONG skip, next;
+    HRESULT skipResult, nextResult;
+    std::vector<LONG> ids;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"skip within the first row", {{3, 2, S_OK, S_OK, {4, 5}}}},
+      {"skip a whole row", {{5, 1, S_OK, S_OK, {1001}}}},
+      {"skip after next", {{0, 4, S_OK, S_OK, {1, 2, 3, 4}}, {2, 1, S_OK, S_OK, {1002}}}},
+      {"up to the last cell", {{39, 2, S_OK, S_FALSE, {7005}}}},
+      {"skip to the end", {{40, 1, S_FALSE, S_FALSE, {}}}},
+      {"skip past the end", {{100000, 1, S_FALSE, S_FALSE, {}}, {1, 1, S_FALSE, S_FALSE, {}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e->Reset();
+    for (const Step& s : c.steps) {
+      if (s.skip) {
+        EXPECT_EQ(e->Skip(s.skip), s.skipResult);
+      }
+      std::vector<VARIANT> items(s.next);
+      ULONG got = 99;
+      EXPECT_EQ(e->Next(s.next, items.data(), &got), s.nextResult);
+      std::vector<LONG> ids;
+      for (ULONG i = 0; i < got; ++i) ids.push_back(items[i].lVal);
+      EXPECT_EQ(ids, s.ids);
+    }
+  }
+  // whole walks in batches, over grids of other shapes
+  for (auto [cols, rows] : {std::pair{5, 8}, std::pair{2, 3}, std::pair{1, 1}}) {
+    SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+    g->ColCount = cols;
+    g->RowCount = rows;
+    LONG count = 0;
+    acc->get_accChildCount(&count);
+    EXPECT_EQ(count, cols * rows);
+    e->Reset();
+    std::vector<LONG> walked;
+    VARIANT items[3];
+    ULONG got = 0;
+    do {
+      e->Next(3, items, &got);
+      for (ULONG i = 0; i < got; ++i) walked.push_back(items[i].lVal);
+    } while (got == 3);
+    EXPECT_EQ(static_cast<LONG>(walked.size()), count);
+    for (LONG id : walked) {
+      VARIANT role;
+      EXPECT_EQ(acc->get_accRole(child(id), &role), S_OK) << id;
+    }
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+    EXPECT_EQ(std::adjacent_find(walked.begin(), walked.end()), walked.end()) << "no id twice";
+  }
   e->Release();
 }
 
