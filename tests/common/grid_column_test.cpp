@@ -417,6 +417,73 @@ TEST_F(ColumnLayout, StaleOrDamagedEntriesAreReadLeniently) {
   }
 }
 
+// Damaged layouts: a width that is no width gives the column its described width, and the
+// selection column, which holds the header menu's button, stays first and shown.
+TEST_F(ColumnLayout, DamagedLayoutsKeepTheSelectionColumnFirstAndShownAndRefuseBadWidths) {
+  using Col = std::tuple<const char*, int, bool>;
+  const int kAsText = 567;  // a width the file then holds as text
+  struct Case {
+    const char* name;
+    std::vector<Col> columns;
+    std::vector<int> ids;
+    int nameWidth;  // -1: hidden
+  } cases[] = {
+      {"a zero width", {{"sel", 20, false}, {"name", 0, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 80},
+      {"a width stored as text", {{"sel", 20, false}, {"name", kAsText, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 80},
+      {"a huge width", {{"sel", 20, false}, {"name", 2000000, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 80},
+      {"a zero width for the selection column", {{"sel", 0, false}, {"name", 50, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 50},
+      {"every column hidden", {{"sel", 20, true}, {"name", 80, true}, {"qty", 60, true}, {"unit", 40, true}, {"note", 70, true}}, {0, 1, 2, 3, 4}, -1},
+      {"the selection column hidden", {{"sel", 20, true}, {"name", 80, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 80},
+      {"the selection column moved second", {{"note", 70, false}, {"sel", 20, false}, {"unit", 40, false}, {"name", 90, false}, {"qty", 60, false}}, {0, 4, 3, 1, 2}, 90},
+      {"the selection column moved last", {{"name", 80, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}, {"sel", 20, true}}, {0, 1, 2, 3, 4}, 80},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove(dir / "grids.xml");
+    {
+      auto* store = Construct<config::GridsConfig>(file().c_str());
+      config::Grid* e = store->add(u"columns");
+      for (auto [id, w, hidden] : k.columns) {
+        auto* c = static_cast<config::Column*>(e->columns->Add());
+        c->Id = id;
+        c->Width = w;
+        c->Hidden = hidden;
+      }
+      store->Free();  // saved
+    }
+    std::ifstream in(dir / "grids.xml");
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    size_t at = xml.find(">" + std::to_string(kAsText) + "<");
+    bool asText = std::get<1>(k.columns[1]) == kAsText;
+    ASSERT_EQ(at != std::string::npos, asText) << xml;
+    if (asText) {
+      size_t type = xml.rfind("Type=\"2\"", at);
+      ASSERT_NE(type, std::string::npos) << xml;
+      xml.replace(at, std::to_string(kAsText).size() + 2, ">wide<");
+      xml.replace(type, 8, "Type=\"6\"");
+      std::ofstream(dir / "grids.xml") << xml;
+    }
+    auto* store = Construct<config::GridsConfig>(file().c_str());
+    MX_column_grid::GridsConfig = store;
+    MX_column_grid* x = fresh();
+    std::vector<int> ids;
+    for (int c = 0; c < x->ColCount; ++c) ids.push_back(x->get_col_id(c));
+    EXPECT_EQ(ids, k.ids);
+    EXPECT_FALSE(x->getColHidden(0)) << "the selection column is shown";
+    EXPECT_GT(x->ColWidths[0], 0);
+    EXPECT_TRUE(x->isOnMenuButton(3, 3)) << "the header menu's button is there to click";
+    if (k.nameWidth < 0) {
+      EXPECT_TRUE(x->getColHidden(1));
+    } else {
+      EXPECT_EQ(x->getColWidths(x->get_col_nr(1)), k.nameWidth);
+    }
+    MX_column_grid::GridsConfig = nullptr;
+    delete x;
+    store->Free();
+  }
+}
+
 TEST_F(ColumnLayout, AFileThatDoesNotParseLeavesTheGridItsColumns) {
   std::ofstream(dir / "grids.xml") << "<?xml version=\"1.0\"?><Object><Grids><Item><Name>col";
   auto* store = Construct<config::GridsConfig>(file().c_str());
