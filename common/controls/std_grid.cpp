@@ -438,7 +438,12 @@ void MX_standard_grid::customDrawCells(int col0, int row0, int x0, int y0, int x
 
 void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawState state) {
   if (!getCellData(col, row, rect, &state, false)) return;
-  int w = rect.Width(), h = rect.Height();
+  // A cell its handler widened (a message across the row) is composed whole, and each grid cell
+  // copies its own part of it: the part at the cell's place in the row.
+  int partLeft = 0;
+  if (cell_.rect.Left != rect.Left || cell_.rect.Right != rect.Right)
+    partLeft = std::clamp(get_some_cols_width(0, col - 1) - cell_.rect.Left, 0, std::max(0, cellRect_.Width() - 1));
+  int w = cellRect_.Width(), h = cellRect_.Height();
   if (bitmap->GetWidth() < w + 1 || bitmap->GetHeight() < h + 1)
     bitmap->SetSize(std::max(bitmap->GetWidth(), w + 1), std::max(bitmap->GetHeight(), h + 1));
   TCanvas* bc = bitmap->Canvas;
@@ -492,7 +497,7 @@ void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawSt
     }
   }
   finishCellDrawing(bc, cellRect_);
-  BitBlt(Canvas->Handle, rect.Left, rect.Top, w + 1, h + 1, bc->Handle, 0, 0, SRCCOPY);
+  BitBlt(Canvas->Handle, rect.Left, rect.Top, rect.Width() + 1, rect.Height() + 1, bc->Handle, partLeft, 0, SRCCOPY);
 }
 
 bool MX_standard_grid::drawCellBackground(TCanvas* canvas, const TRect& rect) {

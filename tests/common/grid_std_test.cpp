@@ -1,5 +1,8 @@
 // The standard grid: the cell data cycle, colours and fonts, sizes, row checks, selection by
 // mouse, keys and wheel, accessibility events, links, and its painting.
+#include <climits>
+#include <cstdlib>
+
 #include <Clipbrd.hpp>
 #include <oleacc.h>
 
@@ -168,6 +171,38 @@ TEST_F(StdGrid, MessageRowSpansEveryColumn) {
   EXPECT_EQ(c.flags, gcfReadOnly | gcfHideText);
   EXPECT_TRUE(c.hasTextFormat(DT_CENTER));
   EXPECT_EQ(g->GetCellTextWidth(2, 3), 0) << "left out of measuring";
+}
+
+// Painted, the message is one cell across the row: its text centred in the row whichever grid
+// cell it falls in, and no column lines inside it.
+TEST_F(StdGrid, AMessageRowIsPaintedOnceAcrossTheWholeRow) {
+  g->Colors()->LineColor = static_cast<TColor>(0x404040);
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row == 3) c.setMessageRow(u"No data here");
+  };
+  g->setRow(5);
+  pixel(g, 0, 0);
+  savePicture("std_grid_message_row.png");
+  TRect row(g->CellRect(0, 3).Left, g->CellRect(0, 3).Top, g->CellRect(3, 3).Right, g->CellRect(0, 3).Bottom);
+  TColor bg = at(g->Left + row.Left + 2, g->Top + row.Top + 2);
+  int left = INT_MAX, right = -1;
+  for (int y = row.Top + 1; y < row.Bottom - 1; ++y)
+    for (int x = row.Left; x < row.Right; ++x)
+      if (at(g->Left + x, g->Top + y) == static_cast<TColor>(0x000000)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0) << "the message is drawn";
+  int centre = (row.Left + row.Right) / 2;
+  EXPECT_LE(std::abs((left + right) / 2 - centre), 3) << "centred in the row: " << left << " to " << right;
+  EXPECT_LT(left, g->CellRect(1, 3).Right) << "across the grid cells";
+  EXPECT_GT(right, g->CellRect(2, 3).Left);
+  for (int c = 0; c < 3; ++c) {
+    TColor line = at(g->Left + g->CellRect(c, 3).Right, g->Top + row.Top + 2);
+    EXPECT_EQ(line, bg) << "no column line after column " << c;
+  }
+  EXPECT_EQ(at(g->Left + g->CellRect(1, 4).Right, g->Top + g->CellRect(1, 4).Top + 2), static_cast<TColor>(0x404040))
+      << "the other rows keep theirs";
 }
 
 TEST_F(StdGrid, CellsOutOfRangeReadAsEmptyAndAreNeverChecked) {
