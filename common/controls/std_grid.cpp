@@ -549,16 +549,45 @@ void MX_standard_grid::drawSortArrow(TCanvas* canvas) {
   tri(0, 0, clBtnShadow);
 }
 
-void MX_standard_grid::DrawCheckSymbol(TCanvas* canvas, const TRect& rect) {
+void MX_standard_grid::DrawCellText(TCanvas* canvas, const UnicodeString& text, const TRect& rect, const TEXT_ELEM& style,
+                                     int format) {
+  MX_FONT* slot = getMxFont(style.fontIndex);
+  canvas->Font->Assign(slot->font);
   RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-  SetTextColor(canvas->Handle, ColorToRGB(cell_.textElem.textColor));
-  SetBkMode(canvas->Handle, TRANSPARENT);
-  DrawTextW(canvas->Handle, u"\u221A", 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  drawGridText(canvas->Handle, slot->averageCharWidth, style.textColor, r, text, static_cast<UINT>(format));
+}
+
+void MX_standard_grid::drawSymbol(char16_t symbol, const TEXT_ELEM& style, const TRect& rect) {
+  TCanvas* canvas = bitmap->Canvas;
+  canvas->Font->Assign(getMxFont(style.fontIndex)->font);
+  RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+  SetTextColor(canvas->Handle, ColorToRGB(style.textColor));
+  int mode = SetBkMode(canvas->Handle, TRANSPARENT);
+  DrawTextW(canvas->Handle, &symbol, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SetBkMode(canvas->Handle, mode);
+}
+
+void MX_standard_grid::DrawCheckSymbol(const TEXT_ELEM& style, const TRect& rect) { drawSymbol(u'\u221A', style, rect); }
+
+void MX_standard_grid::DrawSumSymbol(const TEXT_ELEM& style, const TRect& rect) { drawSymbol(u'\u2211', style, rect); }
+
+void MX_standard_grid::drawSelectedCellFrame() {
+  HDC dc = Canvas->Handle;
+  const TRect& r = cell_.rect;
+  TColor color = colors_->FocusedBorder;
+  if (cell_.drawParts & 8) {
+    hLine(dc, r.Left - 1, r.Top - 1, r.Right + 1, color);
+    hLine(dc, r.Left - 1, r.Bottom, r.Right + 1, color);
+  }
+  if (cell_.drawParts & 32) {
+    vLine(dc, r.Left - 1, r.Top - 1, r.Bottom + 1, color);
+    vLine(dc, r.Right, r.Top - 1, r.Bottom + 1, color);
+  }
 }
 
 void MX_standard_grid::finishCellDrawing(TCanvas* canvas, const TRect& rect) {
   if (cell_.col == 0 && useChecks_ && UseChecksOptions.Contains(ucDrawCheck) && getChecks(cell_.row))
-    DrawCheckSymbol(canvas, rect);
+    DrawCheckSymbol(cell_.textElem, rect);
   if (OnCellFinish) OnCellFinish(this, canvas, rect, cell_);
 }
 
