@@ -131,23 +131,15 @@ int MX_tree_grid::countGridRows() {
   nodeRowsBuilt_ = false;
   int leading = GetFixedRows() + (rowsOnTop_ ? AdditionalsRows : 0);
   items_.assign(leading, nullptr);
+  // The check bits are the shown nodes' checked flags, row by row: a check stays on its node
+  // whatever row the node moves to, and rows without a node have none.
+  checks_.assign(leading, false);
+  checkCount_ = 0;
   int shownTop = 0;
   for (Smp_Node* r : roots_) appendRows(r, shownTop);
   if (!rowsOnTop_ && AdditionalsRows > 0) items_.insert(items_.end(), AdditionalsRows, nullptr);
-  checksFromNodes();
+  checks_.resize(items_.size(), false);
   return static_cast<int>(items_.size());
-}
-
-// The check bits are the shown nodes' checked flags, row by row: a check stays on its node
-// whatever row the node moves to, and rows without a node have none.
-void MX_tree_grid::checksFromNodes() {
-  checks_.assign(items_.size(), false);
-  checkCount_ = 0;
-  for (size_t r = 0; r < items_.size(); ++r)
-    if (items_[r] && static_cast<Smp_Node*>(items_[r])->isChecked()) {
-      checks_[r] = true;
-      ++checkCount_;
-    }
 }
 
 void MX_tree_grid::appendRows(Smp_Node* root, int& shownTop) {
@@ -161,6 +153,8 @@ void MX_tree_grid::appendRows(Smp_Node* root, int& shownTop) {
     if (!show) continue;
     if (n->level == base) ++shownTop;
     items_.push_back(n);
+    checks_.push_back(n->isChecked());
+    checkCount_ += n->isChecked() ? 1 : 0;
   }
 }
 

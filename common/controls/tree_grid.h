@@ -97,7 +97,6 @@ class MX_tree_grid : public MX_common_grid {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void ColWidthsChanged() override;
   void appendRows(Smp_Node* root, int& shownTop);
-  void checksFromNodes();
 
   TMenuItem* separator_ = nullptr;
   TMenuItem* expandAll_ = nullptr;
