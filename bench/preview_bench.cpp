@@ -2,6 +2,7 @@
 // - the preview of a report of n elements (the table built, grouped, expanded, laid into the tree
 //   grid and its visible page painted) against the report builder alone, in the same run and with
 //   the same progress closure, so the ratio x_builder is what the preview adds;
+// - the first sort by a text or a number column of a report of n elements (a header click);
 // - one keystroke in the property chooser's search over n properties (the tree filtered, sorted,
 //   laid into the grid and the visible page painted), which should grow linearly with n.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +115,68 @@ void BM_PreviewAgainstBuilder(benchmark::State& state) {
 BENCHMARK(BM_PreviewAgainstBuilder)
     ->Arg(10000)
     ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The preview's first sort by a column: a header click on a report of n elements whose rows are
+// in the report's own (mixed) order, sorted by the preview's comparisons (texts as the user's
+// locale orders them, numbers by value) and laid into the grid again. Each iteration regenerates
+// the preview unsorted first, untimed. The time is the click's; click_cpu_ms is the thread's CPU
+// time of the click (steadier on a loaded machine), sort_cpu_ms that of the sort alone.
+double threadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_PreviewFirstSort(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int gridCol = static_cast<int>(state.range(1));
+  bench::openGeneratedModel(n, folder());
+  startScreen();
+  Product plugin;
+  exporter::Exporter report;
+  bench::defineGeneratedReport(report);
+  TForm* form = windowForm();
+  auto* preview = new gui::TformPreview(&plugin, nullptr, &report);
+  preview->Parent = form;
+  preview->Align = alClient;
+  vclsim::processMessages();
+  auto unsorted = [&] {
+    preview->grid->setSortColNumber(-1);
+    preview->grid->setSortColType(sctDown);
+    preview->regeneratePreview();
+  };
+  double clickCpu = 0, sortCpu = 0;
+  for (auto _ : state) {
+    unsorted();
+    auto t = Clock::now();
+    double c = threadCpu();
+    preview->gridOnClickHead(preview->grid, gridCol, 0);
+    clickCpu += threadCpu() - c;
+    state.SetIterationTime(since(t));
+
+    unsorted();
+    preview->grid->setSortColNumber(gridCol);
+    c = threadCpu();
+    preview->sortByColumn();
+    sortCpu += threadCpu() - c;
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["grid_rows"] = static_cast<int>(preview->grid->RowCount);
+  state.counters["click_cpu_ms"] = clickCpu * 1e3 / runs;
+  state.counters["sort_cpu_ms"] = sortCpu * 1e3 / runs;
+  state.SetLabel(gridCol == 3 ? "text column (Name)" : "number column (Width)");
+  delete preview;
+  form->Release();
+  vclsim::processMessages();
+  lumora::viewer().clearCalls();
+}
+// Grid column 2 + i shows the report's column i: 1 Name (texts), 6 Width (numbers).
+BENCHMARK(BM_PreviewFirstSort)
+    ->Args({100000, 3})
+    ->Args({100000, 8})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

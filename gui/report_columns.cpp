@@ -366,8 +366,9 @@ void TformColumns::countGrouping() {
 void TformColumns::rebuildRows() {
   // Columns removed or added change how many group: the limit counts the columns there are.
   countGrouping();
-  grid->RowCount = static_cast<int>(report->columns.size()) + kFixedRows + 1;
+  // The checks belong to the rows as they were: cleared before the rows change.
   grid->ClearChecks();
+  grid->RowCount = static_cast<int>(report->columns.size()) + kFixedRows + 1;
   grid->UpdateView();
   updateButtons();
 }

@@ -5,6 +5,7 @@
 #include <Controls.hpp>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -807,32 +808,85 @@ bool less(const xls::Value& a, const xls::Value& b) {
   return compareText(a.toText(), b.toText()) < 0;
 }
 
+// A row beside its key: numbers are compared without going to the row, texts by their sort keys
+// (which order them as compareText does) in one buffer of the sort.
+struct KeyedRow {
+  xls::Row* row;
+  const xls::Value* value;
+  double number;
+  xls::Value::Type type;
+  std::uint32_t keyAt, keyLength;  // no key (an empty text, or none made): length 0
+};
+
+struct KeyedLess {
+  const std::vector<unsigned char>* keys;
+  bool descending;
+  bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
+  bool before(const KeyedRow& a, const KeyedRow& b) const {
+    if (a.type == b.type && a.type != xls::Value::Text) return a.type != xls::Value::None && a.number - b.number < 0;
+    if (a.keyLength && b.keyLength) {
+      const unsigned char* k = keys->data();
+      int c = std::memcmp(k + a.keyAt, k + b.keyAt, std::min(a.keyLength, b.keyLength));
+      return c < 0 || (c == 0 && a.keyLength < b.keyLength);
+    }
+    return less(*a.value, *b.value);
+  }
+};
+
+// Appends the sort key of a text; its length, or 0 when the text has none.
+std::uint32_t appendSortKey(const String& text, std::vector<unsigned char>& keys) {
+  if (text.IsEmpty()) return 0;
+  unsigned char small[256];
+  auto map = [&](unsigned char* to, int size) {
+    return LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, text.c_str(), text.Length(), reinterpret_cast<LPWSTR>(to), size);
+  };
+  int n = map(small, sizeof small);
+  const std::size_t at = keys.size();
+  if (n > 0) {
+    keys.insert(keys.end(), small, small + n);
+  } else {
+    n = map(nullptr, 0);
+    if (n <= 0) return 0;
+    keys.resize(at + static_cast<std::size_t>(n));
+    if (map(keys.data() + at, n) != n) {
+      keys.resize(at);
+      return 0;
+    }
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
+// The children of a row (its summary and spacer rows last) by the key, each child's own children
+// first. The chain is linked again in place: parents, levels and the tree's count stay as they are.
 void sortRows(xls::Row* row, int i, bool descending) {
   if (!row->firstChild || row->isChildrenHidden()) return;
   if (!row->firstChild->nextSibling) {
     sortRows(row->firstChildRow(), i, descending);
     return;
   }
-  std::vector<xls::Row*> children;
-  for (xls::Row* c = row->firstChildRow(); c; c = c->nextRow())
-    if (c != row->summaryRow && c != row->spacerRow) children.push_back(c);
-  for (xls::Row* c : children)
+  std::vector<KeyedRow> keyed;
+  std::vector<unsigned char> keys;
+  for (xls::Row* c = row->firstChildRow(); c; c = c->nextRow()) {
+    if (c == row->summaryRow || c == row->spacerRow) continue;
     if (c->firstChild) sortRows(c, i, descending);
-  auto key = [i](const xls::Row* r) -> const xls::Value& {
-    return i >= 0 && static_cast<std::size_t>(i) < r->cells.size()
-               ? r->cells[static_cast<std::size_t>(i)].value
-               : r->summary.value;
-  };
-  std::stable_sort(children.begin(), children.end(), [&](const xls::Row* a, const xls::Row* b) {
-    return descending ? less(key(b), key(a)) : less(key(a), key(b));
-  });
-  for (xls::Row* c : children) c->unlink();
-  for (xls::Row* c : children) row->addLastChild(c);
+    const xls::Value& v =
+        i >= 0 && static_cast<std::size_t>(i) < c->cells.size() ? c->cells[static_cast<std::size_t>(i)].value : c->summary.value;
+    KeyedRow k{c, &v, v.number, v.type, static_cast<std::uint32_t>(keys.size()), 0};
+    if (v.type == xls::Value::Text) k.keyLength = appendSortKey(v.text, keys);
+    keyed.push_back(k);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), KeyedLess{&keys, descending});
   for (xls::Row* extra : {row->summaryRow, row->spacerRow})
-    if (extra) {
-      extra->unlink();
-      row->addLastChild(extra);
-    }
+    if (extra && extra->parent == row) keyed.push_back(KeyedRow{extra, nullptr, 0, xls::Value::None, 0, 0});
+  Smp_Node* previous = nullptr;
+  for (const KeyedRow& k : keyed) {
+    k.row->prevSibling = previous;
+    if (previous) previous->nextSibling = k.row;
+    previous = k.row;
+  }
+  previous->nextSibling = nullptr;
+  row->firstChild = keyed.front().row;
+  row->lastChild = previous;
 }
 
 }  // namespace

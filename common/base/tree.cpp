@@ -1,7 +1,6 @@
 #include "common/base/tree.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "common/base/buffers.h"
 
@@ -204,7 +203,12 @@ void Smp_Node::sortChildren(Smp_Compare compare, bool recursive) {
   auto** a = static_cast<Smp_Node**>(nodes.items);
   sortNodes(
       a, nodes.count, [compare](Smp_Node* const& x, Smp_Node* const& y) { return compare(&x, &y) < 0; },
-      [&] { std::qsort(a, static_cast<std::size_t>(nodes.count), sizeof(Smp_Node*), compare); });
+      // stable whatever the C library's qsort would do: equal keys keep their order
+      [&] {
+        std::stable_sort(a, a + nodes.count, [compare](Smp_Node* const& x, Smp_Node* const& y) {
+          return compare(&x, &y) < 0;
+        });
+      });
   relinkChildren(a, nodes.count);
 }
 

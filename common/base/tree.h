@@ -29,7 +29,7 @@ class Smp_Node {
   Smp_Node(const Smp_Node&) = delete;
   Smp_Node& operator=(const Smp_Node&) = delete;
 
-  // Quicksort of the children (not stable); a null comparator does nothing.
+  // Sorts the children by the comparator, equal ones in their order; a null comparator does nothing.
   virtual void sortChildren(Smp_Compare compare, bool recursive);
   // Copy of the node without links; the base answers null.
   virtual Smp_Node* clone(Smp_Clone_Callback callback) const;

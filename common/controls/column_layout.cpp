@@ -57,7 +57,10 @@ void MX_column_grid::addMissingColumns(config::Grid* e) {
 
 // A stored layout is read leniently: columns it names that no longer exist are dropped from the
 // entry, columns it lacks keep their place, and each id is used at most once, so the grid keeps
-// every one of its columns whatever the entry holds.
+// every one of its columns whatever the entry holds. A width that is not a width (0 or less, as
+// a width stored as text reads, or past 10000) gives the column its described width. The
+// selection column (id 0, where the header menu's button sits) stays first and shown, as the
+// chooser keeps it.
 void MX_column_grid::SetColumnsFromGridData(config::Grid* e) {
   bool valid = isValidData();
   DontUpdateView();
@@ -80,24 +83,24 @@ void MX_column_grid::SetColumnsFromGridData(config::Grid* e) {
   }
   for (int id = 0; id < n; ++id)
     if (!used[id]) order.push_back(id);
+  auto selection = std::find(order.begin(), order.end(), 0);
+  std::rotate(order.begin(), selection, selection + 1);
   for (int g = 0; g < n; ++g) {
     ids_[g] = order[g];
     cols_[order[g]] = g;
   }
   AnsiString alignText(std::to_string(init_.alignColId).c_str());
-  for (int k = 0; k < e->columnCount() && k < n; ++k) {
+  for (int k = 0; k < e->columnCount(); ++k) {
     config::Column* col = e->column(k);
-    int id = order[k];
+    int id = getColumnIdFromString(col->Id);
     if (e->AlignCol && col->Id == alignText) continue;
     int w = col->Width;
-    if (w < 0 || w > 10000) w = columns_->item(id)->Width;
+    if (w <= 0 || w > 10000) w = columns_->item(id)->Width;
     set_width(id, w);
-    setColHidden(id, col->Hidden);
+    setColHidden(id, id != 0 && col->Hidden);
   }
-  for (int g = e->columnCount(); g < n; ++g) {
-    int id = order[g];
-    TStringGrid::SetColWidth(g, columns_->item(id)->Hidden ? -1 : rememberedWidth(id));
-  }
+  for (int id = 0; id < n; ++id)
+    if (!used[id]) TStringGrid::SetColWidth(cols_[id], columns_->item(id)->Hidden ? -1 : rememberedWidth(id));
   setAlignColId(e->AlignCol ? init_.alignColId : -1);
   setOneLineList(e->OneLineList);
   applyFixedCols();

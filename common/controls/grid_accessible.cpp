@@ -1,5 +1,7 @@
 #include "common/controls/grid_accessible.h"
 
+#include <algorithm>
+
 #include "common/base/utf_text.h"
 #include "common/controls/column_grid.h"
 
@@ -168,19 +170,19 @@ HRESULT Accessible::accDoDefaultAction(VARIANT) { return detached ? RPC_E_DISCON
 HRESULT Accessible::put_accName(VARIANT, BSTR) { return detached ? RPC_E_DISCONNECTED : E_NOTIMPL; }
 HRESULT Accessible::put_accValue(VARIANT, BSTR) { return detached ? RPC_E_DISCONNECTED : DISP_E_MEMBERNOTFOUND; }
 
-// The children are handed out in id order; ids that name no child are passed over.
+// The children are handed out in id order, each id one that names a child; Skip passes over
+// as many as Next would hand out.
 HRESULT Accessible::Next(ULONG count, VARIANT* items, ULONG* fetched) {
   if (fetched) *fetched = 0;
   if (detached) return RPC_E_DISCONNECTED;
   if (!items) return E_INVALIDARG;
   ULONG n = 0;
   LONG total = childCount();
+  if (position_ > total) position_ = total;
   while (n < count && position_ < total) {
-    ++position_;
-    if (!validChild(position_)) continue;
     VariantInit(&items[n]);
     items[n].vt = VT_I4;
-    items[n].lVal = position_;
+    items[n].lVal = childAt(position_++);
     ++n;
   }
   if (fetched) *fetched = n;
@@ -190,7 +192,7 @@ HRESULT Accessible::Next(ULONG count, VARIANT* items, ULONG* fetched) {
 HRESULT Accessible::Skip(ULONG count) {
   if (detached) return RPC_E_DISCONNECTED;
   LONG total = childCount();
-  long long p = static_cast<long long>(position_) + count;
+  long long p = static_cast<long long>(std::min<LONG>(position_, total)) + count;
   position_ = static_cast<int>(p > total ? total : p);
   return position_ >= total ? S_FALSE : S_OK;
 }
@@ -219,9 +221,13 @@ GridAccessible::GridAccessible(MX_column_grid* grid) : grid_(grid) {
 
 Accessible* GridAccessible::createClone() { return new GridAccessible(grid_); }
 
-LONG GridAccessible::childCount() {
-  if (!grid_) return 0;
-  return grid_->Columns()->Count + grid_->RowCount * 1000;
+LONG GridAccessible::columns() const { return grid_ ? std::min<LONG>(grid_->GetColCount(), 1000) : 0; }
+
+LONG GridAccessible::childCount() { return grid_ ? grid_->RowCount * columns() : 0; }
+
+LONG GridAccessible::childAt(LONG position) {
+  LONG cols = columns();
+  return cols > 0 ? position / cols * 1000 + position % cols + 1 : 0;
 }
 
 bool GridAccessible::validChild(LONG id) {

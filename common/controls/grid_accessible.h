@@ -56,13 +56,17 @@ class Accessible : public IAccessible, public IEnumVARIANT {
   HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** copy) override;
 
   virtual Accessible* createClone() = 0;
+  // The number of children the enumerator hands out.
   virtual LONG childCount() = 0;
+  // The id of the child at an enumeration position (0 to childCount - 1).
+  virtual LONG childAt(LONG position) { return position + 1; }
   virtual BSTR childName(LONG id) = 0;
   virtual LONG childRole(LONG id) = 0;
   virtual LONG childState(LONG id) = 0;
   virtual LONG focusedChild() = 0;
   // Whether a child id names a child (0 is the window itself).
   virtual bool validChild(LONG id) { return id >= 0 && id <= childCount(); }
+  // The number of children the enumerator handed out or skipped.
   int position() const { return position_; }
 
  protected:
@@ -78,7 +82,10 @@ class GridAccessible : public Accessible {
  public:
   explicit GridAccessible(MX_column_grid* grid);
   Accessible* createClone() override;
+  // Every cell: RowCount x the columns that have ids (at most 1000 per row).
   LONG childCount() override;
+  // The cells row by row, each row's from column 0.
+  LONG childAt(LONG position) override;
   BSTR childName(LONG id) override;
   LONG childRole(LONG id) override;
   LONG childState(LONG id) override;
@@ -88,6 +95,7 @@ class GridAccessible : public Accessible {
   void forgetGrid() { grid_ = nullptr; }
 
  private:
+  LONG columns() const;
   MX_column_grid* grid_;
   int lastCol_ = 0;
 };

@@ -438,10 +438,12 @@ void MX_standard_grid::customDrawCells(int col0, int row0, int x0, int y0, int x
 
 void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawState state) {
   if (!getCellData(col, row, rect, &state, false)) return;
-  // A cell that spans columns (a message row) is composed whole; each column shows its slice.
-  const int cw = rect.Width(), h = rect.Height();
-  const int w = std::max(cw, cellRect_.Width());
-  const int sliceX = w > cw ? std::clamp(get_some_cols_width(0, col - 1) - cell_.rect.Left, 0, w - cw) : 0;
+  // A cell its handler widened (a message across the row) is composed whole, and each grid cell
+  // copies its own part of it: the part at the cell's place in the row.
+  int partLeft = 0;
+  if (cell_.rect.Left != rect.Left || cell_.rect.Right != rect.Right)
+    partLeft = std::clamp(get_some_cols_width(0, col - 1) - cell_.rect.Left, 0, std::max(0, cellRect_.Width() - 1));
+  int w = cellRect_.Width(), h = cellRect_.Height();
   if (bitmap->GetWidth() < w + 1 || bitmap->GetHeight() < h + 1)
     bitmap->SetSize(std::max(bitmap->GetWidth(), w + 1), std::max(bitmap->GetHeight(), h + 1));
   TCanvas* bc = bitmap->Canvas;
@@ -495,7 +497,7 @@ void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawSt
     }
   }
   finishCellDrawing(bc, cellRect_);
-  BitBlt(Canvas->Handle, rect.Left, rect.Top, cw + 1, h + 1, bc->Handle, sliceX, 0, SRCCOPY);
+  BitBlt(Canvas->Handle, rect.Left, rect.Top, rect.Width() + 1, rect.Height() + 1, bc->Handle, partLeft, 0, SRCCOPY);
 }
 
 bool MX_standard_grid::drawCellBackground(TCanvas* canvas, const TRect& rect) {
@@ -547,16 +549,45 @@ void MX_standard_grid::drawSortArrow(TCanvas* canvas) {
   tri(0, 0, clBtnShadow);
 }
 
-void MX_standard_grid::DrawCheckSymbol(TCanvas* canvas, const TRect& rect) {
+void MX_standard_grid::DrawCellText(TCanvas* canvas, const UnicodeString& text, const TRect& rect, const TEXT_ELEM& style,
+                                     int format) {
+  MX_FONT* slot = getMxFont(style.fontIndex);
+  canvas->Font->Assign(slot->font);
   RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-  SetTextColor(canvas->Handle, ColorToRGB(cell_.textElem.textColor));
-  SetBkMode(canvas->Handle, TRANSPARENT);
-  DrawTextW(canvas->Handle, u"\u221A", 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  drawGridText(canvas->Handle, slot->averageCharWidth, style.textColor, r, text, static_cast<UINT>(format));
+}
+
+void MX_standard_grid::drawSymbol(char16_t symbol, const TEXT_ELEM& style, const TRect& rect) {
+  TCanvas* canvas = bitmap->Canvas;
+  canvas->Font->Assign(getMxFont(style.fontIndex)->font);
+  RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+  SetTextColor(canvas->Handle, ColorToRGB(style.textColor));
+  int mode = SetBkMode(canvas->Handle, TRANSPARENT);
+  DrawTextW(canvas->Handle, &symbol, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SetBkMode(canvas->Handle, mode);
+}
+
+void MX_standard_grid::DrawCheckSymbol(const TEXT_ELEM& style, const TRect& rect) { drawSymbol(u'\u221A', style, rect); }
+
+void MX_standard_grid::DrawSumSymbol(const TEXT_ELEM& style, const TRect& rect) { drawSymbol(u'\u2211', style, rect); }
+
+void MX_standard_grid::drawSelectedCellFrame() {
+  HDC dc = Canvas->Handle;
+  const TRect& r = cell_.rect;
+  TColor color = colors_->FocusedBorder;
+  if (cell_.drawParts & 8) {
+    hLine(dc, r.Left - 1, r.Top - 1, r.Right + 1, color);
+    hLine(dc, r.Left - 1, r.Bottom, r.Right + 1, color);
+  }
+  if (cell_.drawParts & 32) {
+    vLine(dc, r.Left - 1, r.Top - 1, r.Bottom + 1, color);
+    vLine(dc, r.Right, r.Top - 1, r.Bottom + 1, color);
+  }
 }
 
 void MX_standard_grid::finishCellDrawing(TCanvas* canvas, const TRect& rect) {
   if (cell_.col == 0 && useChecks_ && UseChecksOptions.Contains(ucDrawCheck) && getChecks(cell_.row))
-    DrawCheckSymbol(canvas, rect);
+    DrawCheckSymbol(cell_.textElem, rect);
   if (OnCellFinish) OnCellFinish(this, canvas, rect, cell_);
 }
 
@@ -808,7 +839,7 @@ void MX_standard_grid::setSortColType(SORT_COL_TYPE v) {
 
 void MX_standard_grid::setUseChecks(bool v) {
   useChecks_ = v;
-  checks_.resize(GetRowCount(), false);
+  fitChecksToRows();
 }
 
 void MX_standard_grid::setPopupMenu(int index, TPopupMenu* menu) {
@@ -837,7 +868,17 @@ void MX_standard_grid::ColWidthsChanged() {
 
 void MX_standard_grid::SizeChanged(int OldColCount, int OldRowCount) {
   TStringGrid::SizeChanged(OldColCount, OldRowCount);
-  if (useChecks_ && GetRowCount() > static_cast<int>(checks_.size())) checks_.resize(GetRowCount(), false);
+  fitChecksToRows();
+}
+
+void MX_standard_grid::fitChecksToRows() {
+  size_t rows = static_cast<size_t>(std::max(0, GetRowCount()));
+  if (checks_.size() > rows) {
+    checkCount_ -= static_cast<int>(std::count(checks_.begin() + static_cast<std::ptrdiff_t>(rows), checks_.end(), true));
+    checks_.resize(rows);
+  } else {
+    checks_.resize(rows, false);
+  }
 }
 
 // --- checks ----------------------------------------------------------------------------------
@@ -862,7 +903,6 @@ void MX_standard_grid::CheckAll() {
   int last = GetRowCount() - 1;
   bool changed = false;
   for (int r = fixedRows_; r <= last; ++r) changed |= checkRow(r, true);
-  checkCount_ = GetRowCount() - fixedRows_;
   if (changed && OnCheckChanged) OnCheckChanged(this, MX::TRange{0, last});
 }
 

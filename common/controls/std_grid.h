@@ -262,6 +262,14 @@ class MX_standard_grid : public TStringGrid {
   const TRect& textRect() const { return textRect_; }
   bool isMetering() const { return metering_ > 0; }
   void drawCell(int col, int row, const TRect& rect, TGridDrawState state);
+  // A text in a style's font and text colour, on a transparent background.
+  void DrawCellText(TCanvas* canvas, const UnicodeString& text, const TRect& rect, const TEXT_ELEM& style, int format);
+  // "\u221A" or "\u2211" centred in a rectangle of the off-screen bitmap, in a style's font and colour.
+  void DrawCheckSymbol(const TEXT_ELEM& style, const TRect& rect);
+  void DrawSumSymbol(const TEXT_ELEM& style, const TRect& rect);
+  // Frames the prepared cell (its record's rectangle) on the grid's canvas in the FocusedBorder
+  // colour: the lines below it and above it with draw part 8, right and left of it with 32.
+  void drawSelectedCellFrame();
 
   // --- invalidation and sizes ---
   virtual void InvalidateCell(int col, int row);
@@ -311,7 +319,7 @@ class MX_standard_grid : public TStringGrid {
   void SetCheckAdd(int row);
   void SetCheckUpTo(int row);
   void CheckAll();
-  void ClearChecks();
+  virtual void ClearChecks();
   void NotCheckMouseUp() { mouseDownRow_ = -1; }
   int GetMouseDownRow() const { return mouseDownRow_; }
   bool toggleChecks = false;
@@ -336,7 +344,7 @@ class MX_standard_grid : public TStringGrid {
   void DrawCellBackGround(TCanvas* canvas, const TRect& rect);
   virtual void finishCellDrawing(TCanvas* canvas, const TRect& rect);
   void drawSortArrow(TCanvas* canvas);
-  void DrawCheckSymbol(TCanvas* canvas, const TRect& rect);
+  void drawSymbol(char16_t symbol, const TEXT_ELEM& style, const TRect& rect);
   int findRowHeight(int col, int row, bool forEditor);
   bool SelectCell(int ACol, int ARow) override;
   void CalcSizingState(int X, int Y, TGridState& State, int& Index, int& SizingPos, int& SizingOfs,
@@ -352,6 +360,8 @@ class MX_standard_grid : public TStringGrid {
   void TopLeftChanged() override;
   void SizeChanged(int OldColCount, int OldRowCount) override;
   void onChangeColors(TObject*);
+  // One check bit per row: rows that are gone take their checks with them.
+  void fitChecksToRows();
   bool inSizingZone(int x, int y);
   void mouseWheel(int delta);
 

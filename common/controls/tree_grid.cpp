@@ -131,9 +131,14 @@ int MX_tree_grid::countGridRows() {
   nodeRowsBuilt_ = false;
   int leading = GetFixedRows() + (rowsOnTop_ ? AdditionalsRows : 0);
   items_.assign(leading, nullptr);
+  // The check bits are the shown nodes' checked flags, row by row: a check stays on its node
+  // whatever row the node moves to, and rows without a node have none.
+  checks_.assign(leading, false);
+  checkCount_ = 0;
   int shownTop = 0;
   for (Smp_Node* r : roots_) appendRows(r, shownTop);
   if (!rowsOnTop_ && AdditionalsRows > 0) items_.insert(items_.end(), AdditionalsRows, nullptr);
+  checks_.resize(items_.size(), false);
   return static_cast<int>(items_.size());
 }
 
@@ -148,6 +153,8 @@ void MX_tree_grid::appendRows(Smp_Node* root, int& shownTop) {
     if (!show) continue;
     if (n->level == base) ++shownTop;
     items_.push_back(n);
+    checks_.push_back(n->isChecked());
+    checkCount_ += n->isChecked() ? 1 : 0;
   }
 }
 
@@ -231,6 +238,14 @@ bool MX_tree_grid::get_checks(int row) {
 void MX_tree_grid::SetChecksFromNodes() {
   for (int r = 0; r < GetRowCount(); ++r)
     if (auto* n = static_cast<Smp_Node*>(getItem(r))) checkRow(r, n->isChecked());
+}
+
+// Nodes that are not shown (inside collapsed ones) lose their checks too, so no old check
+// comes back when they are shown again.
+void MX_tree_grid::ClearChecks() {
+  MX_common_grid::ClearChecks();
+  for (Smp_Node* root : roots_)
+    for (Smp_Node* n = root; n && n->level >= root->level; n = n->next()) n->setChecked(false);
 }
 
 bool MX_tree_grid::checkRow(int row, bool v) {

@@ -68,6 +68,7 @@ class MX_tree_grid : public MX_common_grid {
   void check_branch(int row, bool checked);
   virtual bool get_checks(int row);
   void SetChecksFromNodes();
+  void ClearChecks() override;
 
   int getRootCount() const { return rootCount_; }
   void setRootCount(int v);

@@ -1,4 +1,4 @@
-// CompareStringW over ICU's collator.
+// CompareStringW and the sort keys of LCMapStringW over ICU's collator.
 #include "winnls.h"
 #include "winbase.h"
 
@@ -79,4 +79,45 @@ extern "C" int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR s1, int c
   }
   SetLastError(ERROR_SUCCESS);
   return r == UCOL_LESS ? CSTR_LESS_THAN : (r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN);
+}
+
+extern "C" int WINAPI LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcCount, LPWSTR dest,
+                                   int destCount) {
+  if (locale != LOCALE_USER_DEFAULT && locale != LOCALE_SYSTEM_DEFAULT && locale != LOCALE_INVARIANT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if ((flags & LCMAP_SORTKEY) == 0 || (flags & ~static_cast<DWORD>(LCMAP_SORTKEY | NORM_IGNORECASE)) != 0) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  if (!src || destCount < 0 || (destCount > 0 && !dest)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  UCollator* c = collator();
+  if (!c) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  std::u16string lowered;
+  const UChar* text = reinterpret_cast<const UChar*>(src);
+  int32_t length = srcCount < 0 ? -1 : srcCount;
+  if (flags & NORM_IGNORECASE) {
+    lowered = lowerCase(src, srcCount);
+    text = reinterpret_cast<const UChar*>(lowered.data());
+    length = static_cast<int32_t>(lowered.size());
+  }
+  auto* bytes = reinterpret_cast<uint8_t*>(dest);
+  const int32_t needed = ucol_getSortKey(c, text, length, bytes, destCount);
+  if (needed <= 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  if (destCount > 0 && needed > destCount) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return needed;
 }

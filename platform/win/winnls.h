@@ -30,6 +30,7 @@ typedef DWORD LCID;
 #define CSTR_LESS_THAN 1
 #define CSTR_EQUAL 2
 #define CSTR_GREATER_THAN 3
+#define LCMAP_SORTKEY 0x00000400
 
 extern "C" {
 // Linguistic comparison. Supported: the locales LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT and
@@ -40,4 +41,12 @@ extern "C" {
 // upper case at equal letters, digits compare character by character ("10" < "9"), and
 // hyphens and apostrophes are not ignored.
 int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR s1, int count1, LPCWSTR s2, int count2);
+// Sort keys (LCMAP_SORTKEY, with NORM_IGNORECASE or not): the bytes of the text's key in dest,
+// whose size is counted in bytes, as the platform does for this flag. Two keys compared byte by
+// byte (memcmp over the shorter length, then the shorter first) order their texts as
+// CompareStringW with the same flags does. The answer is the key's length in bytes with its
+// terminating 0; a size of 0 answers the length needed; a size too small fails with
+// ERROR_INSUFFICIENT_BUFFER. Other mappings fail with ERROR_INVALID_FLAGS.
+// NOTE: differs from Windows: the key bytes are ICU's, not the platform's.
+int WINAPI LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcCount, LPWSTR dest, int destCount);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,8 +216,27 @@ TEST(Tree, SortingRelinksChildrenAndKeepsCounts) {
   checkTree(t);
 }
 
+}  // namespace
+
+// A C library whose qsort orders equal keys its own way (here: each run of equal keys comes out
+// reversed). The C standard allows it, so no sort of the tree may rely on its qsort's order.
+extern "C" void qsort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*)) {
+  auto* b = static_cast<unsigned char*>(base);
+  std::vector<unsigned char> kept(size);
+  for (size_t i = 1; i < count; ++i) {
+    size_t j = i;
+    while (j > 0 && compare(b + (j - 1) * size, b + i * size) >= 0) --j;
+    if (j == i) continue;
+    std::memcpy(kept.data(), b + i * size, size);
+    std::memmove(b + (j + 1) * size, b + j * size, (i - j) * size);
+    std::memcpy(b + j * size, kept.data(), size);
+  }
+}
+
+namespace {
+
 // Children in every kind of order, odd and even in number: both sorts give the ordered chain with
-// every link mended; the stable sort keeps equal keys (the tens here) in their order.
+// every link mended and equal keys (the tens here) in their order.
 TEST(Tree, SortingOrdersChildrenInAnyStartingOrder) {
   struct Case {
     std::vector<int> ids;
@@ -243,17 +263,11 @@ TEST(Tree, SortingOrdersChildrenInAnyStartingOrder) {
       Smp_Tree t;
       auto* root = t.addRoot(new N(0));
       for (int id : c.ids) root->addLastChild(new N(id));
-      if (stable) {
+      if (stable)
         root->stableSortChildren([](const Smp_Node* a, const Smp_Node* b) { return idOf(a) / 10 < idOf(b) / 10; }, true);
-        EXPECT_EQ(shape(t.first), c.byTens);
-      } else {
+      else
         root->sortChildren(byTens, true);
-        std::vector<int> got;
-        for (Smp_Node* n = root->firstChild; n; n = n->nextSibling) got.push_back(idOf(n));
-        EXPECT_TRUE(std::is_permutation(got.begin(), got.end(), c.ids.begin(), c.ids.end()));
-        EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](int x, int y) { return x / 10 < y / 10; }))
-            << shape(t.first);
-      }
+      EXPECT_EQ(shape(t.first), c.byTens) << (stable ? "stableSortChildren" : "sortChildren");
       checkTree(t);
     }
   }

@@ -360,6 +360,73 @@ TEST_F(ColumnLayout, StaleOrDamagedEntriesAreReadLeniently) {
   }
 }
 
+// Damaged layouts: a width that is no width gives the column its described width, and the
+// selection column, which holds the header menu's button, stays first and shown.
+TEST_F(ColumnLayout, DamagedLayoutsKeepTheSelectionColumnFirstAndShownAndRefuseBadWidths) {
+  using Col = std::tuple<const char*, int, bool>;
+  const int kAsText = 567;  // a width the file then holds as text
+  struct Case {
+    const char* name;
+    std::vector<Col> columns;
+    std::vector<int> ids;
+    int nameWidth;  // -1: hidden
+  } cases[] = {
+      {"a zero width", {{"sel", 20, false}, {"name", 0, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 80},
+      {"a width stored as text", {{"sel", 20, false}, {"name", kAsText, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 80},
+      {"a huge width", {{"sel", 20, false}, {"name", 2000000, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 80},
+      {"a zero width for the selection column", {{"sel", 0, false}, {"name", 50, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 50},
+      {"every column hidden", {{"sel", 20, true}, {"name", 80, true}, {"qty", 60, true}, {"unit", 40, true}, {"note", 70, true}}, {0, 1, 2, 3, 4}, -1},
+      {"the selection column hidden", {{"sel", 20, true}, {"name", 80, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}}, {0, 1, 2, 3, 4}, 80},
+      {"the selection column moved second", {{"note", 70, false}, {"sel", 20, false}, {"unit", 40, false}, {"name", 90, false}, {"qty", 60, false}}, {0, 4, 3, 1, 2}, 90},
+      {"the selection column moved last", {{"name", 80, false}, {"qty", 60, false}, {"unit", 40, false}, {"note", 70, false}, {"sel", 20, true}}, {0, 1, 2, 3, 4}, 80},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove(dir / "grids.xml");
+    {
+      auto* store = Construct<config::GridsConfig>(file().c_str());
+      config::Grid* e = store->add(u"columns");
+      for (auto [id, w, hidden] : k.columns) {
+        auto* c = static_cast<config::Column*>(e->columns->Add());
+        c->Id = id;
+        c->Width = w;
+        c->Hidden = hidden;
+      }
+      store->Free();  // saved
+    }
+    std::ifstream in(dir / "grids.xml");
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    size_t at = xml.find(">" + std::to_string(kAsText) + "<");
+    bool asText = std::get<1>(k.columns[1]) == kAsText;
+    ASSERT_EQ(at != std::string::npos, asText) << xml;
+    if (asText) {
+      size_t type = xml.rfind("Type=\"2\"", at);
+      ASSERT_NE(type, std::string::npos) << xml;
+      xml.replace(at, std::to_string(kAsText).size() + 2, ">wide<");
+      xml.replace(type, 8, "Type=\"6\"");
+      std::ofstream(dir / "grids.xml") << xml;
+    }
+    auto* store = Construct<config::GridsConfig>(file().c_str());
+    MX_column_grid::GridsConfig = store;
+    MX_column_grid* x = fresh();
+    std::vector<int> ids;
+    for (int c = 0; c < x->ColCount; ++c) ids.push_back(x->get_col_id(c));
+    EXPECT_EQ(ids, k.ids);
+    EXPECT_FALSE(x->getColHidden(0)) << "the selection column is shown";
+    EXPECT_GT(x->ColWidths[0], 0);
+    EXPECT_TRUE(x->isOnMenuButton(3, 3)) << "the header menu's button is there to click";
+    if (k.nameWidth < 0) {
+      EXPECT_TRUE(x->getColHidden(1));
+    } else {
+      EXPECT_EQ(x->getColWidths(x->get_col_nr(1)), k.nameWidth);
+    }
+    MX_column_grid::GridsConfig = nullptr;
+    delete x;
+    store->Free();
+  }
+}
+
 TEST_F(ColumnLayout, AFileThatDoesNotParseLeavesTheGridItsColumns) {
   std::ofstream(dir / "grids.xml") << "<?xml version=\"1.0\"?><Object><Grids><Item><Name>col";
   auto* store = Construct<config::GridsConfig>(file().c_str());
@@ -438,7 +505,7 @@ class GridAccessibility : public ColumnGrid {
 TEST_F(GridAccessibility, TheGridAndItsSelectedCellAsAScreenReaderSeesThem) {
   LONG count = 0;
   acc->get_accChildCount(&count);
-  EXPECT_EQ(count, 5 + 8 * 1000);
+  EXPECT_EQ(count, 5 * 8) << "every cell, and nothing else";
   EXPECT_EQ(name(0), u"columns");
   VARIANT role, state, sel;
   acc->get_accRole(child(0), &role);
@@ -508,6 +575,69 @@ TEST_F(GridAccessibility, TheEnumeratorHandsOutCellIds) {
   EXPECT_EQ(e->Reset(), S_OK);
   EXPECT_EQ(e->Next(1, nullptr, &got), E_INVALIDARG);
   copy->Release();
+  e->Release();
+}
+
+// Walks of the enumerator: Skip passes over as many children as Next hands out, every id handed
+// out names a cell, and a whole walk hands out exactly the child count.
+TEST_F(GridAccessibility, SkipNextAndTheChildCountAgree) {
+  IEnumVARIANT* e = nullptr;
+  ASSERT_EQ(acc->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);
+  struct Step {
+    ULONG skip, next;
+    HRESULT skipResult, nextResult;
+    std::vector<LONG> ids;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"skip within the first row", {{3, 2, S_OK, S_OK, {4, 5}}}},
+      {"skip a whole row", {{5, 1, S_OK, S_OK, {1001}}}},
+      {"skip after next", {{0, 4, S_OK, S_OK, {1, 2, 3, 4}}, {2, 1, S_OK, S_OK, {1002}}}},
+      {"up to the last cell", {{39, 2, S_OK, S_FALSE, {7005}}}},
+      {"skip to the end", {{40, 1, S_FALSE, S_FALSE, {}}}},
+      {"skip past the end", {{100000, 1, S_FALSE, S_FALSE, {}}, {1, 1, S_FALSE, S_FALSE, {}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e->Reset();
+    for (const Step& s : c.steps) {
+      if (s.skip) {
+        EXPECT_EQ(e->Skip(s.skip), s.skipResult);
+      }
+      std::vector<VARIANT> items(s.next);
+      ULONG got = 99;
+      EXPECT_EQ(e->Next(s.next, items.data(), &got), s.nextResult);
+      std::vector<LONG> ids;
+      for (ULONG i = 0; i < got; ++i) ids.push_back(items[i].lVal);
+      EXPECT_EQ(ids, s.ids);
+    }
+  }
+  // whole walks in batches, over grids of other shapes
+  for (auto [cols, rows] : {std::pair{5, 8}, std::pair{2, 3}, std::pair{1, 1}}) {
+    SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+    g->ColCount = cols;
+    g->RowCount = rows;
+    LONG count = 0;
+    acc->get_accChildCount(&count);
+    EXPECT_EQ(count, cols * rows);
+    e->Reset();
+    std::vector<LONG> walked;
+    VARIANT items[3];
+    ULONG got = 0;
+    do {
+      e->Next(3, items, &got);
+      for (ULONG i = 0; i < got; ++i) walked.push_back(items[i].lVal);
+    } while (got == 3);
+    EXPECT_EQ(static_cast<LONG>(walked.size()), count);
+    for (LONG id : walked) {
+      VARIANT role;
+      EXPECT_EQ(acc->get_accRole(child(id), &role), S_OK) << id;
+    }
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+    EXPECT_EQ(std::adjacent_find(walked.begin(), walked.end()), walked.end()) << "no id twice";
+  }
   e->Release();
 }
 

@@ -1,5 +1,8 @@
 // The standard grid: the cell data cycle, colours and fonts, sizes, row checks, selection by
 // mouse, keys and wheel, accessibility events, links, and its painting.
+#include <climits>
+#include <cstdlib>
+
 #include <Clipbrd.hpp>
 #include <oleacc.h>
 
@@ -191,6 +194,38 @@ TEST_F(StdGrid, AMessageRowIsPaintedWholeAcrossItsColumns) {
   EXPECT_EQ(inkIn(2, 40), 0) << "nothing at the row's start";
 }
 
+// Painted, the message is one cell across the row: its text centred in the row whichever grid
+// cell it falls in, and no column lines inside it.
+TEST_F(StdGrid, AMessageRowIsPaintedOnceAcrossTheWholeRow) {
+  g->Colors()->LineColor = static_cast<TColor>(0x404040);
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row == 3) c.setMessageRow(u"No data here");
+  };
+  g->setRow(5);
+  pixel(g, 0, 0);
+  savePicture("std_grid_message_row.png");
+  TRect row(g->CellRect(0, 3).Left, g->CellRect(0, 3).Top, g->CellRect(3, 3).Right, g->CellRect(0, 3).Bottom);
+  TColor bg = at(g->Left + row.Left + 2, g->Top + row.Top + 2);
+  int left = INT_MAX, right = -1;
+  for (int y = row.Top + 1; y < row.Bottom - 1; ++y)
+    for (int x = row.Left; x < row.Right; ++x)
+      if (at(g->Left + x, g->Top + y) == static_cast<TColor>(0x000000)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0) << "the message is drawn";
+  int centre = (row.Left + row.Right) / 2;
+  EXPECT_LE(std::abs((left + right) / 2 - centre), 3) << "centred in the row: " << left << " to " << right;
+  EXPECT_LT(left, g->CellRect(1, 3).Right) << "across the grid cells";
+  EXPECT_GT(right, g->CellRect(2, 3).Left);
+  for (int c = 0; c < 3; ++c) {
+    TColor line = at(g->Left + g->CellRect(c, 3).Right, g->Top + row.Top + 2);
+    EXPECT_EQ(line, bg) << "no column line after column " << c;
+  }
+  EXPECT_EQ(at(g->Left + g->CellRect(1, 4).Right, g->Top + g->CellRect(1, 4).Top + 2), static_cast<TColor>(0x404040))
+      << "the other rows keep theirs";
+}
+
 TEST_F(StdGrid, CellsOutOfRangeReadAsEmptyAndAreNeverChecked) {
   EXPECT_EQ(g->GetCellText(1, 1), u"1,1");
   EXPECT_EQ(g->GetCellText(99, 1), u"");
@@ -275,6 +310,38 @@ TEST_F(StdGrid, CheckingACheckedRowChangesNothing) {
   EXPECT_FALSE(g->checkRow(3, true));
   EXPECT_EQ(g->CheckCount(), 1);
   EXPECT_EQ(events, 1);
+}
+
+// Rows that go away take their checks with them; the count is always the number of checked rows.
+TEST_F(StdGrid, ChecksOfRowsThatAreGoneStayGoneAndTheCountFollowsTheBits) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int> shrunk;  // checked rows after the shrink to 5 rows
+    std::vector<int> regrown; // and after growing back to 12
+  } cases[] = {
+      {"two checks, one past the new end", [&] { g->setChecks(3, true); g->setChecks(9, true); }, {3}, {3}},
+      {"every row checked", [&] { g->CheckAll(); }, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"only rows past the new end", [&] { g->setChecks(7, true); g->setChecks(11, true); }, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->RowCount = 12;
+    g->ClearChecks();
+    c.act();
+    g->RowCount = 5;
+    EXPECT_EQ(checkedRows(), c.shrunk);
+    EXPECT_EQ(g->CheckCount(), static_cast<int>(c.shrunk.size()));
+    EXPECT_EQ(g->IsChecked(), !c.shrunk.empty());
+    g->RowCount = 12;
+    EXPECT_EQ(checkedRows(), c.regrown);
+    EXPECT_EQ(g->CheckCount(), static_cast<int>(c.regrown.size()));
+    g->RowCount = 5;
+    g->ClearChecks();
+    g->RowCount = 12;
+    EXPECT_EQ(checkedRows(), std::vector<int>{}) << "cleared after the shrink: nothing comes back";
+    EXPECT_EQ(g->CheckCount(), 0);
+  }
 }
 
 TEST_F(StdGrid, CtrlAChecksEveryDataRowAndReportsTheWholeGrid) {
@@ -511,6 +578,152 @@ TEST_F(StdGrid, SizingZonesAreSevenPixelsAroundTheLines) {
     vclsim::mouseUp(g, c.x + 10, c.y);
     EXPECT_EQ(g->ColWidths[1] != before, c.sizing) << c.x << "," << c.y;
     g->ColWidths[1] = 60;
+  }
+}
+
+// --- the drawing helpers ---------------------------------------------------------------------
+// Ink on a white surface: the box of the pixels that differ from white, and whether all of them
+// lie inside a rectangle.
+struct Ink {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1, pixels = 0;
+  bool inside = true;
+  bool any() const { return pixels > 0; }
+  int centreX() const { return (left + right) / 2; }
+  int centreY() const { return (top + bottom) / 2; }
+};
+Ink inkOf(TCanvas* c, int w, int h, const TRect& allowed, TColor* sample = nullptr) {
+  Ink ink;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      TColor p = c->Pixels[x][y];
+      if (p == static_cast<TColor>(0xFFFFFF)) continue;
+      ++ink.pixels;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+      ink.inside &= allowed.Contains(TPoint(x, y));
+      if (sample) *sample = p;
+    }
+  return ink;
+}
+
+TEST_F(StdGrid, DrawCellTextUsesTheStylesFontAndColourWhereTheFormatSays) {
+  TBitmap b;
+  b.SetSize(120, 30);
+  const TRect box(10, 5, 110, 25);
+  TEXT_ELEM style = defaultTextElems[14];  // blue, font slot 5
+  struct Case {
+    const char* name;
+    int format;
+    int side;  // -1 ink at the left of the box, 1 at the right, 0 centred
+  } cases[] = {
+      {"left", DT_SINGLELINE | DT_VCENTER, -1},
+      {"right", DT_SINGLELINE | DT_VCENTER | DT_RIGHT, 1},
+      {"centred", DT_SINGLELINE | DT_VCENTER | DT_CENTER, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fillRect(b.Canvas, TRect(0, 0, 120, 30), static_cast<TColor>(0xFFFFFF));
+    g->DrawCellText(b.Canvas, u"Wy", box, style, c.format);
+    TColor sample = clNone;
+    Ink ink = inkOf(b.Canvas, 120, 30, box, &sample);
+    ASSERT_TRUE(ink.any());
+    EXPECT_TRUE(ink.inside) << "nothing outside the rectangle";
+    EXPECT_EQ(sample, style.textColor) << "the style's colour (fixed-metric glyphs have no edges)";
+    EXPECT_EQ(b.Canvas->Font->Name(), g->getMxFont(style.fontIndex)->font->Name());
+    int mid = (box.Left + box.Right) / 2;
+    if (c.side < 0) {
+      EXPECT_LT(ink.right, mid);
+    } else if (c.side > 0) {
+      EXPECT_GT(ink.left, mid);
+    } else {
+      EXPECT_LE(std::abs(ink.centreX() - mid), 2);
+    }
+    EXPECT_LE(std::abs(ink.centreY() - (box.Top + box.Bottom) / 2), 2);
+  }
+}
+
+TEST_F(StdGrid, CheckAndSumSymbolsAreCentredInTheirCellInTheStylesColour) {
+  TBitmap* b = MX_standard_grid::bitmap;
+  b->SetSize(60, 40);
+  TEXT_ELEM style = defaultTextElems[5];  // red
+  const TRect cell(10, 8, 40, 30);
+  std::vector<std::vector<bool>> drawn;
+  for (bool real : {false, true}) {
+    gdisim::setFixedMetricFonts(!real);
+    for (bool sum : {false, true}) {
+      fillRect(b->Canvas, TRect(0, 0, 60, 40), static_cast<TColor>(0xFFFFFF));
+      if (sum)
+        g->DrawSumSymbol(style, cell);
+      else
+        g->DrawCheckSymbol(style, cell);
+      TColor sample = clNone;
+      Ink ink = inkOf(b->Canvas, 60, 40, cell, &sample);
+      ASSERT_TRUE(ink.any());
+      EXPECT_TRUE(ink.inside) << "nothing outside the cell";
+      EXPECT_LE(std::abs(ink.centreX() - 25), 3) << "centred across";
+      EXPECT_LE(std::abs(ink.centreY() - 19), 4) << "centred down";
+      if (!real) {
+        EXPECT_EQ(sample, style.textColor);
+        continue;
+      }
+      std::vector<bool> map;
+      for (int y = cell.Top; y < cell.Bottom; ++y)
+        for (int x = cell.Left; x < cell.Right; ++x) map.push_back(b->Canvas->Pixels[x][y] != static_cast<TColor>(0xFFFFFF));
+      drawn.push_back(map);
+    }
+  }
+  gdisim::setFixedMetricFonts(true);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_NE(drawn[0], drawn[1]) << "two different glyphs";
+}
+
+// The frame is drawn over a painted grid, on the grid lines around the prepared cell.
+class FramedGrid : public MX_standard_grid {
+ public:
+  using MX_standard_grid::MX_standard_grid;
+  int frameCol = 2, frameRow = 3, parts = 0;
+
+ protected:
+  void Paint() override {
+    MX_standard_grid::Paint();
+    getCellData(frameCol, frameRow, CellRect(frameCol, frameRow), nullptr, false);
+    cell_.drawParts = parts;
+    drawSelectedCellFrame();
+  }
+};
+
+TEST_F(StdGrid, TheSelectedCellFrameLiesOnTheGridLinesThePartsName) {
+  auto* f = place<FramedGrid>(300, 200);
+  f->ScrollBars = ssNone;
+  f->DefaultColWidth = 60;
+  f->DefaultRowHeight = 20;
+  f->setAutoRowHeight(false);
+  f->ColCount = 4;
+  f->RowCount = 8;
+  f->Colors()->FocusedBorder = static_cast<TColor>(0x00FF00);
+  f->Colors()->LineColor = static_cast<TColor>(0x404040);
+  f->OnCellData = [](TObject*, GridCellData&) {};
+  f->UpdateView();
+  g->Visible = false;
+  const TColor frame = static_cast<TColor>(0x00FF00);
+  struct Case {
+    int parts;
+    bool horizontal, vertical;
+  } cases[] = {{0, false, false}, {8, true, false}, {32, false, true}, {8 | 32, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parts);
+    f->parts = c.parts;
+    f->Invalidate();
+    TRect r = f->CellRect(2, 3);
+    int mx = (r.Left + r.Right) / 2, my = (r.Top + r.Bottom) / 2;
+    EXPECT_EQ(pixel(f, mx, r.Bottom) == frame, c.horizontal) << "the line below";
+    EXPECT_EQ(at(f->Left + mx, f->Top + r.Top - 1) == frame, c.horizontal) << "the line above";
+    EXPECT_EQ(at(f->Left + r.Right, f->Top + my) == frame, c.vertical) << "the line right";
+    EXPECT_EQ(at(f->Left + r.Left - 1, f->Top + my) == frame, c.vertical) << "the line left";
+    EXPECT_NE(at(f->Left + mx, f->Top + my), frame) << "the cell itself is not filled";
+    EXPECT_NE(at(f->Left + mx, f->Top + r.Bottom + 21), frame) << "nor the next row's line";
   }
 }
 

@@ -269,6 +269,80 @@ TEST_F(TreeGrid, ShiftAndCtrlClicksCheckRowsAndTheChecksReachTheNodes) {
   EXPECT_EQ(g->CheckCount(), 0);
 }
 
+// A check belongs to its node: whatever row the node moves to (or whether it is shown at all),
+// the drawn checks, the count, the iterator and click toggling agree with the nodes' flags.
+TEST_F(TreeGrid, ChecksFollowTheirNodesThroughExpandCollapseSortAndRegeneration) {
+  Smp_Tree other;
+  Node* freshB = static_cast<Node*>(other.addRoot(new Node("B")));
+  other.addRoot(new Node("D"));
+  auto collapse = [&](Smp_Node* n, bool expanded) {
+    g->expandWithEvent(n, expanded);
+    g->ForceRedraw();
+  };
+  auto byName = [](TObject*, int, void* a, void* b) {
+    const std::string& x = static_cast<Node*>(a)->name;
+    const std::string& y = static_cast<Node*>(b)->name;
+    return x < y ? -1 : x > y ? 1 : 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Node*> ticks;
+    std::function<void()> act;
+    const char* checked;  // the checked rows' nodes, in row order
+  } cases[] = {
+      {"a group above collapses", {b1}, [&] { collapse(A, false); }, "b1"},
+      {"the checked node is collapsed away", {a12}, [&] { collapse(a1, false); }, ""},
+      {"collapsed and shown again", {a12, b1}, [&] { collapse(a1, false); collapse(a1, true); }, "a12 b1"},
+      {"cleared while not shown", {a12}, [&] { collapse(a1, false); g->ClearChecks(); collapse(a1, true); }, ""},
+      {"a Ctrl+click on the moved row takes its check off", {b1, C},
+       [&] {
+         collapse(A, false);
+         TRect r = g->CellRect(2, g->getRowFromNodesMap(b1));
+         vclsim::click(g, r.Left + 5, r.Top + 5, mbLeft, TShiftState{ssCtrl});
+       },
+       "C"},
+      {"sorted descending", {a11, a2},
+       [&] {
+         g->OnSortCol = byName;
+         g->sort(1);
+         g->sort(1);
+         g->ForceRedraw();
+         EXPECT_EQ(rows(), "A a2 a1 a12 a11 B b1 C");
+       },
+       "a2 a11"},
+      {"the tree made again", {B}, [&] { g->setRoot(freshB); }, ""},
+  };
+  g->UseChecksOptions = TChecksOptions{ucDrawSelected};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->setRoot(A);
+    g->change_all_state(true);
+    g->ClearChecks();
+    for (Node* n : c.ticks) g->setChecks(g->getRowFromNodesMap(n), true);
+    c.act();
+    g->Col = 1;  // column 2 drawn as checked or not, never as the current cell
+    std::string shown, iterated;
+    int count = 0;
+    for (int r = g->FixedRows; r < g->RowCount; ++r) {
+      Smp_Node* n = g->getNode(r);
+      EXPECT_EQ(g->getChecks(r), n && n->isChecked()) << "row " << r;
+      EXPECT_EQ((g->GetCellState(2, r) & gcfSelected) != 0, g->getChecks(r)) << "drawn as checked, row " << r;
+      if (!g->getChecks(r)) continue;
+      ++count;
+      shown += (shown.empty() ? "" : " ") + static_cast<Node*>(n)->name;
+    }
+    EXPECT_EQ(shown, c.checked);
+    EXPECT_EQ(g->CheckCount(), count);
+    if (g->IsChecked()) {
+      GridIterator it(g);
+      for (int r = it.first(); r >= 0; r = it.next())
+        iterated += (iterated.empty() ? "" : " ") + static_cast<Node*>(g->getNode(r))->name;
+    }
+    EXPECT_EQ(iterated, c.checked);
+  }
+  g->setRoot(A);
+}
+
 TEST_F(TreeGrid, SelectNodeOpensItsAncestorsAndSelectsItsRow) {
   EXPECT_EQ(g->getRowFromNodesMap(a12), -1);
   EXPECT_TRUE(g->select_node(a12, false, false));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "forms_fixture.h"
 #include "shell/settings.h"
 #include "shell/theme.h"
@@ -387,6 +390,31 @@ TEST_F(Chooser, AnInvalidFilterEmptiesTheTree) {
   GridCellData c = cell(gui::TformPropertyChoose::colName, 1);
   EXPECT_EQ(c.cellType, 8);
   EXPECT_FALSE(form->buttonOk->Enabled);
+}
+
+// With nothing left to list, the grid's one row shows the message, centred across the row.
+TEST_F(Chooser, WithNothingToListTheMessageIsPaintedAcrossTheRow) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->Show();
+  vclsim::processMessages();
+  form->editFilter->Text = u"\\(";
+  vclsim::processMessages();
+  TBitmap picture;
+  vclsim::paintToBitmap(form->grid, &picture);
+  TRect first = form->grid->CellRect(0, 1);
+  int left = INT_MAX, right = -1;
+  for (int y = first.Top + 1; y < first.Bottom - 1; ++y)
+    for (int x = 0; x < form->grid->ClientWidth; ++x) {
+      TColor c = picture.Canvas->Pixels[x][y];
+      if ((c & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && ((c >> 16) & 0xFF) < 0x60) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  ASSERT_GE(right, 0) << "the message is drawn";
+  int rowWidth = form->grid->get_some_cols_width(0, form->grid->ColCount - 1);
+  EXPECT_LE(std::abs((left + right) / 2 - rowWidth / 2), 4) << left << " to " << right << " in " << rowWidth;
 }
 
 // The grid shows every group and leaf once, in tree order, and nothing after the last leaf.

@@ -612,6 +612,22 @@ TEST_F(ReportColumns, RemoveTakesTheCheckedRowsOrElseTheCurrentOne) {
   }
 }
 
+// Rows that Remove took away keep no checks: rows added later come unticked, and the next
+// Remove takes the current row only.
+TEST_F(ReportColumns, RowsAddedAfterRemovingCheckedRowsComeUnchecked) {
+  columns->grid->setChecks(2, true);
+  columns->grid->setChecks(3, true);
+  columns->actionRemoveOnExecute(nullptr);
+  ASSERT_EQ(names(), (std::vector<String>{u"IfcEntity"}));
+  for (const char16_t* name : {u"GlobalId", u"Tag", u"Level"}) plugin.exporter.columns.add().name = name;
+  columns->rebuildRows();
+  for (int row = 0; row < columns->grid->RowCount; ++row) EXPECT_FALSE(columns->grid->getChecks(row)) << row;
+  EXPECT_EQ(columns->grid->CheckCount(), 0);
+  columns->grid->Row = 3;
+  columns->actionRemoveOnExecute(nullptr);
+  EXPECT_EQ(names(), (std::vector<String>{u"IfcEntity", u"GlobalId", u"Level"}));
+}
+
 TEST_F(ReportColumns, ColumnsWithoutASourceInTheModelAreGreyAndRemovedOnRequest) {
   struct Case {
     const char16_t* caption;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -276,6 +277,57 @@ TEST_F(ReportWindow, ClickingAHeaderSortsTwiceReversesTheNumberColumnDoesNot) {
   // The sort survives a regeneration.
   w->preview->regeneratePreview();
   EXPECT_EQ(groupLabels(), descending);
+}
+
+// Every column sorts each group's rows in the comparisons' order: texts as CompareStringW orders
+// them (empty ones first), numbers by value; rows with equal keys keep the builder's order.
+TEST_F(ReportWindow, EachColumnSortsTheGroupsRowsInTheComparisonsOrder) {
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  const int columns = static_cast<int>(plugin.exporter.sheet.columns.size());
+  auto key = [](const xls::Row* r, int i) -> const xls::Value& {
+    return static_cast<std::size_t>(i) < r->cells.size() ? r->cells[static_cast<std::size_t>(i)].value : r->summary.value;
+  };
+  int pairs = 0;
+  for (int i = 0; i < columns; ++i) {
+    SCOPED_TRACE(i);
+    w->preview->regeneratePreview();
+    // the builder's order, to tell equal keys apart: each row's position before the sort
+    std::map<const xls::Row*, int> built;
+    int n = 0;
+    for (xls::Row* r = &plugin.exporter.sheet.root; r; r = static_cast<xls::Row*>(r->next())) built[r] = n++;
+    w->preview->gridOnClickHead(g, i + 2, 0);
+    const bool descending = g->getSortColType() == sctDown;
+    for (xls::Row* group = &plugin.exporter.sheet.root; group; group = static_cast<xls::Row*>(group->next())) {
+      const xls::Row* previous = nullptr;
+      for (xls::Row* r = group->firstChildRow(); r; r = r->nextRow()) {
+        if (r == group->summaryRow || r == group->spacerRow) continue;
+        if (previous) {
+          const xls::Value& a = key(previous, i);
+          const xls::Value& b = key(r, i);
+          int order = 0;  // of a against b: negative, 0 or positive; 2 when not comparable here
+          if (a.type == xls::Value::Text && b.type == xls::Value::Text)
+            order = a.text.IsEmpty() || b.text.IsEmpty()
+                        ? (a.text.IsEmpty() == b.text.IsEmpty() ? 0 : a.text.IsEmpty() ? -1 : 1)
+                        : CompareStringW(LOCALE_USER_DEFAULT, 0, a.text.c_str(), -1, b.text.c_str(), -1) - CSTR_EQUAL;
+          else if (a.type == b.type && a.type != xls::Value::None)
+            order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+          else
+            order = 2;
+          if (order != 2) {
+            EXPECT_LE(descending ? -order : order, 0) << a.toText().toUtf8() << " before " << b.toText().toUtf8();
+            if (order == 0) {
+              EXPECT_LT(built[previous], built[r]) << "equal keys in the builder's order";
+            }
+            ++pairs;
+          }
+        }
+        previous = r;
+      }
+    }
+  }
+  EXPECT_GT(pairs, 20) << "rows enough to compare";
 }
 
 // A sort column that no longer exists after a change of the definition is dropped: the rows

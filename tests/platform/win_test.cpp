@@ -160,6 +160,44 @@ TEST(CompareStringW, LinguisticOrderWithAndWithoutCase) {
   }
 }
 
+// Sort keys order every pair of texts as CompareStringW does, with and without NORM_IGNORECASE.
+TEST(LCMapStringW, SortKeysCompareAsCompareStringW) {
+  const char16_t* texts[] = {u"abc", u"ABC", u"a", u"B", u"c", u"10", u"9", u"", u"Element 12", u"Element 2",
+                             u"\u0142\u00F3d\u017A", u"\u0141\u00D3D\u0179", u"wall", u"walls", u"\uFF37\uFF41\uFF4C\uFF4C",
+                             u"Wall", u"\u00E9", u"E", u"\U00010428", u"\U00010400"};
+  auto key = [](const char16_t* s, DWORD flags) {
+    int n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | flags, s, -1, nullptr, 0);
+    EXPECT_GT(n, 0);
+    std::string k(static_cast<std::size_t>(n), '\0');
+    EXPECT_EQ(LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | flags, s, -1, reinterpret_cast<LPWSTR>(k.data()), n), n);
+    return k;
+  };
+  for (DWORD flags : {0u, static_cast<DWORD>(NORM_IGNORECASE)})
+    for (const char16_t* a : texts)
+      for (const char16_t* b : texts) {
+        int byKeys = key(a, flags).compare(key(b, flags));
+        int expected = CompareStringW(LOCALE_USER_DEFAULT, flags, a, -1, b, -1) - CSTR_EQUAL;
+        EXPECT_EQ(byKeys < 0 ? -1 : byKeys > 0 ? 1 : 0, expected)
+            << winsim::utf16ToUtf8(a) << " / " << winsim::utf16ToUtf8(b) << " flags " << flags;
+      }
+}
+
+TEST(LCMapStringW, CountsAndFailures) {
+  char16_t buffer[64];
+  int n = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, u"abcX", 3, nullptr, 0);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(n, LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, u"abc", -1, nullptr, 0)) << "the count ends the text";
+  SetLastError(0);
+  EXPECT_EQ(LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, u"abc", -1, buffer, n - 1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(LCMapStringW(LOCALE_USER_DEFAULT, 0x100, u"abc", -1, buffer, 64), 0) << "a mapping other than sort keys";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+  EXPECT_EQ(LCMapStringW(0x0415, LCMAP_SORTKEY, u"abc", -1, buffer, 64), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, nullptr, -1, buffer, 64), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST(CompareStringW, CountsAndFailures) {
   EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, u"abcX", 3, u"abcY", 3), CSTR_EQUAL);
   EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, u"abc", 0, u"", -1), CSTR_EQUAL);
