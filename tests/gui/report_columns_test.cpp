@@ -31,7 +31,10 @@ class ReportColumns : public ModelTest {
     plugin.pluginId = kPluginId;
     plugin.settings = new Settings(String(dir.host("settings.xml").c_str()));
     plugin.reportButtonId = 41;
-    texts(kPluginId, "text.PlusAdd=+ Add\ncolumn.PropertyName=Name\n");
+    // The captions a user reads (untranslated keys would widen their columns past the page).
+    texts(kPluginId,
+          "text.PlusAdd=+ Add\ncolumn.PropertyName=Name\ncolumn.Type=Type\ncolumn.Group=Group\n"
+          "column.Summary=Summary\ncolumn.DontDistinct=Not distinct\ncolumn.Color=Colour\ncolumn.Unit=Unit\n");
     openSample();
     for (const char16_t* name : {u"IfcEntity", u"Name", u"Description"}) {
       exporter::Column& c = plugin.exporter.columns.add();
