@@ -18,6 +18,7 @@
 #include "XLSReadWriteII5.hpp"
 #include "xlsx_fonts.h"
 #include "xlsx_strings.h"
+#include "xlsx_xml.h"
 
 namespace xlsx {
 
@@ -39,24 +40,6 @@ bool isHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u
 bool escapeAt(std::u16string_view s, std::size_t i) {
   return i + 6 < s.size() && s[i] == u'_' && s[i + 1] == u'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
          isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == u'_';
-}
-
-void putUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Walks the text by characters: a surrogate pair is one, a lone surrogate one of its own
@@ -88,7 +71,7 @@ std::string fileText(std::u16string_view text) {
   if (i == text.size()) return out;
   forEachChar(text.substr(i), [&](std::size_t at, char32_t cp, bool valid) {
     // Control characters (but NUL) go as they are: the writer escapes them itself.
-    if ((valid || (cp > 0 && cp < 0x20)) && !(cp == u'_' && escapeAt(text, i + at))) return putUtf8(out, cp);
+    if ((valid || (cp > 0 && cp < 0x20)) && !(cp == u'_' && escapeAt(text, i + at))) return appendUtf8Point(out, cp);
     out += "_x";
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
     out += '_';
@@ -159,7 +142,7 @@ std::string encodeLinkTarget(const std::u16string& target) {
   out.reserve(target.size());
   forEachChar(target, [&](std::size_t, char32_t cp, bool valid) {
     bytes.clear();
-    putUtf8(bytes, cp);
+    appendUtf8Point(bytes, cp);
     for (unsigned char c : bytes) {
       if (!valid || c < 0x20 || c == 0x7F || std::strchr(" \"#%<>[]^`{|}", c)) {
         out += '%';
@@ -440,7 +423,7 @@ void TXLSWorksheet::InsertImage(const UnicodeString& name, TStream* stream, int 
   if (!(scale > 0)) throw EXLSReadWriteError(u"The picture \"" + name + u"\" needs a scale above 0.");
   // The name is the picture's description, an attribute: what XML cannot hold becomes U+FFFD.
   std::string description;
-  xlsx::forEachChar(name.str(), [&](std::size_t, char32_t cp, bool valid) { xlsx::putUtf8(description, valid ? cp : 0xFFFD); });
+  xlsx::forEachChar(name.str(), [&](std::size_t, char32_t cp, bool valid) { xlsx::appendUtf8Point(description, valid ? cp : 0xFFFD); });
   WriteAccess::writes(*this).images.push_back({std::move(description), std::move(bytes), col, row, xOffset, yOffset, scale});
 }
 
