@@ -121,9 +121,10 @@ BENCHMARK(BM_PreviewAgainstBuilder)
 
 // The preview's first sort by a column: a header click on a report of n elements whose rows are
 // in the report's own (mixed) order, sorted by the preview's comparisons (texts as the user's
-// locale orders them, numbers by value) and laid into the grid again. Each iteration regenerates
-// the preview unsorted first, untimed. The time is the click's; click_cpu_ms is the thread's CPU
-// time of the click (steadier on a loaded machine), sort_cpu_ms that of the sort alone.
+// locale orders them, numbers by value) and laid into the grid again; the elements grouped by
+// entity, or all in one list. Each iteration regenerates the preview unsorted first, untimed.
+// The time is the click's; click_cpu_ms is this thread's CPU time of the click (the sort's
+// parts on other threads not counted), sort_ms the time of the sort alone.
 double threadCpu() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -133,11 +134,13 @@ double threadCpu() {
 void BM_PreviewFirstSort(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int gridCol = static_cast<int>(state.range(1));
+  const bool grouped = state.range(2) != 0;
   bench::openGeneratedModel(n, folder());
   startScreen();
   Product plugin;
   exporter::Exporter report;
   bench::defineGeneratedReport(report);
+  report.columns[0].grouping = grouped;
   TForm* form = windowForm();
   auto* preview = new gui::TformPreview(&plugin, nullptr, &report);
   preview->Parent = form;
@@ -148,7 +151,7 @@ void BM_PreviewFirstSort(benchmark::State& state) {
     preview->grid->setSortColType(sctDown);
     preview->regeneratePreview();
   };
-  double clickCpu = 0, sortCpu = 0;
+  double clickCpu = 0, sort = 0;
   for (auto _ : state) {
     unsorted();
     auto t = Clock::now();
@@ -159,15 +162,16 @@ void BM_PreviewFirstSort(benchmark::State& state) {
 
     unsorted();
     preview->grid->setSortColNumber(gridCol);
-    c = threadCpu();
+    t = Clock::now();
     preview->sortByColumn();
-    sortCpu += threadCpu() - c;
+    sort += since(t);
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["grid_rows"] = static_cast<int>(preview->grid->RowCount);
   state.counters["click_cpu_ms"] = clickCpu * 1e3 / runs;
-  state.counters["sort_cpu_ms"] = sortCpu * 1e3 / runs;
-  state.SetLabel(gridCol == 3 ? "text column (Name)" : "number column (Width)");
+  state.counters["sort_ms"] = sort * 1e3 / runs;
+  state.SetLabel(std::string(gridCol == 3 ? "text column (Name)" : "number column (Width)") +
+                 (grouped ? ", grouped" : ", one list"));
   delete preview;
   form->Release();
   vclsim::processMessages();
@@ -175,8 +179,10 @@ void BM_PreviewFirstSort(benchmark::State& state) {
 }
 // Grid column 2 + i shows the report's column i: 1 Name (texts), 6 Width (numbers).
 BENCHMARK(BM_PreviewFirstSort)
-    ->Args({100000, 3})
-    ->Args({100000, 8})
+    ->Args({100000, 3, 1})
+    ->Args({100000, 8, 1})
+    ->Args({100000, 3, 0})
+    ->Args({100000, 8, 0})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

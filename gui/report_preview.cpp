@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "gui/preview_colors.h"
@@ -809,24 +815,27 @@ bool less(const xls::Value& a, const xls::Value& b) {
 }
 
 // A row beside its key: numbers are compared without going to the row, texts by their sort keys
-// (which order them as compareText does) in one buffer of the sort.
+// (which order them as compareText does). `head` holds the eight key bytes after the prefix all
+// keys of the list share, big-endian, so most comparisons never reach the key buffers.
 struct KeyedRow {
   xls::Row* row;
   const xls::Value* value;
   double number;
   xls::Value::Type type;
-  std::uint32_t keyAt, keyLength;  // no key (an empty text, or none made): length 0
+  std::uint32_t keyLength;  // no key (an empty text, or none made): 0
+  const unsigned char* key;
+  std::uint64_t head;
 };
 
 struct KeyedLess {
-  const std::vector<unsigned char>* keys;
+  std::uint32_t shared;  // the length of the prefix every key has
   bool descending;
   bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
   bool before(const KeyedRow& a, const KeyedRow& b) const {
     if (a.type == b.type && a.type != xls::Value::Text) return a.type != xls::Value::None && a.number - b.number < 0;
     if (a.keyLength && b.keyLength) {
-      const unsigned char* k = keys->data();
-      int c = std::memcmp(k + a.keyAt, k + b.keyAt, std::min(a.keyLength, b.keyLength));
+      if (a.head != b.head) return a.head < b.head;
+      int c = std::memcmp(a.key + shared, b.key + shared, std::min(a.keyLength, b.keyLength) - shared);
       return c < 0 || (c == 0 && a.keyLength < b.keyLength);
     }
     return less(*a.value, *b.value);
@@ -856,37 +865,143 @@ std::uint32_t appendSortKey(const String& text, std::vector<unsigned char>& keys
   return static_cast<std::uint32_t>(n);
 }
 
-// The children of a row (its summary and spacer rows last) by the key, each child's own children
-// first. The chain is linked again in place: parents, levels and the tree's count stay as they are.
-void sortRows(xls::Row* row, int i, bool descending) {
-  if (!row->firstChild || row->isChildrenHidden()) return;
-  if (!row->firstChild->nextSibling) {
-    sortRows(row->firstChildRow(), i, descending);
+// Runs work(begin, end) over [0, count) in parts of at least `least` items, on up to one thread
+// per core (this one among them); the first exception a part throws is thrown here once every
+// thread has ended.
+void inParallel(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& work) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min({cores, std::size_t{16}, std::max<std::size_t>(1, count / std::max<std::size_t>(1, least))});
+  if (threads <= 1) {
+    if (count) work(0, count);
     return;
   }
-  std::vector<KeyedRow> keyed;
-  std::vector<unsigned char> keys;
-  for (xls::Row* c = row->firstChildRow(); c; c = c->nextRow()) {
-    if (c == row->summaryRow || c == row->spacerRow) continue;
-    if (c->firstChild) sortRows(c, i, descending);
-    const xls::Value& v =
-        i >= 0 && static_cast<std::size_t>(i) < c->cells.size() ? c->cells[static_cast<std::size_t>(i)].value : c->summary.value;
-    KeyedRow k{c, &v, v.number, v.type, static_cast<std::uint32_t>(keys.size()), 0};
-    if (v.type == xls::Value::Text) k.keyLength = appendSortKey(v.text, keys);
-    keyed.push_back(k);
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), KeyedLess{&keys, descending});
-  for (xls::Row* extra : {row->summaryRow, row->spacerRow})
-    if (extra && extra->parent == row) keyed.push_back(KeyedRow{extra, nullptr, 0, xls::Value::None, 0, 0});
-  Smp_Node* previous = nullptr;
+  // Small parts handed out in turn keep every thread busy when the items' costs differ.
+  const std::size_t step = std::max<std::size_t>(least, count / (threads * 8));
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto run = [&] {
+    try {
+      for (std::size_t begin; (begin = next.fetch_add(step)) < count;) work(begin, std::min(count, begin + step));
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = count;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+  run();
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// How the rows are sorted; `parallel` until the walk has split into parts.
+struct SortBy {
+  int column;  // a report column, or -1 for the count
+  bool descending;
+  bool parallel;
+};
+
+// The sort keys of the list's texts (LCMapStringW keeps no state between calls, so a long list
+// is keyed in parts on several threads) and their heads; answers the shared prefix's length.
+std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers, bool parallel) {
+  std::mutex buffersLock;
+  inParallel(keyed.size(), parallel ? 1024 : keyed.size(), [&](std::size_t begin, std::size_t end) {
+    std::vector<unsigned char>* buffer;
+    {
+      std::lock_guard<std::mutex> lock(buffersLock);
+      buffer = &buffers.emplace_back();
+    }
+    std::vector<std::size_t> at(end - begin);
+    for (std::size_t k = begin; k < end; ++k) {
+      at[k - begin] = buffer->size();
+      if (keyed[k].type == xls::Value::Text) keyed[k].keyLength = appendSortKey(keyed[k].value->text, *buffer);
+    }
+    for (std::size_t k = begin; k < end; ++k)
+      if (keyed[k].keyLength) keyed[k].key = buffer->data() + at[k - begin];
+  });
+  const KeyedRow* first = nullptr;
+  std::uint32_t shared = 0;
   for (const KeyedRow& k : keyed) {
-    k.row->prevSibling = previous;
-    if (previous) previous->nextSibling = k.row;
-    previous = k.row;
+    if (!k.keyLength) continue;
+    if (!first) {
+      first = &k;
+      shared = k.keyLength;
+      continue;
+    }
+    std::uint32_t i = 0;
+    const std::uint32_t most = std::min(shared, k.keyLength);
+    while (i < most && first->key[i] == k.key[i]) ++i;
+    shared = i;
   }
-  previous->nextSibling = nullptr;
-  row->firstChild = keyed.front().row;
-  row->lastChild = previous;
+  for (KeyedRow& k : keyed) {
+    if (!k.keyLength) continue;
+    std::uint64_t head = 0;
+    for (std::uint32_t i = shared; i < shared + 8; ++i) head = head << 8 | (i < k.keyLength ? k.key[i] : 0u);
+    k.head = head;
+  }
+  return shared;
+}
+
+// The children of a row but its summary and spacer rows, sorted by the key, and the chain linked
+// again in that order with the summary and spacer rows last; parents, levels and the tree's
+// count stay as they are.
+std::vector<xls::Row*> sortChildren(xls::Row& row, const SortBy& by) {
+  std::vector<KeyedRow> keyed;
+  bool texts = false;
+  const auto i = static_cast<std::size_t>(by.column);
+  for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow()) {
+    if (c == row.summaryRow || c == row.spacerRow) continue;
+    const xls::Value& v = by.column >= 0 && i < c->cells.size() ? c->cells[i].value : c->summary.value;
+    keyed.push_back(KeyedRow{c, &v, v.number, v.type, 0, nullptr, 0});
+    texts = texts || v.type == xls::Value::Text;
+  }
+  std::deque<std::vector<unsigned char>> buffers;
+  const std::uint32_t shared = texts && keyed.size() > 1 ? keyTexts(keyed, buffers, by.parallel) : 0;
+  std::stable_sort(keyed.begin(), keyed.end(), KeyedLess{shared, by.descending});
+  std::vector<xls::Row*> order;
+  order.reserve(keyed.size() + 2);
+  for (const KeyedRow& k : keyed) order.push_back(k.row);
+  const std::size_t children = order.size();
+  for (xls::Row* extra : {row.summaryRow, row.spacerRow})
+    if (extra && extra->parent == &row) order.push_back(extra);
+  Smp_Node* previous = nullptr;
+  for (xls::Row* r : order) {
+    r->prevSibling = previous;
+    if (previous) previous->nextSibling = r;
+    previous = r;
+  }
+  if (previous) previous->nextSibling = nullptr;
+  row.firstChild = order.empty() ? nullptr : order.front();
+  row.lastChild = previous;
+  order.resize(children);
+  return order;
+}
+
+// Sorts every row's children by the key and gives each row its outline number as numberRows
+// does (the row prefix, its children prefix.1, prefix.2, ... in their new order), in one walk
+// from the top. Below a row whose children are hidden nothing is sorted. The first list of
+// more than one row is split into parts walked on several threads: their subtrees share nothing.
+void sortAndNumber(xls::Row& row, const String& prefix, SortBy by, bool sorting = true) {
+  row.label.value.setText(prefix);
+  if (!row.firstChild) return;
+  sorting = sorting && !row.isChildrenHidden();
+  std::vector<xls::Row*> children;
+  if (sorting) {
+    children = sortChildren(row, by);
+  } else {
+    for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow())
+      if (c != row.summaryRow && c != row.spacerRow) children.push_back(c);
+  }
+  const String childPrefix = prefix.IsEmpty() ? String() : prefix + u".";
+  const bool split = by.parallel && children.size() > 1;
+  SortBy inner = by;
+  inner.parallel = by.parallel && !split;
+  inParallel(children.size(), split ? 1 : children.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k)
+      sortAndNumber(*children[k], childPrefix + IntToStr(static_cast<int>(k + 1)), inner, sorting);
+  });
 }
 
 }  // namespace
@@ -902,8 +1017,7 @@ void TformPreview::sortByColumn() {
   }
   // Past the table's columns is the count column, keyed by the summary cell.
   const int key = i < n ? i : -1;
-  sortRows(&table->root, key, grid->getSortColType() == 1);
-  exporter::numberRows(table->root, String());
+  sortAndNumber(table->root, String(), SortBy{key, grid->getSortColType() == 1, true});
 }
 
 void TformPreview::applyRowColor(const xls::Row& row, int col, GridCellData& cell) const {

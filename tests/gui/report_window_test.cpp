@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "exporter/exporter.h"
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
 #include "shell/settings.h"
@@ -279,55 +280,115 @@ TEST_F(ReportWindow, ClickingAHeaderSortsTwiceReversesTheNumberColumnDoesNot) {
   EXPECT_EQ(groupLabels(), descending);
 }
 
-// Every column sorts each group's rows in the comparisons' order: texts as CompareStringW orders
-// them (empty ones first), numbers by value; rows with equal keys keep the builder's order.
+// The value a row is sorted by: its cell of the report column, or its count past the columns.
+const xls::Value& sortValue(const xls::Row* r, int i) {
+  return static_cast<std::size_t>(i) < r->cells.size() ? r->cells[static_cast<std::size_t>(i)].value : r->summary.value;
+}
+
+// Checks that every group's rows are in the comparisons' order by report column i: texts as
+// CompareStringW orders them (empty ones first), numbers by value, rows with equal keys in the
+// builder's order (`built`: each row's position before the sort); answers the pairs compared.
+int expectSortedBy(const xls::Row& root, int i, bool descending, std::map<const xls::Row*, int>& built) {
+  int pairs = 0;
+  for (const xls::Row* group = &root; group; group = static_cast<const xls::Row*>(group->next())) {
+    const xls::Row* previous = nullptr;
+    for (const xls::Row* r = group->firstChildRow(); r; r = r->nextRow()) {
+      if (r == group->summaryRow || r == group->spacerRow) continue;
+      if (previous) {
+        const xls::Value& a = sortValue(previous, i);
+        const xls::Value& b = sortValue(r, i);
+        int order = 0;  // of a against b: negative, 0 or positive; 2 when not comparable here
+        if (a.type == xls::Value::Text && b.type == xls::Value::Text)
+          order = a.text.IsEmpty() || b.text.IsEmpty()
+                      ? (a.text.IsEmpty() == b.text.IsEmpty() ? 0 : a.text.IsEmpty() ? -1 : 1)
+                      : CompareStringW(LOCALE_USER_DEFAULT, 0, a.text.c_str(), -1, b.text.c_str(), -1) - CSTR_EQUAL;
+        else if (a.type == b.type && a.type != xls::Value::None)
+          order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        else
+          order = 2;
+        if (order != 2) {
+          EXPECT_LE(descending ? -order : order, 0) << a.toText().toUtf8() << " before " << b.toText().toUtf8();
+          if (order == 0) {
+            EXPECT_LT(built[previous], built[r]) << "equal keys in the builder's order";
+          }
+          ++pairs;
+        }
+      }
+      previous = r;
+    }
+  }
+  return pairs;
+}
+
+// Each row's position in the walk from the root, before a sort.
+std::map<const xls::Row*, int> positions(xls::Row& root) {
+  std::map<const xls::Row*, int> built;
+  int n = 0;
+  for (xls::Row* r = &root; r; r = static_cast<xls::Row*>(r->next())) built[r] = n++;
+  return built;
+}
+
+// The outline numbers of every row, in the walk's order.
+std::vector<std::string> labels(xls::Row& root) {
+  std::vector<std::string> v;
+  for (xls::Row* r = &root; r; r = static_cast<xls::Row*>(r->next())) v.push_back(r->label.value.toText().toUtf8());
+  return v;
+}
+
+// Every column sorts each group's rows in the comparisons' order; the rows are numbered again
+// as the builder numbers them.
 TEST_F(ReportWindow, EachColumnSortsTheGroupsRowsInTheComparisonsOrder) {
   TformExport* w = report();
   showPreview();
   MX_tree_grid* g = grid();
+  xls::Row& root = plugin.exporter.sheet.root;
   const int columns = static_cast<int>(plugin.exporter.sheet.columns.size());
-  auto key = [](const xls::Row* r, int i) -> const xls::Value& {
-    return static_cast<std::size_t>(i) < r->cells.size() ? r->cells[static_cast<std::size_t>(i)].value : r->summary.value;
-  };
   int pairs = 0;
   for (int i = 0; i < columns; ++i) {
     SCOPED_TRACE(i);
     w->preview->regeneratePreview();
-    // the builder's order, to tell equal keys apart: each row's position before the sort
-    std::map<const xls::Row*, int> built;
-    int n = 0;
-    for (xls::Row* r = &plugin.exporter.sheet.root; r; r = static_cast<xls::Row*>(r->next())) built[r] = n++;
+    auto built = positions(root);
     w->preview->gridOnClickHead(g, i + 2, 0);
-    const bool descending = g->getSortColType() == sctDown;
-    for (xls::Row* group = &plugin.exporter.sheet.root; group; group = static_cast<xls::Row*>(group->next())) {
-      const xls::Row* previous = nullptr;
-      for (xls::Row* r = group->firstChildRow(); r; r = r->nextRow()) {
-        if (r == group->summaryRow || r == group->spacerRow) continue;
-        if (previous) {
-          const xls::Value& a = key(previous, i);
-          const xls::Value& b = key(r, i);
-          int order = 0;  // of a against b: negative, 0 or positive; 2 when not comparable here
-          if (a.type == xls::Value::Text && b.type == xls::Value::Text)
-            order = a.text.IsEmpty() || b.text.IsEmpty()
-                        ? (a.text.IsEmpty() == b.text.IsEmpty() ? 0 : a.text.IsEmpty() ? -1 : 1)
-                        : CompareStringW(LOCALE_USER_DEFAULT, 0, a.text.c_str(), -1, b.text.c_str(), -1) - CSTR_EQUAL;
-          else if (a.type == b.type && a.type != xls::Value::None)
-            order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-          else
-            order = 2;
-          if (order != 2) {
-            EXPECT_LE(descending ? -order : order, 0) << a.toText().toUtf8() << " before " << b.toText().toUtf8();
-            if (order == 0) {
-              EXPECT_LT(built[previous], built[r]) << "equal keys in the builder's order";
-            }
-            ++pairs;
-          }
-        }
-        previous = r;
-      }
-    }
+    pairs += expectSortedBy(root, i, g->getSortColType() == sctDown, built);
+    const auto sorted = labels(root);
+    exporter::numberRows(root, String());
+    EXPECT_EQ(sorted, labels(root));
   }
   EXPECT_GT(pairs, 20) << "rows enough to compare";
+}
+
+// One long list of texts sharing long beginnings, some a beginning of another, equal but for
+// case or accents, repeated, empty, beyond the basic plane: each sort by the name (both ways) and
+// by the entity keeps the comparisons' order, the equal ones in the builder's order.
+TEST_F(ReportWindow, ALongListOfAlikeTextsSortsInTheComparisonsOrder) {
+  const char* const names[] = {"Wall segment of the north facade, level ", "Wall segment of the north facade", "",
+                               "wall segment of the north facade, level ", "Wall ségment", "W", "\xF0\x9F\xA7\xB1 brick",
+                               "Wall segment of the north facade, level 1"};
+  const char* const entities[] = {"IfcWall", "IfcWallStandardCase", "IfcSlab"};
+  std::string objs;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = names[i % 8];
+    if (i % 8 == 0 || i % 8 == 3) name += std::to_string(i % 700);  // repeats
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"" +
+            entities[i % 3] + "\", \"name\": \"" + name + "\"}";
+  }
+  loadObjects(objs);
+  plugin.exporter.columns[0].grouping = false;  // every element in the one list
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  xls::Row& root = plugin.exporter.sheet.root;
+  ASSERT_GE(root.childCount(), 3000);
+  for (int i : {1, 1, 0}) {
+    SCOPED_TRACE(i);
+    if (g->getSortColNumber() != i + 2) w->preview->regeneratePreview();
+    auto built = positions(root);
+    w->preview->gridOnClickHead(g, i + 2, 0);
+    EXPECT_GT(expectSortedBy(root, i, g->getSortColType() == sctDown, built), 2990);
+    const auto sorted = labels(root);
+    exporter::numberRows(root, String());
+    EXPECT_EQ(sorted, labels(root));
+  }
 }
 
 // A sort column that no longer exists after a change of the definition is dropped: the rows
