@@ -123,8 +123,8 @@ BENCHMARK(BM_PreviewAgainstBuilder)
 // in the report's own (mixed) order, sorted by the preview's comparisons (texts as the user's
 // locale orders them, numbers by value) and laid into the grid again; the elements grouped by
 // entity, or all in one list. Each iteration regenerates the preview unsorted first, untimed.
-// The time is the click's; click_cpu_ms is this thread's CPU time of the click (the sort's
-// parts on other threads not counted), sort_ms the time of the sort alone.
+// The time is the click's, the grid's visible page painted again; click_cpu_ms is this thread's
+// CPU time of it (the sort's parts on other threads not counted), sort_ms the sort's own time.
 double threadCpu() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -151,12 +151,14 @@ void BM_PreviewFirstSort(benchmark::State& state) {
     preview->grid->setSortColType(sctDown);
     preview->regeneratePreview();
   };
+  TBitmap picture;
   double clickCpu = 0, sort = 0;
   for (auto _ : state) {
     unsorted();
     auto t = Clock::now();
     double c = threadCpu();
     preview->gridOnClickHead(preview->grid, gridCol, 0);
+    vclsim::paintToBitmap(preview->grid, &picture);
     clickCpu += threadCpu() - c;
     state.SetIterationTime(since(t));
 
