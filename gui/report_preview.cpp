@@ -952,6 +952,30 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
   return shared;
 }
 
+// std::stable_sort, a long list in parts sorted on several threads and then merged pairwise
+// (a merge keeps the first part's equal items first, so the order of equal keys stays).
+void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parallel) {
+  constexpr std::size_t kLeast = 1024;
+  const std::size_t parts = parallel ? std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 16, keyed.size() / kLeast}) : 1;
+  if (parts <= 1) {
+    std::stable_sort(keyed.begin(), keyed.end(), less);
+    return;
+  }
+  auto at = [&](std::size_t p) { return keyed.begin() + static_cast<std::ptrdiff_t>(std::min(keyed.size(), p * ((keyed.size() + parts - 1) / parts))); };
+  inParallel(parts, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) std::stable_sort(at(p), at(p + 1), less);
+  });
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+    inParallel(pairs, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t q = begin; q < end; ++q) {
+        const std::size_t first = q * 2 * width;
+        if (first + width < parts) std::inplace_merge(at(first), at(first + width), at(std::min(parts, first + 2 * width)), less);
+      }
+    });
+  }
+}
+
 // The children of a row but its summary and spacer rows, sorted by the key, and the chain linked
 // again in that order with the summary and spacer rows last; parents, levels and the tree's
 // count stay as they are.
@@ -967,22 +991,22 @@ std::vector<xls::Row*> sortChildren(xls::Row& row, const SortBy& by) {
   }
   std::deque<std::vector<unsigned char>> buffers;
   const std::uint32_t shared = texts && keyed.size() > 1 ? keyTexts(keyed, buffers, by.parallel) : 0;
-  std::stable_sort(keyed.begin(), keyed.end(), KeyedLess{shared, by.descending});
+  stableSort(keyed, KeyedLess{shared, by.descending}, by.parallel);
   std::vector<xls::Row*> order;
   order.reserve(keyed.size() + 2);
   for (const KeyedRow& k : keyed) order.push_back(k.row);
   const std::size_t children = order.size();
   for (xls::Row* extra : {row.summaryRow, row.spacerRow})
     if (extra && extra->parent == &row) order.push_back(extra);
-  Smp_Node* previous = nullptr;
-  for (xls::Row* r : order) {
-    r->prevSibling = previous;
-    if (previous) previous->nextSibling = r;
-    previous = r;
-  }
-  if (previous) previous->nextSibling = nullptr;
-  row.firstChild = order.empty() ? nullptr : order.front();
-  row.lastChild = previous;
+  const std::size_t n = order.size();
+  inParallel(n, by.parallel ? 1024 : n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      order[k]->prevSibling = k > 0 ? order[k - 1] : nullptr;
+      order[k]->nextSibling = k + 1 < n ? order[k + 1] : nullptr;
+    }
+  });
+  row.firstChild = n ? order.front() : nullptr;
+  row.lastChild = n ? order.back() : nullptr;
   order.resize(children);
   return order;
 }

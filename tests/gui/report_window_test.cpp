@@ -287,10 +287,15 @@ const xls::Value& sortValue(const xls::Row* r, int i) {
 
 // Checks that every group's rows are in the comparisons' order by report column i: texts as
 // CompareStringW orders them (empty ones first), numbers by value, rows with equal keys in the
-// builder's order (`built`: each row's position before the sort); answers the pairs compared.
+// builder's order (`built`: each row's position before the sort), every chain linked both ways;
+// answers the pairs compared.
 int expectSortedBy(const xls::Row& root, int i, bool descending, std::map<const xls::Row*, int>& built) {
   int pairs = 0;
   for (const xls::Row* group = &root; group; group = static_cast<const xls::Row*>(group->next())) {
+    const Smp_Node* before = nullptr;
+    bool linked = true;
+    for (const Smp_Node* c = group->firstChild; c; before = c, c = c->nextSibling) linked = linked && c->prevSibling == before;
+    EXPECT_TRUE(linked && group->lastChild == before) << "the chain is linked both ways to its last child";
     const xls::Row* previous = nullptr;
     for (const xls::Row* r = group->firstChildRow(); r; r = r->nextRow()) {
       if (r == group->summaryRow || r == group->spacerRow) continue;
