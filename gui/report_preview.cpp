@@ -866,12 +866,18 @@ std::uint32_t appendSortKey(const String& text, std::vector<unsigned char>& keys
   return static_cast<std::uint32_t>(n);
 }
 
+// One thread per core, at most 16; asked once (the answer costs a system call).
+std::size_t threadsToUse() {
+  static const std::size_t n = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+  return n;
+}
+
 // Runs work(begin, end) over [0, count) in parts of at least `least` items, on up to one thread
 // per core (this one among them); the first exception a part throws is thrown here once every
 // thread has ended.
 void inParallel(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& work) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min({cores, std::size_t{16}, std::max<std::size_t>(1, count / std::max<std::size_t>(1, least))});
+  const std::size_t parts = count / std::max<std::size_t>(1, least);
+  const std::size_t threads = parts < 2 ? 1 : std::min(threadsToUse(), parts);
   if (threads <= 1) {
     if (count) work(0, count);
     return;
@@ -956,7 +962,7 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
 // (a merge keeps the first part's equal items first, so the order of equal keys stays).
 void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parallel) {
   constexpr std::size_t kLeast = 1024;
-  const std::size_t parts = parallel ? std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 16, keyed.size() / kLeast}) : 1;
+  const std::size_t parts = parallel ? std::min(threadsToUse(), keyed.size() / kLeast) : 1;
   if (parts <= 1) {
     std::stable_sort(keyed.begin(), keyed.end(), less);
     return;
