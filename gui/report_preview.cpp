@@ -4,9 +4,9 @@
 
 #include <Controls.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -875,7 +875,8 @@ std::size_t threadsToUse() {
 // Runs work(begin, end) over [0, count) in parts of at least `least` items, on up to one thread
 // per core (this one among them); the first exception a part throws is thrown here once every
 // thread has ended.
-void inParallel(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& work) {
+void inParallel(std::size_t count, std::size_t least,
+                const std::function<void(std::size_t, std::size_t)>& work) {
   const std::size_t parts = count / std::max<std::size_t>(1, least);
   const std::size_t threads = parts < 2 ? 1 : std::min(threadsToUse(), parts);
   if (threads <= 1) {
@@ -889,7 +890,8 @@ void inParallel(std::size_t count, std::size_t least, const std::function<void(s
   std::mutex failureLock;
   auto run = [&] {
     try {
-      for (std::size_t begin; (begin = next.fetch_add(step)) < count;) work(begin, std::min(count, begin + step));
+      for (std::size_t begin; (begin = next.fetch_add(step)) < count;)
+        work(begin, std::min(count, begin + step));
     } catch (...) {
       std::lock_guard<std::mutex> lock(failureLock);
       if (!failure) failure = std::current_exception();
@@ -919,7 +921,8 @@ struct SortBy {
 
 // The sort keys of the list's texts (LCMapStringW keeps no state between calls, so a long list
 // is keyed in parts on several threads) and their heads; answers the shared prefix's length.
-std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers, bool parallel) {
+std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers,
+                       bool parallel) {
   std::mutex buffersLock;
   inParallel(keyed.size(), parallel ? 1024 : keyed.size(), [&](std::size_t begin, std::size_t end) {
     std::vector<unsigned char>* buffer;
@@ -930,7 +933,8 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
     std::vector<std::size_t> at(end - begin);
     for (std::size_t k = begin; k < end; ++k) {
       at[k - begin] = buffer->size();
-      if (keyed[k].type == xls::Value::Text) keyed[k].keyLength = appendSortKey(keyed[k].value->text, *buffer);
+      if (keyed[k].type == xls::Value::Text)
+        keyed[k].keyLength = appendSortKey(keyed[k].value->text, *buffer);
     }
     for (std::size_t k = begin; k < end; ++k)
       if (keyed[k].keyLength) keyed[k].key = buffer->data() + at[k - begin];
@@ -967,7 +971,10 @@ void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parall
     std::stable_sort(keyed.begin(), keyed.end(), less);
     return;
   }
-  auto at = [&](std::size_t p) { return keyed.begin() + static_cast<std::ptrdiff_t>(std::min(keyed.size(), p * ((keyed.size() + parts - 1) / parts))); };
+  auto at = [&](std::size_t p) {
+    return keyed.begin() +
+           static_cast<std::ptrdiff_t>(std::min(keyed.size(), p * ((keyed.size() + parts - 1) / parts)));
+  };
   inParallel(parts, 1, [&](std::size_t begin, std::size_t end) {
     for (std::size_t p = begin; p < end; ++p) std::stable_sort(at(p), at(p + 1), less);
   });
@@ -976,7 +983,8 @@ void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parall
     inParallel(pairs, 1, [&](std::size_t begin, std::size_t end) {
       for (std::size_t q = begin; q < end; ++q) {
         const std::size_t first = q * 2 * width;
-        if (first + width < parts) std::inplace_merge(at(first), at(first + width), at(std::min(parts, first + 2 * width)), less);
+        if (first + width < parts)
+          std::inplace_merge(at(first), at(first + width), at(std::min(parts, first + 2 * width)), less);
       }
     });
   }

@@ -3,16 +3,13 @@
 // second Report command bringing a minimised window back.
 #include "gui/report_window.h"
 
-#include "common/base/localization.h"
-#include "gui/property_choose.h"
-
 #include <gtest/gtest.h>
-#include <dxRibbonSkins.hpp>
 #include <vclsim.h>
 #include <winsim.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <dxRibbonSkins.hpp>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,7 +17,9 @@
 #include <set>
 #include <string>
 
+#include "common/base/localization.h"
 #include "exporter/exporter.h"
+#include "gui/property_choose.h"
 #include "model/model_fixture.h"
 #include "shell/plugin/plugin.h"
 #include "shell/settings.h"
@@ -282,7 +281,8 @@ TEST_F(ReportWindow, ClickingAHeaderSortsTwiceReversesTheNumberColumnDoesNot) {
 
 // The value a row is sorted by: its cell of the report column, or its count past the columns.
 const xls::Value& sortValue(const xls::Row* r, int i) {
-  return static_cast<std::size_t>(i) < r->cells.size() ? r->cells[static_cast<std::size_t>(i)].value : r->summary.value;
+  return static_cast<std::size_t>(i) < r->cells.size() ? r->cells[static_cast<std::size_t>(i)].value
+                                                       : r->summary.value;
 }
 
 // Checks that every group's rows are in the comparisons' order by report column i: texts as
@@ -294,7 +294,8 @@ int expectSortedBy(const xls::Row& root, int i, bool descending, std::map<const 
   for (const xls::Row* group = &root; group; group = static_cast<const xls::Row*>(group->next())) {
     const Smp_Node* before = nullptr;
     bool linked = true;
-    for (const Smp_Node* c = group->firstChild; c; before = c, c = c->nextSibling) linked = linked && c->prevSibling == before;
+    for (const Smp_Node* c = group->firstChild; c; before = c, c = c->nextSibling)
+      linked = linked && c->prevSibling == before;
     EXPECT_TRUE(linked && group->lastChild == before) << "the chain is linked both ways to its last child";
     const xls::Row* previous = nullptr;
     for (const xls::Row* r = group->firstChildRow(); r; r = r->nextRow()) {
@@ -305,14 +306,18 @@ int expectSortedBy(const xls::Row& root, int i, bool descending, std::map<const 
         int order = 0;  // of a against b: negative, 0 or positive; 2 when not comparable here
         if (a.type == xls::Value::Text && b.type == xls::Value::Text)
           order = a.text.IsEmpty() || b.text.IsEmpty()
-                      ? (a.text.IsEmpty() == b.text.IsEmpty() ? 0 : a.text.IsEmpty() ? -1 : 1)
-                      : CompareStringW(LOCALE_USER_DEFAULT, 0, a.text.c_str(), -1, b.text.c_str(), -1) - CSTR_EQUAL;
+                      ? (a.text.IsEmpty() == b.text.IsEmpty() ? 0
+                         : a.text.IsEmpty()                   ? -1
+                                                              : 1)
+                      : CompareStringW(LOCALE_USER_DEFAULT, 0, a.text.c_str(), -1, b.text.c_str(), -1) -
+                            CSTR_EQUAL;
         else if (a.type == b.type && a.type != xls::Value::None)
           order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
         else
           order = 2;
         if (order != 2) {
-          EXPECT_LE(descending ? -order : order, 0) << a.toText().toUtf8() << " before " << b.toText().toUtf8();
+          EXPECT_LE(descending ? -order : order, 0)
+              << a.toText().toUtf8() << " before " << b.toText().toUtf8();
           if (order == 0) {
             EXPECT_LT(built[previous], built[r]) << "equal keys in the builder's order";
           }
@@ -336,7 +341,8 @@ std::map<const xls::Row*, int> positions(xls::Row& root) {
 // The outline numbers of every row, in the walk's order.
 std::vector<std::string> labels(xls::Row& root) {
   std::vector<std::string> v;
-  for (xls::Row* r = &root; r; r = static_cast<xls::Row*>(r->next())) v.push_back(r->label.value.toText().toUtf8());
+  for (xls::Row* r = &root; r; r = static_cast<xls::Row*>(r->next()))
+    v.push_back(r->label.value.toText().toUtf8());
   return v;
 }
 
@@ -366,8 +372,13 @@ TEST_F(ReportWindow, EachColumnSortsTheGroupsRowsInTheComparisonsOrder) {
 // case or accents, repeated, empty, beyond the basic plane: each sort by the name (both ways) and
 // by the entity keeps the comparisons' order, the equal ones in the builder's order.
 TEST_F(ReportWindow, ALongListOfAlikeTextsSortsInTheComparisonsOrder) {
-  const char* const names[] = {"Wall segment of the north facade, level ", "Wall segment of the north facade", "",
-                               "wall segment of the north facade, level ", "Wall ségment", "W", "\xF0\x9F\xA7\xB1 brick",
+  const char* const names[] = {"Wall segment of the north facade, level ",
+                               "Wall segment of the north facade",
+                               "",
+                               "wall segment of the north facade, level ",
+                               "Wall ségment",
+                               "W",
+                               "\xF0\x9F\xA7\xB1 brick",
                                "Wall segment of the north facade, level 1"};
   const char* const entities[] = {"IfcWall", "IfcWallStandardCase", "IfcSlab"};
   std::string objs;
