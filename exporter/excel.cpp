@@ -12,6 +12,7 @@
 #include <winsim.h>
 
 #include "common/base/cmpt_common.h"
+#include "common/controls/grid_export.h"
 #include "shell/helpers.h"
 
 namespace exporter {
@@ -77,24 +78,15 @@ void Excel::writeSheet() {
 }
 
 String Excel::cellText(int col, int row, const String& text) {
-  if (text.Length() <= TXLSWorksheet::kMaxCellText) return text;
-  // Cut to the limit, never between the two halves of a surrogate pair.
-  int keep = TXLSWorksheet::kMaxCellText;
-  const char16_t last = text.str()[static_cast<std::size_t>(keep) - 1];
-  if (last >= 0xD800 && last <= 0xDBFF) --keep;
-  cutCells_.push_back(ColRowToRefStr(col, row));
-  return String(text.str().substr(0, static_cast<std::size_t>(keep)));
+  bool cut = false;
+  String kept = gridexport::cellText(text, cut);
+  if (cut) cutCells_.push_back(ColRowToRefStr(col, row));
+  return kept;
 }
 
 void Excel::putText(int col, int row, const String& text) { sheet_->SetAsString(col, row, cellText(col, row, text)); }
 
-String Excel::cutCellsText() const {
-  constexpr std::size_t kShown = 20;
-  String list;
-  for (std::size_t i = 0; i < cutCells_.size() && i < kShown; ++i) list += (i ? u", " : u"") + cutCells_[i];
-  if (cutCells_.size() > kShown) list += u", \u2026";
-  return list;
-}
+String Excel::cutCellsText() const { return gridexport::cellNames(cutCells_); }
 
 void Excel::titleRow(const char* key, const String& value) {
   const int last = static_cast<int>(exporter_.columns.size()) + 1;

@@ -5,6 +5,7 @@
 #include <Controls.hpp>
 #include <SysUtils.hpp>
 
+#include "exporter/exporter.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
 #include "shell/viewer_functions.h"
@@ -42,12 +43,6 @@ TColor headerColor(int colId) {
     case 10: return static_cast<TColor>(0x00FFFF);
     default: return kColorNotSet;
   }
-}
-
-// Black or white, whichever reads better on the colour.
-TColor readableOn(TColor back) {
-  const int r = back & 0xFF, g = back >> 8 & 0xFF, b = back >> 16 & 0xFF;
-  return static_cast<TColor>(299 * r + 587 * g + 114 * b >= 128000 ? 0x000000 : 0xFFFFFF);
 }
 
 }  // namespace
@@ -161,7 +156,7 @@ void TFormManualAdd::gridManualAddCellData(TObject*, GridCellData& cell) {
     // The caption stays readable on its fixed colour, whatever the theme gives header texts.
     if (back != kColorNotSet) {
       cell.backgroundColor = back;
-      cell.textColor = readableOn(back);
+      cell.textColor = static_cast<TColor>(exporter::isLight(static_cast<std::uint32_t>(back)) ? 0x000000 : 0xFFFFFF);
     }
     if (MX_column* column = gridManualAdd->Columns()->item(c)) cell.text = column->Caption;
     return;

@@ -1074,8 +1074,7 @@ void TformPreview::applyRowColor(const xls::Row& row, int col, GridCellData& cel
   if (!report->UseUserColors || (hasGradients && col != 1)) return;
   const std::uint32_t c = row.color;
   cell.backgroundColor = static_cast<TColor>(c);
-  const double luma = (0.299 * (c & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * ((c >> 16) & 0xFF)) / 255;
-  cell.textColor = static_cast<TColor>(luma > 0.5 ? 0x000000 : 0xFFFFFF);
+  cell.textColor = static_cast<TColor>(exporter::isLight(c) ? 0x000000 : 0xFFFFFF);
 }
 
 void TformPreview::applyCellLook(const xls::Cell& c, GridCellData& cell) const {

@@ -9,6 +9,7 @@
 #include "common/controls/buttons.h"
 #include "common/controls/combos.h"
 #include "common/controls/panels.h"
+#include "gui/tool_images.h"
 
 namespace {
 
@@ -40,20 +41,6 @@ void addPredicateImages(TImageList* images) {
         c->FillRect(TRect(5, 5, 11, 11));
       }
     }
-    images->AddMasked(b.get(), mask);
-  }
-}
-
-// Blank images: the lists are there for the controls that use them.
-void addBlankImages(TImageList* images, int count) {
-  const TColor mask = static_cast<TColor>(0xFF00FF);
-  images->Width = 16;
-  images->Height = 16;
-  for (int i = 0; i < count; ++i) {
-    std::unique_ptr<TBitmap> b(new TBitmap());
-    b->SetSize(16, 16);
-    b->Canvas->Brush->Color = mask;
-    b->Canvas->FillRect(TRect(0, 0, 16, 16));
     images->AddMasked(b.get(), mask);
   }
 }
@@ -222,7 +209,9 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   buttonDebug->OnClick = [this](TObject* s) { buttonDebugOnClick(s); };
   imagesSelector = new TImageList(this);
   imagesSelector->Name = u"imagesSelector";
-  addBlankImages(imagesSelector, 6);
+  // Blank images: the list is there for the controls that use it.
+  gui::images::prepare(imagesSelector);
+  for (int i = 0; i < 6; ++i) gui::images::add(imagesSelector, [](TCanvas*) {});
 
   pageControl->ActivePageIndex = 0;
   columns = new gui::TformColumns(plugin, settings, report, valueCache, std::move(sources));
