@@ -214,7 +214,7 @@ bool MoravelMap::load(TStream* stream) {
       if (!read.empty() && id <= read.rbegin()->first && read.count(id))
         throw EXmlError(u"the id is that of an entry before it");
       // An entry read into a copy: a damaged one changes nothing.
-      auto existing = entries.empty() ? entries.end() : entries.find(id);
+      auto existing = entries.find(id);
       MoravelDataTab e = existing != entries.end() ? existing->second : MoravelDataTab();
       xml::Node n = child->GetChildNodes()->FindNode(kSecond);
       if (!n) throw EXmlError(u"it has no SecondParam");

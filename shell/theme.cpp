@@ -210,8 +210,6 @@ void keepTextsReadable(TControl* control) {
   for (int i = 0; i < w->ControlCount; ++i) keepTextsReadable(w->Controls[i]);
 }
 
-void UpdateDesign::keepTextReadable(TControl* control) { vcl_mx::keepTextReadable(control); }
-
 // --- button painters ---
 
 namespace {

@@ -70,8 +70,6 @@ class UpdateDesign {
  private:
   int theme() const;
   TColor color(int index) const;
-  // A text the walk passed keeps reading on the colour the theme gave its ground.
-  void keepTextReadable(TControl* control);
   void drawArrow(MX_custom_button* button, TCanvas* canvas);
 };
 

@@ -86,11 +86,9 @@ bool isUtf16(const std::uint8_t* p, std::size_t n, Utf16 kind) {
   return !pending;
 }
 
-// Whether the document's bytes are meant as UTF-8: not when it starts with a UTF-16 byte-order
-// mark or declares one of the one-byte encodings the XML reader decodes itself, as other XML
-// programs may write them.
+// Whether the bytes of a document that is not UTF-16 are meant as UTF-8: not when it declares one
+// of the one-byte encodings the XML reader decodes itself, as other XML programs may write them.
 bool meantAsUtf8(const std::uint8_t* p, std::size_t n) {
-  if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) return false;
   std::string_view text(reinterpret_cast<const char*>(p), n);
   // A UTF-8 byte-order mark holds over the declaration, as it does for the XML reader.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return true;
@@ -283,16 +281,7 @@ void Plugin::loadProjectData(LMFReader& reader) {
   // emptied first, so that an entry that cannot be read leaves none rather than another's.
   xmlStep(
       kDataSheetEntry,
-      [&](TMemoryStream& s) {
-        DataSheet fresh;
-        try {
-          fresh.load(&s);
-        } catch (...) {
-          dataSheet = std::move(fresh);
-          throw;
-        }
-        dataSheet = std::move(fresh);
-      },
+      [&](TMemoryStream& s) { dataSheet.load(&s); },
       [&] {
         dataSheet = DataSheet();
         importedWorkbookPath = String();
