@@ -219,10 +219,13 @@ TEST_F(PluginObject, WithoutReferenceDataThreeEntriesAreSaved) {
 // The load translates the default link column's name with the plug-in's id: the saved report
 // definition names it in English, not by its key.
 TEST_F(PluginObject, TheDefaultLinkColumnIsNamedInTheViewersLanguage) {
+  int asked = 0;
   for (const lumora::Call& c : sim().calls())
     if (c.name == "get_text" && c.args.find("text.ObjectLink") != std::string::npos) {
       EXPECT_EQ(c.pluginId, id);
+      ++asked;
     }
+  EXPECT_GE(asked, 1) << "the link column's name is asked for at the load";
   openSample();
   sim().saveProject(dir.host("link.lmf"));
   const std::string& report = sim().entries().at("carbonet").at(u"exporter.xml");
