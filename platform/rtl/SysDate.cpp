@@ -372,7 +372,8 @@ bool TryStrToDateTime(const UnicodeString& s, TDateTime& result, const TFormatSe
     if (i == t.size()) break;
     const char16_t sep = t[i++];
     const bool timeSep = sep == fs.TimeSeparator || sep == u':';
-    if (count < 3 ? !timeSep : count != 3 || sep != u'.' || i == t.size()) return false;
+    // A separator is always followed by the next field.
+    if (i == t.size() || (count < 3 ? !timeSep : count != 3 || sep != u'.')) return false;
   }
   TDateTime time;
   if (count < 2 || !TryEncodeTime(static_cast<unsigned short>(parts[0]), static_cast<unsigned short>(parts[1]),

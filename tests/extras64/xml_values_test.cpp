@@ -84,7 +84,8 @@ TEST_F(XmlValues, Dates) {
   for (const Case& c : {Case{"2023-07-15", day}, Case{"2023-07-15 12:30:00", day + 0.5 + 30.0 / 1440},
                         Case{"2023-07-15 06:00", day + 0.25}, Case{" 2023-07-15  18:00:30.500 ", day + 0.75 + 30.5 / 86400},
                         Case{"1899-12-29 06:00", -1.25}, Case{"2023-07-15 25:00", today}, Case{"2023-07-15 12", today},
-                        Case{"2023-07-15 12:30:00 x", today}, Case{"bad", today}}) {
+                        Case{"2023-07-15 12:30:00 x", today}, Case{"2023-07-15 12:30:", today},
+                        Case{"2023-07-15 12:30:00.", today}, Case{"bad", today}}) {
     Xml_Tree_Node* n = parse(std::string("<item when=\"") + c.text + "\"/>");
     TDateTime d;
     attrDateById(d, n, tWhen);
