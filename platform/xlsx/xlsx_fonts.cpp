@@ -103,7 +103,8 @@ bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>
   const std::string temp = hostPath + ".fonts";
   zipFile out = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
   bool ok = out != nullptr;
-  for (int r = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE; ok && r == UNZ_OK; r = unzGoToNextFile(in)) {
+  int r = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE;
+  for (; ok && r == UNZ_OK; r = unzGoToNextFile(in)) {
     char name[512];
     unz_file_info64 info{};
     ok = unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
@@ -111,8 +112,9 @@ bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>
     if (!ok) break;
     std::string bytes;
     char buf[65536];
-    for (int n; (n = unzReadCurrentFile(in, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
-    ok = unzCloseCurrentFile(in) == UNZ_OK;
+    int n;
+    while ((n = unzReadCurrentFile(in, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
+    ok = unzCloseCurrentFile(in) == UNZ_OK && n == 0;
     if (std::string(name) == "xl/styles.xml") bytes = withFontCharsets(bytes, fonts);
     zip_fileinfo zi{};
     zi.tmz_date.tm_sec = info.tmu_date.tm_sec;
@@ -126,6 +128,8 @@ bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>
          zipWriteInFileInZip(out, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
          zipCloseFileInZip(out) == ZIP_OK;
   }
+  // Every entry was copied only when the walk ran to the end of the list.
+  ok = ok && r == UNZ_END_OF_LIST_OF_FILE;
   unzClose(in);
   if (out && zipClose(out, nullptr) != ZIP_OK) ok = false;
   if (ok && std::rename(temp.c_str(), hostPath.c_str()) == 0) return true;

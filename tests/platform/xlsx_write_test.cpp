@@ -2,6 +2,7 @@
 // component and looked at part by part), the errors, and the copy of a workbook read before.
 #include <gtest/gtest.h>
 #include <unzip.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "support/read_workbook.h"
 #include "support/xlsx_package.h"
+#include "xlsx_fonts.h"
 
 using testing_support::TempDir;
 
@@ -282,6 +284,37 @@ TEST_F(XlsxWrite, FontsFaceSizeCharacterSetAndStyles) {
   EXPECT_EQ(cells["C1"]["fontName"], "Calibri") << "the workbook's default font";
   EXPECT_FALSE(cells["C1"]["italic"]);
   EXPECT_NE(s->CellStyle(0, 0), s->CellStyle(2, 0));
+}
+
+// The character sets are added by copying the package entry by entry: an entry that cannot be
+// read whole fails the write and leaves the package as it was.
+TEST_F(XlsxWrite, ACharsetRewriteOfAnUnreadableEntryFailsAndKeepsThePackage) {
+  const std::string file = dir.file("damaged.xlsx");
+  zipFile z = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(z, nullptr);
+  const std::string styles = "<styleSheet><fonts count=\"1\"><font><name val=\"Tahoma\"/></font></fonts>" +
+                             std::string(4000, ' ') + "</styleSheet>";
+  zip_fileinfo zi{};
+  ASSERT_EQ(zipOpenNewFileInZip64(z, "xl/styles.xml", &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 0),
+            ZIP_OK);
+  ASSERT_EQ(zipWriteInFileInZip(z, styles.data(), static_cast<unsigned>(styles.size())), ZIP_OK);
+  ASSERT_EQ(zipCloseFileInZip(z), ZIP_OK);
+  ASSERT_EQ(zipClose(z, nullptr), ZIP_OK);
+  std::vector<std::uint8_t> bytes = testing_support::readFileBytes(file);
+  ASSERT_GT(bytes.size(), 30u);
+  // The first deflate block is given the reserved block type: inflating it fails at once.
+  const auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8); };
+  bytes[30 + u16(26) + u16(28)] = 0x07;
+  testing_support::writeFileBytes(file, bytes);
+  xlsx::FontCharset font;
+  font.key.name = "Tahoma";
+  font.charset = 238;
+  std::string error;
+  EXPECT_FALSE(xlsx::addFontCharsets(file, {font}, error));
+  EXPECT_EQ(error, "the fonts' character sets cannot be written");
+  EXPECT_EQ(testing_support::readFileBytes(file), bytes);
+  EXPECT_FALSE(std::filesystem::exists(file + ".fonts"));
 }
 
 TEST_F(XlsxWrite, FormatsAreSharedAndBlackIsBlack) {
