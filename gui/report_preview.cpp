@@ -5,6 +5,7 @@
 #include <Controls.hpp>
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -866,9 +867,17 @@ std::uint32_t appendSortKey(const String& text, std::vector<unsigned char>& keys
   return static_cast<std::uint32_t>(n);
 }
 
-// One thread per core, at most 16; asked once (the answer costs a system call).
+// One thread per processor the process may run on, at most 16; asked once (the answer costs a
+// system call). More threads than that only wait for each other.
 std::size_t threadsToUse() {
-  static const std::size_t n = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+  static const std::size_t n = [] {
+    DWORD_PTR mine = 0, all = 0;
+    std::size_t cores = GetProcessAffinityMask(GetCurrentProcess(), &mine, &all)
+                            ? static_cast<std::size_t>(std::bitset<sizeof mine * 8>(mine).count())
+                            : 0;
+    if (cores == 0) cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores, 1, 16);
+  }();
   return n;
 }
 

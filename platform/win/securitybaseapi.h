@@ -1,5 +1,6 @@
 // Security subset: built-in group SIDs and the token membership test.
 #pragma once
+#include "winbase.h"
 #include "winerror.h"
 #include "wintypes.h"
 
@@ -22,8 +23,6 @@ PVOID WINAPI FreeSid(PSID sid);
 // of no other group. A token other than null fails with ERROR_INVALID_HANDLE.
 BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL isMember);
 
-// The pseudo handle of the process itself.
-HANDLE WINAPI GetCurrentProcess();
 // Answers FALSE in wow64: no process here is a 32-bit one on a 64-bit Windows. Reached through
 // GetProcAddress of GetModuleHandleW(u"kernel32"), as callers look it up.
 BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64);

@@ -1,4 +1,5 @@
-// System error texts, the token membership test, WOW64 and the print spooler.
+// System error texts, the token membership test, WOW64, the processors and the print spooler.
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,6 +184,27 @@ BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL isMember) {
 }
 
 HANDLE WINAPI GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1)); }
+
+BOOL WINAPI GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask) {
+  if (process != GetCurrentProcess() || !processMask || !systemMask) {
+    SetLastError(process != GetCurrentProcess() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The process's mask is its main thread's, as taskset and the scheduler's cgroups leave it.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(::getpid(), sizeof allowed, &allowed) != 0) CPU_ZERO(&allowed);
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  constexpr int kBits = static_cast<int>(sizeof(DWORD_PTR) * 8);
+  DWORD_PTR mine = 0, all = 0;
+  for (int cpu = 0; cpu < kBits; ++cpu) {
+    if (cpu < online) all |= DWORD_PTR{1} << cpu;
+    if (CPU_ISSET(cpu, &allowed)) mine |= DWORD_PTR{1} << cpu;
+  }
+  *processMask = mine ? mine : all;
+  *systemMask = all | mine;
+  return TRUE;
+}
 
 BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64) {
   if (process != GetCurrentProcess() || !wow64) {

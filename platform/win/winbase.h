@@ -1,4 +1,4 @@
-// Kernel32 subset: last error, modules and the library entry.
+// Kernel32 subset: last error, modules, the process and the library entry.
 #pragma once
 #include <cstdarg>
 
@@ -38,6 +38,12 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
 // NOTE: differs from Windows: ends the process with exit() so that sanitizers can report.
 [[noreturn]] void WINAPI ExitProcess(UINT code);
+// The pseudo handle of the process itself.
+HANDLE WINAPI GetCurrentProcess();
+// The processors the process may run on and those of the system, bit n for processor n (those
+// past the mask's width are left out). Only GetCurrentProcess() is known: another handle fails
+// with ERROR_INVALID_HANDLE, a null mask with ERROR_INVALID_PARAMETER.
+BOOL WINAPI GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask);
 DWORD WINAPI GetTickCount();
 // Suspends the calling thread.
 void WINAPI Sleep(DWORD milliseconds);

@@ -1,5 +1,7 @@
-// System error texts, the token membership test, WOW64, the spooler and the shell's item lists.
+// System error texts, the token membership test, WOW64, the processors, the spooler and the shell's
+// item lists.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,6 +60,35 @@ TEST(CheckTokenMembership, BuiltInAdministratorsOnly) {
   EXPECT_EQ(FreeSid(admins), nullptr);
   EXPECT_EQ(FreeSid(users), nullptr);
   EXPECT_FALSE(AllocateAndInitializeSid(&nt, 9, 0, 0, 0, 0, 0, 0, 0, 0, &users));
+}
+
+// The process's mask follows the processors it is held to (as taskset holds it), inside the
+// system's.
+TEST(GetProcessAffinityMask, TheProcessorsTheProcessMayRunOn) {
+  ASSERT_EQ(::getpid(), static_cast<pid_t>(::gettid())) << "the mask is the main thread's";
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  DWORD_PTR mine = 0, all = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &mine, &all));
+  EXPECT_NE(mine, 0u);
+  EXPECT_EQ(mine & ~all, 0u);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  if (first < static_cast<int>(sizeof(DWORD_PTR) * 8)) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    DWORD_PTR held = 0, system = 0;
+    EXPECT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &held, &system));
+    ::sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(held, DWORD_PTR{1} << first);
+    EXPECT_EQ(system, all);
+  }
+  EXPECT_FALSE(GetProcessAffinityMask(reinterpret_cast<HANDLE>(8), &mine, &all));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(GetProcessAffinityMask(GetCurrentProcess(), nullptr, &all));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(SystemLibraries, Kernel32AndShell32ByName) {
