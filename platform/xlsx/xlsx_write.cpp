@@ -18,7 +18,6 @@
 #include "XLSReadWriteII5.hpp"
 #include "xlsx_fonts.h"
 #include "xlsx_strings.h"
-#include "xlsx_xml.h"
 
 namespace xlsx {
 
@@ -71,7 +70,7 @@ std::string fileText(std::u16string_view text) {
   if (i == text.size()) return out;
   forEachChar(text.substr(i), [&](std::size_t at, char32_t cp, bool valid) {
     // Control characters (but NUL) go as they are: the writer escapes them itself.
-    if ((valid || (cp > 0 && cp < 0x20)) && !(cp == u'_' && escapeAt(text, i + at))) return appendUtf8Point(out, cp);
+    if ((valid || (cp > 0 && cp < 0x20)) && !(cp == u'_' && escapeAt(text, i + at))) return winsim::appendUtf8(out, cp);
     out += "_x";
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
     out += '_';
@@ -142,7 +141,7 @@ std::string encodeLinkTarget(const std::u16string& target) {
   out.reserve(target.size());
   forEachChar(target, [&](std::size_t, char32_t cp, bool valid) {
     bytes.clear();
-    appendUtf8Point(bytes, cp);
+    winsim::appendUtf8(bytes, cp);
     for (unsigned char c : bytes) {
       if (!valid || c < 0x20 || c == 0x7F || std::strchr(" \"#%<>[]^`{|}", c)) {
         out += '%';
@@ -423,7 +422,7 @@ void TXLSWorksheet::InsertImage(const UnicodeString& name, TStream* stream, int 
   if (!(scale > 0)) throw EXLSReadWriteError(u"The picture \"" + name + u"\" needs a scale above 0.");
   // The name is the picture's description, an attribute: what XML cannot hold becomes U+FFFD.
   std::string description;
-  xlsx::forEachChar(name.str(), [&](std::size_t, char32_t cp, bool valid) { xlsx::appendUtf8Point(description, valid ? cp : 0xFFFD); });
+  xlsx::forEachChar(name.str(), [&](std::size_t, char32_t cp, bool valid) { winsim::appendUtf8(description, valid ? cp : 0xFFFD); });
   WriteAccess::writes(*this).images.push_back({std::move(description), std::move(bytes), col, row, xOffset, yOffset, scale});
 }
 

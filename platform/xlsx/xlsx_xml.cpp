@@ -1,5 +1,7 @@
 #include "xlsx_xml.h"
 
+#include <winsim.h>
+
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -257,7 +259,7 @@ class Scanner {
           if (cp > 0x10FFFF) fail("has a bad character reference");
         }
         if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) fail("has a bad character reference");
-        appendUtf8Point(out, cp);
+        winsim::appendUtf8(out, cp);
       } else {
         fail("refers to an unknown entity");
       }
@@ -463,24 +465,6 @@ class Scanner {
 };
 
 }  // namespace
-
-void appendUtf8Point(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 void parseXmlPart(const ZipArchive& zip, const std::string& part, XmlHandler& handler) {
   ZipArchive::Entry entry(zip, part);

@@ -40,7 +40,4 @@ void parseXmlPart(const ZipArchive& zip, const std::string& part, XmlHandler& ha
 // The same over a text in memory, for tests of the scanner.
 void parseXmlText(std::string_view xml, const std::string& part, XmlHandler& handler);
 
-// Appends one code point in UTF-8.
-void appendUtf8Point(std::string& out, unsigned cp);
-
 }  // namespace xlsx
