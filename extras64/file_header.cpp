@@ -315,7 +315,12 @@ bool writeFileDescription(const WCHAR* path, const char* text) {
   FILE_HEADER h;
   setFileDescription(h.description[0], text);
   const int open = path ? openFileIndex(path) : -1;
-  if (open >= 0) return fhEntry(open) ? writeFileDescription(open, &h) : fileWriteAt(open, 69, h.description, 224) == 224;
+  if (open >= 0) {
+    // Only into a file with a description header, as the header-aware open asks of a closed file.
+    FILE_HEADER present;
+    if (readFileHeader(path, &present, 0, 0) != 0) return false;
+    return fhEntry(open) ? writeFileDescription(open, &h) : fileWriteAt(open, 69, h.description, 224) == 224;
+  }
   const int handle = openWithHeader(path, fhPlain, 0, nullptr, 0, 0, 0);
   if (handle < 0) return false;
   const bool ok = writeFileDescription(handle, &h);

@@ -185,11 +185,13 @@ int copyBlocks(int targetHandle, int sourceHandle) {
 }
 
 int copyFileBlocks(const WCHAR* targetPath, int sourceHandle) {
-  const int target = mxfOpenShared(targetPath, MXF_WRITE | MXF_CREATEALWAYS, MXF_DENYNONE);
+  // The copy replaces the target only when it is whole.
+  Mx_Replacement replacement(targetPath);
+  const int target = replacement.ready() ? mxfOpenShared(replacement.path(), MXF_WRITE | MXF_CREATEALWAYS, MXF_DENYNONE) : -1;
   if (target < 0) return 3;
   const int result = copyBlocks(target, sourceHandle);
-  mxfClose(target);
-  return result;
+  if (!mxfClose(target) || result != 0) return result != 0 ? result : 1;
+  return replacement.commit() ? 0 : 3;
 }
 
 const WCHAR* findOption(WCHAR letter) {

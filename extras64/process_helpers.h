@@ -44,7 +44,8 @@ int commitFile(int descriptor);
 int commitFile();
 
 // Handles of the common library's file table. copyBlocks: 0 done, 1 a block written short or a
-// failed read. copyFileBlocks: also 3 when the target cannot be created.
+// failed read. copyFileBlocks: also 3 when the target cannot be created or replaced; the copy
+// goes to a temporary file beside the target, which keeps its old content unless the copy is whole.
 int copyBlocks(int targetHandle, int sourceHandle);
 int copyFileBlocks(const WCHAR* targetPath, int sourceHandle);
 

@@ -363,10 +363,11 @@ int MxBuff::appendFile(const WCHAR* path) {
 }
 
 bool MxBuff::saveToFile(const WCHAR* path) const {
-  // Created or cut: a shorter buffer leaves no bytes of an older, longer file behind.
-  const int h = mxfOpen(path, MXF_WRITE | MXF_CREATEALWAYS);
+  // Written whole under a temporary name and moved over the file: a failed write keeps the old
+  // file, and a shorter buffer leaves no bytes of an older, longer file behind.
+  Mx_Replacement replacement(path);
+  const int h = replacement.ready() ? mxfOpen(replacement.path(), MXF_WRITE | MXF_CREATEALWAYS) : -1;
   if (h < 0) return false;
-  const bool ok = length == 0 || mxfWrite(h, data, length) == length;
-  mxfClose(h);
-  return ok;
+  const bool written = length == 0 || mxfWrite(h, data, length) == length;
+  return mxfClose(h) && written && replacement.commit();
 }

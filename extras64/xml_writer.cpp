@@ -34,12 +34,13 @@ void writePlain(void* context, const char* bytes, int length) {
   if (mxfWrite(out->handle, bytes, length) != length) out->ok = false;
 }
 
-void endPlain(void* context) {
+// Whether the document replaced the target; else the target stays as it was.
+bool endPlain(void* context) {
   auto* out = static_cast<FileOutput*>(context);
   mxfFlush(out->handle);
-  mxfClose(out->handle);
-  if (out->ok) out->replacement.commit();
+  const bool ok = mxfClose(out->handle) && out->ok && out->replacement.commit();
   delete out;
+  return ok;
 }
 
 void writePacked(void* context, const char* bytes, int length) {
@@ -47,12 +48,13 @@ void writePacked(void* context, const char* bytes, int length) {
   if (fhWrite(out->handle, bytes, static_cast<std::uint64_t>(length)) != length) out->ok = false;
 }
 
-void endPacked(void* context) {
+bool endPacked(void* context) {
   auto* out = static_cast<FileOutput*>(context);
   if (!fhFlush(out->handle)) out->ok = false;
   fhClose(out->handle);
-  if (out->ok) out->replacement.commit();
+  const bool ok = out->ok && out->replacement.commit();
   delete out;
+  return ok;
 }
 
 int indent() { return depth > 0 ? depth * 2 : 0; }
@@ -94,7 +96,7 @@ bool xmlBeginPackedFile(const WCHAR* path, int type, const char* const* names, i
     return false;
   }
   if (description) setFileDescription(&out->header.description[0][0], description);
-  fhWrite(out->handle, &out->header, sizeof out->header);
+  if (fhWrite(out->handle, &out->header, sizeof out->header) != static_cast<std::int64_t>(sizeof out->header)) out->ok = false;
   xmlBeginTarget(XmlTarget{2, false, writePacked, endPacked, out}, names, count, nullptr);
   return true;
 }

@@ -8,12 +8,14 @@
 class MxBuff;
 class UnicodeString;
 
-// Creates or truncates the file (exclusive, write only) and writes the declaration; tag names from
-// the callback when given, else from names. False, with nothing changed, when the file cannot be
-// created. breaks: a carriage return and line feed in written text becomes "<br/>".
+// Starts the document that replaces the file (written beside it, exclusive, write only, and moved
+// over it by xmlEndWrite, which answers whether that was done) and writes the declaration; tag
+// names from the callback when given, else from names. False, with nothing changed, when the file
+// cannot be created. breaks: a carriage return and line feed in written text becomes "<br/>".
 bool xmlBeginFile(const WCHAR* path, const char* const* names, int count, XmlNameCallback nameOf, bool breaks);
 // A compressed file behind a file header of the given type, version and tag (description lines
-// from the text when given); the document is compressed and written by xmlEndWrite.
+// from the text when given); the document is compressed and written by xmlEndWrite, which answers
+// whether it replaced the file.
 bool xmlBeginPackedFile(const WCHAR* path, int type, const char* const* names, int count, const char* tag,
                         const char* description, int version);
 // Parses the document of a packed file; false when the file cannot be opened. A file that is

@@ -118,7 +118,8 @@ class MxBuff {
   int writeBlobToPlain(int handle) const;
   bool readBlobFromPlain(int handle);
   int appendFile(const WCHAR* path);
-  // Replaces the file's content with the buffer's.
+  // Replaces the file's content with the buffer's; false, with the old file kept, when the
+  // content could not be written whole.
   bool saveToFile(const WCHAR* path) const;
 
   int capacity = 0;

@@ -239,11 +239,21 @@ bool quietMatch(const WCHAR* path, DWORD searchMask, DWORD mask) {
 bool IsFile(const WCHAR* path, DWORD mask) { return quietMatch(path, mask, mask); }
 bool fileExists(const WCHAR* path, DWORD mask) { return quietMatch(path, Find_File::findAll, mask); }
 
+namespace {
+// The longest name of one folder entry the file systems take.
+constexpr std::size_t kMaxNameLength = 255;
+}  // namespace
+
 Mx_Replacement::Mx_Replacement(const WCHAR* target) : target_(wcsDup(target ? target : u"")) {
   std::u16string folder(target_);
   const std::size_t slash = folder.find_last_of(u"\\/");
+  const std::size_t nameLength = folder.size() - (slash == std::u16string::npos ? 0 : slash + 1);
   folder = slash == std::u16string::npos ? std::u16string(u".") : folder.substr(0, slash + 1);
-  if (!*target_ || folder.size() + 14 >= MAX_PATH || GetTempFileNameW(folder.c_str(), u"mx", 0, temp_) == 0) temp_[0] = 0;
+  // A target the move could never create is refused before anything is written: a path past
+  // the system's limit, a name longer than a volume takes, an existing folder.
+  const bool creatable = *target_ && std::char_traits<WCHAR>::length(target_) < MAX_PATH && nameLength > 0 &&
+                         nameLength <= kMaxNameLength && !fileExists(target_, FILE_ATTRIBUTE_DIRECTORY);
+  if (!creatable || folder.size() + 14 >= MAX_PATH || GetTempFileNameW(folder.c_str(), u"mx", 0, temp_) == 0) temp_[0] = 0;
 }
 
 Mx_Replacement::~Mx_Replacement() {

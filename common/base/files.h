@@ -103,7 +103,9 @@ bool fileExists(const WCHAR* path, DWORD mask);
 
 // The new content of a file written under a fresh name in the file's folder and moved over the
 // file only when it is complete, so that a failed write leaves the old file as it was. The
-// constructor creates the empty temporary file; the destructor removes it unless committed.
+// constructor creates the empty temporary file (not when the target could never be created: a
+// path of MAX_PATH characters or more, a name past 255 characters, an existing folder); the
+// destructor removes it unless committed.
 class Mx_Replacement {
  public:
   explicit Mx_Replacement(const WCHAR* target);

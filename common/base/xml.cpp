@@ -694,7 +694,7 @@ void xmlWriteText(const char* text) {
   handOn();
 }
 
-void xmlEndWrite() {
+bool xmlEndWrite() {
   const XmlTarget ended = output == scratch ? target : XmlTarget{};
   output = nullptr;
   target = XmlTarget{};
@@ -704,7 +704,7 @@ void xmlEndWrite() {
   nameCallback = nullptr;
   delete scratch;
   scratch = nullptr;
-  if (ended.end) ended.end(ended.context);
+  return ended.end ? ended.end(ended.context) : true;
 }
 
 int xmlTextToInt(const char* text) {

@@ -134,15 +134,18 @@ void xmlWriteText(const char* text);
 // The text escaped for an attribute value: a line break stays a carriage return dropped and a
 // line feed, never "<br/>", which no attribute may hold.
 void xmlWriteAttributeText(const char* text);
-void xmlEndWrite();
+// Ends the document; false when its target could not take it whole (a file target then leaves
+// the file as it was). A buffer, or no document at all, answers true.
+bool xmlEndWrite();
 
 // A writer output other than a plain byte buffer: every written run of bytes goes to write, and
-// xmlEndWrite calls end once. Modes: 1 plain file, 2 packed file, 3 byte buffer.
+// xmlEndWrite calls end once and answers what end answers (whether the document reached its
+// place). Modes: 1 plain file, 2 packed file, 3 byte buffer.
 struct XmlTarget {
   int mode;
   bool breaks;  // a carriage return and line feed in written text becomes "<br/>"
   void (*write)(void* context, const char* bytes, int length);
-  void (*end)(void* context);
+  bool (*end)(void* context);
   void* context;
 };
 // Starts a document on the target and writes its declaration, with the tag names as

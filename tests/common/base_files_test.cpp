@@ -217,4 +217,32 @@ TEST_F(MxFiles, ReplacementKeepsTheOldFileUntilCommitted) {
   EXPECT_FALSE(empty.ready());
 }
 
+TEST_F(MxFiles, ReplacementRefusesATargetThatCannotBeCreated) {
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    const char* what;
+    std::u16string target;
+  } cases[] = {
+      {"a name of 5,000 characters", win(std::string(5000, 'n'))},
+      {"a name of 256 characters", win(std::string(256, 'n'))},
+      {"a path of MAX_PATH characters", win("p" + std::string(MAX_PATH, 'x')).substr(0, MAX_PATH)},
+      {"an existing folder", win("folder")},
+      {"a folder's name with no file name", win("folder") + u"\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mx_Replacement r(c.target.c_str());
+    EXPECT_FALSE(r.ready());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary file
+  }
+  // The longest path the system takes is still written.
+  const std::u16string longest = win("p" + std::string(MAX_PATH, 'x')).substr(0, MAX_PATH - 1);
+  {
+    Mx_Replacement r(longest.c_str());
+    ASSERT_TRUE(r.ready());
+    EXPECT_TRUE(r.commit());
+  }
+  EXPECT_TRUE(fs::exists(winsim::toHostPath(longest)));
+}
+
 }  // namespace

@@ -236,9 +236,13 @@ TEST(XmlWrite, ATargetGetsTheTextAndOneEnd) {
   struct Sink {
     std::string bytes;
     int ends = 0;
+    bool taken = true;
   } sink;
   auto write = [](void* c, const char* bytes, int n) { static_cast<Sink*>(c)->bytes.append(bytes, static_cast<std::size_t>(n)); };
-  auto end = [](void* c) { ++static_cast<Sink*>(c)->ends; };
+  auto end = [](void* c) {
+    ++static_cast<Sink*>(c)->ends;
+    return static_cast<Sink*>(c)->taken;
+  };
   for (bool breaks : {true, false}) {
     sink = Sink{};
     setXmlEncoding(0);
@@ -247,18 +251,24 @@ TEST(XmlWrite, ATargetGetsTheTextAndOneEnd) {
     xmlPrintf("<%s>", "a");
     xmlWriteText("x\r\ny\rz&");
     xmlPutChar('!');
-    xmlEndWrite();
+    EXPECT_TRUE(xmlEndWrite());
     EXPECT_EQ(xmlOutputMode(), 0);
-    xmlPutChar('?');  // nothing after the end
-    xmlEndWrite();    // and no second end
+    xmlPutChar('?');             // nothing after the end
+    EXPECT_TRUE(xmlEndWrite());  // and no second end
     EXPECT_EQ(sink.bytes, std::string("<?xml version=\"1.0\"  encoding=\"none\"?>\n<a>x") + (breaks ? "<br/>" : "\n") + "yz&amp;!");
     EXPECT_EQ(sink.ends, 1);
   }
+  // A target that could not take the document: the end says so.
+  sink = Sink{};
+  sink.taken = false;
+  xmlBeginTarget(XmlTarget{1, false, write, end, &sink});
+  EXPECT_FALSE(xmlEndWrite());
+  EXPECT_EQ(sink.ends, 1);
   MxBuff b;
   xmlBeginBuffer(&b);
   EXPECT_EQ(xmlOutputMode(), 3);
   xmlWriteText("p\r\nq");
-  xmlEndWrite();
+  EXPECT_TRUE(xmlEndWrite());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), b.length), "<?xml version=\"1.0\"  encoding=\"none\"?>\np\nq")
       << "a buffer never gets breaks";
 }

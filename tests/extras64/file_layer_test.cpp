@@ -301,6 +301,28 @@ TEST_F(FileLayer, DescriptionByPathAlsoOnAFileHeldOpen) {
   fhClose(fh);
 }
 
+TEST_F(FileLayer, DescriptionByPathLeavesAFileWithoutHeaderAlone) {
+  const std::string text = "A text file of a few lines, with no description header at its start.\r\nSecond line.\r\n";
+  dir.put("t.txt", text);
+  const std::u16string path = win("t.txt");
+  const struct {
+    const char* what;
+    int (*open)(const WCHAR* path);
+    void (*close)(int handle);
+  } holders[] = {
+      {"closed", [](const WCHAR*) { return -1; }, [](int) {}},
+      {"plain handle", [](const WCHAR* p) { return mxfOpenShared(p, MXF_READWRITE, MXF_DENYALL); }, [](int h) { mxfClose(h); }},
+      {"file layer", [](const WCHAR* p) { return fhOpen(p, fhPlain, MXF_READWRITE, MXF_DENYALL, 0); }, fhClose},
+  };
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    const int h = holder.open(path.c_str());
+    EXPECT_FALSE(writeFileDescription(path.c_str(), "a description"));
+    holder.close(h);
+    EXPECT_EQ(dir.get("t.txt"), text);
+  }
+}
+
 }  // namespace
 
 namespace {

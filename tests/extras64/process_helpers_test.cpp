@@ -14,6 +14,7 @@
 #include "common/base/files.h"
 #include "common/base/localization.h"
 #include "extras64/process_helpers.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "winsim.h"
 
@@ -249,6 +250,20 @@ TEST_F(ProcessFiles, CopyBlocks) {
   EXPECT_EQ(copyBlocks(readOnly, source), 1);
   mxfClose(readOnly);
   mxfClose(source);
+}
+
+TEST_F(ProcessFiles, CopyThatCannotBeWrittenWholeKeepsTheTarget) {
+  dir.put("src.bin", std::string(200000, 's'));
+  dir.put("dst.bin", "old content");
+  const int source = mxfOpen(dir.win("src.bin").c_str(), MXF_READ);
+  ASSERT_GE(source, 0);
+  // A full disk: the file cannot grow past 4,096 bytes.
+  EXPECT_EQ(runWithFileSizeLimit(4096, [&] { return copyFileBlocks(dir.win("dst.bin").c_str(), source); }), 1);
+  EXPECT_EQ(dir.get("dst.bin"), "old content");
+  // A name no file system takes is refused before anything is copied.
+  EXPECT_EQ(copyFileBlocks(dir.win(std::string(5000, 'n')).c_str(), source), 3);
+  mxfClose(source);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(ProcessOther, CompareUnsigned) {

@@ -8,6 +8,7 @@
 
 #include "common/base/buffers.h"
 #include "common/base/files.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -230,6 +231,21 @@ TEST_F(TypedBufferFiles, SaveReplacesALongerFile) {
   EXPECT_TRUE(b.saveToFile(dir.win("f.bin").c_str()));
   EXPECT_EQ(dir.get("f.bin"), "0123456789");
   EXPECT_FALSE(b.saveToFile(dir.win("no/such/f.bin").c_str()));
+}
+
+TEST_F(TypedBufferFiles, SaveThatCannotBeWrittenWholeKeepsTheOldFile) {
+  const std::string old(1000, 'o');
+  dir.put("f.bin", old);
+  MxBuff b;
+  const std::string content(100000, 'n');
+  b.setContents(content.data(), static_cast<int>(content.size()));
+  // A full disk: the file cannot grow past 4,096 bytes.
+  EXPECT_EQ(runWithFileSizeLimit(4096, [&] { return b.saveToFile(dir.win("f.bin").c_str()) ? 1 : 0; }), 0);
+  EXPECT_EQ(dir.get("f.bin"), old);
+  // A name no file system takes.
+  EXPECT_FALSE(b.saveToFile(dir.win(std::string(5000, 'n')).c_str()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(dir.get("f.bin"), old);
 }
 
 TEST_F(TypedBufferFiles, AppendFile) {

@@ -13,6 +13,7 @@
 #include "common/base/xml.h"
 #include "extras64/file_header.h"
 #include "extras64/xml_writer.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -167,7 +168,7 @@ TEST_F(XmlWriterFiles, PlainFileWithBreaksAndANameCallback) {
     xmlOpenTag(0);
     xmlTextElement(1, "one\r\ntwo");
     xmlCloseTagLine(0);
-    xmlEndWrite();
+    EXPECT_TRUE(xmlEndWrite());
     EXPECT_EQ(xmlOutputMode(), 0);
     EXPECT_EQ(dir.get("p.xml"),
               kNone + "\n<root>\n  <line>" + (breaks ? "one<br/>two" : "one\ntwo") + "</line>\n</root>")
@@ -306,7 +307,7 @@ TEST_F(XmlWriterFiles, AFailedWriteLeavesTheOldFile) {
   for (int h = 0; h < mxfSlotCount(); ++h)
     if (mxfName(h) && std::u16string(mxfName(h)).find(u".tmp") != std::u16string::npos) CloseHandle(mxfSystemHandle(h));
   xmlTextElement(tItem, "lost");
-  xmlEndWrite();
+  EXPECT_FALSE(xmlEndWrite());
   EXPECT_EQ(dir.get("p.xml"), "old plain");
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
@@ -324,6 +325,52 @@ TEST(XmlWriter, TreeWithANameCallback) {
   EXPECT_EQ(tree.lookup("beta"), 1);
   EXPECT_EQ(tree.lookup("last"), 2);
   EXPECT_TRUE(tree.keepLeadingBlanks);
+}
+
+// Every way the document can fail to replace the file is seen by the caller, and the old file
+// (or the folder in its place) stays as it was.
+TEST_F(XmlWriterFiles, AReplacementThatFailsIsReported) {
+  struct Writer {
+    const char* what;
+    bool (*begin)(const WCHAR* path);
+  } writers[] = {
+      {"plain", [](const WCHAR* path) { return xmlBeginFile(path, kNames, 4, nullptr, false); }},
+      {"packed", [](const WCHAR* path) { return xmlBeginPackedFile(path, 7, kNames, 4, "T", nullptr, 1); }},
+  };
+  auto entries = [&] { return std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()); };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.what);
+    // A name no file system takes: refused at the start, the current output kept.
+    MxBuff b;
+    xmlBeginBuffer(&b, kNames, 4);
+    EXPECT_FALSE(w.begin(dir.win(std::string(5000, 'n')).c_str()));
+    EXPECT_EQ(xmlOutputMode(), 3);
+    EXPECT_TRUE(xmlEndWrite());
+    EXPECT_EQ(entries(), 0);
+
+    // The target became a folder while the document was written: the move fails at the end.
+    ASSERT_TRUE(w.begin(dir.win("t").c_str()));
+    xmlTextElement(tItem, "new");
+    std::filesystem::create_directory(dir.host("t"));
+    EXPECT_FALSE(xmlEndWrite());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.host("t")));
+    EXPECT_EQ(entries(), 1);
+    std::filesystem::remove(dir.host("t"));
+
+    // A full disk: the files cannot grow past 300 bytes.
+    dir.put("t", "old");
+    const std::u16string path = dir.win("t");
+    EXPECT_EQ(runWithFileSizeLimit(300, [&] {
+                if (!w.begin(path.c_str())) return 2;
+                for (int i = 0; i < 50; ++i) xmlTextElement(tItem, std::to_string(i * 7919).c_str());
+                return xmlEndWrite() ? 1 : 0;
+              }),
+              0);
+    EXPECT_EQ(dir.get("t"), "old");
+    EXPECT_EQ(entries(), 1);
+    std::filesystem::remove(dir.host("t"));
+  }
+  setXmlEncoding(0);
 }
 
 }  // namespace

@@ -160,6 +160,10 @@ TEST_F(Zip, WriterOnAMissingFolderFails) {
   }
   FileLMFWriter w(win("no/such/folder/p.zip"), u"", true);
   EXPECT_FALSE(w.open(u"a"));
+  // A name no file system takes is refused at the start, not lost at the close.
+  FileLMFWriter tooLong(win(std::string(5000, 'n')), u"", true);
+  EXPECT_FALSE(tooLong.open(u"a"));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
   // Adding to an archive that does not exist fails as well.
   EXPECT_THROW(ZipArchiveWriter(win("absent.zip"), false, nullptr), std::runtime_error);
 }
