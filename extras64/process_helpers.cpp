@@ -187,7 +187,9 @@ int copyBlocks(int targetHandle, int sourceHandle) {
 int copyFileBlocks(const WCHAR* targetPath, int sourceHandle) {
   // The copy replaces the target only when it is whole.
   Mx_Replacement replacement(targetPath);
-  const int target = replacement.ready() ? mxfOpenShared(replacement.path(), MXF_WRITE | MXF_CREATEALWAYS, MXF_DENYNONE) : -1;
+  const int target = replacement.ready()
+                         ? mxfOpenShared(replacement.path(), MXF_WRITE | MXF_CREATEALWAYS, MXF_DENYNONE)
+                         : -1;
   if (target < 0) return 3;
   const int result = copyBlocks(target, sourceHandle);
   if (!mxfClose(target) || result != 0) return result != 0 ? result : 1;

@@ -96,7 +96,8 @@ bool xmlBeginPackedFile(const WCHAR* path, int type, const char* const* names, i
     return false;
   }
   if (description) setFileDescription(&out->header.description[0][0], description);
-  if (fhWrite(out->handle, &out->header, sizeof out->header) != static_cast<std::int64_t>(sizeof out->header)) out->ok = false;
+  if (fhWrite(out->handle, &out->header, sizeof out->header) != static_cast<std::int64_t>(sizeof out->header))
+    out->ok = false;
   xmlBeginTarget(XmlTarget{2, false, writePacked, endPacked, out}, names, count, nullptr);
   return true;
 }

@@ -253,7 +253,8 @@ Mx_Replacement::Mx_Replacement(const WCHAR* target) : target_(wcsDup(target ? ta
   // the system's limit, a name longer than a volume takes, an existing folder.
   const bool creatable = *target_ && std::char_traits<WCHAR>::length(target_) < MAX_PATH && nameLength > 0 &&
                          nameLength <= kMaxNameLength && !fileExists(target_, FILE_ATTRIBUTE_DIRECTORY);
-  if (!creatable || folder.size() + 14 >= MAX_PATH || GetTempFileNameW(folder.c_str(), u"mx", 0, temp_) == 0) temp_[0] = 0;
+  if (!creatable || folder.size() + 14 >= MAX_PATH || GetTempFileNameW(folder.c_str(), u"mx", 0, temp_) == 0)
+    temp_[0] = 0;
 }
 
 Mx_Replacement::~Mx_Replacement() {
