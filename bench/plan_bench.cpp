@@ -1,7 +1,7 @@
 // The schedule chart: painting the visible window and scrolling a page, at 1,000 and 10,000
 // rows, and painting a link whose lag marks its non-working days, at 100 and 10,000,000 days.
-// Each should cost the same at either size. A paint of the week and the month scale zoomed out
-// to 1,000,000 days a unit costs what the pixel columns need, as at 7 or 30 days a unit.
+// Each should cost the same at either size. A paint of each scale zoomed out to 1,000,000 days a
+// unit costs what the pixel columns need, as at 1, 7 or 30 days a unit.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -114,6 +114,8 @@ void BM_PaintZoomedOutScale(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintZoomedOutScale)
     ->ArgNames({"kind", "daysPerUnit"})
+    ->Args({1, 1})
+    ->Args({1, 1000000})
     ->Args({2, 7})
     ->Args({2, 1000000})
     ->Args({3, 30})

@@ -159,6 +159,7 @@ TEST_F(Browse, TheFirstPaintAfterPrepareDrawsTheRowsWhole) {
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(at(b->Left + x, b->Top + row * 20 + 10), clBlack) << "row " << row << " drawn to its end";
   EXPECT_EQ(b->ColCount, 19) << "(45 * 8 + 4) / 20 rounded up, set by prepare";
+  savePicture("browse_first_paint.png");
 }
 
 TEST_F(Browse, ALongLineScrolledFarRightShowsTheCharactersInTheWindow) {

@@ -485,6 +485,7 @@ TEST_F(Plan, ZoomedOutScalesShowTheLineOfEachColumnsLastMark) {
     }
     EXPECT_GT(lines, 2) << c.name;
     EXPECT_EQ(wrong, 0) << c.name;
+    savePicture(std::string("plan_zoomed_out_") + (c.kind == 2 ? "weeks" : "months") + ".png");
   }
   plan->startDate = 0;
   plan->numberedScale = true;
