@@ -383,7 +383,9 @@ TEST_F(Plan, AWorkThatEndsBeforeItStartsDrawsNothing) {
     const std::vector<TColor> empty = band();
     works[1] = {c.w};
     plan->setRootNode(build(2));
-    if (c.select) ASSERT_TRUE(plan->selectWork(&plan->rows().at(0)->works[0])) << c.name;
+    if (c.select) {
+      ASSERT_TRUE(plan->selectWork(&plan->rows().at(0)->works[0])) << c.name;
+    }
     EXPECT_TRUE(band() == empty) << c.name;
   }
 }
@@ -441,7 +443,6 @@ TEST_F(Plan, TheWeekAndMonthScalesShowTheirMarksAndLabels) {
 // column's last mark, as if every mark were drawn in day order (a week's line before a month's
 // of the same day). The lines are checked against that order, column by column.
 TEST_F(Plan, ZoomedOutScalesShowTheLineOfEachColumnsLastMark) {
-  constexpr int H = TColumns::headerHeight;
   plan->setRootNode(build(3));
   plan->setDayRange(-50000, 200000);
   const int G = plan->gridWidth(), right = plan->ClientWidth;
