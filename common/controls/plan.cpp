@@ -745,8 +745,8 @@ long long TPlan::prevMonthEnd(long long day, bool quarter) const {
   }
   const double s = static_cast<double>(startDate);
   if (!std::isfinite(s)) return -noDay;
-  if (s + static_cast<double>(day) > kLastDate + 1) day = std::min(day, static_cast<long long>(std::floor(kLastDate + 1 - s)) + 2);
-  for (long long d = std::min<long long>(day, INT_MAX - 1), end = d - endsSpan(quarter); d > end && d >= INT_MIN; --d)
+  if (s + static_cast<double>(day) > kLastDate) day = std::min(day, static_cast<long long>(std::floor(kLastDate - s)) + 1);
+  for (long long d = std::min<long long>(day, INT_MAX - 1), end = d - endsSpan(quarter) - 2; d > end && d >= INT_MIN; --d)
     if (quarter ? endsQuarter(static_cast<int>(d)) : endsMonth(static_cast<int>(d))) return d;
   return -noDay;
 }

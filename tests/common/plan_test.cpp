@@ -458,6 +458,9 @@ TEST_F(Plan, ZoomedOutScalesShowTheLineOfEachColumnsLastMark) {
       {"weeks, dated, many days a pixel", 2, 97, 2, 46023, -1000},
       {"months, numbered", 3, 60, 4, 0, 17},
       {"months, dated, many days a pixel", 3, 211, 1, 46023.5, -5000},
+      {"weeks, dated, past the calendar's last day", 2, 20, 1, 2958465 - 5000, 0},
+      {"months, dated, before the calendar's first day", 3, 20, 1, -693594 - 3000, -2000},
+      {"months, dated, past the calendar's last day", 3, 20, 1, 2958465 - 5000, 0},
   };
   for (const Case& c : cases) {
     plan->startDate = c.start;
