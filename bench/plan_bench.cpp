@@ -1,6 +1,7 @@
 // The schedule chart: painting the visible window and scrolling a page, at 1,000 and 10,000
 // rows, and painting a link whose lag marks its non-working days, at 100 and 10,000,000 days.
-// Each should cost the same at either size.
+// Each should cost the same at either size. A paint of each scale zoomed out to 1,000,000 days a
+// unit costs what the pixel columns need, as at 1, 7 or 30 days a unit.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -99,5 +100,26 @@ void BM_PaintALongLagMarkingNonWorkingDays(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintALongLagMarkingNonWorkingDays)->Arg(100)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintZoomedOutScale(benchmark::State& state) {
+  Chart c(20);
+  const int kind = static_cast<int>(state.range(0)), daysPerUnit = static_cast<int>(state.range(1));
+  c.plan->setDayRange(0, 2000000000);
+  c.plan->setScale(kind, daysPerUnit, 19);
+  c.plan->days().setPosition(1000);
+  for (auto _ : state) {
+    c.plan->paintBitmap();
+    benchmark::DoNotOptimize(c.plan->bitmap());
+  }
+}
+BENCHMARK(BM_PaintZoomedOutScale)
+    ->ArgNames({"kind", "daysPerUnit"})
+    ->Args({1, 1})
+    ->Args({1, 1000000})
+    ->Args({2, 7})
+    ->Args({2, 1000000})
+    ->Args({3, 30})
+    ->Args({3, 1000000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

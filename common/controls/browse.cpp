@@ -198,6 +198,12 @@ void MX_browse::prepare(void* data, int lineLength, int rowCount) {
   lineLength_ = std::max(0, lineLength);
   data_ = data;
   RowCount = rowCount;
+  // With a line length the columns follow it alone: they are set now, so that reading row 0
+  // inside the first paint changes no width under it.
+  if (lineLength_ > 0) {
+    set_default_dimentions();
+    reset_cols_width(AnsiString(), 0);
+  }
   if (GetTextLine) {
     unread_.assign(static_cast<std::size_t>(RowCount), true);
   } else {
@@ -230,7 +236,7 @@ void MX_browse::fill(void* data, int rowCount) {
 
 void MX_browse::add_line(AnsiString text, int row) {
   if (row < 0) return;
-  if (row == 0) {
+  if (row == 0 && lineLength_ == 0) {  // with a line length prepare has set the columns
     set_default_dimentions();
     ColCount = 2;
     widestRow_ = 0;
@@ -295,20 +301,37 @@ void MX_browse::prepare_draw(const UnicodeString&, const TRect& rect, int, int) 
   c->FillRect(rect);
 }
 
+// The characters of a line that start at x0 + i * character width and fall, at least in part,
+// between left and right: [first, end), with a character of slack on both sides.
+void MX_browse::visible_chars(int x0, int left, int right, int length, int& first, int& end) const {
+  const long long w = std::max(1, charWidth_);
+  const long long from = (static_cast<long long>(left) - x0) / w - 1;
+  const long long to = (static_cast<long long>(right) - x0 + w - 1) / w + 1;
+  first = static_cast<int>(std::clamp<long long>(from, 0, length));
+  end = static_cast<int>(std::clamp<long long>(to, first, length));
+}
+
 void MX_browse::draw_text(const UnicodeString& text, const TRect& rect, int col, int) {
   TCanvas* c = Canvas;
   c->Font->Assign(GetFont());
   HDC dc = c->Handle;
   SetBkMode(dc, TRANSPARENT);
   RECT clip{rect.Left, rect.Top, rect.Right, rect.Bottom};
-  ExtTextOutW(dc, rect.Left - left_move(col) + 2, rect.Top + 2, ETO_CLIPPED, &clip, text.c_str(),
-              static_cast<UINT>(text.Length()), nullptr);
+  // Every character is as wide as "W": only the ones in the rectangle are handed on.
+  const int x0 = rect.Left - left_move(col) + 2;
+  int first, end;
+  visible_chars(x0, rect.Left, rect.Right, text.Length(), first, end);
+  if (end <= first) return;
+  ExtTextOutW(dc, x0 + first * charWidth_, rect.Top + 2, ETO_CLIPPED, &clip, text.c_str() + first,
+              static_cast<UINT>(end - first), nullptr);
 }
 
 void MX_browse::draw_graphics(const UnicodeString& graph, int length, const TRect& rect, int col) {
   TCanvas* c = Canvas;
   c->Pen->Color = GetFont()->Color;
-  for (int i = 0; i < length && i < graph.Length(); ++i) {
+  int first, end;
+  visible_chars(rect.Left - left_move(col), rect.Left, rect.Right, std::min(length, graph.Length()), first, end);
+  for (int i = first; i < end; ++i) {
     const char16_t ch = graph.c_str()[i];
     if (ch == u' ') continue;
     const int x = rect.Left + i * charWidth_ - left_move(col);

@@ -86,6 +86,7 @@ class MX_browse : public TStringGrid {
 
  private:
   void draw_graphics(const UnicodeString& graph, int length, const TRect& rect, int col);
+  void visible_chars(int x0, int left, int right, int length, int& first, int& end) const;
   void draw_char(char16_t c, const TRect& cell);
   void draw_line(const TRect& rect, int from, int to, int type);
   void draw_rect(const TRect& rect, int type);

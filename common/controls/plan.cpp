@@ -3,11 +3,18 @@
 #include "common/controls/plan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include <SysUtils.hpp>
 #include <windows.h>
+
+std::uint64_t Smp_Node_Ex::nextLife() {
+  static std::atomic<std::uint64_t> lives{0};
+  return ++lives;
+}
 
 namespace MX {
 
@@ -513,7 +520,10 @@ void TPlan::setRootNode(Smp_Node_Ex* node) {
   ++rebuilds_;
   firstNode_ = node;
   paintLock_ = true;
-  // The old nodes may be freed already: the selection is found again by key only, never by address.
+  // The old nodes may be freed already: the remembered node is only compared, with the life it
+  // had when its row was made, so a new node at a freed node's address is never taken for it.
+  const Smp_Node_Ex* keepNode = selRow_ ? selRow_->node : nullptr;
+  const std::uint64_t keepLife = selRow_ ? selRow_->nodeLife : 0;
   const int keepKey = selRow_ ? selNodeKey_ : 0;
   const int keepWork = selWork_ ? selWorkKey_ : 0;
   selWork_ = nullptr;
@@ -533,7 +543,8 @@ void TPlan::setRootNode(Smp_Node_Ex* node) {
     TRow* row = rows_->addRow(ex);
     if (OnGetWorks) OnGetWorks(this, row);
     for (TWork& w : row->works) w.row = row;
-    if (!selRow_ && keepKey != 0 && ex->key == keepKey) {
+    const bool remembered = keepNode && ex == keepNode && ex->life() == keepLife;
+    if (!selRow_ && (remembered || (keepKey != 0 && ex->key == keepKey))) {
       selRow_ = row;
       selNodeKey_ = ex->key;
       if (keepWork != 0)
@@ -700,6 +711,55 @@ bool TPlan::endsQuarter(int day) const {
   if (startDate == 0) return (static_cast<long long>(day) + 1) % 84 == 0;
   unsigned short y, m, d;
   return calendarDate(static_cast<double>(day) + 1, y, m, d) && d == 1 && (m == 1 || m == 4 || m == 7 || m == 10);
+}
+
+namespace {
+// Month ends lie at most 31 days apart (32 where a fractional start date meets day 0 of the
+// calendar), quarter ends at most 92 (93).
+int endsSpan(bool quarter) { return quarter ? 94 : 33; }
+long long floorDiv64(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+}  // namespace
+
+long long TPlan::nextWeekEnd(long long day) const {
+  if (day > INT_MAX - 7) return noDay;
+  return day + 6 - dayOfWeek(static_cast<int>(day));
+}
+
+long long TPlan::nextMonthEnd(long long day, bool quarter) const {
+  if (startDate == 0) {
+    const long long n = quarter ? 84 : 28;
+    return -floorDiv64(-(day + 1), n) * n - 1;  // the first multiple of n from day + 1 on, less 1
+  }
+  const double s = static_cast<double>(startDate);
+  if (!std::isfinite(s)) return noDay;
+  if (s + static_cast<double>(day) + 1 < kFirstDate) day = std::max(day, static_cast<long long>(std::floor(kFirstDate - s)) - 2);
+  for (long long d = std::max<long long>(day, INT_MIN), end = d + endsSpan(quarter); d < end && d < INT_MAX; ++d)
+    if (quarter ? endsQuarter(static_cast<int>(d)) : endsMonth(static_cast<int>(d))) return d;
+  return noDay;
+}
+
+long long TPlan::prevMonthEnd(long long day, bool quarter) const {
+  if (startDate == 0) {
+    const long long n = quarter ? 84 : 28;
+    return floorDiv64(day + 1, n) * n - 1;
+  }
+  const double s = static_cast<double>(startDate);
+  if (!std::isfinite(s)) return -noDay;
+  if (s + static_cast<double>(day) > kLastDate) day = std::min(day, static_cast<long long>(std::floor(kLastDate - s)) + 1);
+  for (long long d = std::min<long long>(day, INT_MAX - 1), end = d - endsSpan(quarter) - 2; d > end && d >= INT_MIN; --d)
+    if (quarter ? endsQuarter(static_cast<int>(d)) : endsMonth(static_cast<int>(d))) return d;
+  return -noDay;
+}
+
+long long TPlan::lastDayAtX(long long day, long long limit) const {
+  const int x = dayToX(day);
+  long long lo = day, hi = std::max(day, limit);
+  while (lo < hi) {
+    const long long mid = lo + (hi - lo + 1) / 2;
+    if (dayToX(mid) == x) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
 }
 
 // --- coordinates ---

@@ -27,6 +27,12 @@
 class Smp_Node_Ex : public Smp_Node {
  public:
   int key = 0;
+  // Unique to this node object: a node made later at a freed node's address has another one.
+  std::uint64_t life() const { return life_; }
+
+ private:
+  std::uint64_t life_ = nextLife();
+  static std::uint64_t nextLife();
 };
 
 namespace MX {
@@ -137,13 +143,18 @@ struct TWork {
   int deadline = 0;       // 0: none
   bool critical = false;
   bool isMilestone() const { return end == start; }
+  // Ends before it starts: such a work spans no day and is not drawn.
+  bool isInverted() const { return end < start; }
 };
 constexpr TColor kNoColor = 0x1FFFFFFF;
 
 class TRow {
  public:
-  TRow(TRows* owner, Smp_Node_Ex* node, int index) : node(node), owner(owner), index(index) {}
+  TRow(TRows* owner, Smp_Node_Ex* node, int index)
+      : node(node), nodeLife(node ? node->life() : 0), owner(owner), index(index) {}
   Smp_Node_Ex* node;
+  // Taken while the node lived: the row's node is known again without reading a freed node.
+  std::uint64_t nodeLife;
   TRows* owner;
   std::vector<TWork> works;
   int index;
@@ -379,6 +390,14 @@ class TPlan : public TCustomControl {
   bool endsWeek(int day) const;
   bool endsMonth(int day) const;
   bool endsQuarter(int day) const;
+  // The first week, month or quarter end from `day` on, or noDay when there is none; the last
+  // month or quarter end up to `day`, or -noDay.
+  static constexpr long long noDay = 1LL << 62;
+  long long nextWeekEnd(long long day) const;
+  long long nextMonthEnd(long long day, bool quarter) const;
+  long long prevMonthEnd(long long day, bool quarter) const;
+  // The last day up to `limit` that dayToX puts on the same pixel column as `day`.
+  long long lastDayAtX(long long day, long long limit) const;
 
   // --- coordinates (client pixels) ---
   int gridWidth() const { return columns_->totalWidth; }

@@ -711,7 +711,7 @@ void TPlan::paintDragFeedback(TCanvas* c) {
       break;
     }
     case dsMove: {
-      if (drag_.offset == 0 || !selWork_) break;
+      if (drag_.offset == 0 || !selWork_ || selWork_->isInverted()) break;
       TClipRect clip(dc, TRect(G, H, clientW_, clientH_));
       const TRect b = workRect(*selWork_, drag_.offset);
       TRect tr = b;

@@ -1,6 +1,7 @@
 // The schedule chart's painting: the off-screen picture (grid header and cells, time scale,
 // chart, works, links and labels), the scale's label texts and the copy to the window.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <SysUtils.hpp>
@@ -142,7 +143,7 @@ void TPlan::paintBitmap() {
       images_->Draw(c, dayToX(planMenuDay), mid - images_->Height, imageIndexes_[PinImageIndex]);
     }
     if (options_.Contains(opDrawLinks)) paintLinks(c);
-    if (selWork_ && selWork_->row) {
+    if (selWork_ && selWork_->row && !selWork_->isInverted()) {
       const TRect b = workRect(*selWork_);
       const int my = (b.Top + b.Bottom) / 2;
       auto square = [&](int x) { fill(c, TRect(x, my - 2, x + 5, my + 3), clBlack); };
@@ -336,8 +337,10 @@ void TPlan::paintDayScale(TCanvas* c, int B) {
   const int G = gridWidth(), C = d.chartMargin, P = d.pixelsPerUnit;
   HDC dc = c->Handle;
   const TColor holiday = shadeColor(colors_->Background, 5);
+  // Each day takes P pixels from the margin on: the days past the client's right edge are not walked.
+  const int last = static_cast<int>(std::min<long long>(d.last, d.first + static_cast<long long>(std::max(0, clientW_ - G - C)) / P));
   int x = G + C;
-  for (int day = d.first; day <= d.last; ++day, x += P) {
+  for (int day = d.first; day <= last; ++day, x += P) {
     fill(c, TRect(x, 0, x + P - 1, B), isWorkingDay(day) ? clWhite : holiday);
     vLine(dc, x + P - 1, 0, B, endsWeek(day) ? darkLine_ : lightLine_);
   }
@@ -345,9 +348,9 @@ void TPlan::paintDayScale(TCanvas* c, int B) {
   hLine(dc, G, H - 1, clientW_, lightLine_);
   if (P > 9) {
     x = G + C;
-    for (int day = d.first; day <= d.last; ++day, x += P) labelIn(c, TRect(x, H / 2, x + P - 1, H), dayNameLabel(day));
+    for (int day = d.first; day <= last; ++day, x += P) labelIn(c, TRect(x, H / 2, x + P - 1, H), dayNameLabel(day));
   }
-  for (int w = d.first - dayOfWeek(d.first); w <= d.last; w += 7) {
+  for (int w = d.first - dayOfWeek(d.first); w <= last; w += 7) {
     const int wx = G + C + (w - d.first) * P;
     fill(c, TRect(wx, 0, wx + 7 * P, H / 2 - 1), clWhite);
     vLine(dc, wx + 7 * P - 1, 0, H / 2 - 1, darkLine_);
@@ -364,24 +367,46 @@ void TPlan::paintScaleGround(TCanvas* c, int B) {
   hLine(dc, G, H - 1, clientW_, lightLine_);
 }
 
+// The week and month scales walk their marks a pixel column at a time, so that a paint costs
+// the columns, not the days: of the marks that fall on one column only the first of each kind
+// has room for its label (the others' cells are empty), and the line of the column's last mark
+// is the one that shows.
 void TPlan::paintWeekScale(TCanvas* c, int B) {
   const TDays& d = *days_;
   HDC dc = c->Handle;
   paintScaleGround(c, B);
-  int weekMark = d.first, monthMark = d.first;
-  for (int day = d.first; day <= d.last + 28; ++day) {
-    if (endsWeek(day)) {
-      const int x = dayToX(day + 1);
+  const long long limit = std::min<long long>(static_cast<long long>(d.last) + 28, INT_MAX - 1);
+  int weekMarkX = dayToX(d.first), monthMarkX = weekMarkX;
+  for (long long day = d.first; day <= limit;) {
+    const long long w = nextWeekEnd(day), m = nextMonthEnd(day, false);
+    const long long e = std::min(w, m);
+    if (e > limit) break;
+    const int x = dayToX(e + 1);
+    const long long hi = lastDayAtX(e + 1, limit + 1) - 1;  // the column's last day that ends something
+    const bool hasWeek = w <= hi, hasMonth = m <= hi;
+    auto week = [&] {
       vLine(dc, x, H / 2, B, lightLine_);
-      labelIn(c, TRect(dayToX(weekMark), H / 2, x, H), weekOfYearLabel(day));
-      weekMark = day + 1;
-    }
-    if (endsMonth(day)) {
-      const int x = dayToX(day + 1);
+      labelIn(c, TRect(weekMarkX, H / 2, x, H), weekOfYearLabel(static_cast<int>(w)));
+      weekMarkX = x;
+    };
+    auto month = [&] {
       vLine(dc, x, 0, B, darkLine_);
-      labelIn(c, TRect(dayToX(monthMark), 0, x, H / 2), monthLabel(day));
-      monthMark = day + 1;
+      labelIn(c, TRect(monthMarkX, 0, x, H / 2), monthLabel(static_cast<int>(m)));
+      monthMarkX = x;
+    };
+    if (hasWeek && hasMonth) {
+      // A week and a month that end on one day: the month's line is drawn after the week's.
+      if (w <= m) week(), month();
+      else month(), week();
+      const long long lastWeek = hi - (dayOfWeek(static_cast<int>(hi)) + 1) % 7;
+      const bool lastIsMonth = prevMonthEnd(hi, false) >= lastWeek;
+      if (lastIsMonth != (w <= m)) vLine(dc, x, lastIsMonth ? 0 : H / 2, B, lastIsMonth ? darkLine_ : lightLine_);
+    } else if (hasWeek) {
+      week();
+    } else {
+      month();
     }
+    day = hi + 1;
   }
 }
 
@@ -389,16 +414,36 @@ void TPlan::paintMonthScale(TCanvas* c, int B) {
   const TDays& d = *days_;
   HDC dc = c->Handle;
   paintScaleGround(c, B);
-  int quarterMark = d.first;
-  for (int day = d.first; day <= d.last + 84; ++day) {
-    if (endsQuarter(day)) {
-      const int x = dayToX(day + 1);
+  const long long limit = std::min<long long>(static_cast<long long>(d.last) + 84, INT_MAX - 1);
+  int quarterMarkX = dayToX(d.first);
+  for (long long day = d.first; day <= limit;) {
+    const long long e = nextMonthEnd(day, false);  // quarter ends are month ends
+    if (e > limit) break;
+    const int x = dayToX(e + 1);
+    const long long hi = lastDayAtX(e + 1, limit + 1) - 1;
+    const long long q = e <= hi ? nextMonthEnd(e, true) : noDay;
+    // The first month end of the column that does not end a quarter.
+    long long m = e;
+    if (m <= hi && endsQuarter(static_cast<int>(m))) m = nextMonthEnd(m + 1, false);
+    const bool hasQuarter = q <= hi, hasMonth = m <= hi;
+    auto quarter = [&] {
       vLine(dc, x, 0, B, darkLine_);
-      labelIn(c, TRect(dayToX(quarterMark), 0, x, H / 2), quarterLabel(day));
-      quarterMark = day + 1;
-    } else if (endsMonth(day)) {
-      vLine(dc, dayToX(day + 1), H / 2, B, lightLine_);
+      labelIn(c, TRect(quarterMarkX, 0, x, H / 2), quarterLabel(static_cast<int>(q)));
+      quarterMarkX = x;
+    };
+    auto month = [&] { vLine(dc, x, H / 2, B, lightLine_); };
+    if (hasQuarter && hasMonth) {
+      if (q < m) quarter(), month();
+      else month(), quarter();
+      const long long last = prevMonthEnd(hi, false);
+      const bool lastIsQuarter = last >= e && endsQuarter(static_cast<int>(last));
+      if (lastIsQuarter == (q < m)) vLine(dc, x, lastIsQuarter ? 0 : H / 2, B, lastIsQuarter ? darkLine_ : lightLine_);
+    } else if (hasQuarter) {
+      quarter();
+    } else {
+      month();
     }
+    day = hi + 1;
   }
 }
 
@@ -427,7 +472,7 @@ void TPlan::paintWorks(TCanvas* c) {
     TRow* row = rows_->at(i);
     if (row->top() > clientH_) break;
     for (const TWork& w : row->works)
-      if (workInView(w)) paintWork(c, w);
+      if (!w.isInverted() && workInView(w)) paintWork(c, w);
   }
 }
 

@@ -149,6 +149,38 @@ TEST_F(Browse, PrepareReadsRowsWhenTheyArePaintedAndMeasuresTheLineLength) {
   EXPECT_EQ(text(60), "") << "a row the callback refuses is stored empty";
 }
 
+TEST_F(Browse, TheFirstPaintAfterPrepareDrawsTheRowsWhole) {
+  serve(std::vector<std::string>(5, std::string(45, '\xC4')));  // horizontal lines, 45 characters
+  b->prepare(nullptr, 45, 5);
+  EXPECT_TRUE(asked.empty()) << "nothing is read before the paint";
+  const int x = 44 * 8 + 4;  // the middle of the last character
+  ASSERT_LT(x, b->ClientWidth);
+  pixel(b, 0, 0);  // one paint
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(at(b->Left + x, b->Top + row * 20 + 10), clBlack) << "row " << row << " drawn to its end";
+  EXPECT_EQ(b->ColCount, 19) << "(45 * 8 + 4) / 20 rounded up, set by prepare";
+  savePicture("browse_first_paint.png");
+}
+
+TEST_F(Browse, ALongLineScrolledFarRightShowsTheCharactersInTheWindow) {
+  std::string line(2000, ' ');
+  line[1401] = '\xC4';  // from x -6: its right end shows at the left edge
+  line[1414] = '\xC4';  // from x 98
+  line[1420] = 'A';     // from x 146, its ink from x 148
+  line[1470] = '\xC4';  // from x 546: outside the window
+  serve({line});
+  b->fill(nullptr, 0);
+  ASSERT_EQ(b->DefaultColWidth, 801);
+  b->LeftCol = 14;  // 14 * 801 pixels to the left
+  ASSERT_EQ(b->LeftCol, 14);
+  pixel(b, 0, 0);
+  EXPECT_EQ(at(b->Left + 0, b->Top + 10), clBlack) << "the character cut by the left edge";
+  EXPECT_EQ(at(b->Left + 98, b->Top + 10), clBlack);
+  EXPECT_EQ(at(b->Left + 105, b->Top + 10), clBlack);
+  EXPECT_EQ(at(b->Left + 149, b->Top + 5), clBlack) << "the letter";
+  EXPECT_EQ(at(b->Left + 120, b->Top + 10), clWhite);
+}
+
 TEST_F(Browse, EachVisibleRowIsDrawnOnceAcrossItsCells) {
   serve({"one", "two", "three"});
   b->fill(nullptr, 0);

@@ -6,6 +6,8 @@
 #include "common/controls/column_dialog.h"
 
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <map>
 #include <memory>
 #include <string>
@@ -353,6 +355,41 @@ TEST_F(Plan, PaintsTheScaleTheBarsAndTheSelection) {
   savePicture("plan_days.png");
 }
 
+TEST_F(Plan, AWorkThatEndsBeforeItStartsDrawsNothing) {
+  struct Case {
+    const char* name;
+    TWork w;
+    bool select;
+  } cases[] = {
+      {"an ordinary work", work(12, 5, clBlue, 1), false},
+      {"a summary work", work(12, 5, clBlue, 1), false},
+      {"with an earliest start and a deadline", work(12, 5, clBlue, 1), false},
+      {"the selected work", work(12, 5, clBlue, 1), true},
+      {"one day inverted", work(9, 8, clBlue, 1), true},
+  };
+  cases[1].w.kind = 1;
+  cases[2].w.earliestStart = 14;
+  cases[2].w.deadline = 3;
+  auto band = [&] {  // the chart part of row 0
+    paintOnce();
+    std::vector<TColor> out;
+    for (int y = plan->rowToY(0) - 1; y < plan->rowToY(1); ++y)
+      for (int x = plan->gridWidth(); x < plan->ClientWidth; ++x) out.push_back(shot(x, y));
+    return out;
+  };
+  for (const Case& c : cases) {
+    works.clear();
+    plan->setRootNode(build(2));
+    const std::vector<TColor> empty = band();
+    works[1] = {c.w};
+    plan->setRootNode(build(2));
+    if (c.select) {
+      ASSERT_TRUE(plan->selectWork(&plan->rows().at(0)->works[0])) << c.name;
+    }
+    EXPECT_TRUE(band() == empty) << c.name;
+  }
+}
+
 TEST_F(Plan, TheWeekAndMonthScalesShowTheirMarksAndLabels) {
   constexpr int H = TColumns::headerHeight;
   plan->setRootNode(build(3));
@@ -400,6 +437,62 @@ TEST_F(Plan, TheWeekAndMonthScalesShowTheirMarksAndLabels) {
   plan->startDate = 0;
   paintOnce();
   savePicture("plan_months.png");
+}
+
+// Zoomed out, many marks fall on one pixel column: the line that shows there is the one of the
+// column's last mark, as if every mark were drawn in day order (a week's line before a month's
+// of the same day). The lines are checked against that order, column by column.
+TEST_F(Plan, ZoomedOutScalesShowTheLineOfEachColumnsLastMark) {
+  plan->setRootNode(build(3));
+  plan->setDayRange(-50000, 200000);
+  const int G = plan->gridWidth(), right = plan->ClientWidth;
+  const int lowY = plan->rowToY(2) + 12, highY = 2;
+  struct Case {
+    const char* name;
+    int kind, daysPerUnit, P;
+    double start;
+    int first;
+  } cases[] = {
+      {"weeks, numbered", 2, 1, 19, 0, 0},
+      {"weeks, a few days a pixel", 2, 10, 3, 0, -30},
+      {"weeks, dated, many days a pixel", 2, 97, 2, 46023, -1000},
+      {"months, numbered", 3, 60, 4, 0, 17},
+      {"months, dated, many days a pixel", 3, 211, 1, 46023.5, -5000},
+      {"weeks, dated, past the calendar's last day", 2, 20, 1, 2958465 - 5000, 0},
+      {"months, dated, before the calendar's first day", 3, 20, 1, -693594 - 3000, -2000},
+      {"months, dated, past the calendar's last day", 3, 20, 1, 2958465 - 5000, 0},
+  };
+  for (const Case& c : cases) {
+    plan->startDate = c.start;
+    plan->numberedScale = c.start == 0;
+    plan->setScale(c.kind, c.daysPerUnit, c.P);
+    plan->days().setPosition(c.first);
+    std::map<int, TColor> low, high;  // by column: the last mark's line in each band
+    const long long limit = plan->days().last + (c.kind == 2 ? 28 : 84);
+    for (long long d = plan->days().first; d <= limit; ++d) {
+      const int x = plan->dayToX(d + 1), day = static_cast<int>(d);
+      if (c.kind == 2) {
+        if (plan->endsWeek(day)) low[x] = lightLine();
+        if (plan->endsMonth(day)) low[x] = high[x] = darkLine();
+      } else if (plan->endsQuarter(day)) {
+        low[x] = high[x] = darkLine();
+      } else if (plan->endsMonth(day)) {
+        low[x] = lightLine();
+      }
+    }
+    paintOnce();
+    int lines = 0, wrong = 0;
+    for (int x = G + 21; x < right; ++x) {
+      const TColor wantLow = low.count(x) ? low[x] : clWhite, wantHigh = high.count(x) ? high[x] : clWhite;
+      lines += wantLow != clWhite;
+      if (shot(x, lowY) != wantLow || shot(x, highY) != wantHigh) ++wrong;
+    }
+    EXPECT_GT(lines, 2) << c.name;
+    EXPECT_EQ(wrong, 0) << c.name;
+    savePicture(std::string("plan_zoomed_out_") + (c.kind == 2 ? "weeks" : "months") + ".png");
+  }
+  plan->startDate = 0;
+  plan->numberedScale = true;
 }
 
 TEST_F(Plan, EveryStartDateTheControlTakesStillPaints) {
@@ -778,19 +871,75 @@ TEST_F(Plan, ADeletedColumnAndAHandlerThatRebuildsLeaveNoPointerBehind) {
   EXPECT_EQ(plan->selectedWork()->key, 8);
 }
 
-TEST_F(Plan, ARebuildMatchesTheSelectionByKeyNotByAddress) {
-  Node* first = build(3);
+// Nodes from a small pool that hands the last freed slot out first: a node made after another
+// was freed lands at its address, as a general allocator may do.
+struct PooledNode : Node {
+  using Node::Node;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p);
+};
+alignas(std::max_align_t) unsigned char gSlots[16][sizeof(PooledNode)];
+std::vector<void*> gFreeSlots;
+int gSlotsUsed = 0;
+void* PooledNode::operator new(std::size_t size) {
+  if (size > sizeof(PooledNode)) throw std::bad_alloc();
+  if (!gFreeSlots.empty()) {
+    void* p = gFreeSlots.back();
+    gFreeSlots.pop_back();
+    return p;
+  }
+  if (gSlotsUsed == 16) throw std::bad_alloc();
+  return gSlots[gSlotsUsed++];
+}
+void PooledNode::operator delete(void* p) { gFreeSlots.push_back(p); }
+
+TEST_F(Plan, ARebuildKeepsTheSelectedNodeItselfThoughItHasNoKey) {
+  tree = std::make_unique<Smp_Tree>();
+  for (int i = 0; i < 6; ++i) tree->addRoot(new Node(0, "unkeyed " + std::to_string(i)));
+  tree->recount();
+  auto* first = static_cast<Node*>(tree->first);
   plan->setRootNode(first);
-  auto* second = static_cast<Node*>(first->nextSibling);
-  auto* third = static_cast<Node*>(second->nextSibling);
-  plan->selectCell(plan->rows().at(1), plan->Columns->column(1));
-  ASSERT_EQ(plan->selectedRow()->node, second);
-  // The owner reuses the node objects for other items: the old address now holds key 3.
-  second->key = 3;
-  third->key = 2;
-  plan->setRootNode(first);
+  ASSERT_TRUE(plan->selectCell(plan->rows().at(4), plan->Columns->column(1)));
+  Smp_Node_Ex* fifth = plan->rows().at(4)->node;
+  plan->setRootNode(first);  // as an owner does after OnTreeSign
   ASSERT_TRUE(plan->selectedRow());
-  EXPECT_EQ(plan->selectedRow()->node, third) << "the node with the key taken at selection";
+  EXPECT_EQ(plan->selectedRow()->index, 4);
+  EXPECT_EQ(plan->selectedRow()->node, fifth);
+}
+
+TEST_F(Plan, ARebuildNeverTakesANewNodeAtAFreedNodesAddressForTheSelectedOne) {
+  struct Case {
+    const char* name;
+    int selectedKey, newKey;
+    bool keyComesBack;  // a node with the selected node's key is added at the end
+    int expectedRow;
+  } cases[] = {
+      {"unkeyed nodes: the first row", 0, 0, false, 0},
+      {"a keyed node: the first row when its key is gone", 2, 4, false, 0},
+      {"a keyed node: the node that has its key", 2, 4, true, 3},
+  };
+  for (const Case& c : cases) {
+    tree = std::make_unique<Smp_Tree>();
+    gFreeSlots.clear();
+    gSlotsUsed = 0;
+    auto* a = static_cast<Node*>(tree->addRoot(new PooledNode(c.selectedKey ? 1 : 0, "a")));
+    Smp_Node* old = tree->addRoot(new PooledNode(c.selectedKey, "b"));
+    tree->addRoot(new PooledNode(c.selectedKey ? 3 : 0, "c"));
+    tree->recount();
+    plan->setRootNode(a);
+    ASSERT_TRUE(plan->selectCell(plan->rows().at(1), plan->Columns->column(1))) << c.name;
+    const void* oldAddress = old;
+    delete old;  // the owner frees the selected node and makes another in its place
+    Smp_Node* made = a->insertAfter(new PooledNode(c.newKey, "new"));
+    ASSERT_EQ(static_cast<const void*>(made), oldAddress) << c.name << ": the pool reuses the address";
+    if (c.keyComesBack) tree->first->appendSibling(new PooledNode(c.selectedKey, "moved"));
+    tree->recount();
+    plan->setRootNode(a);
+    ASSERT_TRUE(plan->selectedRow()) << c.name;
+    EXPECT_EQ(plan->selectedRow()->index, c.expectedRow) << c.name;
+    plan->setRootNode(nullptr);
+    tree.reset();
+  }
 }
 
 TEST_F(Plan, ALayoutSavedAfterAColumnWentComesBackToItsColumns) {
