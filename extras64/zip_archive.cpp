@@ -691,6 +691,17 @@ bool markAesEntries(const WCHAR* path) {
   return f.zclose_file(f.opaque, file) == 0 && ok;
 }
 
+// Whether a new file can be made at the path (a name the file system refuses, a folder without
+// write permission): a file that does not exist is made and removed again.
+bool creatable(const std::u16string& path) {
+  if (_waccess(path.c_str(), 0) == 0) return true;
+  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return false;
+  _close(fd);
+  DeleteFileW(path.c_str());
+  return true;
+}
+
 }  // namespace
 
 // The AES entry being written: deflated, encrypted and authenticated as it comes.
@@ -711,7 +722,7 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
   // The archive is written beside the old file (when adding, from a copy of it) and moved over
   // it when it is closed whole.
   replacement_ = new Mx_Replacement(path.c_str());
-  const bool ready = replacement_->ready() && (create || copyBytes(path, replacement_->path()));
+  const bool ready = replacement_->ready() && (create ? creatable(path) : copyBytes(path, replacement_->path()));
   const std::string utf8 = ready ? utf8Of(replacement_->path()) : std::string();
   zlib_filefunc64_def f = fileFunctions();
   if (!utf8.empty())

@@ -645,7 +645,9 @@ TEST_F(Zip, EntriesOfFourGibibytesAndMoreReadWhole) {
     }
     EXPECT_TRUE(w.close());
   }
-  if (python) ASSERT_EQ(pclose(python), 0);
+  if (python) {
+    ASSERT_EQ(pclose(python), 0);
+  }
   for (const std::string& name : archives) {
     ZipArchive z(win(name), nullptr);
     ASSERT_TRUE(z.locate_file("zeros.bin")) << name;
@@ -696,16 +698,27 @@ TEST_F(Zip, APasswordEntryOnAFullDiskFailsAtTheWrite) {
 }
 
 TEST_F(Zip, CloseReportsAnArchiveThatCannotBePutInPlace) {
+  // A name the file system refuses is refused at the start.
+  EXPECT_THROW(ZipArchiveWriter(win(std::string(5000, 'n') + ".lmf"), true, nullptr), std::runtime_error);
   {
-    // A name the file system refuses: the rename at the close fails.
     FileLMFWriter w(win(std::string(5000, 'n') + ".lmf"), u"", true);
+    EXPECT_FALSE(w.open(u"a"));
+    EXPECT_FALSE(w.close());
+  }
+  EXPECT_EQ(leftovers(""), std::vector<std::string>{});
+  {
+    // A folder in the archive's place: the rename at the close fails.
+    fs::create_directories(dir.path() / "folder.lmf" / "inside");
+    FileLMFWriter w(win("folder.lmf"), u"", true);
     ASSERT_TRUE(w.open(u"a"));
     ASSERT_TRUE(w.write("data", 4));
     EXPECT_FALSE(w.close());
     EXPECT_FALSE(w.close());
     EXPECT_FALSE(w.open(u"b"));
   }
-  EXPECT_EQ(leftovers(""), std::vector<std::string>{});
+  EXPECT_EQ(leftovers(""), std::vector<std::string>{"folder.lmf"});
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder.lmf" / "inside"));
+  fs::remove_all(dir.path() / "folder.lmf");
   {
     // A refused write: the close answers false and the old archive stays.
     writeProject("p.lmf", {{u"old", "old data"}});
