@@ -396,8 +396,9 @@ bool ZipArchive::open_file(const char* password) {
   // the same entry with the same method and, unless they follow the data, the same sizes.
   unsigned char c[kCentralSize], l[kLocalSize];
   if (!r.read(r.central, c, sizeof c) || le32(c) != kCentralHeader) return false;
-  Sizes central{size_, r.compressed, le32(c + 42)};
-  if (!zip64Values(r.extra.data(), r.extra.size(), central, true)) return false;
+  Sizes central{le32(c + 24), le32(c + 20), le32(c + 42)};
+  if (!zip64Values(r.extra.data(), r.extra.size(), central, true) || central.uncompressed != size_ || central.compressed != r.compressed)
+    return false;
   if (!r.read(central.offset, l, sizeof l) || le32(l) != kLocalHeader) return false;
   const std::size_t nameSize = le16(l + 26), extraSize = le16(l + 28);
   std::vector<unsigned char> local(nameSize + extraSize);
@@ -454,13 +455,12 @@ namespace {
 template <class Raw, class Decoder>
 long pull(Raw& r, Decoder& d, std::uint8_t* p, std::size_t n) {
   n = static_cast<std::size_t>(std::min<std::uint64_t>(n, d.left));
-  if (n == 0) return 0;
-  if (!r.next(p, n)) return -1;
+  if (n > 0 && !r.next(p, n)) return -1;
   d.left -= n;
   if (d.cipher) d.cipher->decode(p, n);
   if (d.aes) {
-    if (!d.aes->decrypt(p, n)) return -1;
-    if (d.left == 0) {
+    if (n > 0 && !d.aes->decrypt(p, n)) return -1;
+    if (d.left == 0 && !d.authenticated) {
       std::uint8_t stored[WinZipAes::kCode], computed[WinZipAes::kCode];
       if (!r.next(stored, sizeof stored) || !d.aes->code(computed) || CRYPTO_memcmp(stored, computed, sizeof stored) != 0) return -1;
       d.authenticated = true;

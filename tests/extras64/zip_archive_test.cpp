@@ -576,14 +576,15 @@ TEST_F(Zip, EncryptedArchivesOfOtherProgramsAreRead) {
   const std::string big = bytesOf(200000, 11);
   dir.put("a.txt", "from elsewhere");
   dir.put("big.bin", big);
+  dir.put("e.txt", "");
   struct Case {
     const char* archive;
     const char* command;
   };
-  for (const Case& c : {Case{"aes256.zip", "7z a -tzip -mem=AES256 -pPW aes256.zip a.txt big.bin"},
-                        Case{"aes128.zip", "7z a -tzip -mem=AES128 -pPW aes128.zip a.txt big.bin"},
-                        Case{"stored.zip", "7z a -tzip -mx=0 -mem=AES256 -pPW stored.zip a.txt big.bin"},
-                        Case{"zipcrypto.zip", "zip -q -P PW zipcrypto.zip a.txt big.bin"}}) {
+  for (const Case& c : {Case{"aes256.zip", "7z a -tzip -mem=AES256 -pPW aes256.zip a.txt big.bin e.txt"},
+                        Case{"aes128.zip", "7z a -tzip -mem=AES128 -pPW aes128.zip a.txt big.bin e.txt"},
+                        Case{"stored.zip", "7z a -tzip -mx=0 -mem=AES256 -pPW stored.zip a.txt big.bin e.txt"},
+                        Case{"zipcrypto.zip", "zip -q -P PW zipcrypto.zip a.txt big.bin e.txt"}}) {
     ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + c.command + " >/dev/null").c_str()), 0) << c.archive;
     ZipArchive z(win(c.archive), "PW");
     ASSERT_TRUE(z.locate_file("a.txt")) << c.archive;
@@ -593,6 +594,9 @@ TEST_F(Zip, EncryptedArchivesOfOtherProgramsAreRead) {
     std::string got(big.size() + 1, '\0');
     EXPECT_EQ(z.read_file(got.data(), got.size()), big.size()) << c.archive;
     EXPECT_TRUE(got.substr(0, big.size()) == big) << c.archive;
+    std::u16string text = u"stale";
+    EXPECT_TRUE(z.read_text("e.txt", text)) << c.archive;
+    EXPECT_TRUE(text.empty()) << c.archive;
     // Without the password or with a wrong one: refused, and no data.
     for (const char* password : {static_cast<const char*>(nullptr), "wrong"}) {
       ZipArchive other(win(c.archive), password);
