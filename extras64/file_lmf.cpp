@@ -62,3 +62,5 @@ bool FileLMFWriter::write(const void* data, std::uint32_t count) {
     return false;
   }
 }
+
+bool FileLMFWriter::close() { return archive_ && archive_->close(); }

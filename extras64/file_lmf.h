@@ -32,6 +32,10 @@ class FileLMFWriter : public LMFWriter {
 
   bool open(const WCHAR* name) override;
   bool write(const void* data, std::uint32_t count) override;
+  // Puts the archive in place: false without an archive or when it could not be written whole
+  // (then the file is as it was). Without it the archive is closed when the writer is
+  // destroyed, and a failure there goes unseen.
+  bool close();
 
  private:
   std::unique_ptr<ZipArchiveWriter> archive_;

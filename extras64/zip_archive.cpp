@@ -1,6 +1,10 @@
 #include "extras64/zip_archive.h"
 
 #include <ioapi.h>
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <unzip.h>
 #include <zip.h>
 #include <zlib.h>
@@ -10,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -45,35 +48,81 @@ zlib_filefunc64_def fileFunctions() {
 unzFile reader(void* h) { return static_cast<unzFile>(h); }
 zipFile writer(void* h) { return static_cast<zipFile>(h); }
 
-std::uint64_t le64(const unsigned char* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-  return v;
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const unsigned char* p) { return static_cast<std::uint32_t>(le16(p)) | static_cast<std::uint32_t>(le16(p + 2)) << 16; }
+std::uint64_t le64(const unsigned char* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
+
+constexpr std::uint32_t kLocalHeader = 0x04034b50, kCentralHeader = 0x02014b50;
+constexpr std::size_t kLocalSize = 30, kCentralSize = 46;
+constexpr std::uint16_t kEncrypted = 1, kStrongEncryption = 1 << 6, kDescriptor = 1 << 3, kUtf8Name = 1 << 11;
+constexpr std::uint16_t kAesMethod = 99;
+constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
+
+// The data of the extra field with the id, or null; size gets its length.
+const unsigned char* extraField(const unsigned char* extra, std::size_t extraSize, unsigned id, std::size_t& size) {
+  for (std::size_t at = 0; at + 4 <= extraSize;) {
+    const std::size_t n = le16(extra + at + 2);
+    if (at + 4 + n > extraSize) return nullptr;
+    if (le16(extra + at) == id) {
+      size = n;
+      return extra + at + 4;
+    }
+    at += 4 + n;
+  }
+  return nullptr;
 }
 
-// The zip library of this build tests the entry's 32-bit sizes against an unsigned long of -1,
-// which is 64 bits wide here: it never takes the sizes from the zip64 extra field and answers
-// 0xFFFFFFFF for them. The uncompressed size is read here from that field, where it comes first
-// when its 32-bit field is 0xFFFFFFFF.
-void zip64Size(unzFile z, unz_file_info64& info) {
-  if (info.uncompressed_size != 0xFFFFFFFFu || info.size_file_extra < 4) return;
-  std::vector<unsigned char> extra(info.size_file_extra);
-  unz_file_info64 again;
-  if (unzGetCurrentFileInfo64(z, &again, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) return;
-  for (std::size_t at = 0; at + 4 <= extra.size();) {
-    const unsigned id = extra[at] | extra[at + 1] << 8, size = extra[at + 2] | extra[at + 3] << 8;
-    const std::size_t end = at + 4 + size;
-    if (end > extra.size()) return;
-    if (id == 1) {
-      if (size >= 8) info.uncompressed_size = le64(&extra[at + 4]);
-      return;
-    }
-    at = end;
+// The sizes and local header offset of an entry: where a 32-bit field holds 0xFFFFFFFF, the
+// value comes from the zip64 extra field, in this order. False when the field lacks one.
+struct Sizes {
+  std::uint64_t uncompressed, compressed, offset;
+};
+bool zip64Values(const unsigned char* extra, std::size_t extraSize, Sizes& s, bool withOffset) {
+  std::size_t n = 0;
+  const unsigned char* p = extraField(extra, extraSize, 1, n);
+  std::size_t at = 0;
+  for (std::uint64_t* v : {&s.uncompressed, &s.compressed, &s.offset}) {
+    if (*v != kMax32 || (v == &s.offset && !withOffset)) continue;
+    if (!p || at + 8 > n) return false;
+    *v = le64(p + at);
+    at += 8;
   }
+  return true;
+}
+
+// Code page 437, the encoding of names stored without the UTF-8 flag.
+std::string fromCodePage437(const std::string& s) {
+  std::u16string wide(s.size(), u'\0');
+  const int n = s.empty() ? 0 : MultiByteToWideChar(437, 0, s.data(), static_cast<int>(s.size()), wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return utf8Of(wide);
+}
+
+// The entry's name as UTF-8: as stored with the UTF-8 flag; else the Unicode path extra field
+// when it belongs to the stored name, else the stored name read as code page 437.
+std::string decodedName(const std::string& stored, std::uint16_t flags, const unsigned char* extra, std::size_t extraSize) {
+  if (flags & kUtf8Name) return stored;
+  std::size_t n = 0;
+  const unsigned char* p = extraField(extra, extraSize, 0x7075, n);
+  if (p && n > 5 && p[0] == 1 &&
+      le32(p + 1) == crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())))
+    return std::string(reinterpret_cast<const char*>(p + 5), n - 5);
+  return fromCodePage437(stored);
+}
+
+// Letters compared without case, as the zip library's case-insensitive search does (ASCII only).
+bool sameName(const std::string& a, const char* b) {
+  const std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
 }
 
 // The traditional zip encryption: a stream cipher keyed by the password whose three keys follow
-// every plain byte. The zip library of this build is made without it.
+// every plain byte. The zip library of this build is made without it; it is only read.
 class ZipCipher {
  public:
   explicit ZipCipher(const char* password) {
@@ -83,11 +132,6 @@ class ZipCipher {
     c = static_cast<std::uint8_t>(c ^ mask());
     update(c);
     return c;
-  }
-  std::uint8_t encode(std::uint8_t c) {
-    const std::uint8_t t = mask();
-    update(c);
-    return static_cast<std::uint8_t>(c ^ t);
   }
   void decode(std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) p[i] = decode(p[i]);
@@ -110,18 +154,139 @@ class ZipCipher {
 // An encryption header is 12 bytes; its last byte repeats the top byte of the entry's checksum.
 constexpr int kCryptHeader = 12;
 
+// WinZip AES: the keys and a two-byte password check derived from the password and a salt with
+// PBKDF2-HMAC-SHA1 (1000 rounds); AES in counter mode, the counter a little-endian number from
+// 1; an HMAC-SHA1 of the encrypted data, its first 10 bytes, after the data.
+class WinZipAes {
+ public:
+  static constexpr int kStrength = 3;  // AES-256
+  static constexpr std::size_t kCheck = 2, kCode = 10;
+  static std::size_t saltSize(int strength) { return 4 + 4 * static_cast<std::size_t>(strength); }
+  static std::size_t keySize(int strength) { return 8 + 8 * static_cast<std::size_t>(strength); }
+
+  WinZipAes() = default;
+  WinZipAes(const WinZipAes&) = delete;
+  WinZipAes& operator=(const WinZipAes&) = delete;
+  ~WinZipAes() {
+    EVP_CIPHER_CTX_free(cipher_);
+    EVP_MAC_CTX_free(mac_);
+    OPENSSL_cleanse(stream_, sizeof stream_);
+  }
+
+  // Strength 1, 2 or 3 (AES-128, -192, -256); false when the library fails.
+  bool start(const char* password, int strength, const std::uint8_t* salt, std::uint8_t check[kCheck]) {
+    const EVP_CIPHER* aes = strength == 1 ? EVP_aes_128_ecb() : strength == 2 ? EVP_aes_192_ecb() : strength == 3 ? EVP_aes_256_ecb() : nullptr;
+    if (!aes) return false;
+    const std::size_t key = keySize(strength);
+    std::uint8_t derived[2 * 32 + kCheck];
+    bool ok = PKCS5_PBKDF2_HMAC(password, static_cast<int>(std::strlen(password)), salt, static_cast<int>(saltSize(strength)), 1000,
+                                EVP_sha1(), static_cast<int>(2 * key + kCheck), derived) == 1;
+    cipher_ = EVP_CIPHER_CTX_new();
+    ok = ok && cipher_ && EVP_EncryptInit_ex(cipher_, aes, nullptr, derived, nullptr) == 1 && EVP_CIPHER_CTX_set_padding(cipher_, 0) == 1;
+    EVP_MAC* hmac = ok ? EVP_MAC_fetch(nullptr, "HMAC", nullptr) : nullptr;
+    mac_ = hmac ? EVP_MAC_CTX_new(hmac) : nullptr;
+    EVP_MAC_free(hmac);
+    char sha1[] = "SHA1";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha1, 0), OSSL_PARAM_construct_end()};
+    ok = ok && mac_ && EVP_MAC_init(mac_, derived + key, key, params) == 1;
+    std::memcpy(check, derived + 2 * key, kCheck);
+    OPENSSL_cleanse(derived, sizeof derived);
+    return ok;
+  }
+  bool encrypt(std::uint8_t* p, std::size_t n) { return crypt(p, n) && EVP_MAC_update(mac_, p, n) == 1; }
+  bool decrypt(std::uint8_t* p, std::size_t n) { return EVP_MAC_update(mac_, p, n) == 1 && crypt(p, n); }
+  // The authentication code of the data so far.
+  bool code(std::uint8_t out[kCode]) {
+    std::uint8_t full[EVP_MAX_MD_SIZE];
+    std::size_t n = 0;
+    if (EVP_MAC_final(mac_, full, &n, sizeof full) != 1 || n < kCode) return false;
+    std::memcpy(out, full, kCode);
+    return true;
+  }
+
+ private:
+  // XORs the key stream: the counter blocks encrypted, many at a time.
+  bool crypt(std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (used_ == sizeof stream_) {
+        std::uint8_t blocks[sizeof stream_];
+        for (std::size_t b = 0; b < sizeof stream_; b += 16) {
+          for (std::size_t k = 0; k < 16 && ++counter_[k] == 0; ++k) {
+          }
+          std::memcpy(blocks + b, counter_, 16);
+        }
+        int out = 0;
+        if (EVP_EncryptUpdate(cipher_, stream_, &out, blocks, static_cast<int>(sizeof blocks)) != 1 || out != static_cast<int>(sizeof blocks))
+          return false;
+        used_ = 0;
+      }
+      p[i] ^= stream_[used_++];
+    }
+    return true;
+  }
+
+  EVP_CIPHER_CTX* cipher_ = nullptr;
+  EVP_MAC_CTX* mac_ = nullptr;
+  std::uint8_t counter_[16] = {};
+  std::uint8_t stream_[16 * 256] = {};
+  std::size_t used_ = sizeof stream_;
+};
+
+// The AES extra field: version (1 for AE-1, which keeps the checksum, 2 without it), "AE", the
+// strength and the method of the data inside.
+struct AesField {
+  int version = 0, strength = 0;
+  std::uint16_t method = 0;
+};
+bool aesField(const unsigned char* extra, std::size_t extraSize, AesField& a) {
+  std::size_t n = 0;
+  const unsigned char* p = extraField(extra, extraSize, 0x9901, n);
+  if (!p || n < 7 || p[2] != 'A' || p[3] != 'E') return false;
+  a.version = le16(p);
+  a.strength = p[4];
+  a.method = le16(p + 5);
+  return (a.version == 1 || a.version == 2) && a.strength >= 1 && a.strength <= 3;
+}
+
+constexpr std::size_t kInputPiece = 64 * 1024;
+
 }  // namespace
 
-// The open data of an encrypted entry: read raw from the library, decrypted and inflated here.
+// The archive's file read directly, and where the current entry lies in it.
+struct ZipArchive::Raw {
+  zlib_filefunc64_def f = fileFunctions();
+  voidpf stream = nullptr;
+  ~Raw() {
+    if (stream) f.zclose_file(f.opaque, stream);
+  }
+  bool seek(std::uint64_t at) { return f.zseek64_file(f.opaque, stream, at, ZLIB_FILEFUNC_SEEK_SET) == 0; }
+  bool next(void* p, std::size_t n) {
+    return n == 0 || f.zread_file(f.opaque, stream, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
+  }
+  bool read(std::uint64_t at, void* p, std::size_t n) { return seek(at) && next(p, n); }
+
+  std::uint64_t central = 0;  // the entry's directory record
+  std::string storedName;
+  std::string name;  // as UTF-8
+  std::vector<unsigned char> extra;
+  std::uint16_t method = 0;
+  std::uint64_t compressed = 0;
+};
+
+// The open data of the current entry: read raw, decrypted and inflated here.
 struct ZipArchive::Decoder {
-  explicit Decoder(const char* password) : cipher(password) {}
   ~Decoder() {
     if (inflating) inflateEnd(&z);
   }
-  ZipCipher cipher;
+  std::unique_ptr<ZipCipher> cipher;
+  std::unique_ptr<WinZipAes> aes;
+  bool checksummed = true;  // false for AES version 2, which leaves the checksum 0
+  bool authenticated = false;
+  std::uint64_t left = 0;  // raw bytes not yet read
   z_stream z = {};
   bool inflating = false;
   bool ended = false;
+  bool failed = false;
   std::vector<std::uint8_t> in;
 };
 
@@ -132,19 +297,30 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
   if (utf8.empty()) return;
   zlib_filefunc64_def f = fileFunctions();
   handle_ = unzOpen2_64(utf8.c_str(), &f);
-  unz_global_info64 info;
-  if (handle_ && unzGetGlobalInfo64(reader(handle_), &info) == UNZ_OK) entries_ = static_cast<std::uint32_t>(info.number_entry);
+  if (!handle_) return;
+  raw_ = new Raw;
+  raw_->stream = raw_->f.zopen64_file(raw_->f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+  if (!raw_->stream) {
+    delete raw_;
+    raw_ = nullptr;
+    unzClose(reader(handle_));
+    handle_ = nullptr;
+    return;
+  }
+  // The entries that can be walked: a cut or damaged directory holds fewer than it claims.
+  std::uint32_t walked = 0;
+  for (int rc = unzGoToFirstFile(reader(handle_)); rc == UNZ_OK; rc = unzGoToNextFile(reader(handle_))) ++walked;
+  entries_ = walked;
 }
 
 ZipArchive::~ZipArchive() {
   closeEntry();
   std::free(password_);
+  delete raw_;
   if (handle_) unzClose(reader(handle_));
 }
 
 void ZipArchive::closeEntry() {
-  if (!entryOpen_) return;
-  unzCloseCurrentFile(reader(handle_));
   entryOpen_ = false;
   delete decoder_;
   decoder_ = nullptr;
@@ -152,13 +328,28 @@ void ZipArchive::closeEntry() {
 
 bool ZipArchive::loadDetails() {
   unz_file_info64 info;
-  char name[sizeof name_];
-  if (unzGetCurrentFileInfo64(reader(handle_), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  zip64Size(reader(handle_), info);
-  std::memcpy(name_, name, sizeof name_);
-  size_ = info.uncompressed_size;
+  if (unzGetCurrentFileInfo64(reader(handle_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  std::string stored(info.size_filename, '\0');
+  std::vector<unsigned char> extra(info.size_file_extra);
+  if (unzGetCurrentFileInfo64(reader(handle_), &info, stored.data(), static_cast<uLong>(stored.size()), extra.data(),
+                              static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+    return false;
+  // The zip library of this build tests the 32-bit sizes against an unsigned long of -1, which
+  // is 64 bits wide here: it never takes them from the zip64 extra field. They are taken here.
+  Sizes sizes{info.uncompressed_size, info.compressed_size, 0};
+  if (!zip64Values(extra.data(), extra.size(), sizes, false)) return false;
+  Raw& r = *raw_;
+  r.central = unzGetOffset64(reader(handle_));
+  r.name = decodedName(stored, static_cast<std::uint16_t>(info.flag), extra.data(), extra.size());
+  r.storedName = std::move(stored);
+  r.extra = std::move(extra);
+  r.method = static_cast<std::uint16_t>(info.compression_method);
+  r.compressed = sizes.compressed;
+  std::memset(name_, 0, sizeof name_);
+  std::memcpy(name_, r.name.data(), std::min(r.name.size(), sizeof name_));
+  size_ = sizes.uncompressed;
   crc_ = static_cast<std::uint32_t>(info.crc);
-  encrypted_ = (info.flag & 1) != 0;
+  encrypted_ = (info.flag & kEncrypted) != 0;
   flags_ = static_cast<std::uint16_t>(info.flag);
   details_.second = static_cast<std::int32_t>(info.tmu_date.tm_sec);
   details_.minute = static_cast<std::int32_t>(info.tmu_date.tm_min);
@@ -175,8 +366,10 @@ bool ZipArchive::loadDetails() {
 bool ZipArchive::locate_file(const char* name) {
   closeEntry();
   if (!handle_ || entries_ == 0 || !name) return false;
-  if (unzLocateFile(reader(handle_), name, 2) != UNZ_OK) return false;  // 2: without case
-  return loadDetails();
+  // Names are compared as decoded, so that every name entryName gives finds its entry.
+  for (bool more = first_file(); more; more = next_file())
+    if (sameName(raw_->name, name)) return true;
+  return false;
 }
 
 bool ZipArchive::first_file() {
@@ -198,55 +391,113 @@ bool ZipArchive::open_file() { return open_file(password_); }
 bool ZipArchive::open_file(const char* password) {
   closeEntry();
   if (!handle_ || entries_ == 0) return false;
-  if (!encrypted_) {
-    // A plain entry is read with or without a password.
-    entryOpen_ = unzOpenCurrentFile(reader(handle_)) == UNZ_OK;
-    return entryOpen_;
+  Raw& r = *raw_;
+  // The directory record for the local header's place, then the local header, which must name
+  // the same entry with the same method and, unless they follow the data, the same sizes.
+  unsigned char c[kCentralSize], l[kLocalSize];
+  if (!r.read(r.central, c, sizeof c) || le32(c) != kCentralHeader) return false;
+  Sizes central{le32(c + 24), le32(c + 20), le32(c + 42)};
+  if (!zip64Values(r.extra.data(), r.extra.size(), central, true) || central.uncompressed != size_ || central.compressed != r.compressed)
+    return false;
+  if (!r.read(central.offset, l, sizeof l) || le32(l) != kLocalHeader) return false;
+  const std::size_t nameSize = le16(l + 26), extraSize = le16(l + 28);
+  std::vector<unsigned char> local(nameSize + extraSize);
+  if (!r.next(local.data(), local.size())) return false;
+  if (nameSize != r.storedName.size() || std::memcmp(local.data(), r.storedName.data(), nameSize) != 0) return false;
+  if (le16(l + 8) != r.method) return false;
+  if (!(le16(l + 6) & kDescriptor)) {
+    Sizes own{le32(l + 22), le32(l + 18), 0};
+    if (!zip64Values(local.data() + nameSize, extraSize, own, false)) return false;
+    if (le32(l + 14) != crc_ || own.uncompressed != size_ || own.compressed != r.compressed) return false;
   }
-  int method = 0, level = 0;
-  if (!password || unzOpenCurrentFile2(reader(handle_), &method, &level, 1) != UNZ_OK) return false;
+  if (flags_ & kStrongEncryption) return false;
+
+  auto d = std::make_unique<Decoder>();
+  d->left = r.compressed;
+  std::uint16_t method = r.method;
+  if (method == kAesMethod) {
+    AesField a;
+    if (!encrypted_ || !password || !aesField(r.extra.data(), r.extra.size(), a)) return false;
+    const std::size_t salt = WinZipAes::saltSize(a.strength);
+    if (d->left < salt + WinZipAes::kCheck + WinZipAes::kCode) return false;
+    std::uint8_t head[16 + WinZipAes::kCheck], check[WinZipAes::kCheck];
+    d->aes = std::make_unique<WinZipAes>();
+    if (!r.next(head, salt + WinZipAes::kCheck) || !d->aes->start(password, a.strength, head, check)) return false;
+    if (std::memcmp(check, head + salt, WinZipAes::kCheck) != 0) return false;  // a wrong password
+    d->left -= salt + WinZipAes::kCheck + WinZipAes::kCode;
+    d->checksummed = a.version == 1;
+    method = a.method;
+  } else if (encrypted_) {
+    if (!password || d->left < kCryptHeader) return false;
+    d->cipher = std::make_unique<ZipCipher>(password);
+    std::uint8_t header[kCryptHeader];
+    // The check byte is the checksum's top byte, or the time's with a trailing data descriptor.
+    const std::uint8_t check = static_cast<std::uint8_t>(flags_ & kDescriptor ? details_.dosDate >> 8 : crc_ >> 24);
+    if (!r.next(header, kCryptHeader)) return false;
+    d->cipher->decode(header, kCryptHeader);
+    if (header[kCryptHeader - 1] != check) return false;
+    d->left -= kCryptHeader;
+  }
+  if (method != 0 && method != Z_DEFLATED) return false;
+  if (method == Z_DEFLATED) {
+    d->in.resize(kInputPiece);
+    if (inflateInit2(&d->z, -MAX_WBITS) != Z_OK) return false;
+    d->inflating = true;
+  }
+  decoder_ = d.release();
   entryOpen_ = true;
-  auto* d = new Decoder(password);
-  decoder_ = d;
-  std::uint8_t header[kCryptHeader];
-  // The check byte is the checksum's top byte, or the time's with a trailing data descriptor.
-  const std::uint8_t check = static_cast<std::uint8_t>(flags_ & 8 ? details_.dosDate >> 8 : crc_ >> 24);
-  bool ok = unzReadCurrentFile(reader(handle_), header, kCryptHeader) == kCryptHeader;
-  if (ok) {
-    d->cipher.decode(header, kCryptHeader);
-    ok = header[kCryptHeader - 1] == check && (method == 0 || method == Z_DEFLATED);
-  }
-  if (ok && method == Z_DEFLATED) {
-    d->in.resize(kExtractPiece);
-    ok = inflateInit2(&d->z, -MAX_WBITS) == Z_OK;
-    d->inflating = ok;
-  }
-  if (!ok) closeEntry();
-  return ok;
+  return true;
 }
 
+namespace {
+// Up to n raw bytes of the entry, decrypted: 0 at its end, -1 when they cannot be read or the
+// authentication code (read after the last byte) does not match.
+template <class Raw, class Decoder>
+long pull(Raw& r, Decoder& d, std::uint8_t* p, std::size_t n) {
+  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, d.left));
+  if (n > 0 && !r.next(p, n)) return -1;
+  d.left -= n;
+  if (d.cipher) d.cipher->decode(p, n);
+  if (d.aes) {
+    if (n > 0 && !d.aes->decrypt(p, n)) return -1;
+    if (d.left == 0 && !d.authenticated) {
+      std::uint8_t stored[WinZipAes::kCode], computed[WinZipAes::kCode];
+      if (!r.next(stored, sizeof stored) || !d.aes->code(computed) || CRYPTO_memcmp(stored, computed, sizeof stored) != 0) return -1;
+      d.authenticated = true;
+    }
+  }
+  return static_cast<long>(n);
+}
+}  // namespace
+
 int ZipArchive::readEntry(void* buffer, unsigned count) {
-  if (!decoder_) return unzReadCurrentFile(reader(handle_), buffer, count);
+  if (!decoder_) return UNZ_PARAMERROR;
   Decoder& d = *decoder_;
+  if (d.failed) return UNZ_BADZIPFILE;
   if (!d.inflating) {
-    const int n = unzReadCurrentFile(reader(handle_), buffer, count);
-    if (n > 0) d.cipher.decode(static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(n));
-    return n;
+    const long n = pull(*raw_, d, static_cast<std::uint8_t*>(buffer), count);
+    if (n < 0) d.failed = true;
+    return n < 0 ? UNZ_BADZIPFILE : static_cast<int>(n);
   }
   d.z.next_out = static_cast<Bytef*>(buffer);
   d.z.avail_out = count;
   while (d.z.avail_out > 0 && !d.ended) {
     if (d.z.avail_in == 0) {
-      const int n = unzReadCurrentFile(reader(handle_), d.in.data(), static_cast<unsigned>(d.in.size()));
-      if (n < 0) return n;
+      const long n = pull(*raw_, d, d.in.data(), d.in.size());
+      if (n < 0) {
+        d.failed = true;
+        return UNZ_BADZIPFILE;
+      }
       if (n == 0) break;  // cut short: the size and checksum tests find it
-      d.cipher.decode(d.in.data(), static_cast<std::size_t>(n));
       d.z.next_in = d.in.data();
       d.z.avail_in = static_cast<uInt>(n);
     }
     const int rc = inflate(&d.z, Z_NO_FLUSH);
     if (rc == Z_STREAM_END) d.ended = true;
-    else if (rc != Z_OK && rc != Z_BUF_ERROR) return UNZ_BADZIPFILE;
+    else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      d.failed = true;
+      return UNZ_BADZIPFILE;
+    }
   }
   return static_cast<int>(count - d.z.avail_out);
 }
@@ -268,12 +519,20 @@ std::uint64_t ZipArchive::read_file(void* buffer, std::uint64_t count) {
 }
 
 bool ZipArchive::wholeEntry(std::uint64_t bytes, std::uint32_t crc) {
-  // The library tests the checksum only where it knows the size; both are tested here.
-  const bool closed = unzCloseCurrentFile(reader(handle_)) == UNZ_OK;
-  entryOpen_ = false;
-  delete decoder_;
-  decoder_ = nullptr;
-  return closed && bytes == size_ && crc == crc_;
+  // The whole data read, its checksum (where the entry keeps one) and an AES entry's code; a
+  // caller that read exactly the size has not yet seen the end of the stream, read here.
+  const Decoder* d = decoder_;
+  if (d && !d->failed) {
+    std::uint8_t rest[256];
+    for (int n; (n = readEntry(rest, sizeof rest)) != 0;) {
+      if (n < 0) break;
+      bytes += static_cast<std::uint64_t>(n);
+    }
+  }
+  const bool ok = d && !d->failed && (!d->inflating || d->ended) && (!d->aes || d->authenticated) && bytes == size_ &&
+                  (crc == crc_ || !d->checksummed);
+  closeEntry();
+  return ok;
 }
 
 bool ZipArchive::extract_file(const std::u16string& path) {
@@ -338,23 +597,122 @@ bool ZipArchive::read_text(const char* name, std::u16string& text) {
 // --- writing ---
 
 namespace {
+
 constexpr std::size_t kStreamPiece = 64 * 1024;
+
+// Copies the file's bytes into a file that exists (replacing its content).
+bool copyBytes(const std::u16string& from, const WCHAR* to) {
+  FILE* in = _wfopen(from.c_str(), u"rb");
+  if (!in) return false;
+  FILE* out = _wfopen(to, u"wb");
+  bool ok = out != nullptr;
+  std::vector<char> piece(1 << 20);
+  while (ok) {
+    const std::size_t n = std::fread(piece.data(), 1, piece.size(), in);
+    if (std::ferror(in) || std::fwrite(piece.data(), 1, n, out) != n) ok = false;
+    if (n < piece.size()) break;
+  }
+  ok = !std::ferror(in) && ok;
+  std::fclose(in);
+  if (out) ok = std::fclose(out) == 0 && ok;
+  return ok;
 }
 
-// An entry to be encrypted: held until it is closed, when its checksum is known.
-struct ZipArchiveWriter::HeldEntry {
-  std::string name;
-  zip_fileinfo info;
-  bool hasInfo;
-  std::string password;
-  std::vector<std::uint8_t> bytes;
+// The zip library takes only stored and deflated entries: an AES entry is written as a raw
+// deflated one with its AES extra field, and its method is set to 99 in the local header and
+// the directory once the archive is closed.
+bool markAesEntries(const WCHAR* path) {
+  zlib_filefunc64_def f = fileFunctions();
+  const std::string utf8 = utf8Of(path);
+  voidpf file = f.zopen64_file(f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING);
+  if (!file) return false;
+  auto at = [&](std::uint64_t offset) { return f.zseek64_file(f.opaque, file, offset, ZLIB_FILEFUNC_SEEK_SET) == 0; };
+  auto get = [&](std::uint64_t offset, void* p, std::size_t n) {
+    return at(offset) && f.zread_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
+  };
+  auto put = [&](std::uint64_t offset, const void* p, std::size_t n) {
+    return at(offset) && f.zwrite_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
+  };
+  bool ok = f.zseek64_file(f.opaque, file, 0, ZLIB_FILEFUNC_SEEK_END) == 0;
+  const std::uint64_t size = ok ? f.ztell64_file(f.opaque, file) : 0;
+  // The end record, before a comment of at most 65,535 bytes.
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, 22 + 65535));
+  std::vector<unsigned char> end(tail);
+  ok = ok && tail >= 22 && get(size - tail, end.data(), tail);
+  std::size_t e = tail >= 22 ? tail - 22 + 1 : 0;
+  while (ok && e-- > 0 && le32(&end[e]) != 0x06054b50) {
+  }
+  ok = ok && e < tail;
+  std::uint64_t cdSize = ok ? le32(&end[e + 12]) : 0, cdOffset = ok ? le32(&end[e + 16]) : 0;
+  if (ok && (cdOffset == kMax32 || cdSize == kMax32 || le16(&end[e + 10]) == 0xFFFF)) {
+    unsigned char locator[20], record[56];
+    const std::uint64_t endAt = size - tail + e;
+    ok = endAt >= 20 && get(endAt - 20, locator, sizeof locator) && le32(locator) == 0x07064b50 &&
+         get(le64(locator + 8), record, sizeof record) && le32(record) == 0x06064b50;
+    cdSize = ok ? le64(record + 40) : 0;
+    cdOffset = ok ? le64(record + 48) : 0;
+  }
+  std::vector<unsigned char> cd;
+  if (ok) {
+    cd.resize(static_cast<std::size_t>(cdSize));
+    ok = get(cdOffset, cd.data(), cd.size());
+  }
+  bool changed = false;
+  for (std::size_t p = 0; ok && p + kCentralSize <= cd.size();) {
+    unsigned char* h = &cd[p];
+    const std::size_t n = le16(h + 28), x = le16(h + 30), k = le16(h + 32);
+    if (le32(h) != kCentralHeader || p + kCentralSize + n + x + k > cd.size()) {
+      ok = false;
+      break;
+    }
+    const unsigned char* extra = h + kCentralSize + n;
+    AesField a;
+    if (aesField(extra, x, a) && le16(h + 10) == a.method) {
+      Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
+      const unsigned char method[2] = {kAesMethod, 0};
+      ok = zip64Values(extra, x, s, true) && put(s.offset + 8, method, 2);
+      std::memcpy(h + 10, method, 2);
+      changed = true;
+    }
+    p += kCentralSize + n + x + k;
+  }
+  if (ok && changed) ok = put(cdOffset, cd.data(), cd.size());
+  return f.zclose_file(f.opaque, file) == 0 && ok;
+}
+
+// Whether a new file can be made at the path (a name the file system refuses, a folder without
+// write permission): a file that does not exist is made and removed again.
+bool creatable(const std::u16string& path) {
+  if (_waccess(path.c_str(), 0) == 0) return true;
+  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return false;
+  _close(fd);
+  DeleteFileW(path.c_str());
+  return true;
+}
+
+}  // namespace
+
+// The AES entry being written: deflated, encrypted and authenticated as it comes.
+struct ZipArchiveWriter::AesEntry {
+  ~AesEntry() {
+    if (deflating) deflateEnd(&z);
+  }
+  WinZipAes aes;
+  z_stream z = {};
+  bool deflating = false;
+  uLong crc = crc32(0, nullptr, 0);
+  std::uint64_t size = 0;
+  std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kStreamPiece);
 };
 
 ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, const char* password)
     : password_(strDup(password)) {
-  // A new archive is written beside the old file and moved over it when it is closed whole.
-  if (create) replacement_ = new Mx_Replacement(path.c_str());
-  const std::string utf8 = create ? (replacement_->ready() ? utf8Of(replacement_->path()) : std::string()) : utf8Of(path);
+  // The archive is written beside the old file (when adding, from a copy of it) and moved over
+  // it when it is closed whole.
+  replacement_ = new Mx_Replacement(path.c_str());
+  const bool ready = replacement_->ready() && (create ? creatable(path) : copyBytes(path, replacement_->path()));
+  const std::string utf8 = ready ? utf8Of(replacement_->path()) : std::string();
   zlib_filefunc64_def f = fileFunctions();
   if (!utf8.empty())
     handle_ = zipOpen2_64(utf8.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP, nullptr, &f);
@@ -366,13 +724,22 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
 }
 
 ZipArchiveWriter::~ZipArchiveWriter() {
-  if (!finishHeld()) failed_ = true;
+  close();
   std::free(password_);
-  const bool closed = zipClose(writer(handle_), nullptr) == ZIP_OK;
-  if (replacement_) {
-    if (closed && !failed_) replacement_->commit();
-    delete replacement_;
-  }
+  delete replacement_;
+}
+
+bool ZipArchiveWriter::close() {
+  if (closed_) return !failed_;
+  closed_ = true;
+  bool ok = finishAes() && !failed_;
+  ok = zipClose(writer(handle_), nullptr) == ZIP_OK && ok;
+  handle_ = nullptr;
+  if (ok && aesWritten_) ok = markAesEntries(replacement_->path());
+  ok = ok && replacement_->commit();
+  if (!ok) replacement_->discard();
+  failed_ = !ok;
+  return ok;
 }
 
 void ZipArchiveWriter::fail(const char* step) {
@@ -384,16 +751,17 @@ void ZipArchiveWriter::begin_write_file(const char* name, const ZipEntryDetails*
   begin_write_file(name, password_, details);
 }
 
-bool ZipArchiveWriter::openEntry(const char* name, const void* info, bool raw, int flags) {
+bool ZipArchiveWriter::openEntry(const char* name, const void* info, bool raw, int flags, const void* extra, unsigned extraSize) {
   // Made by NTFS, format 4.5; names in UTF-8; deflate level 3. The zip64 extra is always
   // written so that entries of 4 GiB and more can be closed.
-  return zipOpenNewFileInZip4_64(writer(handle_), name, static_cast<const zip_fileinfo*>(info), nullptr, 0, nullptr, 0,
-                                 nullptr, Z_DEFLATED, 3, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                 nullptr, 0, 0x0A2D, flags, 1) == ZIP_OK;
+  return zipOpenNewFileInZip4_64(writer(handle_), name, static_cast<const zip_fileinfo*>(info), extra, extraSize, extra, extraSize,
+                                 nullptr, Z_DEFLATED, 3, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                 0x0A2D, flags, 1) == ZIP_OK;
 }
 
 void ZipArchiveWriter::begin_write_file(const char* name, const char* password, const ZipEntryDetails* details) {
-  if (!finishHeld()) fail("write_file");
+  if (closed_) fail("begin_write_file");
+  if (!finishAes()) fail("write_file");
   zip_fileinfo info = {};
   if (details) {
     info.tmz_date.tm_sec = static_cast<uInt>(details->second);
@@ -405,53 +773,63 @@ void ZipArchiveWriter::begin_write_file(const char* name, const char* password, 
     info.internal_fa = static_cast<uLong>(details->internalAttributes);
     info.external_fa = static_cast<uLong>(details->externalAttributes);
   }
-  if (password) {
-    held_ = new HeldEntry{name ? name : "-", info, details != nullptr, password, {}};
+  if (!password) {
+    if (!openEntry(name ? name : "-", details ? &info : nullptr, false, 0x0800, nullptr, 0)) fail("begin_write_file");
     return;
   }
-  if (!openEntry(name ? name : "-", details ? &info : nullptr, false, 0x0800)) fail("begin_write_file");
+  // AE-1 of strength 256 over deflate: flag bit 0 (encrypted), the salt and password check
+  // first, the authentication code last.
+  auto entry = std::make_unique<AesEntry>();
+  std::uint8_t salt[16], check[WinZipAes::kCheck];
+  if (RAND_bytes(salt, sizeof salt) != 1 || !entry->aes.start(password, WinZipAes::kStrength, salt, check) ||
+      deflateInit2(&entry->z, 3, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+    fail("begin_write_file");
+  entry->deflating = true;
+  static const unsigned char kAesExtra[] = {0x01, 0x99, 7, 0, 1, 0, 'A', 'E', WinZipAes::kStrength, Z_DEFLATED, 0};
+  if (!openEntry(name ? name : "-", details ? &info : nullptr, true, 0x0801, kAesExtra, sizeof kAesExtra)) fail("begin_write_file");
+  aes_ = entry.release();
+  aesWritten_ = true;
+  if (!writePiece(salt, sizeof salt) || !writePiece(check, sizeof check)) fail("write_file");
 }
 
-bool ZipArchiveWriter::finishHeld() {
-  if (!held_) return true;
-  std::unique_ptr<HeldEntry> entry(held_);
-  held_ = nullptr;
-  const std::vector<std::uint8_t>& plain = entry->bytes;
-  // Deflated here and written raw behind the encryption header (flag bit 0: encrypted).
-  uLong crc = crc32(0, nullptr, 0);
-  for (std::size_t at = 0; at < plain.size(); at += kWritePiece)
-    crc = crc32(crc, plain.data() + at, static_cast<uInt>(std::min<std::size_t>(kWritePiece, plain.size() - at)));
-  std::vector<std::uint8_t> out(kCryptHeader);
-  std::random_device random;
-  for (int i = 0; i < kCryptHeader - 2; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random());
-  out[kCryptHeader - 2] = static_cast<std::uint8_t>(crc >> 16);
-  out[kCryptHeader - 1] = static_cast<std::uint8_t>(crc >> 24);
-  z_stream z = {};
-  if (deflateInit2(&z, 3, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  std::size_t at = 0;
-  int rc = Z_OK;
-  std::vector<std::uint8_t> chunk(kStreamPiece);
-  while (rc == Z_OK) {
-    const std::size_t n = std::min<std::size_t>(kStreamPiece, plain.size() - at);
-    z.next_in = const_cast<Bytef*>(plain.data() + at);
-    z.avail_in = static_cast<uInt>(n);
-    at += n;
-    const int flush = at == plain.size() ? Z_FINISH : Z_NO_FLUSH;
+bool ZipArchiveWriter::writeAes(const void* data, std::uint64_t count, int flush) {
+  AesEntry& e = *aes_;
+  const auto* p = static_cast<const Bytef*>(data);
+  do {
+    const auto n = static_cast<uInt>(std::min<std::uint64_t>(count, kWritePiece));
+    if (n) e.crc = crc32(e.crc, p, n);
+    e.size += n;
+    e.z.next_in = const_cast<Bytef*>(p);
+    e.z.avail_in = n;
+    p += n;
+    count -= n;
+    const int mode = count == 0 ? flush : Z_NO_FLUSH;
+    int rc;
     do {
-      z.next_out = chunk.data();
-      z.avail_out = static_cast<uInt>(chunk.size());
-      rc = deflate(&z, flush);
-      out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
-    } while (z.avail_out == 0 && rc == Z_OK);
+      e.z.next_out = e.out.data();
+      e.z.avail_out = static_cast<uInt>(e.out.size());
+      rc = deflate(&e.z, mode);
+      if (rc == Z_STREAM_ERROR) return false;
+      const std::size_t made = e.out.size() - e.z.avail_out;
+      if (made && (!e.aes.encrypt(e.out.data(), made) || !writePiece(e.out.data(), static_cast<std::uint32_t>(made)))) return false;
+    } while (e.z.avail_out == 0 || (mode == Z_FINISH && rc != Z_STREAM_END));
+  } while (count > 0);
+  return true;
+}
+
+bool ZipArchiveWriter::finishAes() {
+  if (!aes_) return true;
+  std::unique_ptr<AesEntry> entry(aes_);
+  if (failed_) {
+    aes_ = nullptr;
+    return false;
   }
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) return false;
-  ZipCipher cipher(entry->password.c_str());
-  for (auto& b : out) b = cipher.encode(b);
-  if (!openEntry(entry->name.c_str(), entry->hasInfo ? &entry->info : nullptr, true, 0x0801)) return false;
-  for (std::size_t k = 0; k < out.size(); k += kWritePiece)
-    if (!writePiece(out.data() + k, static_cast<std::uint32_t>(std::min<std::size_t>(kWritePiece, out.size() - k)))) return false;
-  return zipCloseFileInZipRaw64(writer(handle_), plain.size(), crc) == ZIP_OK;
+  std::uint8_t code[WinZipAes::kCode];
+  const bool ok = writeAes(nullptr, 0, Z_FINISH) && entry->aes.code(code) && writePiece(code, sizeof code) &&
+                  zipCloseFileInZipRaw64(writer(handle_), entry->size, entry->crc) == ZIP_OK;
+  aes_ = nullptr;
+  if (!ok) failed_ = true;
+  return ok;
 }
 
 bool ZipArchiveWriter::writePiece(const void* data, std::uint32_t count) {
@@ -459,9 +837,10 @@ bool ZipArchiveWriter::writePiece(const void* data, std::uint32_t count) {
 }
 
 void ZipArchiveWriter::write_file(const void* data, std::uint64_t count) {
+  if (closed_) fail("write_file");
   const auto* p = static_cast<const std::uint8_t*>(data);
-  if (held_) {
-    if (count) held_->bytes.insert(held_->bytes.end(), p, p + count);
+  if (aes_) {
+    if (count && !writeAes(p, count, Z_NO_FLUSH)) fail("write_file");
     return;
   }
   while (count > 0) {

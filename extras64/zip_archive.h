@@ -1,10 +1,12 @@
 // Zip archives of named entries (names UTF-8 in the archive, UTF-16 at the interface) and
 // file-to-file zlib streams.
 //
-// Passwords (the plug-in never passes one) use the traditional zip encryption. The zip library
-// of this build is made without its encryption, so the entries are encrypted and decrypted here
-// and handed to the library raw. The writer keeps an encrypted entry in memory until it is
-// closed: the encryption header needs the entry's checksum. Other encryptions (AES) are not read.
+// The zip library walks the central directory and writes the headers; the entries' data is read
+// here, so that sizes from the zip64 fields, AES entries and local headers that disagree with the
+// directory are handled. A password (the plug-in never passes one) gives WinZip AES entries,
+// version 1 (with the checksum), of strength 256, encrypted while they are written; AES of any
+// strength and the traditional zip encryption are read. The cipher, key derivation and
+// authentication come from OpenSSL's libcrypto.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -58,13 +60,17 @@ class ZipArchive {
  private:
   void closeEntry();
   bool loadDetails();
-  // Closes the open entry: whether it gave its size in bytes with its checksum.
+  // Closes the open entry: whether it gave its size in bytes with its checksum (and, for AES,
+  // its authentication code).
   bool wholeEntry(std::uint64_t bytes, std::uint32_t crc);
-  // As the library's read of the open entry, decrypting an encrypted one.
+  // Up to count bytes of the open entry, decrypted and inflated; 0 at its end, negative when
+  // the data is damaged or cannot be read.
   int readEntry(void* buffer, unsigned count);
   struct Decoder;
+  struct Raw;
 
   void* handle_ = nullptr;
+  Raw* raw_ = nullptr;
   std::uint32_t entries_ = 0;
   char name_[260] = {};
   std::uint64_t size_ = 0;
@@ -79,16 +85,16 @@ class ZipArchive {
 };
 
 // Writing side. Failures throw std::runtime_error naming the step: "zipOpen",
-// "begin_write_file", "write_file". With the create flag the archive is written under a
-// temporary name beside the path and replaces the file there only when it was closed without a
-// failure; until then, and after a failure, the old file stays as it was.
+// "begin_write_file", "write_file". The archive is written under a temporary name beside the
+// path (when adding, a copy of the old archive) and replaces the file there only when close
+// answers true; until then, and after a failure, the old file stays as it was.
 class ZipArchiveWriter {
  public:
   static constexpr std::uint32_t kWritePiece = 16u * 1024 * 1024;
 
-  // With create set an existing file is replaced (when the writer is destroyed); otherwise
-  // entries are added to it.
+  // With create set an existing file is replaced (at close); otherwise entries are added to it.
   ZipArchiveWriter(const std::u16string& path, bool create, const char* password);
+  // Closes the archive when close was not called, without a way to report a failure.
   virtual ~ZipArchiveWriter();
   ZipArchiveWriter(const ZipArchiveWriter&) = delete;
   ZipArchiveWriter& operator=(const ZipArchiveWriter&) = delete;
@@ -101,23 +107,33 @@ class ZipArchiveWriter {
   void write_text(const char* name, const std::u16string& text, bool mark);
   // False when the source lacks the entry or fewer bytes than its size were copied.
   bool copy_file(ZipArchive& source, const char* name);
+  // Ends the open entry, writes the central directory and puts the archive in place: false when
+  // any step failed (a write refused before included), and then the old file is as it was.
+  // Later calls answer the same; entries cannot be written after it.
+  bool close();
 
  protected:
   // One piece of at most kWritePiece bytes into the open entry; false when refused.
   virtual bool writePiece(const void* data, std::uint32_t count);
 
  private:
-  struct HeldEntry;
+  struct AesEntry;
   [[noreturn]] void fail(const char* step);
-  // info: the zip library's entry record, or null; raw: the data comes deflated (and encrypted).
-  bool openEntry(const char* name, const void* info, bool raw, int flags);
-  bool finishHeld();
+  // info: the zip library's entry record, or null; raw: the data comes deflated and encrypted,
+  // with the extra field given.
+  bool openEntry(const char* name, const void* info, bool raw, int flags, const void* extra, unsigned extraSize);
+  // Deflates, encrypts and writes data into the open AES entry (flush as zlib's).
+  bool writeAes(const void* data, std::uint64_t count, int flush);
+  // Ends an open AES entry; true when there is none.
+  bool finishAes();
 
   void* handle_ = nullptr;
   char* password_ = nullptr;
   Mx_Replacement* replacement_ = nullptr;
-  HeldEntry* held_ = nullptr;
+  AesEntry* aes_ = nullptr;
+  bool aesWritten_ = false;
   bool failed_ = false;
+  bool closed_ = false;
 };
 
 // zlib streams between files: 0 success, -1 a file error, -3 damaged or cut-short data, or the

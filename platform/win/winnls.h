@@ -12,8 +12,8 @@
 
 extern "C" {
 UINT WINAPI GetACP();
-// Supported code pages: CP_ACP, 1250 and CP_UTF8; anything else fails with
-// ERROR_INVALID_PARAMETER. A count of -1 includes the terminating NUL. A size of 0 answers the
+// Supported code pages: CP_ACP, 1250 and CP_UTF8, and 437 into wide text (MultiByteToWideChar);
+// anything else fails with ERROR_INVALID_PARAMETER. A count of -1 includes the terminating NUL. A size of 0 answers the
 // length needed. Unmappable characters become '?'.
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcCount, LPWSTR dst,
                                int dstSize);

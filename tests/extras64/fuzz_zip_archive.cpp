@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
   }
   std::filesystem::remove(outPath);
-  ZipArchive z(winsim::toWindowsPath(zipPath), nullptr);
+  // With a password, so that encrypted entries are decoded too.
+  ZipArchive z(winsim::toWindowsPath(zipPath), "pw");
   std::vector<std::uint8_t> buffer(1 << 16);
   int n = 0;
   for (bool more = z.first_file(); more && n < 16; more = z.next_file(), ++n) {

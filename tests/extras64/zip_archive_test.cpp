@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +55,21 @@ std::string storedZip(const std::string& name, const std::string& data, std::uin
   const auto cdSize = static_cast<std::uint32_t>(z.size()) - cd;
   u32(z, 0x06054b50), u16(z, 0), u16(z, 0), u16(z, 1), u16(z, 1), u32(z, cdSize), u32(z, cd), u16(z, 0);
   return z;
+}
+
+// The exit code of body run in a child process whose files cannot grow past limit bytes: a
+// write past it fails with EFBIG, as on a full disk.
+int withFileLimit(rlim_t limit, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class Zip : public ::testing::Test {
@@ -403,18 +424,15 @@ TEST_F(Zip, PasswordProtectedEntries) {
     EXPECT_TRUE(other.read_text("plain.txt", text));
   }
 
-  if (!haveTool("unzip") || !haveTool("python3") || !haveTool("zip")) GTEST_SKIP() << "zip, unzip or python3 missing";
-  EXPECT_EQ(std::system(("unzip -tq -P pw '" + dir.host("p.zip") + "' >/dev/null").c_str()), 0);
+  if (!haveTool("7z") || !haveTool("python3") || !haveTool("zip")) GTEST_SKIP() << "zip, 7z or python3 missing";
+  EXPECT_EQ(std::system(("7z t -ppw '" + dir.host("p.zip") + "' >/dev/null").c_str()), 0);
   const std::string py =
       "import sys, zipfile\n"
       "z = zipfile.ZipFile(sys.argv[1])\n"
-      "assert z.getinfo('secret.bin').flag_bits & 1\n"
-      "assert not z.getinfo('plain.txt').flag_bits & 1\n"
-      "assert z.read('secret.bin', pwd=b'pw') == open(sys.argv[2], 'rb').read()\n"
-      "assert z.read('note.txt', pwd=b'pw').decode('utf-16-le') == 'zażółć'\n";
+      "assert z.getinfo('secret.bin').flag_bits & 1 and z.getinfo('secret.bin').compress_type == 99\n"
+      "assert not z.getinfo('plain.txt').flag_bits & 1\n";
   dir.put("check.py", py);
-  dir.put("secret.out", data);
-  EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + dir.host("p.zip") + "' '" + dir.host("secret.out") + "'").c_str()), 0);
+  EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + dir.host("p.zip") + "'").c_str()), 0);
   // Archives encrypted by another program, stored and deflated.
   dir.put("other.txt", "from elsewhere");
   dir.put("long.txt", bytesOf(30000, 9));
@@ -509,6 +527,286 @@ TEST_F(Zip, WritesGoInPiecesOfSixteenMebibytes) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "write_file");
   }
+}
+
+TEST_F(Zip, APasswordGivesAesEntriesThatOtherToolsExtract) {
+  const std::string data = bytesOf(300000, 10), small = "seven bytes";
+  {
+    ZipArchiveWriter w(win("aes.zip"), true, "PW");
+    w.begin_write_file("secret.bin", nullptr);
+    w.write_file(data.data(), 100000);
+    w.write_file(data.data() + 100000, data.size() - 100000);
+    w.begin_write_file("small.txt", nullptr);
+    w.write_file(small.data(), small.size());
+    w.begin_write_file("empty.txt", nullptr);
+    ASSERT_TRUE(w.close());
+  }
+  ZipArchive own(win("aes.zip"), "PW");
+  ASSERT_TRUE(own.locate_file("secret.bin"));
+  EXPECT_TRUE(own.extract_file(win("own.bin")));
+  EXPECT_TRUE(dir.get("own.bin") == data);
+
+  if (!haveTool("7z") || !haveTool("bsdtar") || !haveTool("python3")) GTEST_SKIP() << "7z, bsdtar or python3 missing";
+  // AE-1 of strength 256 over deflate, the checksum kept.
+  const std::string py =
+      "import sys, zipfile, zlib, struct\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "for i in z.infolist():\n"
+      "    assert i.compress_type == 99 and i.flag_bits & 1, (i.filename, i.compress_type)\n"
+      "    assert i.extra[:4] == b'\\x01\\x99\\x07\\x00', i.extra\n"
+      "    version, ae, strength, method = struct.unpack('<H2sBH', i.extra[4:11])\n"
+      "    assert (version, ae, strength, method) == (1, b'AE', 3, 8), (version, ae, strength, method)\n"
+      "assert z.getinfo('secret.bin').CRC == zlib.crc32(open(sys.argv[2], 'rb').read())\n";
+  dir.put("check.py", py);
+  EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + dir.host("aes.zip") + "' '" + dir.host("own.bin") + "'").c_str()), 0);
+  const std::string archive = "'" + dir.host("aes.zip") + "'";
+  fs::create_directories(dir.path() / "7z");
+  fs::create_directories(dir.path() / "bsd");
+  EXPECT_EQ(std::system(("7z x -y -pPW -o'" + dir.host("7z") + "' " + archive + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("bsdtar -x --passphrase PW -C '" + dir.host("bsd") + "' -f " + archive).c_str()), 0);
+  for (const char* folder : {"7z", "bsd"}) {
+    EXPECT_TRUE(dir.get(std::string(folder) + "/secret.bin") == data) << folder;
+    EXPECT_EQ(dir.get(std::string(folder) + "/small.txt"), small) << folder;
+    EXPECT_TRUE(fs::exists(dir.path() / folder / "empty.txt")) << folder;
+  }
+  // A wrong password is refused by both.
+  EXPECT_NE(std::system(("7z t -pWRONG " + archive + " >/dev/null 2>&1").c_str()), 0);
+  fs::create_directories(dir.path() / "wrong");
+  EXPECT_NE(std::system(("bsdtar -x --passphrase WRONG -C '" + dir.host("wrong") + "' -f " + archive + " 2>/dev/null").c_str()), 0);
+}
+
+TEST_F(Zip, EncryptedArchivesOfOtherProgramsAreRead) {
+  if (!haveTool("7z") || !haveTool("zip")) GTEST_SKIP() << "7z or zip missing";
+  const std::string big = bytesOf(200000, 11);
+  dir.put("a.txt", "from elsewhere");
+  dir.put("big.bin", big);
+  dir.put("e.txt", "");
+  struct Case {
+    const char* archive;
+    const char* command;
+  };
+  for (const Case& c : {Case{"aes256.zip", "7z a -tzip -mem=AES256 -pPW aes256.zip a.txt big.bin e.txt"},
+                        Case{"aes128.zip", "7z a -tzip -mem=AES128 -pPW aes128.zip a.txt big.bin e.txt"},
+                        Case{"stored.zip", "7z a -tzip -mx=0 -mem=AES256 -pPW stored.zip a.txt big.bin e.txt"},
+                        Case{"zipcrypto.zip", "zip -q -P PW zipcrypto.zip a.txt big.bin e.txt"}}) {
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + c.command + " >/dev/null").c_str()), 0) << c.archive;
+    ZipArchive z(win(c.archive), "PW");
+    ASSERT_TRUE(z.locate_file("a.txt")) << c.archive;
+    EXPECT_TRUE(z.extract_file(win("a.out"))) << c.archive;
+    EXPECT_EQ(dir.get("a.out"), "from elsewhere") << c.archive;
+    ASSERT_TRUE(z.locate_file("big.bin")) << c.archive;
+    std::string got(big.size() + 1, '\0');
+    EXPECT_EQ(z.read_file(got.data(), got.size()), big.size()) << c.archive;
+    EXPECT_TRUE(got.substr(0, big.size()) == big) << c.archive;
+    std::u16string text = u"stale";
+    EXPECT_TRUE(z.read_text("e.txt", text)) << c.archive;
+    EXPECT_TRUE(text.empty()) << c.archive;
+    // Without the password or with a wrong one: refused, and no data.
+    for (const char* password : {static_cast<const char*>(nullptr), "wrong"}) {
+      ZipArchive other(win(c.archive), password);
+      ASSERT_TRUE(other.locate_file("big.bin")) << c.archive;
+      EXPECT_FALSE(other.open_file()) << c.archive;
+      EXPECT_EQ(other.read_file(got.data(), got.size()), 0u) << c.archive;
+      dir.put("a.out", "kept");
+      ASSERT_TRUE(other.locate_file("a.txt")) << c.archive;
+      EXPECT_FALSE(other.extract_file(win("a.out"))) << c.archive;
+      EXPECT_EQ(dir.get("a.out"), "kept") << c.archive;
+    }
+  }
+}
+
+// Reads the entry whole in pieces: its size, or less when a piece was not zeros.
+std::uint64_t zerosRead(ZipArchive& z) {
+  std::vector<char> piece(1u << 20), zeros(piece.size());
+  std::uint64_t total = 0;
+  for (std::uint64_t n; (n = z.read_file(piece.data(), piece.size())) != 0; total += n)
+    if (std::memcmp(piece.data(), zeros.data(), static_cast<std::size_t>(n)) != 0) return 0;
+  return total;
+}
+
+TEST_F(Zip, EntriesOfFourGibibytesAndMoreReadWhole) {
+  if (fs::space(dir.path()).available < (256u << 20)) GTEST_SKIP() << "less than 256 MiB free for the archives";
+  const std::uint64_t size = (1ull << 32) + (100ull << 20);
+  std::vector<std::string> archives{"own.zip"};
+  // Python writes its archive while the project's writer writes the other.
+  FILE* python = nullptr;
+  if (haveTool("python3")) {
+    const std::string py =
+        "import sys, zipfile\n"
+        "left = int(sys.argv[2]); block = bytes(1 << 20)\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
+        "    with z.open('zeros.bin', 'w', force_zip64=True) as f:\n"
+        "        while left:\n"
+        "            n = min(left, len(block)); f.write(block[:n] if n < len(block) else block); left -= n\n";
+    dir.put("make.py", py);
+    python = popen(("python3 '" + dir.host("make.py") + "' '" + dir.host("py.zip") + "' " + std::to_string(size)).c_str(), "r");
+    archives.push_back("py.zip");
+  }
+  {
+    ZipArchiveWriter w(win("own.zip"), true, nullptr);
+    w.begin_write_file("zeros.bin", nullptr);
+    const std::vector<char> zeros(1u << 20);
+    for (std::uint64_t left = size; left > 0;) {
+      const std::uint64_t n = std::min<std::uint64_t>(left, zeros.size());
+      w.write_file(zeros.data(), n);
+      left -= n;
+    }
+    EXPECT_TRUE(w.close());
+  }
+  if (python) {
+    ASSERT_EQ(pclose(python), 0);
+  }
+  for (const std::string& name : archives) {
+    ZipArchive z(win(name), nullptr);
+    ASSERT_TRUE(z.locate_file("zeros.bin")) << name;
+    EXPECT_EQ(z.entrySize(), size) << name;
+    EXPECT_EQ(zerosRead(z), size) << name;
+  }
+}
+
+TEST_F(Zip, AddingOnAFullDiskKeepsTheOldArchive) {
+  const std::string one = bytesOf(20000, 12), two = bytesOf(30000, 13);
+  writeProject("a.lmf", {{u"one", one}, {u"two", two}});
+  const std::string before = dir.get("a.lmf");
+  // Room for a copy of the archive and little more.
+  const int code = withFileLimit(before.size() + 4096, [&] {
+    FileLMFWriter w(win("a.lmf"), u"Carbonet/", false);
+    const std::string three = bytesOf(2000000, 14);
+    const bool ok = w.open(u"three") && w.write(three.data(), static_cast<std::uint32_t>(three.size())) && w.close();
+    return ok ? 1 : 0;
+  });
+  EXPECT_EQ(code, 0) << "the full disk was not reported";
+  EXPECT_EQ(dir.get("a.lmf"), before);
+  EXPECT_EQ(leftovers("a.lmf"), std::vector<std::string>{});
+  FileLMFReader r(win("a.lmf"), u"Carbonet/");
+  std::vector<std::u16string> names;
+  r.entryNames(names);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Carbonet/one", u"Carbonet/two"}));
+  ZipArchive z(win("a.lmf"), nullptr);
+  std::u16string text;
+  EXPECT_TRUE(z.read_text("Carbonet/two", text));
+  EXPECT_EQ(text.size(), two.size() / 2);
+}
+
+TEST_F(Zip, APasswordEntryOnAFullDiskFailsAtTheWrite) {
+  // The entry is written as it comes: the write itself meets the full disk.
+  const int code = withFileLimit(64 * 1024, [&] {
+    try {
+      ZipArchiveWriter w(win("p.zip"), true, "pw");
+      w.begin_write_file("big.bin", nullptr);
+      const std::string data = bytesOf(2000000, 15);
+      for (std::size_t at = 0; at < data.size(); at += 100000) w.write_file(data.data() + at, 100000);
+      return w.close() ? 1 : 2;
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what()) == "write_file" ? 0 : 3;
+    }
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(leftovers(""), std::vector<std::string>{});
+}
+
+TEST_F(Zip, CloseReportsAnArchiveThatCannotBePutInPlace) {
+  // A name the file system refuses is refused at the start.
+  EXPECT_THROW(ZipArchiveWriter(win(std::string(5000, 'n') + ".lmf"), true, nullptr), std::runtime_error);
+  {
+    FileLMFWriter w(win(std::string(5000, 'n') + ".lmf"), u"", true);
+    EXPECT_FALSE(w.open(u"a"));
+    EXPECT_FALSE(w.close());
+  }
+  EXPECT_EQ(leftovers(""), std::vector<std::string>{});
+  {
+    // A folder in the archive's place: the rename at the close fails.
+    fs::create_directories(dir.path() / "folder.lmf" / "inside");
+    FileLMFWriter w(win("folder.lmf"), u"", true);
+    ASSERT_TRUE(w.open(u"a"));
+    ASSERT_TRUE(w.write("data", 4));
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.open(u"b"));
+  }
+  EXPECT_EQ(leftovers(""), std::vector<std::string>{"folder.lmf"});
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder.lmf" / "inside"));
+  fs::remove_all(dir.path() / "folder.lmf");
+  {
+    // A refused write: the close answers false and the old archive stays.
+    writeProject("p.lmf", {{u"old", "old data"}});
+    CountingWriter w(win("p.lmf"), false, nullptr);
+    w.begin_write_file("new", nullptr);
+    w.refuse = true;
+    EXPECT_THROW(w.write_file("x", 1), std::runtime_error);
+    EXPECT_FALSE(w.close());
+  }
+  ZipArchive z(win("p.lmf"), nullptr);
+  EXPECT_EQ(z.entryCount(), 1u);
+  FileLMFWriter ok(win("q.lmf"), u"", true);
+  ASSERT_TRUE(ok.open(u"a"));
+  EXPECT_TRUE(ok.close());
+  EXPECT_TRUE(ok.close());
+  EXPECT_TRUE(fs::exists(dir.path() / "q.lmf"));
+  FileLMFWriter none(u"", u"", true);
+  EXPECT_FALSE(none.close());
+}
+
+TEST_F(Zip, NamesWithoutTheUtf8FlagAreCodePage437) {
+  // 0x84 is "ä" in code page 437.
+  dir.put("cp.zip", storedZip("\x84pfel.txt", "data", 4));
+  FileLMFReader r(win("cp.zip"), u"");
+  std::vector<std::u16string> names;
+  r.entryNames(names);
+  ASSERT_EQ(names, std::vector<std::u16string>{u"äpfel.txt"});
+  ASSERT_TRUE(r.open(names[0].c_str()));
+  char got[8] = {};
+  EXPECT_EQ(r.read(got, sizeof got), 4);
+  EXPECT_EQ(std::string(got, 4), "data");
+}
+
+TEST_F(Zip, AnEntryCountIsWhatCanBeWalked) {
+  {
+    ZipArchiveWriter w(win("c.zip"), true, nullptr);
+    for (const char* name : {"a", "b", "c"}) {
+      w.begin_write_file(name, nullptr);
+      w.write_file(name, 1);
+    }
+  }
+  // The end record claims five entries on the disk and in all; the directory holds three.
+  std::string zip = dir.get("c.zip");
+  const std::size_t end = zip.size() - 22;
+  ASSERT_EQ(zip.substr(end, 4), "PK\x05\x06");
+  zip[end + 8] = zip[end + 10] = 5;
+  dir.put("c.zip", zip);
+  ZipArchive z(win("c.zip"), nullptr);
+  int walked = 0;
+  for (bool more = z.first_file(); more; more = z.next_file()) ++walked;
+  EXPECT_EQ(walked, 3);
+  EXPECT_EQ(z.entryCount(), 3u);
+}
+
+TEST_F(Zip, ALocalHeaderThatDisagreesIsRefused) {
+  const std::string good = storedZip("t.txt", "abcd", 4);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    char value;
+  };
+  // Local header: name at 30, uncompressed size at 22, compressed size at 18, method at 8.
+  for (const Case& c : {Case{"name", 30, 'u'}, Case{"size", 22, 5}, Case{"compressed size", 18, 3}, Case{"method", 8, 8}}) {
+    std::string bad = good;
+    bad[c.at] = c.value;
+    dir.put("bad.zip", bad);
+    ZipArchive z(win("bad.zip"), nullptr);
+    ASSERT_TRUE(z.locate_file("t.txt")) << c.what;
+    EXPECT_FALSE(z.open_file()) << c.what;
+    std::u16string text;
+    EXPECT_FALSE(z.read_text("t.txt", text)) << c.what;
+    ASSERT_TRUE(z.locate_file("t.txt")) << c.what;
+    EXPECT_FALSE(z.extract_file(win("out.bin"))) << c.what;
+    EXPECT_FALSE(fs::exists(dir.path() / "out.bin")) << c.what;
+  }
+  dir.put("good.zip", good);
+  ZipArchive z(win("good.zip"), nullptr);
+  std::u16string text;
+  EXPECT_TRUE(z.read_text("t.txt", text));
+  EXPECT_EQ(text, u"\u6261\u6463");
 }
 
 class ZipStreams : public Zip {};

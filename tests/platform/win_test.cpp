@@ -35,12 +35,21 @@ TEST(CodePage, Cp1250RoundTripsEveryMappedByte) {
   EXPECT_TRUE(lossy);
 }
 
+TEST(CodePage, Cp437IsReadIntoWideText) {
+  // ASCII as it is; 0x80 Ç, 0x84 ä, 0xE1 ß, 0xFF no-break space.
+  WCHAR w[8];
+  ASSERT_EQ(MultiByteToWideChar(437, 0, "a\x80\x84\xe1\xff", 5, w, 8), 5);
+  EXPECT_EQ(std::u16string(w, 5), u"a\u00c7\u00e4\u00df\u00a0");
+}
+
 TEST(CodePage, WideCharToMultiByteSizesAndFailures) {
   EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u0160ab", -1, nullptr, 0, nullptr, nullptr), 4);
   char small[2];
   EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"abc", 3, small, 2, nullptr, nullptr), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-  EXPECT_EQ(MultiByteToWideChar(437, 0, "a", 1, nullptr, 0), 0);
+  EXPECT_EQ(MultiByteToWideChar(932, 0, "a", 1, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(WideCharToMultiByte(437, 0, u"a", 1, small, 2, nullptr, nullptr), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   WCHAR w[8];
   ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xc5\xa0x", -1, w, 8), 3);
