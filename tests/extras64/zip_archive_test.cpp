@@ -715,11 +715,18 @@ TEST_F(Zip, CloseReportsAnArchiveThatCannotBePutInPlace) {
   }
   EXPECT_EQ(leftovers(""), std::vector<std::string>{});
   {
-    // A folder in the archive's place: the rename at the close fails.
+    // A folder in the archive's place is refused at the start.
     fs::create_directories(dir.path() / "folder.lmf" / "inside");
+    FileLMFWriter refused(win("folder.lmf"), u"", true);
+    EXPECT_FALSE(refused.open(u"a"));
+  }
+  fs::remove_all(dir.path() / "folder.lmf");
+  {
+    // A folder put in the archive's place while it is written: the rename at the close fails.
     FileLMFWriter w(win("folder.lmf"), u"", true);
     ASSERT_TRUE(w.open(u"a"));
     ASSERT_TRUE(w.write("data", 4));
+    fs::create_directories(dir.path() / "folder.lmf" / "inside");
     EXPECT_FALSE(w.close());
     EXPECT_FALSE(w.close());
     EXPECT_FALSE(w.open(u"b"));
