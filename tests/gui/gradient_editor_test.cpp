@@ -10,6 +10,7 @@
 
 #include "forms_fixture.h"
 #include "gui/tool_images.h"
+#include "tool_bar_ground.h"
 
 namespace {
 
@@ -632,6 +633,27 @@ TEST_F(GradientEditor, ATypedValueThatIsNoNumberIsRefusedAndThePointKeepsItsValu
 }  // namespace
 
 namespace {
+
+// The editor's panels in a viewer started in each theme: the tool bar's skin draws on the theme's
+// face colour, and the type and button bars stand on it too.
+TEST_F(GradientEditor, ItsBarsStandOnTheThemesGroundInEveryTheme) {
+  addNumber(1, 0.08);
+  for (int theme : {0, 1, 2}) {
+    SCOPED_TRACE("theme " + std::to_string(theme));
+    sim().setTheme(theme);
+    vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
+    run(
+        [&](gui::TformGradient* f) {
+          const TColor face = static_cast<TColor>(sim().guiColor(0));
+          expectToolBarOnGround(f->panelButtons, face, "the tool bar");
+          expectToolBarOnGround(f->panelTop, face, "the type bar");
+          expectToolBarOnGround(f->panelBottom, face, "the bottom bar");
+        },
+        mrCancel);
+    delete vcl_mx::currentDesign;
+    vcl_mx::currentDesign = nullptr;
+  }
+}
 
 // The editor's grid painted in each theme: the header cells run from theme colour 11 down to 12
 // under a header text that reads on both, and the current row's glass gradient stays light under
