@@ -224,6 +224,7 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
     auto* r = new TRadioButton(this);
     r->Name = name;
     r->Parent = panelRadioSelector;
+    r->ParentColor = true;  // on the selector's themed ground
     r->Caption = translate(plugin, caption);
     r->SetBounds(left, 6, 130, 17);
     left += 138;
