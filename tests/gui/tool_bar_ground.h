@@ -48,8 +48,9 @@ inline void expectToolBarOnGround(TWinControl* bar, TColor ground, const char* w
   EXPECT_GT(free, 0) << "some ground shows between the controls";
   for (int i = 0; i < bar->ControlCount; ++i) {
     // A radio button's ground, beyond its text, is the bar's.
-    if (auto* r = dynamic_cast<TRadioButton*>(bar->GetControl(i)); r && r->Visible)
+    if (auto* r = dynamic_cast<TRadioButton*>(bar->GetControl(i)); r && r->Visible) {
       EXPECT_EQ(hex(px(r->Left + r->Width - 1, r->Top + 1)), hex(ground)) << r->Name.get().toUtf8();
+    }
     auto* b = dynamic_cast<MX_custom_button*>(bar->GetControl(i));
     if (!b || !b->Visible) continue;
     const std::string name = b->Name.get().toUtf8();
