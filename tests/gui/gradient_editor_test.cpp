@@ -68,6 +68,18 @@ class GradientEditor : public FormsTest {
     return out;
   }
 
+  // Runs the editor, cancelled, in a viewer started in each theme (the theme object built in it).
+  void runInEveryTheme(std::function<void(gui::TformGradient*)> script) {
+    for (int theme : {0, 1, 2}) {
+      SCOPED_TRACE("theme " + std::to_string(theme));
+      sim().setTheme(theme);
+      vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
+      run(script, mrCancel);
+      delete vcl_mx::currentDesign;
+      vcl_mx::currentDesign = nullptr;
+    }
+  }
+
   exporter::Column column;
   objects::Values values;
   predicate::Selector selector;
@@ -638,21 +650,12 @@ namespace {
 // face colour, and the type and button bars stand on it too.
 TEST_F(GradientEditor, ItsBarsStandOnTheThemesGroundInEveryTheme) {
   addNumber(1, 0.08);
-  for (int theme : {0, 1, 2}) {
-    SCOPED_TRACE("theme " + std::to_string(theme));
-    sim().setTheme(theme);
-    vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
-    run(
-        [&](gui::TformGradient* f) {
-          const TColor face = static_cast<TColor>(sim().guiColor(0));
-          expectToolBarOnGround(f->panelButtons, face, "the tool bar");
-          expectToolBarOnGround(f->panelTop, face, "the type bar");
-          expectToolBarOnGround(f->panelBottom, face, "the bottom bar");
-        },
-        mrCancel);
-    delete vcl_mx::currentDesign;
-    vcl_mx::currentDesign = nullptr;
-  }
+  runInEveryTheme([&](gui::TformGradient* f) {
+    const TColor face = static_cast<TColor>(sim().guiColor(0));
+    expectToolBarOnGround(f->panelButtons, face, "the tool bar");
+    expectToolBarOnGround(f->panelTop, face, "the type bar");
+    expectToolBarOnGround(f->panelBottom, face, "the bottom bar");
+  });
 }
 
 // The editor's grid painted in each theme: the header cells run from theme colour 11 down to 12
@@ -661,11 +664,7 @@ TEST_F(GradientEditor, ItsBarsStandOnTheThemesGroundInEveryTheme) {
 TEST_F(GradientEditor, InEveryThemeTheHeaderAndTheCurrentRowRead) {
   addNumber(1, 0.08);
   addNumber(1, 0.14);
-  for (int theme : {0, 1, 2}) {
-    SCOPED_TRACE("theme " + std::to_string(theme));
-    sim().setTheme(theme);
-    vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
-    run(
+  runInEveryTheme(
         [&](gui::TformGradient* f) {
           MX_tree_grid* g = f->grid;
           g->Row = 1;
@@ -715,11 +714,7 @@ TEST_F(GradientEditor, InEveryThemeTheHeaderAndTheCurrentRowRead) {
           EXPECT_GE(vcl_mx::contrastRatio(value, end), 4.5) << std::hex << value << " on " << end;
           for (TWinControl* editor : std::initializer_list<TWinControl*>{f->editNumber, f->editText})
             EXPECT_GE(vcl_mx::contrastRatio(editor->Font->Color, editor->Color), 4.5) << "the cell editors' text";
-        },
-        mrCancel);
-    delete vcl_mx::currentDesign;
-    vcl_mx::currentDesign = nullptr;
-  }
+        });
 }
 
 }  // namespace
