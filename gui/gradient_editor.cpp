@@ -168,7 +168,7 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
   actionSort = addAction("text.SortValues", 7, scAlt | '1', [this](TObject* s) { actionSortOnExecute(s); });
   actionClear = addAction("text.ClearGradient", 8, scCtrl | VK_DELETE, [this](TObject* s) { actionClearOnExecute(s); });
 
-  panelTop = new TPanel(this);
+  panelTop = new MX_Panel(this);
   panelTop->Parent = this;
   panelTop->Align = alTop;
   panelTop->Height = 30;
@@ -182,7 +182,7 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
   comboType->SetBounds(112, 4, 150, 21);
   comboType->OnChange = [this](TObject* s) { comboTypeOnClick(s); };
 
-  panelButtons = new TPanel(this);
+  panelButtons = new MX_Panel(this);
   panelButtons->Parent = this;
   panelButtons->Align = alTop;
   panelButtons->Height = 28;
@@ -203,7 +203,7 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
   buttonSort = addToolButton(actionSort, 7, alLeft);
   buttonUpdateColors = addToolButton(actionUpdateColors, 6, alRight);
 
-  panelBottom = new TPanel(this);
+  panelBottom = new MX_Panel(this);
   panelBottom->Parent = this;
   panelBottom->Align = alBottom;
   panelBottom->Height = 37;

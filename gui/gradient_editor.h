@@ -14,6 +14,7 @@
 
 #include "common/controls/buttons.h"
 #include "common/controls/edits.h"
+#include "common/controls/panels.h"
 #include "common/controls/tree_grid.h"
 #include "exporter/column.h"
 #include "model/info.h"
@@ -82,10 +83,10 @@ class TformGradient : public vcl_mx::Dialog {
   predicate::Point* pointOfRow(int row);
   int pointCount() const { return static_cast<int>(gradient->points.size()); }
 
-  TPanel* panelTop;
+  MX_Panel* panelTop;
   TLabel* labelGradientType;
   TComboBox* comboType;
-  TPanel* panelButtons;
+  MX_Panel* panelButtons;
   // The tool bar's buttons show only their images (of `images`); their hints name them.
   MX_custom_button* buttonInsert;
   MX_custom_button* buttonRemove;
@@ -101,7 +102,7 @@ class TformGradient : public vcl_mx::Dialog {
   MX_number_edit* editNumber;
   MX_line_edit* editText;
   TPaintBox* gradientBox;
-  TPanel* panelBottom;
+  MX_Panel* panelBottom;
   TButton* buttonOk;
   TButton* buttonCancel;
   TPopupMenu* popupGradient;

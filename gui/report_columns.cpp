@@ -214,7 +214,7 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
       if (static_cast<TMenuItem*>(sender)->Caption.get() != u"-") height += 2;
     };
 
-  panelRadioSelector = new TPanel(this);
+  panelRadioSelector = new MX_Panel(this);
   panelRadioSelector->Name = u"panelRadioSelector";
   panelRadioSelector->Parent = this;
   panelRadioSelector->Align = alTop;
@@ -224,6 +224,7 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
     auto* r = new TRadioButton(this);
     r->Name = name;
     r->Parent = panelRadioSelector;
+    r->ParentColor = true;  // on the selector's themed ground
     r->Caption = translate(plugin, caption);
     r->SetBounds(left, 6, 130, 17);
     left += 138;
@@ -234,7 +235,7 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   radioActive = radio(u"radioActive", "text.Active");
   radioSelected = radio(u"radioSelected", "text.Selected");
 
-  panelTop = new TPanel(this);
+  panelTop = new MX_Panel(this);
   panelTop->Name = u"panelTop";
   panelTop->Parent = this;
   panelTop->Align = alTop;

@@ -13,6 +13,7 @@
 
 #include "common/controls/buttons.h"
 #include "common/controls/combos.h"
+#include "common/controls/panels.h"
 #include "common/controls/tree_grid.h"
 #include "exporter/exporter.h"
 #include "exporter/property.h"
@@ -95,7 +96,7 @@ class TformColumns : public vcl::Frame {
   // Columns with grouping set; at most 7 can be made grouping through the check boxes.
   int groupingCount = 0;
 
-  TPanel *panelRadioSelector, *panelTop;
+  MX_Panel *panelRadioSelector, *panelTop;
   MX_custom_button *buttonAdd, *buttonRemove, *buttonMoveUp, *buttonMoveDown, *buttonUpdateColors;
   TPopupMenu *popup, *popupRemove, *popupUpdateColors;
   TMenuItem *itemAdd, *itemRemove, *itemMoveUp, *itemMoveDown, *itemUpdateColors, *itemRemoveUnavailable,

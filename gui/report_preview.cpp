@@ -103,7 +103,7 @@ TformPreview::TformPreview(cpp::PluginBase* owner, Settings* s, exporter::Export
                                   &TformPreview::actionSavePropertyListOnExecute);
 
   // The tool bar: left to right, with Options and Default at the right end.
-  panelTop = new TPanel(this);
+  panelTop = new MX_Panel(this);
   panelTop->Name = u"panelTop";
   panelTop->Parent = this;
   panelTop->Align = alTop;

@@ -99,7 +99,7 @@ class TformPreview : public vcl::Frame {
   TdxRibbon* ribbon;
   MX_custom_button* buttonPlay;
   TCheckBox* checkReverse;
-  TPanel* panelTop;
+  MX_Panel* panelTop;
   MX_custom_button *buttonRegenerate, *buttonUpdateColors, *buttonAutoSelect, *buttonSave, *buttonAnimate,
       *buttonGridOptions, *buttonOptions, *buttonDefault;
   TLabel* labelExpandToLevel;

@@ -2,6 +2,7 @@
 
 #include <winsim.h>
 
+#include <algorithm>
 #include <string>
 
 bool TOpenDialog::Execute() { return Execute(nullptr); }
@@ -20,9 +21,18 @@ bool TOpenDialog::Execute(HWND ParentWnd) {
   s.scripted = answer.has_value();
   s.answer = answer ? answer->code : 0;
   winsim::logShown(s);
-  if (!answer || answer->code == 0) return false;
-  FilterIndex = answer->code;
-  if (!answer->text.empty()) FileName = UnicodeString(answer->text);
+  if (!answer || answer->code != IDOK) return false;
+  std::u16string name = answer->text;
+  const std::size_t bar = name.rfind(u'|');
+  if (bar != std::u16string::npos) {
+    const std::u16string index = name.substr(bar + 1);
+    if (!index.empty() && index.size() < 5 &&
+        std::all_of(index.begin(), index.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; })) {
+      FilterIndex = std::stoi(winsim::utf16ToUtf8(index));
+      name.resize(bar);
+    }
+  }
+  if (!name.empty()) FileName = UnicodeString(name);
   const std::u16string& f = FileName.str();
   std::size_t slash = f.find_last_of(u"\\/");
   std::size_t dot = f.find_last_of(u'.');
@@ -40,7 +50,7 @@ bool TColorDialog::Execute(HWND ParentWnd) {
   s.scripted = answer.has_value();
   s.answer = answer ? answer->code : 0;
   winsim::logShown(s);
-  if (!answer || answer->code == 0) return false;
+  if (!answer || answer->code != IDOK) return false;
   if (!answer->text.empty()) {
     const std::string t = winsim::utf16ToUtf8(answer->text);
     Color = static_cast<TColor>(std::stoul(t, nullptr, 0));

@@ -1,8 +1,10 @@
 // File dialogs. Execute never blocks: it takes the platform's scripted answer for the dialog's
 // class ("TOpenDialog", "TSaveDialog"; winsim::pushAnswer) and logs what it showed (caption: the
 // file name it proposed; text: the filter; flags: the options; owner: the parent window).
-// An answer's code is 0 for Cancel, else the filter index chosen (1 for the first filter); its
-// text is the file name chosen (empty: the dialog's FileName). Without an answer: Cancel.
+// An answer's code is the button, as for every scripted dialog: IDOK (1) chooses, IDCANCEL (2)
+// or any other code cancels. Its text is the file name chosen (empty: the dialog's FileName),
+// optionally followed by "|N", the filter index chosen (1 for the first filter; without it the
+// dialog's FilterIndex stays). Without an answer: Cancel.
 // NOTE: differs from the platform: no window; a dialog template is kept by name only.
 #pragma once
 #include <Classes.hpp>
@@ -46,8 +48,9 @@ class TSaveDialog : public TOpenDialog {
   const char* answerKind() const override { return "TSaveDialog"; }
 };
 
-// The colour dialog, scripted as the file dialogs ("TColorDialog"): an answer's code 0 is Cancel,
-// else OK with the colour chosen given as its text (decimal or 0x hex; empty keeps Color). It
+// The colour dialog, scripted as the file dialogs ("TColorDialog"): an answer's code IDOK (1) is
+// OK with the colour chosen given as its text (decimal or 0x hex; empty keeps Color), any other
+// code (IDCANCEL, 2) Cancel. It
 // logs the colour it started at as its text.
 class TColorDialog : public TComponent {
  public:

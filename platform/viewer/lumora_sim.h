@@ -220,7 +220,9 @@ class Viewer {
   const Progress& progress() const { return progress_; }
 
   // --- theme and options ---
-  void setTheme(int theme) { theme_ = theme; }
+  // A change of theme sends the colours-change event to the loaded plug-ins, as the viewer does;
+  // a plug-in loaded later finds the theme set.
+  void setTheme(int theme);
   int theme() const { return theme_; }
   std::uint32_t guiColor(int index) const;
   // main.cfg in the viewer's per-user folder (local application data, "Lumora"); written at once.

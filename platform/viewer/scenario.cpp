@@ -677,7 +677,7 @@ class Runner {
     if (kind == "message" || kind == "winbox") {
       winsim::pushAnswer(kind == "message" ? "lumora.message_box" : "MessageBoxW", {*buttonCode(w[2]), u""});
     } else if (kind == "open") {
-      if (w[2] == "cancel") winsim::pushAnswer("lumora.open_dialog", {0, u""});
+      if (w[2] == "cancel") winsim::pushAnswer("lumora.open_dialog", {IDCANCEL, u""});
       else winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(std::filesystem::absolute(path(w[2])).string())});
     } else if (kind == "dialog") {
       Words step = w[3] == "cancel" ? Words{"close", w[2]} : Words{"click", w[2], w[3]};

@@ -602,7 +602,7 @@ bool Viewer::openFileDialog() {
   s.kind = "lumora.open_dialog";
   s.caption = openFilter_;
   s.scripted = a.has_value();
-  bool chosen = a && a->code != 0 && !a->text.empty();
+  bool chosen = a && a->code == IDOK && !a->text.empty();
   s.text = chosen ? a->text : u"";
   s.answer = chosen ? 1 : 0;
   winsim::logShown(s);
@@ -639,6 +639,12 @@ bool Viewer::updateProgress(int position, const std::u16string* text, int maximu
 }
 
 // --- theme and options ---
+
+void Viewer::setTheme(int theme) {
+  if (theme == theme_) return;
+  theme_ = theme;
+  guiColorsChange();
+}
 
 std::uint32_t Viewer::guiColor(int index) const {
   // Windows colours (0x00BBGGRR) of the light, blue and dark themes, by the role the viewer's

@@ -2,10 +2,14 @@
 // the close box, the result codes, the layout of rows and lines, the check box, and pictures at
 // two sizes of the system's message font.
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <string>
 
 #include <oleacc.h>
 
+#include "common/base/localization.h"
 #include "common/controls/message_dialog.h"
 #include "common/controls/panels.h"
 #include "controls_fixture.h"
@@ -355,6 +359,60 @@ TEST_F(MessageDialogTest, PicturesOfTheButtonRowsAndALongText) {
          &dontShow);
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
+}
+
+// The plug-in's English texts (data/carbonet_data/lang.en), answered as its text hook answers them
+// when it is loaded: the messages the library shows for the plug-in, pictured for the README.
+std::map<std::string, std::u16string>& shippedTexts() {
+  static std::map<std::string, std::u16string> texts;
+  return texts;
+}
+
+const WCHAR* shippedText(const char* key) {
+  static std::u16string answer;
+  auto it = shippedTexts().find(key ? key : "");
+  answer = it != shippedTexts().end() ? it->second : winsim::utf8ToUtf16(key ? key : "");
+  return answer.c_str();
+}
+
+TEST_F(MessageDialogTest, PicturesOfThePluginsMessagesInEnglish) {
+  std::ifstream in(std::string(CARBONET_SOURCE_DIR) + "/data/carbonet_data/lang.en");
+  ASSERT_TRUE(in) << "the shipped texts";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    shippedTexts()[line.substr(0, eq)] = winsim::utf8ToUtf16(line.substr(eq + 1));
+  }
+  setLocalizationCallback(&shippedText);
+  gdisim::setFixedMetricFonts(false);
+  winsim::setMessageFont(u"Segoe UI", -12);
+  std::filesystem::create_directories(CARBONET_PICTURES);
+  // The warning after a workbook whose long texts were cut, naming every cell it cut.
+  std::u16string cells;
+  for (int row = 2; row < 200; ++row) cells += (cells.empty() ? u"" : u", ") + (u"D" + IntToStr(row).str());
+  std::u16string cut = localize("grid.texts_cut", u"");
+  cut.replace(cut.find(u"%s"), 2, cells);
+  struct Case {
+    const char* name;
+    unsigned flags;
+    std::u16string text;
+    int caption;
+  } cases[] = {
+      {"message_dialog_error", 0x2010, localizedText(loc::grid_cant_write_file), loc::warning_error},
+      {"message_dialog_texts_cut", 0x2030, cut, loc::warning_warning},
+  };
+  for (const Case& c : cases) {
+    const std::string path = std::string(CARBONET_PICTURES) + "/" + c.name + ".png";
+    vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+      EXPECT_EQ(f->Caption.get(), UnicodeString(localizedText(c.caption)));
+      EXPECT_TRUE(vclsim::writePng(static_cast<TWinControl*>(f), path));
+    });
+    showMessageDialog(String(c.text), localizedText(c.caption), c.flags, String(), String(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  EXPECT_EQ(UnicodeString(localizedText(loc::warning_error)), UnicodeString(u"Error")) << "in English";
+  setLocalizationCallback(nullptr);
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ TEST_F(GridExport, TheSaveDialogChoosesTheFormatAndTheFileOpensOnlyAfterAWrite) 
   MX_save_dialog dlg(nullptr);
   EXPECT_TRUE(dlg.Options.Contains(ofOverwritePrompt));
   MX_column_grid::SaveDialog = &dlg;
-  winsim::pushAnswer("TSaveDialog", winsim::Answer{2, dir.win("chosen")});
+  winsim::pushAnswer("TSaveDialog", winsim::Answer{IDOK, dir.win("chosen") + u"|2"});
   g->ExportGridToFile();
   EXPECT_EQ(dlg.FileName, UnicodeString(dir.win("chosen.xlsx")) ) << "the default extension";
   EXPECT_TRUE(std::filesystem::exists(dir.host("chosen.xlsx")));

@@ -10,6 +10,7 @@
 
 #include "forms_fixture.h"
 #include "gui/tool_images.h"
+#include "tool_bar_ground.h"
 
 namespace {
 
@@ -65,6 +66,18 @@ class GradientEditor : public FormsTest {
     std::vector<String> out;
     for (const Point& p : g.points) out.push_back(p.text);
     return out;
+  }
+
+  // Runs the editor, cancelled, in a viewer started in each theme (the theme object built in it).
+  void runInEveryTheme(std::function<void(gui::TformGradient*)> script) {
+    for (int theme : {0, 1, 2}) {
+      SCOPED_TRACE("theme " + std::to_string(theme));
+      sim().setTheme(theme);
+      vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
+      run(script, mrCancel);
+      delete vcl_mx::currentDesign;
+      vcl_mx::currentDesign = nullptr;
+    }
   }
 
   exporter::Column column;
@@ -633,17 +646,25 @@ TEST_F(GradientEditor, ATypedValueThatIsNoNumberIsRefusedAndThePointKeepsItsValu
 
 namespace {
 
+// The editor's panels in a viewer started in each theme: the tool bar's skin draws on the theme's
+// face colour, and the type and button bars stand on it too.
+TEST_F(GradientEditor, ItsBarsStandOnTheThemesGroundInEveryTheme) {
+  addNumber(1, 0.08);
+  runInEveryTheme([&](gui::TformGradient* f) {
+    const TColor face = static_cast<TColor>(sim().guiColor(0));
+    expectToolBarOnGround(f->panelButtons, face, "the tool bar");
+    expectToolBarOnGround(f->panelTop, face, "the type bar");
+    expectToolBarOnGround(f->panelBottom, face, "the bottom bar");
+  });
+}
+
 // The editor's grid painted in each theme: the header cells run from theme colour 11 down to 12
 // under a header text that reads on both, and the current row's glass gradient stays light under
 // its value's dark text.
 TEST_F(GradientEditor, InEveryThemeTheHeaderAndTheCurrentRowRead) {
   addNumber(1, 0.08);
   addNumber(1, 0.14);
-  for (int theme : {0, 1, 2}) {
-    SCOPED_TRACE("theme " + std::to_string(theme));
-    sim().setTheme(theme);
-    vcl_mx::currentDesign = new vcl_mx::UpdateDesign(plugin.pluginId);
-    run(
+  runInEveryTheme(
         [&](gui::TformGradient* f) {
           MX_tree_grid* g = f->grid;
           g->Row = 1;
@@ -693,11 +714,7 @@ TEST_F(GradientEditor, InEveryThemeTheHeaderAndTheCurrentRowRead) {
           EXPECT_GE(vcl_mx::contrastRatio(value, end), 4.5) << std::hex << value << " on " << end;
           for (TWinControl* editor : std::initializer_list<TWinControl*>{f->editNumber, f->editText})
             EXPECT_GE(vcl_mx::contrastRatio(editor->Font->Color, editor->Color), 4.5) << "the cell editors' text";
-        },
-        mrCancel);
-    delete vcl_mx::currentDesign;
-    vcl_mx::currentDesign = nullptr;
-  }
+        });
 }
 
 }  // namespace

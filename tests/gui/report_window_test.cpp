@@ -25,6 +25,7 @@
 #include "shell/settings.h"
 #include "shell/theme.h"
 #include "support/read_workbook.h"
+#include "tool_bar_ground.h"
 
 namespace {
 
@@ -869,6 +870,43 @@ TEST_F(ReportWindow, UpdateModelPaintsItsDropPartWithTheArrow) {
   for (const TdxSkinPaintCall& c : design.skin->PaintCalls())
     arrow = arrow || (c.method == "DrawArrowDown" && c.rect.Left >= b->Width - b->DropDownWidth - 1);
   EXPECT_TRUE(arrow) << "the arrow in the drop part";
+}
+
+// The tool bars of both pages in a viewer started in each theme, and after a switch to each while
+// the window is open: the skin's arrows and separators are drawn on the theme's face colour, the
+// pressed Options button among them.
+TEST_F(ReportWindow, ToolBarsStandOnTheThemesGroundInEveryTheme) {
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    TformExport* w = window();
+    const TColor face = static_cast<TColor>(sim().guiColor(0));
+    window()->pageControl->ActivePage = window()->sheetColumns;
+    vclsim::processMessages();
+    expectToolBarOnGround(w->columns->panelRadioSelector, face, "the columns' selector");
+    expectToolBarOnGround(w->columns->panelTop, face, "the columns' tool bar");
+    showPreview();
+    ASSERT_TRUE(w->preview->buttonOptions->Down) << "the options are shown";
+    expectToolBarOnGround(w->preview->panelTop, face, "the preview's tool bar");
+  };
+  struct Case {
+    int start, to;
+  } cases[] = {{0, 2}, {1, 0}, {2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("theme " + std::to_string(c.start) + ", then " + std::to_string(c.to));
+    sim().setTheme(c.start);
+    // As at the plug-in's load: the shared theme object, then the plug-in's own, which paints.
+    vcl_mx::currentDesign = new vcl_mx::UpdateDesign(kPluginId);
+    plugin.design = std::make_unique<vcl_mx::UpdateDesign>(kPluginId);
+    report()->Show();
+    check("started in the theme");
+    sim().setTheme(c.to);
+    plugin.onGuiColorsChange();
+    check("switched while open");
+    FreeAndNil(plugin.reportWindow);
+    plugin.design.reset();
+    delete vcl_mx::currentDesign;
+    vcl_mx::currentDesign = nullptr;
+  }
 }
 
 // The options panel: sized on show from the theme line, its splitter just left of it, both

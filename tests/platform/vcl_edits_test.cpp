@@ -696,17 +696,21 @@ TEST_F(VclEdits, SaveDialogsTakeTheirScriptedAnswer) {
   d.FileName = u"report";
   d.DefaultExt = u"xlsx";
   EXPECT_FALSE(d.Execute()) << "nothing scripted: Cancel";
-  winsim::pushAnswer("TSaveDialog", winsim::Answer{2, u"C:\\out\\list"});
+  winsim::pushAnswer("TSaveDialog", winsim::Answer{IDCANCEL, u"C:\\out\\list"});
+  EXPECT_FALSE(d.Execute()) << "2 is Cancel, as the platform's IDCANCEL";
+  EXPECT_EQ(d.FileName, UnicodeString(u"report"));
+  winsim::pushAnswer("TSaveDialog", winsim::Answer{IDOK, u"C:\\out\\list|2"});
   EXPECT_TRUE(d.Execute());
-  EXPECT_EQ(d.FilterIndex, 2);
+  EXPECT_EQ(d.FilterIndex, 2) << "the filter chosen after the bar";
   EXPECT_EQ(d.FileName, UnicodeString(u"C:\\out\\list.xlsx")) << "the default extension added";
   winsim::pushAnswer("TSaveDialog", winsim::Answer{1, u"C:\\out.d\\list.csv"});
   EXPECT_TRUE(d.Execute());
   EXPECT_EQ(d.FileName, UnicodeString(u"C:\\out.d\\list.csv")) << "a name with an extension keeps it";
   winsim::pushAnswer("TOpenDialog", winsim::Answer{1, u"x"});
   EXPECT_FALSE(d.Execute()) << "answers are kept per dialog class";
+  EXPECT_EQ(d.FilterIndex, 2) << "a name without a filter keeps the one chosen";
   const auto& log = winsim::shownLog();
-  ASSERT_EQ(log.size(), 4u);
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[1].kind, "TSaveDialog");
   EXPECT_EQ(log[1].caption, u"report") << "the proposed name";
 }
@@ -728,8 +732,11 @@ TEST_F(VclEdits, ColorDialogTakesItsScriptedAnswer) {
   winsim::pushAnswer("TColorDialog", winsim::Answer{0, u"255"});
   EXPECT_FALSE(d.Execute());
   EXPECT_EQ(d.Color, 0);
+  winsim::pushAnswer("TColorDialog", winsim::Answer{IDCANCEL, u"255"});
+  EXPECT_FALSE(d.Execute()) << "2 is Cancel";
+  EXPECT_EQ(d.Color, 0);
   const auto& log = winsim::shownLog();
-  ASSERT_EQ(log.size(), 5u);
+  ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[0].kind, "TColorDialog");
   EXPECT_EQ(log[0].text, u"1056816") << "the colour it started at";
 }

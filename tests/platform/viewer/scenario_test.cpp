@@ -297,6 +297,22 @@ TEST_F(PluginTest, EventsFromTheUserReachThePlugin) {
   EXPECT_THROW(viewer().loadPlugin(LUMORA_TEST_PLUGIN), lumora::Error) << "a plug-in of that name is loaded";
 }
 
+// The viewer's theme set before a plug-in loads reaches it through get_gui_theme alone; a switch
+// while it is loaded sends it the colours change, once per change.
+TEST_F(PluginTest, AThemeChangeSendsTheColoursChangeToLoadedPlugins) {
+  viewer().setTheme(2);
+  load();
+  EXPECT_EQ(count("colors"), 0) << "set before the load";
+  viewer().setTheme(1);
+  EXPECT_EQ(count("colors"), 1);
+  EXPECT_EQ(viewer().theme(), 1);
+  viewer().setTheme(1);
+  EXPECT_EQ(count("colors"), 1) << "the same theme again is no change";
+  viewer().setTheme(0);
+  EXPECT_EQ(count("colors"), 2);
+  EXPECT_TRUE(viewer().problems().empty());
+}
+
 TEST_F(PluginTest, WhatIsNoPluginIsRefused) {
   EXPECT_THROW(viewer().loadPlugin(path("missing.so")), lumora::Error);
   std::string junk = file("junk.so", "not a library");

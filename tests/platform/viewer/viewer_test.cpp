@@ -468,6 +468,9 @@ TEST_F(ViewerTest, TheOpenDialogAnswersTheScriptedFileOrCancels) {
   EXPECT_EQ(chosen(1, 1), nullptr);
   EXPECT_FALSE(open(1, 0)) << "nothing scripted: cancelled";
   EXPECT_EQ(chosen(1, 0), nullptr);
+  winsim::pushAnswer("lumora.open_dialog", {IDCANCEL, u"Z:\\data\\ref.xlsx"});
+  EXPECT_FALSE(open(1, 0)) << "2 is Cancel, whatever the text";
+  EXPECT_EQ(chosen(1, 0), nullptr);
   EXPECT_EQ(winsim::shownLog().front().caption, u"Workbooks|*.xlsx");
 }
 
