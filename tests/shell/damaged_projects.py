@@ -4,6 +4,7 @@ written by hand), one sound and one per way of damaging an entry.
 Usage: damaged_projects.py OUT_DIR SAMPLES_DIR
 Writes OUT_DIR/sound.lmf and OUT_DIR/<case>.lmf for every case of CASES."""
 import io
+import os
 import sys
 import zipfile
 
@@ -197,6 +198,7 @@ def write_project(path, model, entries):
 
 def main():
     out, samples = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
     model = samples + "/house.model.json"
     with open(samples + "/reference.xlsx", "rb") as f:
         workbook = f.read()
