@@ -24,14 +24,14 @@ String storedNumber(double v) { return FloatToStr(v, pointSettings()); }
 double readStoredNumber(const String& text) {
   double v;
   if (TryStrToFloat(text, v, pointSettings()) || TryStrToFloat(text, v)) return v;
-  throw EConvertError(u"'" + text + u"' is not a valid floating point value");
+  throw EConvertError(u"'" + xml::shortValue(text) + u"' is not a valid floating point value");
 }
 
 bool readBool(const xml::Node& node, const char* name, bool absent) {
   return xml::hasAttribute(node, name) ? xml::toBool(xml::attribute(node, name)) : absent;
 }
 std::int32_t readInt(const xml::Node& node, const char* name, std::int32_t absent) {
-  return xml::hasAttribute(node, name) ? StrToInt(xml::attribute(node, name)) : absent;
+  return xml::hasAttribute(node, name) ? xml::toInt32(xml::attribute(node, name)) : absent;
 }
 
 }  // namespace

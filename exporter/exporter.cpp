@@ -45,7 +45,7 @@ bool readBool(const xml::Node& node, const char* name, bool absent) {
   return xml::hasAttribute(node, name) ? xml::toBool(xml::attribute(node, name)) : absent;
 }
 std::int32_t readInt(const xml::Node& node, const char* name, std::int32_t absent) {
-  return xml::hasAttribute(node, name) ? StrToInt(xml::attribute(node, name)) : absent;
+  return xml::hasAttribute(node, name) ? xml::toInt32(xml::attribute(node, name)) : absent;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ bool DataSheet::load(TStream* stream) {
     try {
       count = xml::toUInt32(root->GetAttribute(kCount));
     } catch (const Exception&) {
-      problems.add(u"its count \"" + root->GetAttribute(kCount) + u"\" is not a number of rows");
+      problems.add(u"its count \"" + xml::shortValue(root->GetAttribute(kCount)) +
+                   u"\" is not a number of rows");
       counted = false;
     }
   }

@@ -162,6 +162,7 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
   }
   fresh.ExcelPath = excelPath;
   *dataSheet_ = std::move(fresh);
+  replaced_ = true;
 }
 
 bool Import::readConfigSheet(TXLSWorksheet* sheet) {

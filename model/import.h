@@ -45,6 +45,9 @@ class Import : public ColumnNamesPosition {
   // for a row without element class and none above it.
   void importWorkbook(const String& path, TStream* stream);
 
+  // Whether a run of this import replaced the reference data.
+  bool replaced() const { return replaced_; }
+
   bool readConfigSheet(TXLSWorksheet* sheet);
   void readHeaderTitles(TXLSWorksheet* sheet);
   static TXLSWorksheet* findSheet(TXLSReadWriteII5* workbook, const String& name);
@@ -58,5 +61,6 @@ class Import : public ColumnNamesPosition {
   cpp::PluginBase* plugin_;
   DataSheet* dataSheet_;
   bool raising_ = false;  // errors are raised, not shown
+  bool replaced_ = false;
   DataSheet* target_;  // the sheet the running import fills
 };

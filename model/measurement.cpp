@@ -47,6 +47,7 @@ void Measurement::storeQuantity(MoravelDataTab& entry, viewer::ObjectId id, doub
   entry.quantityKind = kind;
   entry.quantity = value;
   stored = true;
+  host_->elementData().noteChange();
   host_->elementData().writeProperties(id);
 }
 

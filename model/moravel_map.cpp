@@ -43,12 +43,14 @@ void MoravelMap::assign(viewer::ObjectId id, const DataRow& row) {
     t.quantityKind = 7;
   }
   entries[id] = std::move(t);
+  noteChange();
 }
 
 void MoravelMap::remove(viewer::ObjectId id, bool deleteInViewer) {
   auto it = entries.find(id);
   if (it == entries.end()) return;
   entries.erase(it);
+  noteChange();
   if (deleteInViewer) {
     viewer::PropertyTarget target{id, kSetName, nullptr};
     viewer::delete_object_property_or_set(objects::modelInfo.pluginId, &target);
@@ -58,6 +60,7 @@ void MoravelMap::remove(viewer::ObjectId id, bool deleteInViewer) {
 void MoravelMap::copyEntry(viewer::ObjectId sourceId, viewer::ObjectId targetId) {
   MoravelDataTab copy = entries[sourceId];
   entries[targetId] = std::move(copy);
+  noteChange();
 }
 
 void MoravelMap::writeProperties(viewer::ObjectId id) {
@@ -171,10 +174,7 @@ bool parseId(const String& text, viewer::ObjectId& id) {
   return true;
 }
 
-// The text of an attribute as a message quotes it: at most 40 characters.
-String quoted(const String& text) {
-  return u"\"" + (text.Length() > 40 ? text.SubString(1, 40) + u"..." : text) + u"\"";
-}
+String quoted(const String& text) { return u"\"" + xml::shortValue(text) + u"\""; }
 
 }  // namespace
 
@@ -220,7 +220,8 @@ bool MoravelMap::load(TStream* stream) {
       if (!n) throw EXmlError(u"it has no SecondParam");
       entry::readText(n, kWorkbook, e.sourceWorkbook);
       entry::readNumber(n, kQuantity, e.quantity);
-      if (n->HasAttribute(kUnit)) e.quantityKind = static_cast<QuantityKind>(StrToInt(n->GetAttribute(kUnit)) & 0xFF);
+      if (n->HasAttribute(kUnit))
+        e.quantityKind = static_cast<QuantityKind>(xml::toInt32(n->GetAttribute(kUnit)) & 0xFF);
       entry::readText(n, kElement, e.elementClass);
       entry::readText(n, kClass, e.moravelClass);
       entry::readText(n, kKvtl, e.kvtl);

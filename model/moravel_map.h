@@ -1,11 +1,11 @@
 // The element data map: for every attributed element a copy of its reference row and its
 // quantity; "Carbonetmap.xml"; the product's property set on the element in the viewer.
 #pragma once
-#include <map>
-
 #include <Classes.hpp>
 #include <System.hpp>
 #include <XMLIntf.hpp>
+#include <cstdint>
+#include <map>
 
 #include "model/data_sheet.h"
 #include "model/units.h"
@@ -44,9 +44,17 @@ class MoravelMap {
   bool load(TStream* stream);
   // A new, active document with the encoding "UTF-8" and the root element "MoravelMap".
   static _di_IXMLDocument newDocument();
+  // Counts the changes of the entries made through assign, remove and copyEntry, and those a
+  // caller that edits an entry in place notes; the titles, the entries member itself and a load
+  // are not counted.
+  std::uint64_t revision() const { return revision_; }
+  void noteChange() { ++revision_; }
 
   String titles[3];  // titles of the first three user-defined columns
   std::map<viewer::ObjectId, MoravelDataTab> entries;
   // The reference data whose ExcelPath an assignment records; the plug-in object sets it.
   const DataSheet* referenceData = nullptr;
+
+ private:
+  std::uint64_t revision_ = 0;
 };

@@ -52,7 +52,7 @@ String formatNumber(double v) {
 double parseNumber(const String& text) {
   double v;
   if (TryStrToFloat(text, v, decimalPoint()) || TryStrToFloat(text, v, FormatSettings)) return v;
-  throw EConvertError(u"'" + text + u"' is not a valid floating point value");
+  throw EConvertError(u"'" + xml::shortValue(text) + u"' is not a valid floating point value");
 }
 
 namespace {

@@ -79,7 +79,7 @@ bool toBool(const String& text) {
   double v = 0;
   TFormatSettings point;
   if (TryStrToFloat(t, v) || TryStrToFloat(t, v, point)) return v != 0;
-  throw EConvertError(u"'" + text + u"' is not a valid boolean value");
+  throw EConvertError(u"'" + shortValue(text) + u"' is not a valid boolean value");
 }
 
 std::uint32_t toUInt32(const String& text) {
@@ -93,8 +93,24 @@ std::uint32_t toUInt32(const String& text) {
     }
     v = v * 10 + static_cast<std::uint64_t>(c - u'0');
   }
-  if (!ok || v > 0xFFFFFFFFull) throw EConvertError(u"'" + text + u"' is not a valid integer value");
+  if (!ok || v > 0xFFFFFFFFull)
+    throw EConvertError(u"'" + shortValue(text) + u"' is not a valid integer value");
   return static_cast<std::uint32_t>(v);
+}
+
+std::int32_t toInt32(const String& text) {
+  int v = 0;
+  if (!TryStrToInt(text, v)) throw EConvertError(u"'" + shortValue(text) + u"' is not a valid integer value");
+  return v;
+}
+
+String shortValue(const String& text) {
+  constexpr int kQuoted = 40;
+  if (text.Length() <= kQuoted) return text;
+  // A surrogate pair is not cut in two.
+  const char16_t last = text[kQuoted];
+  const int n = last >= 0xD800 && last <= 0xDBFF ? kQuoted - 1 : kQuoted;
+  return text.SubString(1, n) + u"...";
 }
 
 }  // namespace xml

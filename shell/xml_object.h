@@ -81,6 +81,10 @@ Node nextElement(const Node& element, const String& name);
 bool toBool(const String& text);
 // An unsigned 32-bit decimal number; anything else raises EConvertError.
 std::uint32_t toUInt32(const String& text);
+// A signed 32-bit integer as StrToInt reads it; anything else raises EConvertError.
+std::int32_t toInt32(const String& text);
+// A value from a file as a message quotes it: at most its first 40 characters, then "...".
+String shortValue(const String& text);
 
 }  // namespace xml
 

@@ -760,10 +760,28 @@ namespace {
 bool hasByteOrderMark(std::string_view b) {
   auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
   return (b.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) ||
-         b.substr(0, 3) == "\xEF\xBB\xBF";
+         b.substr(0, 3) == "\xEF\xBB\xBF" || b.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4);
 }
 
 bool isCp1250(const std::string& encoding) { return encoding == "windows-1250" || encoding == "cp1250"; }
+bool isCp1252(const std::string& encoding) { return encoding == "windows-1252" || encoding == "cp1252"; }
+
+// Windows-1252 from 0x80 to 0x9F; the bytes without a character stand for the control of their
+// value, as the system's conversion reads them. From 0xA0 on it is ISO-8859-1.
+const char16_t kCp1252Low[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A one-byte text in UTF-8.
+std::string oneByteToUtf8(std::string_view bytes, bool cp1250) {
+  if (cp1250) return winsim::utf16ToUtf8(winsim::ansiToUtf16(std::string(bytes)));
+  std::u16string wide;
+  wide.reserve(bytes.size());
+  for (unsigned char c : bytes)
+    wide.push_back(c >= 0x80 && c < 0xA0 ? kCp1252Low[c - 0x80] : static_cast<char16_t>(c));
+  return winsim::utf16ToUtf8(wide);
+}
 
 // Line and column of a byte offset, counted from 1.
 std::pair<int, int> lineAndColumn(std::string_view text, std::size_t offset) {
@@ -820,11 +838,23 @@ TreeFault treeFault(pugi::xml_document& doc, int limit) {
   return walker.fault;
 }
 
-// The bytes as the parser's offsets count them: UTF-8, as Windows-1250 and UTF-16 with a
-// byte-order mark are converted for it (the mark kept as UTF-8's).
-std::string asParsed(std::string bytes, bool cp1250) {
-  if (cp1250) return winsim::utf16ToUtf8(winsim::ansiToUtf16(bytes));
+// The bytes as the parser's offsets count them: UTF-8, as Windows-1250, Windows-1252 and UTF-16
+// and UTF-32 with a byte-order mark are converted for it (the mark kept as UTF-8's).
+std::string asParsed(std::string bytes, const std::string& oneByte) {
+  if (!oneByte.empty()) return oneByteToUtf8(bytes, isCp1250(oneByte));
   auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const bool big32 = bytes.size() >= 4 && at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF;
+  const bool little32 = bytes.size() >= 4 && at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0;
+  if (big32 || little32) {
+    std::string out;
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+      const char32_t c =
+          little32 ? at(i) | at(i + 1) << 8 | at(i + 2) << 16 | static_cast<char32_t>(at(i + 3)) << 24
+                   : static_cast<char32_t>(at(i)) << 24 | at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3);
+      winsim::appendUtf8(out, c <= 0x10FFFF ? c : 0xFFFD);
+    }
+    return out;
+  }
   if (bytes.size() < 2 || !((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) return bytes;
   const bool little = at(0) == 0xFF;
   std::u16string wide;
@@ -846,12 +876,12 @@ void TXMLDocument::loadBytes(const std::string& in) {
 // again, to tell the line of the error.
 void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::function<std::string()>& again) {
   pugi::xml_encoding enc = pugi::encoding_auto;
-  bool cp1250 = false;
+  std::string oneByte;  // the one-byte code page converted here
   if (!hasByteOrderMark(buffer->view())) {
     std::string declared = declaredEncoding(buffer->view());
-    if (isCp1250(declared)) {
-      cp1250 = true;
-      std::string converted = winsim::utf16ToUtf8(winsim::ansiToUtf16(std::string(buffer->view())));
+    if (isCp1250(declared) || isCp1252(declared)) {
+      oneByte = declared;
+      std::string converted = oneByteToUtf8(buffer->view(), isCp1250(declared));
       buffer = std::make_unique<ParseBuffer>(converted.size());
       if (!converted.empty()) std::memcpy(buffer->data(), converted.data(), converted.size());
       enc = pugi::encoding_utf8;
@@ -863,10 +893,10 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   fresh->options = state_->options;
   fresh->indent = state_->indent;
   const std::size_t size = buffer->size();
-  pugi::xml_parse_result r =
-      fresh->doc.load_buffer_inplace_own(buffer->release(), size, pugi::parse_default | pugi::parse_declaration, enc);
+  pugi::xml_parse_result r = fresh->doc.load_buffer_inplace_own(
+      buffer->release(), size, pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype, enc);
   if (!r || !fresh->doc.document_element()) {
-    std::string text = asParsed(again(), cp1250);
+    std::string text = asParsed(again(), oneByte);
     auto [line, col] = lineAndColumn(text, r ? text.size() : static_cast<std::size_t>(r.offset));
     UnicodeString reason = r ? UnicodeString(u"No document element") : wide(r.description());
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
@@ -874,7 +904,7 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   // As the platform's parser, a document nested deeper than 256 elements, or with an element that
   // names an attribute twice, is refused.
   if (const TreeFault fault = treeFault(fresh->doc, kMaxElementDepth); fault.at >= 0) {
-    std::string text = asParsed(again(), cp1250);
+    std::string text = asParsed(again(), oneByte);
     auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(fault.at)));
     if (fault.tooDeep)
       throw EDOMParseError(Format(u"Elements are nested deeper than %d levels\r\nLine: %d\r\nColumn: %d",
@@ -883,9 +913,26 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     throw EDOMParseError(Format(u"An attribute is given twice in one element\r\nLine: %d\r\nColumn: %d",
                                 {static_cast<long long>(line), static_cast<long long>(col)}));
   }
+  // A document type that declares anything (entities, default attributes) or names an outside
+  // definition is refused: its entities would be left unexpanded, and nothing is fetched.
+  for (pugi::xml_node c = fresh->doc.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_doctype) continue;
+    std::string_view value = c.value();
+    while (!value.empty() && std::strchr(" \t\r\n", value.back())) value.remove_suffix(1);
+    if (value.find_first_of("[ \t\r\n") == std::string_view::npos) continue;  // only the root's name
+    std::string text = asParsed(again(), oneByte);
+    const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, c.offset_debug()));
+    auto [line, col] = lineAndColumn(text, std::min(text.size(), offset));
+    throw EDOMParseError(
+        Format(u"The document type declares entities or names a definition outside the document, "
+               u"which are not read\r\nLine: %d\r\nColumn: %d",
+               {static_cast<long long>(line), static_cast<long long>(col)}));
+  }
   for (pugi::xml_node c = fresh->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();
-    if (c.type() == pugi::node_declaration) {
+    if (c.type() == pugi::node_doctype) {
+      fresh->doc.remove_child(c);
+    } else if (c.type() == pugi::node_declaration) {
       fresh->version = wide(c.attribute("version").value());
       fresh->encoding = wide(c.attribute("encoding").value());
       fresh->standalone = wide(c.attribute("standalone").value());

@@ -161,6 +161,8 @@ void Plugin::importWorkbook() {
     viewer::message_box(pluginId, kProduct, getText("error.out_of_memory").c_str(), 16);
     return;
   }
+  // The replacement is the import's last step: an error before it changed nothing.
+  if (import.replaced()) ++referenceDataRevision;
   if (!dataSheet.ExcelPath.IsEmpty()) importedWorkbookPath = dataSheet.ExcelPath;
 }
 

@@ -100,21 +100,33 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // The workbook path an Import command of this session chose; only it is read again at save.
   String importedWorkbookPath;
 
-  // An XML entry that the project load could not read whole: its bytes as the project held them
-  // and what its content saved as once the load was done. A save writes the bytes again as long
-  // as the content saves the same; once the user changed it, the content is written.
+  // An XML entry that the project load could not read whole: its bytes as the project held them.
+  // A save writes the bytes again until the user changes the entry's content: an attribution, a
+  // measurement or a removal changes the element data map (its revision), a confirmed import
+  // the reference data (referenceDataRevision). A dialog opened and cancelled, a refreshed
+  // window or a reloaded report change neither. The report definition, which the report
+  // window's editors change, counts as changed when its content saves otherwise than it did once
+  // the load and the window's reload were done (loaded).
   struct KeptEntry {
     std::unique_ptr<TMemoryStream> bytes;
+    std::uint64_t revision = 0;
     std::string loaded;
   };
   std::map<std::u16string, KeptEntry> keptEntries;
-  // The current content of each kept entry becomes the one its bytes stand for.
+  // Counts the imports the user confirmed.
+  std::uint64_t referenceDataRevision = 0;
+  // What each kept entry's bytes stand for: the revisions and content as they are now.
   void noteKeptEntriesContent();
 
  private:
   void deleteSettings();
   // Serialises the content of the plug-in's XML entry; false when that fails.
   bool saveEntryContent(const std::u16string& entry, TMemoryStream& stream);
+  // The count of the user's changes of a kept entry's content (0 for the report definition).
+  std::uint64_t entryRevision(const std::u16string& entry) const;
+  // Whether the user changed the content that the kept entry's bytes stand for; `content` is
+  // the content saved now.
+  bool changedByUser(const std::u16string& entry, const KeptEntry& kept, const TMemoryStream& content) const;
   // The model property list again, after the plug-in wrote element properties itself.
   void collectModelProperties();
 };

@@ -1,13 +1,13 @@
 // The plug-in's entries in the viewer's project file: written on the save event, read at a
 // project's load, with the element property sets written from them.
+#include <SysUtils.hpp>
+#include <XLSReadWriteII5.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <SysUtils.hpp>
-#include <XLSReadWriteII5.hpp>
 
 #include "model/import.h"
 #include "shell/lm_options_manager.h"
@@ -22,6 +22,8 @@ constexpr const char16_t* kMapEntry = u"Carbonetmap.xml";
 constexpr const char16_t* kExporterEntry = u"exporter.xml";
 constexpr const char16_t* kWorkbookEntry = u"Carbonet.xlsx";
 constexpr int kErrorBox = 16;
+// The longest reason a load message gives for one entry.
+constexpr int kReasonLength = 1000;
 
 // A broken entry: its name and what is wrong with it.
 struct EntryError {
@@ -29,8 +31,9 @@ struct EntryError {
   String reason;
 };
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isUtf8(const std::uint8_t* p, std::size_t n) {
+// The offset of the first byte that is not well-formed UTF-8 (an overlong form, a surrogate, a
+// value past U+10FFFF, a sequence cut short); n when there is none.
+std::size_t utf8Fault(const std::uint8_t* p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     // Runs of ASCII eight bytes at a time.
@@ -47,62 +50,135 @@ bool isUtf8(const std::uint8_t* p, std::size_t n) {
       continue;
     }
     int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > n) return false;
+    if (len == 0 || i + len > n) return i;
     std::uint32_t cp = c & (0x7F >> len);
     for (int k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
+      if ((p[i + k] & 0xC0) != 0x80) return i;
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
         (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
+      return i;
     i += len;
   }
-  return true;
+  return n;
 }
 
-// The UTF-16 byte order a document is written in: by its byte-order mark, or by the "<?" that
-// starts one without a mark.
-enum class Utf16 { none, little, big };
-Utf16 utf16Kind(const std::uint8_t* p, std::size_t n) {
-  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return Utf16::little;
-  if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return Utf16::big;
-  if (n >= 4 && p[0] == '<' && p[1] == 0 && p[2] == '?' && p[3] == 0) return Utf16::little;
-  if (n >= 4 && p[0] == 0 && p[1] == '<' && p[2] == 0 && p[3] == '?') return Utf16::big;
-  return Utf16::none;
-}
+// The forms in which the XML reader reads a document: by its byte-order mark; without one by the
+// bytes that "<" and "<?" make at its start; else by the encoding its declaration names, UTF-8
+// when it names none.
+enum class Form { utf8, utf16le, utf16be, utf32le, utf32be, cp1250, cp1252, latin1, ascii, unknown };
 
-// Whether the bytes are whole UTF-16: an even count, and every surrogate in a pair.
-bool isUtf16(const std::uint8_t* p, std::size_t n, Utf16 kind) {
-  if (n % 2) return false;
-  const bool little = kind == Utf16::little;
-  bool pending = false;  // a high surrogate waits for its low one
-  for (std::size_t i = 0; i < n; i += 2) {
-    const unsigned c = little ? p[i] | p[i + 1] << 8 : p[i] << 8 | p[i + 1];
-    const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
-    if (low != pending) return false;
-    pending = high;
-  }
-  return !pending;
-}
-
-// Whether the bytes of a document that is not UTF-16 are meant as UTF-8: not when it declares one
-// of the one-byte encodings the XML reader decodes itself, as other XML programs may write them.
-bool meantAsUtf8(const std::uint8_t* p, std::size_t n) {
+Form formOf(const std::uint8_t* p, std::size_t n, std::string& declared) {
+  auto starts = [&](std::initializer_list<int> b) {
+    if (n < b.size()) return false;
+    std::size_t i = 0;
+    for (int v : b)
+      if (p[i++] != v) return false;
+    return true;
+  };
+  if (starts({0x00, 0x00, 0xFE, 0xFF}) || starts({0x00, 0x00, 0x00, '<'})) return Form::utf32be;
+  if (starts({0xFF, 0xFE, 0x00, 0x00}) || starts({'<', 0x00, 0x00, 0x00})) return Form::utf32le;
+  if (starts({0xFE, 0xFF}) || starts({0x00, '<'})) return Form::utf16be;
+  if (starts({0xFF, 0xFE}) || starts({'<', 0x00})) return Form::utf16le;
+  if (starts({0xEF, 0xBB, 0xBF})) return Form::utf8;
   std::string_view text(reinterpret_cast<const char*>(p), n);
-  // A UTF-8 byte-order mark holds over the declaration, as it does for the XML reader.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return true;
-  if (text.substr(0, 5) != "<?xml") return true;
+  if (text.substr(0, 5) != "<?xml") return Form::utf8;
   std::string_view decl = text.substr(0, text.find("?>"));
   std::size_t at = decl.find("encoding");
-  if (at == std::string_view::npos) return true;
+  if (at == std::string_view::npos) return Form::utf8;
   at = decl.find_first_of("\"'", at);
-  if (at == std::string_view::npos) return true;
+  if (at == std::string_view::npos) return Form::utf8;
   std::size_t end = decl.find(decl[at], at + 1);
-  if (end == std::string_view::npos) return true;
-  std::string name(decl.substr(at + 1, end - at - 1));
+  if (end == std::string_view::npos) return Form::utf8;
+  declared.assign(decl.substr(at + 1, end - at - 1));
+  std::string name = declared;
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name != "windows-1250" && name != "cp1250" && name != "iso-8859-1" && name != "latin1";
+  if (name == "utf-8" || name == "utf8") return Form::utf8;
+  if (name == "windows-1250" || name == "cp1250") return Form::cp1250;
+  if (name == "windows-1252" || name == "cp1252") return Form::cp1252;
+  if (name == "iso-8859-1" || name == "latin1") return Form::latin1;
+  if (name == "us-ascii" || name == "ascii") return Form::ascii;
+  return Form::unknown;
+}
+
+String hexByte(unsigned b) {
+  static const char16_t digits[] = u"0123456789ABCDEF";
+  return String(u"0x") + String(std::u16string{digits[(b >> 4) & 0xF], digits[b & 0xF]});
+}
+
+// EConvertError naming the fault when the bytes are not whole in the form the XML reader reads
+// them in, which would drop or alter what does not decode without a word.
+void checkEncoding(const std::uint8_t* p, std::size_t n) {
+  std::string declared;
+  const Form form = formOf(p, n, declared);
+  const String name = String::fromUtf8(declared.c_str());
+  auto at = [](std::size_t i) { return u" at byte " + UIntToStr(static_cast<std::uint64_t>(i)); };
+  switch (form) {
+    case Form::utf8: {
+      const std::size_t i = utf8Fault(p, n);
+      if (i < n)
+        throw EConvertError(u"the text is not valid UTF-8" + at(i) + u" (" + hexByte(p[i]) + u")" +
+                            (declared.empty() ? String(u", and it declares no other encoding") : String()));
+      return;
+    }
+    case Form::utf16le:
+    case Form::utf16be: {
+      if (n % 2) throw EConvertError(u"the text is not valid UTF-16: it ends in half a code unit");
+      const bool little = form == Form::utf16le;
+      std::size_t high = n;  // where a high surrogate waits for its low one
+      for (std::size_t i = 0; i < n; i += 2) {
+        const unsigned c = little ? p[i] | p[i + 1] << 8 : p[i] << 8 | p[i + 1];
+        const bool isHigh = c >= 0xD800 && c <= 0xDBFF, isLow = c >= 0xDC00 && c <= 0xDFFF;
+        if (isLow != (high < n))
+          throw EConvertError(u"the text is not valid UTF-16: a lone surrogate" + at(isLow ? i : high));
+        high = isHigh ? i : n;
+      }
+      if (high < n) throw EConvertError(u"the text is not valid UTF-16: a lone surrogate" + at(high));
+      return;
+    }
+    case Form::utf32le:
+    case Form::utf32be: {
+      if (n % 4) throw EConvertError(u"the text is not valid UTF-32: it ends in part of a code unit");
+      const bool little = form == Form::utf32le;
+      for (std::size_t i = 0; i < n; i += 4) {
+        const std::uint32_t c =
+            little ? p[i] | p[i + 1] << 8 | p[i + 2] << 16 | static_cast<std::uint32_t>(p[i + 3]) << 24
+                   : static_cast<std::uint32_t>(p[i]) << 24 | p[i + 1] << 16 | p[i + 2] << 8 | p[i + 3];
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+          throw EConvertError(u"the text is not valid UTF-32: a code unit that is no character" + at(i));
+      }
+      return;
+    }
+    case Form::cp1250:
+    case Form::cp1252:
+    case Form::ascii: {
+      // The bytes that have no character in the code page.
+      static const std::uint8_t none1250[] = {0x81, 0x83, 0x88, 0x90, 0x98};
+      static const std::uint8_t none1252[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+      auto without = [&](std::uint8_t b) {
+        if (form == Form::ascii) return b >= 0x80;
+        const auto& none = form == Form::cp1250 ? none1250 : none1252;
+        return std::find(std::begin(none), std::end(none), b) != std::end(none);
+      };
+      for (std::size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80 && without(p[i]))
+          throw EConvertError(u"the text is declared " + name + u", which has no character for byte " +
+                              hexByte(p[i]) + at(i));
+      return;
+    }
+    case Form::latin1:
+      return;
+    case Form::unknown: {
+      const String shown = u"\"" + xml::shortValue(name) + u"\"";
+      const String lower = name.LowerCase();
+      if (lower.Pos(u"utf-16") == 1 || lower.Pos(u"utf-32") == 1 || lower.Pos(u"ucs-") == 1)
+        throw EConvertError(u"the text declares the encoding " + shown +
+                            u" but is written in one byte per character, without its byte-order mark");
+      throw EConvertError(u"the text declares the encoding " + shown +
+                          u", which the XML reader does not read");
+    }
+  }
 }
 
 }  // namespace
@@ -143,8 +219,24 @@ bool Plugin::saveEntryContent(const std::u16string& entry, TMemoryStream& stream
   return false;
 }
 
+std::uint64_t Plugin::entryRevision(const std::u16string& entry) const {
+  if (entry == kDataSheetEntry) return referenceDataRevision;
+  if (entry == kMapEntry) return moravelMap.revision();
+  return 0;
+}
+
+bool Plugin::changedByUser(const std::u16string& entry, const KeptEntry& kept,
+                           const TMemoryStream& content) const {
+  if (entry != kExporterEntry) return entryRevision(entry) != kept.revision;
+  const std::string& loaded = kept.loaded;
+  return static_cast<std::size_t>(content.Size) != loaded.size() ||
+         std::memcmp(content.GetMemory(), loaded.data(), loaded.size()) != 0;
+}
+
 void Plugin::noteKeptEntriesContent() {
   for (auto& [entry, kept] : keptEntries) {
+    kept.revision = entryRevision(entry);
+    if (entry != kExporterEntry) continue;
     TMemoryStream stream;
     kept.loaded = saveEntryContent(entry, stream)
                       ? std::string(static_cast<const char*>(stream.GetMemory()), static_cast<std::size_t>(stream.Size))
@@ -158,16 +250,13 @@ void Plugin::saveProjectData(LMFWriter&) {
     viewer::write_lmf_v2(pluginId, stream.GetMemory(), static_cast<std::uint64_t>(stream.Size));
   };
   // An entry whose serialisation fails is left out rather than written empty. One the load could
-  // not read whole is written as the project held it while its content is what the load left.
+  // not read whole is written as the project held it until the user changes its content.
   for (const char16_t* entry : {kDataSheetEntry, kMapEntry, kExporterEntry}) {
     TMemoryStream stream;
     const bool ok = saveEntryContent(entry, stream);
     auto kept = keptEntries.find(entry);
     if (kept != keptEntries.end()) {
-      const std::string& loaded = kept->second.loaded;
-      const bool unchanged = ok && static_cast<std::size_t>(stream.Size) == loaded.size() &&
-                             std::memcmp(stream.GetMemory(), loaded.data(), loaded.size()) == 0;
-      if (unchanged || !ok) {
+      if (!ok || !changedByUser(entry, kept->second, stream)) {
         write(entry, *kept->second.bytes);
         continue;
       }
@@ -231,16 +320,9 @@ void Plugin::loadProjectData(LMFReader& reader) {
     }
     to->Position = 0;
   };
-  // The text of an XML entry is whole in the encoding it is meant in: the XML reader would drop
-  // what does not decode without a word.
+  // The text of an XML entry is whole in the encoding the XML reader reads it in.
   auto checkText = [](const TMemoryStream& s) {
-    const auto* bytes = static_cast<const std::uint8_t*>(s.GetMemory());
-    const std::size_t n = static_cast<std::size_t>(s.Size);
-    if (const Utf16 kind = utf16Kind(bytes, n); kind != Utf16::none) {
-      if (!isUtf16(bytes, n, kind)) throw EConvertError(u"the text is not valid UTF-16");
-    } else if (meantAsUtf8(bytes, n) && !isUtf8(bytes, n)) {
-      throw EConvertError(u"the text is not valid UTF-8");
-    }
+    checkEncoding(static_cast<const std::uint8_t*>(s.GetMemory()), static_cast<std::size_t>(s.Size));
   };
   // Runs one step; a failure is noted for the message and leaves the step's target as it was.
   auto step = [&](const char16_t* entry, auto body) {
@@ -371,7 +453,11 @@ void Plugin::loadProjectData(LMFReader& reader) {
     for (const EntryError& e : errors) {
       // A reason that starts with the entry's name names it already.
       const bool named = e.reason.str().rfind(e.entry.str(), 0) == 0;
-      text += u"\n" + (named ? e.reason : e.reason.IsEmpty() ? e.entry : e.entry + u": " + e.reason);
+      String line = named ? e.reason : e.reason.IsEmpty() ? e.entry : e.entry + u": " + e.reason;
+      // The readers quote short prefixes of bad values; a reason from elsewhere that quotes a
+      // whole one is cut all the same.
+      if (line.Length() > kReasonLength) line = line.SubString(1, kReasonLength) + u"...";
+      text += u"\n" + line;
     }
     viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
   }

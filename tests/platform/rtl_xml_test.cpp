@@ -194,13 +194,26 @@ TEST(TXMLDocument, NestingCountsElementsOnly) {
         for (int i = 0; i < depth; ++i) text += u"</a>";
         const std::string got = loadMessage(text, utf16 ? kUtf16Le : kUtf8);
         if (depth == 255) {
-          EXPECT_EQ(got, "loaded") << UnicodeString(decoy).toUtf8() << " utf16 " << utf16;
+          // Not too deep; the document type's entities are what refuses it.
+          EXPECT_EQ(got.find("deeper"), std::string::npos)
+              << UnicodeString(decoy).toUtf8() << " utf16 " << utf16;
+          EXPECT_NE(got.find("The document type declares entities"), std::string::npos) << got;
         } else {
           EXPECT_NE(got.find("deeper than 256"), std::string::npos) << got;
           const std::string column = "Line: 3\r\nColumn: " + std::to_string(3 * depth + firstAt + 2);
           EXPECT_NE(got.find(column), std::string::npos) << got << " " << UnicodeString(decoy).toUtf8() << " utf16 " << utf16;
         }
       }
+}
+
+// The text in UTF-32 after its byte-order mark.
+std::string utf32(const std::u16string& text, bool big) {
+  std::string bytes = big ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
+  for (char16_t c : text) {
+    const char b[4] = {0, 0, static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    bytes += big ? std::string(b, 4) : std::string{b[3], b[2], b[1], b[0]};
+  }
+  return bytes;
 }
 
 TEST(TXMLDocument, EncodingsOfStreamsAndFiles) {
@@ -212,6 +225,9 @@ TEST(TXMLDocument, EncodingsOfStreamsAndFiles) {
       {"\xEF\xBB\xBF<r a=\"\xC5\xA0\">\xC5\xA0</r>", ""},
       {"<?xml version=\"1.0\" encoding=\"windows-1250\"?><r a=\"\x8a\">\x8a</r>", "windows-1250"},
       {std::string("\xFF\xFE<\0r\0 \0a\0=\0\"\0\x60\x01\"\0>\0\x60\x01<\0/\0r\0>\0", 30), ""},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><r a=\"\x8a\">\x8a</r>", "windows-1252"},
+      {utf32(u"<r a=\"\u0160\">\u0160</r>", true), ""},
+      {utf32(u"<r a=\"\u0160\">\u0160</r>", false), ""},
   };
   for (const auto& c : cases) {
     TMemoryStream m;
@@ -239,6 +255,35 @@ TEST(TXMLDocument, EncodingsOfStreamsAndFiles) {
   }
   EXPECT_THROW(LoadXMLDocument(String(winsim::toWindowsPath((dir / "none.xml").string()))), EFOpenError);
   std::filesystem::remove_all(dir);
+}
+
+// A document type that declares entities (a bomb among them) or names an outside definition is
+// refused, as its entities would be left as they stand; a bare one is read.
+TEST(TXMLDocument, DocumentTypesThatDeclareAnythingAreRefused) {
+  std::u16string bomb = u"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e0 'lol'>";
+  for (int i = 1; i < 10; ++i) {
+    bomb += u"<!ENTITY e" + std::u16string(1, char16_t(u'0' + i)) + u" '";
+    for (int k = 0; k < 10; ++k) bomb += u"&e" + std::u16string(1, char16_t(u'0' + i - 1)) + u";";
+    bomb += u"'>";
+  }
+  bomb += u"]>\n<r>&e9;</r>";
+  for (const std::u16string& bad :
+       {std::u16string(u"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY w \"Wall w\">]>\n<r>&w;</r>"), bomb,
+        std::u16string(
+            u"<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r>&w;</r>"),
+        std::u16string(u"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ATTLIST r a CDATA \"1\">]><r/>")}) {
+    const std::string got = loadMessage(bad, kUtf8);
+    EXPECT_NE(got.find("The document type declares entities or names a definition outside the document"),
+              std::string::npos)
+        << got;
+    EXPECT_EQ(loadMessage(bad, kUtf16Le), got);
+  }
+  EXPECT_NE(loadMessage(u"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY w \"Wall w\">]><r/>", kUtf8)
+                .find("Line: 2\r\n"),
+            std::string::npos);
+  _di_IXMLDocument doc = LoadXMLData(u"<!DOCTYPE r ><r>x</r>");
+  EXPECT_EQ(doc->DocumentElement()->Text().str(), u"x");
+  EXPECT_EQ(doc->ChildNodes()->Count, 1);
 }
 
 TEST(TXMLDocument, ComponentDocumentActiveAndFileName) {

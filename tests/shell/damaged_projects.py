@@ -4,6 +4,7 @@ written by hand), one sound and one per way of damaging an entry.
 Usage: damaged_projects.py OUT_DIR SAMPLES_DIR
 Writes OUT_DIR/sound.lmf and OUT_DIR/<case>.lmf for every case of CASES."""
 import io
+import os
 import sys
 import zipfile
 
@@ -21,8 +22,9 @@ SHEET_ROWS = [
 ]
 
 
-def map_xml(entries=MAP_ENTRIES, count=None, second_param=None, description=None):
-    """second_param: id -> extra attribute text; description: id -> the description's XML."""
+def map_xml(entries=MAP_ENTRIES, count=None, second_param=None, description=None, titles=("Supplier", "Note")):
+    """second_param: id -> extra attribute text; description: id -> the description's XML;
+    titles: the first two user-column titles (the workbook's by default)."""
     second_param = second_param or {}
     description = description or {}
     out = ["<?xml version='1.0' encoding='UTF-8'?>\n",
@@ -35,9 +37,9 @@ def map_xml(entries=MAP_ENTRIES, count=None, second_param=None, description=None
                    " energyReference='0' budgetReference='0'%s>\n"
                    % (quantity, cls, kvtl, unit_of_ref, co2, second_param.get(key, "")))
         out.append("      <Description>%s</Description>\n" % description.get(key, desc))
-        out.append("      <userDefiniedColumn1>Supplier</userDefiniedColumn1>\n"
-                   "      <userDefiniedColumn2>Note</userDefiniedColumn2>\n"
-                   "      <userDefiniedColumn3/>\n")
+        out.append("      <userDefiniedColumn1>%s</userDefiniedColumn1>\n"
+                   "      <userDefiniedColumn2>%s</userDefiniedColumn2>\n"
+                   "      <userDefiniedColumn3/>\n" % titles)
         out.append("    </SecondParam>\n  </FirstParam>\n")
     out.append("</MoravelMap>\n")
     return "".join(out)
@@ -93,6 +95,35 @@ def bad_config(workbook):
     return out.getvalue()
 
 
+LONG = "Q" + "9" * 199999
+BOMB = ("<!DOCTYPE MoravelMap [<!ENTITY e0 'lol'>"
+        + "".join("<!ENTITY e%d '%s'>" % (i, ("&e%d;" % (i - 1)) * 10) for i in range(1, 10)) + "]>")
+
+
+def declared(text, name, codec):
+    """The document declared in `name` and written in it."""
+    return text.replace("encoding='UTF-8'", "encoding='%s'" % name).encode(codec)
+
+
+# The element data map in the encodings the XML reader reads; wall 12's description needs more
+# than ASCII.
+def other_encodings():
+    desc = "Wall \u2013 \u00e9"
+    doc = map_xml(description={"12": desc})
+    def utf(codec, name, bom):
+        return bom + doc.replace("encoding='UTF-8'", "encoding='%s'" % name).encode(codec)
+    return {
+        "utf32be_with_mark": (utf("utf-32-be", "UTF-32", b"\x00\x00\xfe\xff"), desc),
+        "utf32le_with_mark": (utf("utf-32-le", "UTF-32", b"\xff\xfe\x00\x00"), desc),
+        "utf16be_without_mark": (utf("utf-16-be", "UTF-16", b""), desc),
+        "utf8_with_mark": (utf("utf-8", "UTF-8", b"\xef\xbb\xbf"), desc),
+        "windows1252": (declared(doc, "windows-1252", "cp1252"), desc),
+        "windows1250": (declared(doc, "windows-1250", "cp1250"), desc),
+        "latin1": (declared(map_xml(description={"12": "Wall \u00e9 \u00fc"}), "ISO-8859-1", "latin-1"),
+                   "Wall \u00e9 \u00fc"),
+    }
+
+
 DEEP = "<x>" * 300 + "deep" + "</x>" * 300
 ENTRIES = {
     "DataSheet.xml": sheet_xml().encode(),
@@ -102,6 +133,9 @@ ENTRIES = {
 # Each case: the entry it damages and its bytes (None: the entry is left out).
 CASES = {
     "map_nan_quantity": {"Carbonetmap.xml": map_xml().replace("quantity='4'", "quantity='nan'").encode()},
+    # As after the workbook was imported again with other titles.
+    "map_nan_other_titles": {"Carbonetmap.xml": map_xml(titles=("Vendor", "Remark"))
+                             .replace("quantity='4'", "quantity='nan'").encode()},
     "map_negative_id": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='12'", "OBJECT_ID='-12'").encode()},
     "map_id_too_large": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='12'", "OBJECT_ID='18446744073709551628'").encode()},
     "map_id_not_a_number": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='12'", "OBJECT_ID='x12'").encode()},
@@ -117,6 +151,31 @@ CASES = {
     # Big-endian, without a byte-order mark, a low surrogate with no high one before it.
     "map_utf16be_lone_low_surrogate": {"Carbonetmap.xml": map_xml(description={"12": "Wall \udc00"})
                                        .replace("encoding='UTF-8'", "encoding='UTF-16'").encode("utf-16-be", "surrogatepass")},
+    # Values of 200,000 characters.
+    "map_long_quantity": {"Carbonetmap.xml": map_xml().replace("quantity='4'", "quantity='%s'" % LONG).encode()},
+    "map_long_id": {"Carbonetmap.xml": map_xml().replace("OBJECT_ID='12'", "OBJECT_ID='%s'" % LONG).encode()},
+    "map_long_count": {"Carbonetmap.xml": map_xml(count=LONG).encode()},
+    "map_long_kind": {"Carbonetmap.xml": map_xml().replace("unit='1'", "unit='%s'" % LONG, 1).encode()},
+    "sheet_long_count": {"DataSheet.xml": sheet_xml(count=LONG).encode()},
+    "sheet_long_value": {"DataSheet.xml": sheet_xml(with_row(SHEET_ROWS, 1, co2=LONG)).encode()},
+    "exporter_long_flag": {"exporter.xml": EXPORTER.replace("Distinct='false'", "Distinct='%s'" % LONG).encode()},
+    "exporter_long_number": {"exporter.xml": EXPORTER.replace("Theme='0'", "Theme='%s'" % LONG).encode()},
+    # A document type with internal entities, an expansion bomb, an outside definition.
+    "map_doctype_entities": {"Carbonetmap.xml": map_xml(description={"12": "&w;"}).replace(
+        "<MoravelMap ", '<!DOCTYPE MoravelMap [<!ENTITY w "Wall w">]>\n<MoravelMap ', 1).encode()},
+    "map_entity_bomb": {"Carbonetmap.xml": map_xml(description={"12": "&e9;"}).replace(
+        "<MoravelMap ", BOMB + "\n<MoravelMap ", 1).encode()},
+    "map_outside_definition": {"Carbonetmap.xml": map_xml(description={"12": "&w;"}).replace(
+        "<MoravelMap ", '<!DOCTYPE MoravelMap SYSTEM "http://127.0.0.1:9/map.dtd">\n<MoravelMap ', 1).encode()},
+    # Encodings the XML reader does not read, or bytes that are not whole in the one declared.
+    "map_unknown_encoding": {"Carbonetmap.xml": declared(map_xml(description={"12": "Wall \u0436"}), "KOI8-R", "koi8_r")},
+    "map_cp1252_byte_without_character": {"Carbonetmap.xml": declared(map_xml(), "windows-1252", "cp1252")
+                                          .replace(b"Wall 250", b"Wall \x81 250", 1)},
+    "map_utf8_bad_byte": {"Carbonetmap.xml": map_xml().encode().replace(b"Wall 250", b"Wall \xe9 250", 1)},
+    "map_utf32be_past_last_character": {"Carbonetmap.xml": b"\x00\x00\xfe\xff" + map_xml().replace(
+        "encoding='UTF-8'", "encoding='UTF-32'").encode("utf-32-be").replace(
+        "Wall 250".encode("utf-32-be"), b"\x00\x11\x00\x00", 1)},
+    "map_utf16_declared_in_one_byte": {"Carbonetmap.xml": map_xml().replace("encoding='UTF-8'", "encoding='UTF-16'").encode()},
     "sheet_nan_value": {"DataSheet.xml": sheet_xml(with_row(SHEET_ROWS, 1, budget="nan")).encode()},
     "sheet_count_past_rows": {"DataSheet.xml": sheet_xml(count=7).encode()},
     "sheet_cut_short": {"DataSheet.xml": half(sheet_xml().encode())},
@@ -139,11 +198,17 @@ def write_project(path, model, entries):
 
 def main():
     out, samples = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
     model = samples + "/house.model.json"
     with open(samples + "/reference.xlsx", "rb") as f:
         workbook = f.read()
     sound = dict(ENTRIES, **{"Carbonet.xlsx": workbook})
     write_project(out + "/sound.lmf", model, sound)
+    # Sound maps in other encodings, with wall 12's description as text beside them.
+    for name, (data, desc) in other_encodings().items():
+        write_project("%s/encoded_%s.lmf" % (out, name), model, dict(sound, **{"Carbonetmap.xml": data}))
+        with open("%s/encoded_%s.description" % (out, name), "wb") as f:
+            f.write(desc.encode("utf-8"))
     for name, damage in CASES.items():
         entries = dict(sound)
         for entry, data in damage.items():

@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "support/simulated_viewer.h"
@@ -549,13 +550,25 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
     Quantities sets;        // the elements that get their property set, with their quantities
     const char16_t* says;   // what the message tells of the damage
   } cases[] = {
-      {"map_nan_quantity", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"entry 2 (OBJECT_ID 12): quantity: 'nan'"},
-      {"map_negative_id", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"entry 2: OBJECT_ID \"-12\" is not an element id"},
+      {"map_nan_quantity",
+       u"Carbonetmap.xml",
+       {{11, 7}, {13, 2.5}},
+       u"entry 2 (OBJECT_ID 12): quantity: 'nan'"},
+      {"map_negative_id",
+       u"Carbonetmap.xml",
+       {{11, 7}, {13, 2.5}},
+       u"entry 2: OBJECT_ID \"-12\" is not an element id"},
       {"map_id_too_large", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"OBJECT_ID \"18446744073709551628\""},
       {"map_id_not_a_number", u"Carbonetmap.xml", {{11, 7}, {13, 2.5}}, u"OBJECT_ID \"x12\""},
-      {"map_two_unreadable_ids", u"Carbonetmap.xml", {{11, 7}}, u"entry 2: OBJECT_ID \"a\" is not an element id; entry 3"},
+      {"map_two_unreadable_ids",
+       u"Carbonetmap.xml",
+       {{11, 7}},
+       u"entry 2: OBJECT_ID \"a\" is not an element id; entry 3"},
       // The second entry of id 11 is not merged into the first one.
-      {"map_duplicate_id", u"Carbonetmap.xml", {{11, 7}, {12, 4}}, u"entry 3 (OBJECT_ID 11): the id is that of an entry before it"},
+      {"map_duplicate_id",
+       u"Carbonetmap.xml",
+       {{11, 7}, {12, 4}},
+       u"entry 3 (OBJECT_ID 11): the id is that of an entry before it"},
       {"map_count_past_entries", u"Carbonetmap.xml", all, u"it counts 5 entries but holds 3"},
       {"map_member_twice", u"Carbonetmap.xml", none, u"An attribute is given twice"},
       {"map_nested_too_deep", u"Carbonetmap.xml", none, u"deeper than 256"},
@@ -563,6 +576,20 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
       {"map_utf16_lone_surrogate", u"Carbonetmap.xml", none, u"not valid UTF-16"},
       {"map_utf16_cut_code_unit", u"Carbonetmap.xml", none, u"not valid UTF-16"},
       {"map_utf16be_lone_low_surrogate", u"Carbonetmap.xml", none, u"not valid UTF-16"},
+      // A document type that declares entities is not read, and nothing outside is fetched.
+      {"map_doctype_entities", u"Carbonetmap.xml", none, u"The document type declares entities"},
+      {"map_entity_bomb", u"Carbonetmap.xml", none, u"The document type declares entities"},
+      {"map_outside_definition", u"Carbonetmap.xml", none, u"names a definition outside the document"},
+      // What the XML reader cannot read whole is named by its real fault.
+      {"map_unknown_encoding", u"Carbonetmap.xml", none,
+       u"the text declares the encoding \"KOI8-R\", which the XML reader does not read"},
+      {"map_cp1252_byte_without_character", u"Carbonetmap.xml", none,
+       u"the text is declared windows-1252, which has no character for byte 0x81 at byte "},
+      {"map_utf8_bad_byte", u"Carbonetmap.xml", none, u"the text is not valid UTF-8 at byte "},
+      {"map_utf32be_past_last_character", u"Carbonetmap.xml", none,
+       u"the text is not valid UTF-32: a code unit that is no character at byte "},
+      {"map_utf16_declared_in_one_byte", u"Carbonetmap.xml", none,
+       u"declares the encoding \"UTF-16\" but is written in one byte per character"},
       {"sheet_nan_value", u"DataSheet.xml", all, u"row 2: budget: 'nan'"},
       {"sheet_count_past_rows", u"DataSheet.xml", all, u"it counts 7 rows but holds 4"},
       {"sheet_cut_short", u"DataSheet.xml", all, u"DataSheet.xml cannot be read"},
@@ -637,6 +664,121 @@ TEST_F(OtherProgramsProject, AChangedEntryIsSavedWithTheSoundEntriesItHeld) {
   pickRow(2);
   sim().clickButton(u"Manual attribution");
   EXPECT_EQ(text(15, u"KVTL"), u"KV-04");
+}
+
+// Entries in the encodings the XML reader reads load without a word and with every character, and
+// are saved so that they come back the same.
+TEST_F(OtherProgramsProject, EntriesInOtherEncodingsReadRight) {
+  for (const char* name : {"utf32be_with_mark", "utf32le_with_mark", "utf16be_without_mark", "utf8_with_mark",
+                           "windows1252", "windows1250", "latin1"}) {
+    const std::string base = std::string("encoded_") + name;
+    const std::u16string description = winsim::utf8ToUtf16(fileText(dir.host(base + ".description")));
+    EXPECT_EQ(openProject(project(base)), u"") << name;
+    for (lumora::ObjectId object : {11, 12, 13}) EXPECT_TRUE(hasSet(object)) << name << " " << object;
+    EXPECT_EQ(text(12, u"Description"), description) << name;
+    sim().saveProject(dir.host("saved_" + base + ".lmf"));
+    EXPECT_EQ(openProject(dir.host("saved_" + base + ".lmf")), u"") << name;
+    EXPECT_EQ(text(12, u"Description"), description) << name;
+  }
+}
+
+// A bad value of 200,000 characters is quoted by a short prefix, so the message stays readable.
+TEST_F(OtherProgramsProject, ALoadMessageQuotesAShortPrefixOfABadValue) {
+  const std::u16string prefix = u"Q" + std::u16string(39, u'9') + u"...";
+  const struct {
+    const char* name;
+    const char16_t* says;
+  } cases[] = {
+      {"map_long_quantity", u"entry 2 (OBJECT_ID 12): quantity: '"},
+      {"map_long_id", u"entry 2: OBJECT_ID \""},
+      {"map_long_count", u"its count \""},
+      {"map_long_kind", u"entry 1 (OBJECT_ID 11): '"},
+      {"sheet_long_count", u"its count \""},
+      {"sheet_long_value", u"row 2: environmentalImpactCO2: '"},
+      {"exporter_long_flag", u"exporter.xml: '"},
+      {"exporter_long_number", u"exporter.xml: '"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = openProject(project(c.name));
+    EXPECT_LT(text.size(), 1500u) << c.name;
+    EXPECT_NE(text.find(c.says + prefix), std::u16string::npos)
+        << c.name << ": " << winsim::utf16ToUtf8(text.substr(0, 400));
+  }
+}
+
+// A damaged entry's bytes come back until the user changes its content: what the user only looked
+// at or cancelled keeps them, an attribution, a measurement, a removal or a confirmed import
+// writes the content the load left with the user's change.
+TEST_F(OtherProgramsProject, OnlyTheUsersChangesReplaceADamagedEntry) {
+  struct Case {
+    const char* name;
+    const char* project;
+    const char16_t* entry;  // the damaged one
+    std::function<void()> act;
+    bool written;  // the content replaces the entry's bytes
+  } cases[] = {
+      // The map's stored titles differ from the workbook's, which the dialog takes.
+      {"attribution cancelled", "map_nan_other_titles", u"Carbonetmap.xml",
+       [&] {
+         sim().userSelect({14});
+         winsim::pushAnswer("modal.FormManualAdd", {2, u"1"});
+         sim().clickButton(u"Manual attribution");
+       },
+       false},
+      {"attribution confirmed for no element", "map_nan_other_titles", u"Carbonetmap.xml",
+       [&] {
+         sim().userSelect({});
+         pickRow(1);
+         sim().clickButton(u"Manual attribution");
+       },
+       false},
+      {"element shown in the panel", "map_nan_other_titles", u"Carbonetmap.xml",
+       [&] { sim().userSelect({13}); }, false},
+      {"report window opened", "exporter_cut_short", u"exporter.xml", [&] { sim().clickButton(u"Report"); },
+       false},
+      {"import cancelled", "sheet_nan_value", u"DataSheet.xml",
+       [&] {
+         winsim::pushAnswer("lumora.open_dialog", {0, u""});
+         sim().clickButton(u"Import");
+       },
+       false},
+      {"attribution", "map_nan_other_titles", u"Carbonetmap.xml",
+       [&] {
+         sim().userSelect({14});
+         pickRow(1);
+         sim().clickButton(u"Manual attribution");
+       },
+       true},
+      {"measurement", "map_nan_other_titles", u"Carbonetmap.xml",
+       [&] {
+         sim().setMeasurement(1, {{9.0, 11, 0}});
+         sim().clickButton(u"Measure");
+       },
+       true},
+      {"removal by the sibling plug-in", "map_nan_other_titles", u"Carbonetmap.xml",
+       [&] { sim().firePluginMessage(u"edivo.dll", u"Carbonet", 13); }, true},
+      {"import confirmed", "sheet_nan_value", u"DataSheet.xml", [&] { importSample(); }, true},
+  };
+  for (const Case& c : cases) {
+    const std::string original =
+        fileText(dir.host(std::string(c.project) + "." + winsim::utf16ToUtf8(c.entry)));
+    EXPECT_NE(openProject(project(c.project)), u"") << c.name;
+    c.act();
+    const std::string again = dir.host(std::string("acted_") + c.project + ".lmf");
+    sim().saveProject(again);
+    if (c.written) {
+      EXPECT_NE(saved(c.entry), original) << c.name;
+      EXPECT_EQ(saved(c.entry).find("nan"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(saved(c.entry), original) << c.name << ": the damaged entry's bytes are written back";
+    }
+    // Opened again, every sound element entry is there with its property set.
+    openProject(again);
+    EXPECT_EQ(number(11, u"Quantity"), std::string(c.name) == "measurement" ? 9 : 7) << c.name;
+    EXPECT_EQ(hasSet(13), std::string(c.name) != "removal by the sibling plug-in") << c.name;
+    EXPECT_EQ(hasSet(12), std::u16string(c.entry) != u"Carbonetmap.xml") << c.name;
+    EXPECT_EQ(hasSet(14), std::string(c.name) == "attribution") << c.name;
+  }
 }
 
 }  // namespace
