@@ -373,6 +373,37 @@ TEST_F(Workbook, LongTextsAreCutAndNamedAndCellsWithoutALinkIdHaveNoLink) {
   EXPECT_EQ(list.substr(list.size() - 3), "\u2026");
 }
 
+// Near the limit, texts whose characters go to the file as escapes (a literal "_x0041_", a
+// U+FFFE at the end) are cut as the writer counts them: the workbook is written, openpyxl reads
+// it, and each such cell is named.
+TEST_F(Workbook, TextsNeedingEscapesNearTheLimitAreCutAndNamed) {
+  openWalls(2);
+  column(exporter::PropertyValue, u"Name", u" Element Specific");
+  e.run();
+  e.name = UnicodeString(std::u16string(32766, u'n') + u"\uFFFE");
+  xls::Row* first = e.sheet.root.firstChildRow();
+  ASSERT_NE(first, nullptr);
+  first->cells[0].value.setText(UnicodeString(std::u16string(32000, u'a') + u"_x0041_" + std::u16string(767, u'b')));
+  Excel x(e);
+  ASSERT_TRUE(write(x));
+  const json book = readBack(path);
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"];
+  const json& s = book["sheets"][0];
+  const int header = rowWith(s, "A", "No.");
+  ASSERT_GT(header, 0);
+  const int firstRow = header + 3;
+  std::vector<std::string> cut;
+  for (const auto& c : x.cutCells()) cut.push_back(c.toUtf8());
+  EXPECT_EQ(cut, (std::vector<std::string>{"B1", "B" + std::to_string(firstRow)}));
+  EXPECT_EQ(cell(s, "B", 1)["value"].get<std::string>(), std::string(32766, 'n'));
+  TXLSReadWriteII5 back;
+  back.Filename = UnicodeString(winsim::toWindowsPath(path));
+  back.Read();
+  EXPECT_EQ(back.Sheets[0]->AsString(1, firstRow - 1).str(),
+            std::u16string(32000, u'a') + u"_x0041_" + std::u16string(754, u'b'));
+}
+
 TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   column(exporter::PropertyValue, u"Name");
   e.run();
