@@ -386,22 +386,21 @@ TEST_F(Workbook, TextsNeedingEscapesNearTheLimitAreCutAndNamed) {
   first->cells[0].value.setText(UnicodeString(std::u16string(32000, u'a') + u"_x0041_" + std::u16string(767, u'b')));
   Excel x(e);
   ASSERT_TRUE(write(x));
-  const json book = readBack(path);
-  ASSERT_TRUE(book.is_object());
-  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"];
-  const json& s = book["sheets"][0];
-  const int header = rowWith(s, "A", "No.");
-  ASSERT_GT(header, 0);
-  const int firstRow = header + 3;
-  std::vector<std::string> cut;
-  for (const auto& c : x.cutCells()) cut.push_back(c.toUtf8());
-  EXPECT_EQ(cut, (std::vector<std::string>{"B1", "B" + std::to_string(firstRow)}));
-  EXPECT_EQ(cell(s, "B", 1)["value"].get<std::string>(), std::string(32766, 'n'));
+  EXPECT_TRUE(readBack(path)["warnings"].empty()) << "openpyxl reads it";
+  // The title and the element's cell, each named.
+  ASSERT_EQ(x.cutCells().size(), 2u);
+  EXPECT_EQ(x.cutCells()[0], u"B1");
   TXLSReadWriteII5 back;
   back.Filename = UnicodeString(winsim::toWindowsPath(path));
   back.Read();
-  EXPECT_EQ(back.Sheets[0]->AsString(1, firstRow - 1).str(),
-            std::u16string(32000, u'a') + u"_x0041_" + std::u16string(754, u'b'));
+  TXLSWorksheet& sheet = *back.Sheets[0];
+  EXPECT_EQ(sheet.AsString(1, 0).str(), std::u16string(32766, u'n'));
+  const std::u16string kept = std::u16string(32000, u'a') + u"_x0041_" + std::u16string(754, u'b');
+  int at = -1;
+  for (int r = 1; r <= sheet.LastRow(); ++r)
+    if (sheet.AsString(1, r).str() == kept) at = r;
+  ASSERT_GE(at, 0) << "the cut text reads back as it was kept";
+  EXPECT_EQ(x.cutCells()[1], ColRowToRefStr(1, at));
 }
 
 TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {

@@ -2,9 +2,6 @@
 // the question to try again, errors told, only an xlsx opened, and no file left from a failure.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +13,7 @@
 
 #include "gui/preview_save.h"
 #include "model/model_fixture.h"
+#include "support/file_size_limit.h"
 #include "shell/plugin_base.h"
 
 namespace {
@@ -127,11 +125,7 @@ TEST_F(PreviewSave, AFullDiskAsksForAnotherNameAndKeepsTheOldFile) {
   std::ofstream(path, std::ios::binary) << "the old workbook";
   EXPECT_EXIT(
       {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 2048;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testing_support::limitFileSize(2048);
         choose(path);
         winsim::pushAnswer("MessageBoxW", {IDYES, {}});
         cancel();

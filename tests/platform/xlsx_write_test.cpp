@@ -4,9 +4,6 @@
 #include <unzip.h>
 #include <zip.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -15,6 +12,7 @@
 #include <XLSReadWriteII5.hpp>
 #include <winsim.h>
 
+#include "support/file_size_limit.h"
 #include "support/read_workbook.h"
 #include "support/xlsx_package.h"
 #include "xlsx_fonts.h"
@@ -508,11 +506,7 @@ TEST_F(XlsxWrite, AFullDiskIsAWriteErrorAndKeepsTheTarget) {
   xls.Filename = winPath(target);
   EXPECT_EXIT(
       {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 2048;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testing_support::limitFileSize(2048);
         int code = 1;
         try {
           xls.Write();
