@@ -70,6 +70,8 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
   buttonOk = new TButton(this);
   buttonOk->Parent = panelButtons;
   buttonOk->ModalResult = mrOk;
+  // Enter in the grid confirms its current row.
+  buttonOk->Default = true;
   buttonOk->SetBounds(8, 6, 80, 25);
   buttonCancel = new TButton(this);
   buttonCancel->Parent = panelButtons;
@@ -90,6 +92,9 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
   gridManualAdd->AlignColMinWidth = kDescriptionMinWidth;
   gridManualAdd->OnDblClick = [this](TObject* s) { gridManualAddDblClick(s); };
   gridManualAdd->OnSelectCell = [this](TObject* s, int col, int row, bool& can) { OnSelectCell(s, col, row, can); };
+  gridManualAdd->OnBeforeMouseDown = [this](TObject* s, TMouseButton b, TShiftState shift, int x, int y) {
+    gridManualAddMouseDown(s, b, shift, x, y);
+  };
 
   buttonOk->Caption = translate(plugin, "text.OK");
   buttonCancel->Caption = translate(plugin, "text.Cancel");
@@ -144,6 +149,33 @@ void TFormManualAdd::OnSelectCell(TObject*, int, int row, bool&) {
   TGridOptions o = gridManualAdd->GetOptions();
   if (!o.Contains(goRowSelect)) gridManualAdd->SetOptions(o << goRowSelect);
   gridManualAdd->Selection = TGridRect{0, row, gridManualAdd->ColCount - 1, row};
+}
+
+void TFormManualAdd::gridManualAddMouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
+  // The grey cell before a reference row stands for the row: a click on it makes the row current.
+  MX_tree_grid* grid = gridManualAdd;
+  const TGridCoord cell = grid->MouseCoord(x, y);
+  if (button == mbLeft && cell.X >= 0 && cell.X < grid->FixedCols && cell.Y >= grid->FixedRows &&
+      cell.Y < grid->FixedRows + rowCount)
+    grid->Row = cell.Y;
+}
+
+void TFormManualAdd::showCurrentRow() {
+  MX_tree_grid* grid = gridManualAdd;
+  ActiveControl = grid;
+  if (rowCount <= 0) return;
+  const int first = grid->FixedRows, last = first + rowCount - 1;
+  const int row = std::clamp(static_cast<int>(grid->Row), first, last);
+  if (row != grid->Row) grid->Row = row;
+  grid->Selection = TGridRect{0, row, grid->ColCount - 1, row};
+  // In view, whatever the list scrolled to at the last run.
+  const int visible = std::max(1, static_cast<int>(grid->VisibleRowCount));
+  if (row < grid->TopRow || row >= grid->TopRow + visible) grid->TopRow = std::max(first, row - visible + 1);
+}
+
+void TFormManualAdd::DoShow() {
+  vcl_mx::Dialog::DoShow();
+  showCurrentRow();
 }
 
 void TFormManualAdd::gridManualAddCellData(TObject*, GridCellData& cell) {

@@ -33,6 +33,11 @@ class TFormManualAdd : public vcl_mx::Dialog {
 
   // Keeps the whole row selected (the grid's OnSelectCell).
   void OnSelectCell(TObject* sender, int col, int row, bool& canSelect);
+  // A click on a row's grey indicator cell makes that row current.
+  void gridManualAddMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  // The grid takes the focus with its current row (a reference row) selected and in view.
+  void showCurrentRow();
+  void DoShow() override;
 
   MX_tree_grid* gridManualAdd;
   TPanel* panelLine;

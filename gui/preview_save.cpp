@@ -97,17 +97,21 @@ void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent*
         const std::size_t at = text.find(u"%s");
         if (at != std::u16string::npos) text.replace(at, 2, cut.str());
         else text += u" " + cut.str();
-        viewer::message_box(pluginIdOf(), plugin ? plugin->name.c_str() : u"", text.c_str(), kWarningBox);
+        viewer::message_box(pluginIdOf(), kProductName, text.c_str(), kWarningBox);
       }
       if (written && isXlsx(dialog.FileName)) shellOpen(window, dialog.FileName.c_str());
       return;
     } catch (const EFCreateError&) {
       if (askYesNo(plugin, "message.CantWriteFile", dialog.FileName.c_str())) continue;
       return;
+    } catch (const EWriteError&) {
+      // The disk took only part of the file: the old one is as it was, another place may hold it.
+      if (askYesNo(plugin, "message.DiskFull", dialog.FileName.c_str())) continue;
+      return;
     } catch (const Exception& e) {
       // Any other failure is told, not swallowed; the component has left no file behind.
       progress.hide();
-      viewer::message_box(pluginIdOf(), plugin ? plugin->name.c_str() : u"", e.Message().c_str(), kErrorBox);
+      viewer::message_box(pluginIdOf(), kProductName, e.Message().c_str(), kErrorBox);
       return;
     }
   }

@@ -29,8 +29,9 @@ bool reportProgress(void* data, int percent);
 exporter::Excel::Screenshots viewScreenshots();
 
 // The save command. The owner holds the dialog; the window owns the dialog, the question and
-// the shell's open. The progress bar is hidden on every way out, an error other than a file that
-// cannot be made is shown in an error box, and only an ".xlsx" file is opened.
+// the shell's open. The progress bar is hidden on every way out; a file that cannot be made or
+// a disk that is full asks for another name, any other error is shown in an error box; the boxes
+// carry the product's name; only an ".xlsx" file is opened.
 void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent* owner, HWND window,
                 const exporter::Excel::Screenshots& screenshots = {});
 

@@ -19,6 +19,8 @@ const GRID_COLUMN kGridColumns[3] = {
     {"Unit", u"column.Unit", nullptr, 50, false},
 };
 
+constexpr int kMinNameWidth = 60;
+
 }  // namespace
 
 TFormProperties::TFormProperties(cpp::PluginBase* plugin, MoravelMap* map) : vcl_mx::Window(plugin), elementData(map) {
@@ -57,6 +59,9 @@ void TFormProperties::initGrid() {
   grid->init_grid(&kGridInit, kGridColumns, &root, false);
   grid->setShowButtonAndMenu(false);
   grid->setUseChecks(false);
+  // A name or value cut to its column shows whole as the cell's hint.
+  grid->Columns()->item(0)->Hint = true;
+  grid->Columns()->item(1)->Hint = true;
   fitColumns();
 }
 
@@ -74,20 +79,37 @@ void TFormProperties::fitColumns() {
   open(&root);
   if (!closed.empty()) grid->ForceRedraw(true);
   int widest[3] = {0, 0, 0};
+  int widestNumber = 0;  // of the values: a number is never cut, a text may be
   for (int r = grid->FixedRows; r < grid->RowCount; ++r) {
-    if (!grid->getNode(r)) continue;
+    auto* node = static_cast<PropertiesTree*>(grid->getNode(r));
+    if (!node) continue;
     for (int id = 0; id < 3; ++id) {
       int col = grid->get_col_nr(id);
       if (col >= 0) widest[id] = std::max(widest[id], grid->GetCellTextWidth(col, r));
     }
+    double number = 0;
+    if (TryStrToFloat(node->value, number)) widestNumber = std::max(widestNumber, grid->GetCellTextWidth(grid->get_col_nr(1), r));
   }
   for (Smp_Node* n : closed) n->setExpanded(false);
   if (!closed.empty()) grid->ForceRedraw(true);
-  for (int id : {0, 2})
-    if (widest[id] > grid->getColWidths(grid->get_col_nr(id))) grid->set_width(id, widest[id]);
-  // The value column takes the remaining width, never less than its mask or its longest text.
-  grid->AlignColMinWidth = std::max(grid->Columns()->item(1)->Width, widest[1]);
+  const int unit = std::max(kGridColumns[2].width, widest[2]);
+  grid->set_width(2, unit);
+  // The names take what the numbers and units leave (counted with the vertical scroll bar, which
+  // opening a group may bring), no more than the widest needs; a longer name ends in an ellipsis.
+  const int client = grid->ClientWidth - (grid->VertScrollBarVisible() ? 0 : GetSystemMetrics(SM_CXVSCROLL));
+  const int lines = grid->GridLineWidth * grid->ColCount;
+  const int names = std::max(kGridColumns[0].width, widest[0]);
+  grid->set_width(0, std::clamp(client - lines - unit - widestNumber, kMinNameWidth, names));
+  // The value column takes the room the others leave, never less than its longest number; a
+  // longer text ends in an ellipsis and shows whole as the cell's hint.
+  grid->AlignColMinWidth = widestNumber;
   grid->UpdateView();
+}
+
+void TFormProperties::Resize() {
+  vcl_mx::Window::Resize();
+  // The tab sheet's width decides how wide the names may be.
+  if (gridProperties && gridProperties->isInitialized()) fitColumns();
 }
 
 void TFormProperties::showObjectData(viewer::ObjectId id) {

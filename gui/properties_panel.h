@@ -29,12 +29,14 @@ class TFormProperties : public vcl_mx::Window {
   void initGrid();
   void gridPropertiesCellData(TObject* sender, GridCellData& cell);
   bool gridPropertiesTreeSignClick(TObject* sender, Smp_Node* node, bool expanded);
-  // Widens the columns to the texts shown, so that no text is cut or wrapped.
+  // Widens the name and unit columns to their texts; the value column takes the rest, no less
+  // than its longest number (a longer text ends in an ellipsis, its hint shows it whole).
   void fitColumns();
+  void Resize() override;
 
   PropertiesTree root;
   MoravelDataTab* entry = nullptr;
   std::map<String, bool> expandedStates;
-  MX_tree_grid* gridProperties;
+  MX_tree_grid* gridProperties = nullptr;
   MoravelMap* elementData;
 };

@@ -182,6 +182,9 @@ void MX_common_grid::updateHint(int x, int y) {
     if (getOneLineList() && !getActiveEditor()) wanted = true;
     else if (isInitialized())
       if (MX_column* col = Columns()->item(get_col_id(c.X))) wanted = col->Hint;
+  } else if (c.X == 0 && GetFixedCols() == 0 && c.Y >= GetFixedRows() && c.Y < GetRowCount() && isInitialized()) {
+    // A first column that is no fixed column hints as its description says.
+    if (MX_column* col = Columns()->item(get_col_id(0))) wanted = col->Hint;
   }
   if (!wanted) {
     m_hint->hide();

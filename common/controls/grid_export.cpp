@@ -50,13 +50,10 @@ bool joinable(const Span& a, const Span& b) {
 }  // namespace
 
 UnicodeString cellText(const UnicodeString& text, bool& cut) {
-  cut = text.Length() > TXLSWorksheet::kMaxCellText;
-  if (!cut) return text;
-  // Never between the two halves of a surrogate pair.
-  std::size_t keep = TXLSWorksheet::kMaxCellText;
-  const char16_t last = text.str()[keep - 1];
-  if (last >= 0xD800 && last <= 0xDBFF) --keep;
-  return UnicodeString(text.str().substr(0, keep));
+  // Cut as the workbook writer counts: the escapes of what XML cannot hold take room too.
+  const int keep = TXLSWorksheet::CellTextFit(text);
+  cut = keep < text.Length();
+  return cut ? UnicodeString(text.str().substr(0, static_cast<std::size_t>(keep))) : text;
 }
 
 UnicodeString cellNames(const std::vector<UnicodeString>& names) {

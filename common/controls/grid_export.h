@@ -17,8 +17,9 @@ namespace gridexport {
 // dropped, '.' and ',' as the decimal separator; false when anything else is in it or the
 // cleaned text is no number.
 bool readNumber(const UnicodeString& text, double& value);
-// The text as a cell holds it: cut to the cell's limit (never between the halves of a surrogate
-// pair); cut tells whether it was.
+// The text as a cell holds it: cut to the cell's limit as the workbook writer counts it (the
+// escapes of what XML cannot hold included; never between the halves of a surrogate pair); cut
+// tells whether it was.
 UnicodeString cellText(const UnicodeString& text, bool& cut);
 // Cell names joined by ", ": the first twenty, and "…" after them when there are more.
 UnicodeString cellNames(const std::vector<UnicodeString>& names);

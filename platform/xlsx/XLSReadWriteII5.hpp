@@ -122,6 +122,9 @@ class TXLSWorksheet {
   // a text that passes it with them is refused too.
   static constexpr int kMaxCellText = 32767;
   void SetAsString(int col, int row, const UnicodeString& value);
+  // The length of the longest start of the text that SetAsString takes (the whole text when it
+  // takes it); never between the halves of a surrogate pair.
+  static int CellTextFit(const UnicodeString& value);
   void SetAsFloat(int col, int row, double value);
   void SetAsBoolean(int col, int row, bool value);
   // A blank cell that keeps its format; with keep false the cell is removed.
@@ -207,8 +210,8 @@ class TXLSReadWriteII5 {
   TXLSVersion Version = xvExcel2007;
   // Writes the workbook to Filename: into a new file beside it, renamed over the target once
   // complete, so a failed write leaves the target as it was and no partial file.
-  // EFCreateError when the file cannot be made there, EXLSReadWriteError when the workbook
-  // cannot be written (nothing left behind either way).
+  // EFCreateError when the file cannot be made there, EWriteError when the disk has no room
+  // for it, EXLSReadWriteError when the workbook cannot be written (nothing left behind any way).
   void Write();
   // The same package into the stream, from its position.
   void SaveToStream(TStream* Stream);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,7 +59,38 @@ void forEachChar(std::u16string_view s, F f) {
   }
 }
 
+// Whether the character at i goes to the file as its escape "_xHHHH_" (seven characters there).
+// Control characters (but NUL) go as they are: the writer escapes them itself.
+bool escaped(std::u16string_view text, std::size_t i, char32_t cp, bool valid) {
+  return !(valid || (cp > 0 && cp < 0x20)) || (cp == u'_' && escapeAt(text, i));
+}
+
 }  // namespace
+
+std::size_t fileTextFit(std::u16string_view text, std::size_t limit) {
+  // Seven characters a unit at most: a short text always fits.
+  if (text.size() <= limit / 7) return text.size();
+  std::size_t best = 0, counted = 0;  // counted: the file's characters of text[0, at)
+  bool done = false;
+  // Whether text[0, k) fits: a "_" whose escape does not lie whole in it counts one there.
+  auto fits = [&](std::size_t k) {
+    std::size_t n = counted;
+    for (std::size_t p = k > 6 ? k - 6 : 0; p < k; ++p)
+      if (escapeAt(text, p)) n -= 6;
+    return k <= limit && n <= limit;
+  };
+  forEachChar(text, [&](std::size_t at, char32_t cp, bool valid) {
+    if (done) return;
+    if (!fits(at)) {
+      done = true;
+      return;
+    }
+    best = at;
+    counted += escaped(text, at, cp, valid) ? 7 : 1;
+  });
+  if (!done && fits(text.size())) best = text.size();
+  return best;
+}
 
 std::string fileText(std::u16string_view text) {
   static const char* const kHex = "0123456789ABCDEF";
@@ -69,8 +101,7 @@ std::string fileText(std::u16string_view text) {
   while (i < text.size() && text[i] >= 0x20 && text[i] < 0x80 && text[i] != u'_') out += static_cast<char>(text[i++]);
   if (i == text.size()) return out;
   forEachChar(text.substr(i), [&](std::size_t at, char32_t cp, bool valid) {
-    // Control characters (but NUL) go as they are: the writer escapes them itself.
-    if ((valid || (cp > 0 && cp < 0x20)) && !(cp == u'_' && escapeAt(text, i + at))) return winsim::appendUtf8(out, cp);
+    if (!escaped(text, i + at, cp, valid)) return winsim::appendUtf8(out, cp);
     out += "_x";
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
     out += '_';
@@ -225,6 +256,10 @@ void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& value) {
   WCell& c = w.cell(col, row);
   c.type = WCell::Text;
   c.text = w.addText(text);
+}
+
+int TXLSWorksheet::CellTextFit(const UnicodeString& value) {
+  return static_cast<int>(xlsx::fileTextFit(value.str(), static_cast<std::size_t>(kMaxCellText)));
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
@@ -546,7 +581,11 @@ namespace {
 struct PackageFailure {
   UnicodeString message;
   bool cannotCreate = false;  // the file itself cannot be made
+  bool noRoom = false;        // the disk (or the size a file may have) is full
 };
+
+// The errors of a file that cannot grow.
+bool noRoomError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
 void check(lxw_error e, const char* what) {
   if (e != LXW_NO_ERROR)
@@ -750,9 +789,14 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
     std::remove(hostPath.c_str());
     throw;
   }
+  errno = 0;
   const lxw_error e = workbook_close(wb);
+  // The writer leaves the system's error of its zip file in errno, as it reports it itself.
+  const int err = errno;
   if (e != LXW_NO_ERROR) {
     std::remove(hostPath.c_str());
+    const bool zipFile = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_ZIP_FILE_OPERATION;
+    if (zipFile && noRoomError(err)) throw PackageFailure{u"There is not enough space on the disk", false, true};
     throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e)), e == LXW_ERROR_CREATING_XLSX_FILE};
   }
   std::string error;
@@ -778,6 +822,8 @@ void TXLSReadWriteII5::Write() {
   } catch (const xlsx::PackageFailure& f) {
     // As the component's file stream: a file that cannot be made is a file-creation error.
     if (f.cannotCreate) throw EFCreateError(u"Cannot create file \"" + Filename + u"\". " + f.message + u".");
+    // As the component's file stream: a write that the disk does not take whole.
+    if (f.noRoom) throw EWriteError(u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".");
     throw EXLSReadWriteError(u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".");
   } catch (const std::bad_alloc&) {
     std::remove(temp.c_str());

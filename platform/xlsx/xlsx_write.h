@@ -80,6 +80,10 @@ struct SheetWrites {
 // that would start such an escape as "_x005F_", so that the text reads back as it was. Other
 // control characters stay: the writer escapes them.
 std::string fileText(std::u16string_view text);
+// The longest start of the text, in UTF-16 units, of at most limit units whose file form has at
+// most limit characters (as the writer counts them: an escape seven, a surrogate pair one); it
+// never ends between the halves of a surrogate pair.
+std::size_t fileTextFit(std::u16string_view text, std::size_t limit);
 
 // Percent-encodes what cannot stand in a link target as it is ('%' itself included), so that
 // the file's target reads back as the given one; the bytes of a character XML cannot hold too.

@@ -250,6 +250,68 @@ TEST_F(GridExport, LongAndOddTextsAndFonts) {
   EXPECT_FALSE(cut);
 }
 
+// Near the cell's limit, the characters that go to the file as escapes ("_xHHHH_", seven
+// characters there) count as the writer counts them: every such cell is cut and named, the
+// workbook is written, openpyxl reads it and what is kept reads back as it was.
+TEST_F(GridExport, TextsNeedingEscapesAreCutAsTheWriterCounts) {
+  auto as = [](std::size_t n) { return std::u16string(n, u'a'); };
+  const std::u16string pair = u"\U0001F600";
+  const struct Case {
+    const char* what;
+    std::u16string text;
+    std::size_t kept;  // UTF-16 units
+  } cases[] = {
+      {"a literal escape takes seven", as(32000) + u"_x0041_" + std::u16string(767, u'b'), 32761},
+      {"U+FFFE at the end goes", as(32766) + u"\uFFFE", 32766},
+      {"U+FFFE that just fits stays", as(32760) + u"\uFFFE", 32761},
+      {"an escape cut in half is plain text", as(32761) + u"_x0041_", 32767},
+      {"a NUL takes seven", u"ab" + std::u16string(1, u'\0') + as(32764), 32761},
+      {"a pair after an escape goes whole", as(32760) + u"\uFFFE" + pair, 32761},
+  };
+  constexpr std::size_t n = sizeof cases / sizeof cases[0];
+  auto place = [](std::size_t i) { return std::pair<int, int>{i % 2 ? 3 : 1, 1 + static_cast<int>(i / 2)}; };
+  auto base = g->OnCellData;
+  g->OnCellData = [&](TObject* s, GridCellData& c) {
+    base(s, c);
+    for (std::size_t i = 0; i < n; ++i)
+      if (place(i) == std::pair<int, int>{c.colId, c.row}) c.text = UnicodeString(cases[i].text);
+  };
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  ASSERT_TRUE(g->ExportToXls(dir.win("escapes.xlsx")));
+  g->OnCellData = base;
+  ASSERT_EQ(messages.size(), 1u) << "one warning, no error";
+  json book = readBack(dir.host("escapes.xlsx"));
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"].dump();
+  TXLSReadWriteII5 wb;
+  wb.Filename = dir.win("escapes.xlsx");
+  wb.Read();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const auto [col, row] = place(i);
+    const std::string name = ColRowToRefStr(col, row).toUtf8();
+    const bool cut = c.kept < c.text.size();
+    EXPECT_EQ(messages[0].find(name) != std::string::npos, cut) << name << " in " << messages[0].substr(0, 200);
+    EXPECT_TRUE(book["sheets"][0]["cells"].contains(name));
+    EXPECT_EQ(wb.Sheets[0]->AsString(col, row).str(), c.text.substr(0, c.kept));
+    // The cut text is the longest the writer takes: one character more is refused.
+    bool wasCut = false;
+    const UnicodeString kept = gridexport::cellText(UnicodeString(c.text), wasCut);
+    EXPECT_EQ(wasCut, cut);
+    TXLSReadWriteII5 probe;
+    if (probe.Count() == 0) probe.Sheets.Add();
+    EXPECT_NO_THROW(probe.Sheets[0]->SetAsString(0, 0, kept));
+    if (cut) {
+      const std::size_t more = c.text.size() > c.kept + 1 && c.text[c.kept] >= 0xD800 && c.text[c.kept] <= 0xDBFF ? 2 : 1;
+      EXPECT_THROW(probe.Sheets[0]->SetAsString(0, 1, UnicodeString(c.text.substr(0, c.kept + more))), EXLSReadWriteError);
+    }
+  }
+}
+
 TEST_F(GridExport, RightAlignedNumbersAndSpansFollowTheirRules) {
   struct Case {
     const char16_t* text;

@@ -373,6 +373,36 @@ TEST_F(Workbook, LongTextsAreCutAndNamedAndCellsWithoutALinkIdHaveNoLink) {
   EXPECT_EQ(list.substr(list.size() - 3), "\u2026");
 }
 
+// Near the limit, texts whose characters go to the file as escapes (a literal "_x0041_", a
+// U+FFFE at the end) are cut as the writer counts them: the workbook is written, openpyxl reads
+// it, and each such cell is named.
+TEST_F(Workbook, TextsNeedingEscapesNearTheLimitAreCutAndNamed) {
+  openWalls(2);
+  column(exporter::PropertyValue, u"Name", u" Element Specific");
+  e.run();
+  e.name = UnicodeString(std::u16string(32766, u'n') + u"\uFFFE");
+  xls::Row* first = e.sheet.root.firstChildRow();
+  ASSERT_NE(first, nullptr);
+  first->cells[0].value.setText(UnicodeString(std::u16string(32000, u'a') + u"_x0041_" + std::u16string(767, u'b')));
+  Excel x(e);
+  ASSERT_TRUE(write(x));
+  EXPECT_TRUE(readBack(path)["warnings"].empty()) << "openpyxl reads it";
+  // The title and the element's cell, each named.
+  ASSERT_EQ(x.cutCells().size(), 2u);
+  EXPECT_EQ(x.cutCells()[0], u"B1");
+  TXLSReadWriteII5 back;
+  back.Filename = UnicodeString(winsim::toWindowsPath(path));
+  back.Read();
+  TXLSWorksheet& sheet = *back.Sheets[0];
+  EXPECT_EQ(sheet.AsString(1, 0).str(), std::u16string(32766, u'n'));
+  const std::u16string kept = std::u16string(32000, u'a') + u"_x0041_" + std::u16string(754, u'b');
+  int at = -1;
+  for (int r = 1; r <= sheet.LastRow(); ++r)
+    if (sheet.AsString(1, r).str() == kept) at = r;
+  ASSERT_GE(at, 0) << "the cut text reads back as it was kept";
+  EXPECT_EQ(x.cutCells()[1], ColRowToRefStr(1, at));
+}
+
 TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   column(exporter::PropertyValue, u"Name");
   e.run();

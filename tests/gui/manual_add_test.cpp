@@ -141,6 +141,63 @@ TEST_F(ManualAdd, ACellChosenSelectsItsWholeRow) {
   EXPECT_EQ(map.find(12)->kvtl, u"K2");
 }
 
+// The dialog opens on the grid, its current row selected and in view: the arrow keys move it and
+// Enter attributes the row the user sees, also at a run after one that scrolled down the list. A
+// click on a row's grey indicator cell makes that row current.
+TEST_F(ManualAdd, KeysAloneChooseTheRowAndTheIndicatorCellPicksARow) {
+  for (int i = 3; i <= 40; ++i) sheet.rows.push_back(row(i == 40 ? u"K40" : u"Kn", 1));
+  struct Seen {
+    bool gridFocused = false;
+    int row = 0, top = 0, visible = 0;
+    TGridRect selection{};
+  };
+  // One run of the dialog over element 11, answered by keys alone.
+  auto run = [&](std::vector<WORD> keys) {
+    Seen seen;
+    vclsim::setModalHandler<TFormManualAdd>([&seen, keys](TFormManualAdd* d) {
+      MX_tree_grid* g = d->gridManualAdd;
+      seen.gridFocused = g->Focused();
+      seen.row = g->Row;
+      seen.top = g->TopRow;
+      seen.visible = g->VisibleRowCount;
+      seen.selection = g->Selection;
+      for (WORD k : keys) vclsim::pressKey(k);
+    });
+    EXPECT_TRUE(dialog->assignDataToObjects({11}, true));
+    return seen;
+  };
+  const Seen first = run({VK_DOWN, VK_RETURN});
+  EXPECT_TRUE(first.gridFocused);
+  EXPECT_EQ(first.row, 1);
+  EXPECT_EQ(first.selection.Top, 1);
+  EXPECT_EQ(first.selection.Bottom, 1);
+  ASSERT_NE(map.find(11), nullptr);
+  EXPECT_EQ(map.find(11)->kvtl, u"K2") << "Enter takes the row the arrow key moved to";
+  // The last row, far down the list; the next run starts again on its current row, in view.
+  run({VK_END, VK_RETURN});
+  EXPECT_EQ(map.find(11)->kvtl, u"K40");
+  const Seen third = run({VK_RETURN});
+  EXPECT_TRUE(third.gridFocused);
+  EXPECT_GE(third.row, third.top);
+  EXPECT_LT(third.row, third.top + third.visible);
+  EXPECT_EQ(third.selection.Top, third.row);
+  EXPECT_EQ(map.find(11)->kvtl, sheet.rows[static_cast<std::size_t>(third.row - 1)].kvtl);
+  // A click on the grey cell before the second reference row, then Enter.
+  int clicked = 0;
+  vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* d) {
+    MX_tree_grid* g = d->gridManualAdd;
+    g->TopRow = 1;
+    const TRect r = g->CellRect(0, 2);
+    vclsim::click(g, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    clicked = g->Row;
+    vclsim::pressKey(VK_RETURN);
+  });
+  EXPECT_TRUE(dialog->assignDataToObjects({12}, true));
+  EXPECT_EQ(clicked, 2);
+  ASSERT_NE(map.find(12), nullptr);
+  EXPECT_EQ(map.find(12)->kvtl, u"K2");
+}
+
 // At the dialog's size the columns do not all fit: the description takes what the others leave,
 // no less than its minimum, the code columns are as wide as their masks, a long workbook title
 // widens its column, and the scroll bar brings the last column into view.

@@ -2,6 +2,7 @@
 // the question to try again, errors told, only an xlsx opened, and no file left from a failure.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "gui/preview_save.h"
 #include "model/model_fixture.h"
+#include "support/file_size_limit.h"
 #include "shell/plugin_base.h"
 
 namespace {
@@ -34,7 +36,8 @@ class PreviewSave : public ModelTest {
     plugin.pluginId = kPluginId;
     texts(kPluginId,
           "text.ExcelFiles=Excel files\nextension.Excel=xlsx\ntext.SavingToExcel=Saving\n"
-          "message.CantWriteFile=Cannot write %s. Again?\nmessage.TextsCut=Cut 100% in %s.\n");
+          "message.CantWriteFile=Cannot write %s. Again?\nmessage.TextsCut=Cut 100% in %s.\n"
+          "message.DiskFull=No room for %s. Again?\n");
     openSample();
     exporter::Column& c = report.columns.add();
     c.name = u"Name";
@@ -95,8 +98,52 @@ TEST_F(PreviewSave, CutTextsAreToldAfterTheSave) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Cut 100% in B1.") << "the translation's other '%' stays text";
   EXPECT_EQ(boxes[0].flags, 48);
+  EXPECT_EQ(boxes[0].caption, u"Carbonet");
   EXPECT_FALSE(progress().shown);
   EXPECT_EQ(shown("ShellExecuteW").size(), 1u);
+}
+
+// A title near the cell's limit whose last character goes to the file as an escape is cut as the
+// writer counts it: the report is saved and opened, and the cut cell named.
+TEST_F(PreviewSave, ATextWhoseEscapesPassTheLimitIsCutAndSaved) {
+  report.name = UnicodeString(std::u16string(32766, u'n') + u"\uFFFE");
+  choose(dir.host("escapes.xlsx"));
+  save();
+  EXPECT_TRUE(fs::exists(dir.host("escapes.xlsx")));
+  auto boxes = shown("lumora.message_box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Cut 100% in B1.");
+  EXPECT_EQ(boxes[0].flags, 48);
+  EXPECT_EQ(shown("ShellExecuteW").size(), 1u);
+}
+
+// A disk that takes only part of the workbook (the file size limit of the process, in a child):
+// the user is told so and offered another name as for a file that cannot be made; the old file
+// stays as it was and nothing is left beside it.
+TEST_F(PreviewSave, AFullDiskAsksForAnotherNameAndKeepsTheOldFile) {
+  const std::string path = dir.host("full.xlsx");
+  std::ofstream(path, std::ios::binary) << "the old workbook";
+  EXPECT_EXIT(
+      {
+        testing_support::limitFileSize(2048);
+        choose(path);
+        winsim::pushAnswer("MessageBoxW", {IDYES, {}});
+        cancel();
+        save();
+        int faults = 0;
+        auto asked = shown("MessageBoxW");
+        for (const auto& a : asked) std::fprintf(stderr, "asked: %s\n", winsim::utf16ToUtf8(a.text.c_str()).c_str());
+        if (asked.size() != 1 || shown("TSaveDialog").size() != 2) ++faults;
+        if (!shown("lumora.message_box").empty() || !shown("ShellExecuteW").empty()) ++faults;
+        if (progress().shown) ++faults;
+        std::ifstream in(path, std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(in), {}) != "the old workbook") ++faults;
+        for (const auto& f : fs::directory_iterator(dir.path()))
+          if (f.path().extension() == ".tmp") ++faults;
+        std::fprintf(stderr, "faults: %d\n", faults);
+        std::_Exit(faults);
+      },
+      ::testing::ExitedWithCode(0), "asked: No room for .*full\\.xlsx\\. Again\\?\n.*faults: 0");
 }
 
 TEST_F(PreviewSave, AFileThatCannotBeMadeAsksAgain) {
@@ -162,6 +209,7 @@ TEST_F(PreviewSave, ACancelledOrFailedWriteLeavesNoFileAndHidesTheProgress) {
   auto boxes = shown("lumora.message_box");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].flags, 16);
+  EXPECT_EQ(boxes[0].caption, u"Carbonet");
   EXPECT_NE(boxes[0].text.find(u"outline"), std::u16string::npos);
   for (const auto& f : fs::directory_iterator(dir.path()))
     EXPECT_NE(f.path().extension(), ".tmp") << f.path();  // nothing left beside the target

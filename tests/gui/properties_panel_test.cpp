@@ -1,6 +1,7 @@
 #include "gui/properties_panel.h"
 
 #include <memory>
+#include <tuple>
 
 #include "common/base/localization.h"
 #include "common/controls/column_grid.h"
@@ -98,7 +99,11 @@ TEST_F(Panel, GroupsStartCollapsedAndATreeSignClickIsKeptAcrossElements) {
 // In the narrow tab sheet the viewer docks it in and at its designed size, with every group open:
 // each text fits its column on one line, and the columns that do not fit are reached by the
 // horizontal scroll bar.
-TEST_F(Panel, NoTextIsWrappedOrCutAndEveryColumnCanBeReached) {
+// At the tab sheet's width in the viewer (213 pixels) and at the designed size, every row is one
+// line and needs no scrolling sideways: each name, number and unit is shown whole; the value column
+// takes the room the others leave, and a longer text (the workbook's path, the description) ends
+// in an ellipsis, its hint showing it whole.
+TEST_F(Panel, EachValueIsReadWithItsUnitWithoutScrollingSideways) {
   map.assign(11, row(u"K1", 2));
   MoravelDataTab* e = map.find(11);
   e->sourceWorkbook = u"Z:\\Projects\\Reference data\\Carbonet reference workbook.xlsx";
@@ -106,7 +111,7 @@ TEST_F(Panel, NoTextIsWrappedOrCutAndEveryColumnCanBeReached) {
   e->quantity = 12.5;
   const struct Size {
     int width, height;
-    bool fits;
+    bool textsWhole;
   } sizes[] = {{213, 480, false}, {651, 338, true}};
   for (const Size& size : sizes) {
     panel->ClientWidth = size.width;
@@ -119,13 +124,40 @@ TEST_F(Panel, NoTextIsWrappedOrCutAndEveryColumnCanBeReached) {
     ASSERT_EQ(rows(), 24) << size.width;
     int total = 0;
     for (int c = 0; c < g->ColCount; ++c) total += g->ColWidths[c] + 1;
-    EXPECT_EQ(total <= g->ClientWidth, size.fits) << size.width;
-    EXPECT_EQ(g->HorzScrollBarVisible(), !size.fits) << size.width;
+    EXPECT_LE(total, g->ClientWidth + 1) << size.width << " " << g->ColWidths[0] << " " << g->ColWidths[1] << " " << g->ColWidths[2];
+    EXPECT_FALSE(g->HorzScrollBarVisible()) << size.width;
+    EXPECT_TRUE(g->Columns()->item(1)->Hint) << "a cut value shows whole as the hint";
+    bool cut = false;
     for (int r = 1; r < g->RowCount; ++r) {
       EXPECT_EQ(g->RowHeights[r], g->RowHeights[1]) << "one line: row " << r << " at " << size.width;
-      for (int c = 0; c < g->ColCount; ++c)
-        EXPECT_LE(g->GetCellTextWidth(c, r), g->ColWidths[c])
-            << winsim::utf16ToUtf8(g->GetCellText(c, r).c_str()) << " at " << size.width;
+      auto* node = static_cast<PropertiesTree*>(g->getNode(r));
+      ASSERT_NE(node, nullptr);
+      double number = 0;
+      for (int c = 0; c < g->ColCount; ++c) {
+        const bool fits = g->GetCellTextWidth(c, r) <= g->ColWidths[c];
+        // A text value, and at the narrow width a name, may end in an ellipsis.
+        if ((c == 1 && !TryStrToFloat(node->value, number)) || (c == 0 && !size.textsWhole)) {
+          cut = cut || !fits;
+          continue;
+        }
+        EXPECT_TRUE(fits) << winsim::utf16ToUtf8(g->GetCellText(c, r).c_str()) << " at " << size.width;
+      }
+    }
+    EXPECT_EQ(cut, !size.textsWhole) << size.width;
+    if (!size.textsWhole) {
+      // The cut path and a cut name, pointed at: the hint holds each whole.
+      const int r = g->getRowFromNodesMap(child(&panel->root, u"Excel file name"));
+      const int impact = g->getRowFromNodesMap(child(&panel->root, u"Environmental impact"));
+      ASSERT_GT(g->GetCellTextWidth(0, impact), g->ColWidths[0]);
+      for (const auto& [col, row, whole] : {std::tuple<int, int, String>{1, r, e->sourceWorkbook},
+                                            std::tuple<int, int, String>{0, impact, u"Environmental impact"}}) {
+        const TRect c = g->CellRect(col, row);
+        g->updateHint(c.Right - 4, (c.Top + c.Bottom) / 2);
+        ASSERT_NE(MX_common_grid::m_hint, nullptr);
+        EXPECT_TRUE(MX_common_grid::m_hint->Visible) << col;
+        EXPECT_EQ(MX_common_grid::m_hint->shownText, whole);
+        MX_common_grid::m_hint->hide();
+      }
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <XLSReadWriteII5.hpp>
 #include <winsim.h>
 
+#include "support/file_size_limit.h"
 #include "support/read_workbook.h"
 #include "support/xlsx_package.h"
 #include "xlsx_fonts.h"
@@ -494,6 +495,33 @@ TEST_F(XlsxWrite, AFailedWriteLeavesNoFileAndKeepsTheTarget) {
   // Without a name.
   TXLSReadWriteII5 unnamed;
   EXPECT_THROW(unnamed.Write(), EXLSReadWriteError);
+}
+
+// A disk that takes only part of the package (the process's file size limit, in a child) is a
+// stream write error that says so; the old file stays as it was and nothing is left beside it.
+TEST_F(XlsxWrite, AFullDiskIsAWriteErrorAndKeepsTheTarget) {
+  for (int r = 0; r < 200; ++r) sheet()->SetAsString(0, r, UnicodeString(u"row ") + IntToStr(r));
+  const std::string target = dir.file("full.xlsx");
+  { std::FILE* f = std::fopen(target.c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
+  xls.Filename = winPath(target);
+  EXPECT_EXIT(
+      {
+        testing_support::limitFileSize(2048);
+        int code = 1;
+        try {
+          xls.Write();
+        } catch (const EWriteError& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          code = 0;
+        } catch (const Exception& e) {
+          std::fprintf(stderr, "other: %s\n", e.what());
+        }
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+        if (files != 1 || testing_support::readFileBytes(target) != std::vector<std::uint8_t>{'o', 'l', 'd'}) code = 2;
+        std::_Exit(code);
+      },
+      ::testing::ExitedWithCode(0), "full\\.xlsx.*There is not enough space on the disk");
 }
 
 TEST_F(XlsxWrite, AStreamGetsThePackage) {

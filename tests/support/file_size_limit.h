@@ -1,5 +1,5 @@
-// Runs a piece of code in a child process whose files cannot grow past a size, as on a full
-// disk: a write beyond it fails (EFBIG) instead of raising SIGXFSZ.
+// A full disk as a test sees it: the process may grow no file past a size, and a file write past
+// the limit fails with EFBIG instead of raising SIGXFSZ.
 #pragma once
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,13 +8,25 @@
 
 #include <functional>
 
-// The child's exit code: what body answered (0..255), or -1 when it did not end normally.
+namespace testing_support {
+
+// Limits this process; meant for a death test's child.
+inline void limitFileSize(rlim_t bytes) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+}  // namespace testing_support
+
+// Runs body in a child process under the limit. The child's exit code: what body answered
+// (0..255), or -1 when it did not end normally.
 inline int runWithFileSizeLimit(rlim_t bytes, const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit{bytes, bytes};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(255);
+    testing_support::limitFileSize(bytes);
     ::_exit(body());
   }
   if (child < 0) return -1;
