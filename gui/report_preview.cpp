@@ -867,6 +867,108 @@ std::uint32_t appendSortKey(const String& text, std::vector<unsigned char>& keys
   return static_cast<std::uint32_t>(n);
 }
 
+// Texts of ASCII characters alone are keyed without the platform, by a table asked of
+// CompareStringW once: each character's place among the others ignoring case (0: a character the
+// comparison ignores) and its place among the ones equal to it but for case. Such a key, the
+// places of the characters, a 1, their case places and a 0, orders the texts as their platform
+// keys do as long as the platform compares them character by character, first ignoring case and
+// then by case; the table is checked against CompareStringW on every pair of characters and on
+// pairs of short texts, and is not used when any of them disagrees.
+class AsciiOrder {
+ public:
+  static const AsciiOrder& get() {
+    static const AsciiOrder order;
+    return order;
+  }
+  bool usable() const { return usable_; }
+  // Whether the text is one the table keys: ASCII characters alone, no NUL.
+  static bool keys(const String& text) {
+    for (const WCHAR* c = text.c_str(), *end = c + text.Length(); c != end; ++c)
+      if (*c == 0 || *c >= 128) return false;
+    return true;
+  }
+  std::uint32_t appendKey(const String& text, std::vector<unsigned char>& keys) const {
+    const auto n = static_cast<std::size_t>(text.Length());
+    const WCHAR* t = text.c_str();
+    const std::size_t at = keys.size();
+    keys.resize(at + 2 * n + 2);
+    unsigned char* out = keys.data() + at;
+    for (std::size_t i = 0; i < n; ++i)
+      if (primary_[t[i]]) *out++ = primary_[t[i]];
+    *out++ = 1;
+    for (std::size_t i = 0; i < n; ++i)
+      if (primary_[t[i]]) *out++ = tertiary_[t[i]];
+    *out++ = 0;
+    keys.resize(static_cast<std::size_t>(out - keys.data()));
+    return static_cast<std::uint32_t>(keys.size() - at);
+  }
+
+ private:
+  AsciiOrder() {
+    auto compare = [](const std::u16string& a, const std::u16string& b, DWORD flags) {
+      return CompareStringW(LOCALE_USER_DEFAULT, flags, reinterpret_cast<LPCWSTR>(a.c_str()), static_cast<int>(a.size()),
+                            reinterpret_cast<LPCWSTR>(b.c_str()), static_cast<int>(b.size()));
+    };
+    std::vector<std::u16string> single;
+    for (char16_t c = 0; c < 128; ++c) single.emplace_back(1, c);
+    std::vector<char16_t> counted;
+    for (char16_t c = 1; c < 128; ++c) {
+      const int r = compare(single[c], std::u16string(), 0);
+      if (r == 0) return;
+      if (r != CSTR_EQUAL) counted.push_back(c);
+    }
+    bool failed = false;
+    auto by = [&](DWORD flags) {
+      return [&, flags](char16_t a, char16_t b) {
+        const int r = compare(single[a], single[b], flags);
+        failed = failed || r == 0;
+        return r == CSTR_LESS_THAN;
+      };
+    };
+    std::stable_sort(counted.begin(), counted.end(), by(NORM_IGNORECASE));
+    unsigned char place = 1;
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+      if (i == 0 || compare(single[counted[i - 1]], single[counted[i]], NORM_IGNORECASE) != CSTR_EQUAL) ++place;
+      primary_[counted[i]] = place;
+    }
+    for (std::size_t i = 0; i < counted.size();) {
+      std::size_t j = i;
+      while (j < counted.size() && primary_[counted[j]] == primary_[counted[i]]) ++j;
+      std::stable_sort(counted.begin() + static_cast<std::ptrdiff_t>(i), counted.begin() + static_cast<std::ptrdiff_t>(j), by(0));
+      unsigned char casePlace = 1;
+      for (std::size_t k = i; k < j; ++k) {
+        if (k > i && compare(single[counted[k - 1]], single[counted[k]], 0) != CSTR_EQUAL) ++casePlace;
+        tertiary_[counted[k]] = casePlace;
+      }
+      i = j;
+    }
+    // Every pair of characters, and short texts of letters of both cases, digits, blanks,
+    // punctuation and an ignored character, each against each.
+    std::vector<std::u16string> texts;
+    const char16_t some[] = u"aAbB09 -'.\x01";
+    for (char16_t a : some)
+      for (char16_t b : some)
+        if (a && b) texts.push_back(std::u16string{a, b});
+    for (const char16_t* t : {u"ab", u"abc", u"aB-c", u"a-bc", u"10", u"9", u"A1", u"a 1", u"co-op", u"coop", u"Co op"})
+      texts.emplace_back(t);
+    for (const auto* probes : {&single, &texts}) {
+      std::vector<std::vector<unsigned char>> keys(probes->size());
+      for (std::size_t i = 0; i < probes->size(); ++i) appendKey(String((*probes)[i].c_str()), keys[i]);
+      const std::size_t from = probes == &single ? 1 : 0;  // not the NUL
+      for (std::size_t i = from; i < probes->size() && !failed; ++i)
+        for (std::size_t j = from; j < probes->size() && !failed; ++j) {
+          const int expected = compare((*probes)[i], (*probes)[j], 0) - CSTR_EQUAL;
+          const int got = keys[i] < keys[j] ? -1 : keys[j] < keys[i] ? 1 : 0;
+          failed = expected != got;
+        }
+    }
+    usable_ = !failed;
+  }
+  unsigned char primary_[128] = {};
+  unsigned char tertiary_[128] = {};
+  bool usable_ = false;
+};
+
 // One thread per processor the process may run on, at most 16; asked once (the answer costs a
 // system call). More threads than that only wait for each other.
 std::size_t threadsToUse() {
@@ -932,43 +1034,75 @@ struct SortBy {
 // is keyed in parts on several threads) and their heads; answers the shared prefix's length.
 std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers,
                        bool parallel) {
-  std::mutex buffersLock;
-  inParallel(keyed.size(), parallel ? 1024 : keyed.size(), [&](std::size_t begin, std::size_t end) {
-    std::vector<unsigned char>* buffer;
-    {
-      std::lock_guard<std::mutex> lock(buffersLock);
-      buffer = &buffers.emplace_back();
-    }
-    std::vector<std::size_t> at(end - begin);
-    for (std::size_t k = begin; k < end; ++k) {
-      at[k - begin] = buffer->size();
-      if (keyed[k].type == xls::Value::Text)
-        keyed[k].keyLength = appendSortKey(keyed[k].value->text, *buffer);
-    }
-    for (std::size_t k = begin; k < end; ++k)
-      if (keyed[k].keyLength) keyed[k].key = buffer->data() + at[k - begin];
-  });
+  const std::size_t least = parallel ? 1024 : keyed.size();
+  // The table's keys and the platform's are not comparable with each other: one text the table
+  // does not key ends the table's pass, and the whole list is keyed by the platform.
+  const AsciiOrder& ascii = AsciiOrder::get();
+  std::atomic<bool> platform{!ascii.usable()};
+  auto keyAll = [&](bool byTable) {
+    std::mutex buffersLock;
+    inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
+      std::vector<unsigned char>* buffer;
+      {
+        std::lock_guard<std::mutex> lock(buffersLock);
+        buffer = &buffers.emplace_back();
+      }
+      std::vector<std::size_t> at(end - begin);
+      for (std::size_t k = begin; k < end; ++k) {
+        at[k - begin] = buffer->size();
+        if (keyed[k].type != xls::Value::Text || keyed[k].value->text.IsEmpty()) continue;
+        const String& text = keyed[k].value->text;
+        if (!byTable) {
+          keyed[k].keyLength = appendSortKey(text, *buffer);
+        } else if (platform.load(std::memory_order_relaxed) || !AsciiOrder::keys(text)) {
+          platform = true;
+          return;
+        } else {
+          keyed[k].keyLength = ascii.appendKey(text, *buffer);
+        }
+      }
+      for (std::size_t k = begin; k < end; ++k)
+        if (keyed[k].keyLength) keyed[k].key = buffer->data() + at[k - begin];
+    });
+  };
+  if (!platform) keyAll(true);
+  if (platform) {
+    buffers.clear();
+    for (KeyedRow& k : keyed) k.keyLength = 0;
+    keyAll(false);
+  }
+  // The prefix all keys share, and each key's head behind it, in the same parts.
   const KeyedRow* first = nullptr;
-  std::uint32_t shared = 0;
-  for (const KeyedRow& k : keyed) {
-    if (!k.keyLength) continue;
-    if (!first) {
+  for (const KeyedRow& k : keyed)
+    if (k.keyLength) {
       first = &k;
-      shared = k.keyLength;
-      continue;
+      break;
     }
-    std::uint32_t i = 0;
-    const std::uint32_t most = std::min(shared, k.keyLength);
-    while (i < most && first->key[i] == k.key[i]) ++i;
-    shared = i;
-  }
-  for (KeyedRow& k : keyed) {
-    if (!k.keyLength) continue;
-    std::uint64_t head = 0;
-    for (std::uint32_t i = shared; i < shared + 8; ++i) head = head << 8 | (i < k.keyLength ? k.key[i] : 0u);
-    k.head = head;
-  }
-  return shared;
+  if (!first) return 0;
+  std::atomic<std::uint32_t> shared{first->keyLength};
+  inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t mine = shared;
+    for (std::size_t k = begin; k < end; ++k) {
+      if (!keyed[k].keyLength) continue;
+      std::uint32_t i = 0;
+      const std::uint32_t most = std::min(mine, keyed[k].keyLength);
+      while (i < most && first->key[i] == keyed[k].key[i]) ++i;
+      mine = i;
+    }
+    for (std::uint32_t seen = shared; mine < seen && !shared.compare_exchange_weak(seen, mine);) {
+    }
+  });
+  const std::uint32_t common = shared;
+  inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      KeyedRow& r = keyed[k];
+      if (!r.keyLength) continue;
+      std::uint64_t head = 0;
+      for (std::uint32_t i = common; i < common + 8; ++i) head = head << 8 | (i < r.keyLength ? r.key[i] : 0u);
+      r.head = head;
+    }
+  });
+  return common;
 }
 
 // std::stable_sort, a long list in parts sorted on several threads and then merged pairwise

@@ -564,6 +564,10 @@ void MX_column_grid::handleArrowsChangeRow(WORD& key) {
   }
 }
 
+// A hidden cell is never selected: the move goes on, in the direction it came from, to the
+// nearest shown row or column (past the row's end to the next row's first shown column, and
+// back). The target is searched here, so the move that follows lands on a shown cell at once;
+// with no shown row or column to go to the selection stays where it is.
 bool MX_column_grid::SelectCell(int col, int row) {
   if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount()) return false;
   bool rowSelect = options_.Contains(goRowSelect);
@@ -572,26 +576,30 @@ bool MX_column_grid::SelectCell(int col, int row) {
       FocusCell(c, r, true);
   };
   if (rowHeights_[row] == -1) {
-    if (row < GetRow()) {
-      if (row - 1 >= fixedRows_) moveTo(col, row - 1);
-    } else if (row + 1 < GetRowCount()) {
-      moveTo(col, row + 1);
-    }
+    const int step = row < GetRow() ? -1 : 1;
+    for (int r = row + step; r >= fixedRows_ && r < GetRowCount(); r += step)
+      if (rowHeights_[r] != -1) {
+        moveTo(col, r);
+        break;
+      }
     return false;
   }
   if (colWidths_[col] == -1 && !rowSelect) {
+    bool shown = false;
+    for (int g = fixedColsStored_; g < GetColCount() && !shown; ++g) shown = colWidths_[g] != -1;
+    if (!shown) return false;
     if (col < GetCol() || (col == GetCol() && row < GetRow())) {
-      if (col - 1 < fixedCols_) {
-        if (row > fixedRows_) moveTo(GetLastVisibleCol(-1), row - 1);
-        else moveTo(GetFirstVisibleCol(-1), row);
-      } else {
-        moveTo(col - 1, row);
-      }
-    } else if (col + 1 >= GetColCount()) {
-      if (row + 1 < GetRowCount()) moveTo(GetFirstVisibleCol(-1), row + 1);
-      else moveTo(GetLastVisibleCol(-1), row);
+      int c = col - 1;
+      while (c >= fixedCols_ && colWidths_[c] == -1) --c;
+      if (c >= fixedCols_) moveTo(c, row);
+      else if (row > fixedRows_) moveTo(GetLastVisibleCol(-1), row - 1);
+      else moveTo(GetFirstVisibleCol(-1), row);
     } else {
-      moveTo(col + 1, row);
+      int c = col + 1;
+      while (c < GetColCount() && colWidths_[c] == -1) ++c;
+      if (c < GetColCount()) moveTo(c, row);
+      else if (row + 1 < GetRowCount()) moveTo(GetFirstVisibleCol(-1), row + 1);
+      else moveTo(GetLastVisibleCol(-1), row);
     }
     return false;
   }

@@ -356,8 +356,22 @@ void MX_number_edit::check_char_range(char16_t& c) {
   if (c && c == localeSeparator() && GetText().str().find(c) != std::u16string::npos) c = 0;
 }
 
+namespace {
+// A minus sign or a digit as a pasted text may hold it (the typographic minus, the small and the
+// fullwidth hyphen-minus, fullwidth digits and separators) in its plain form, so that cleaning
+// neither drops the sign nor the digits.
+char16_t plainNumberCharacter(char16_t c) {
+  if (c == 0x2212 || c == 0xFE63 || c == 0xFF0D) return u'-';
+  if (c >= 0xFF10 && c <= 0xFF19) return static_cast<char16_t>(u'0' + (c - 0xFF10));
+  if (c == 0xFF0C) return u',';
+  if (c == 0xFF0E) return u'.';
+  return c;
+}
+}  // namespace
+
 UnicodeString MX_number_edit::remove_empty_places(const UnicodeString& text) {
   std::u16string t = text.str();
+  for (char16_t& c : t) c = plainNumberCharacter(c);
   const std::u16string& range = charRange_.str();
   textIsNumber_ = true;
   if (range.find(localeSeparator()) == std::u16string::npos) {
@@ -393,21 +407,21 @@ double MX_number_edit::update_value(const UnicodeString& text) {
   if (p != std::u16string::npos) s[p] = u'.';
   std::string narrow;
   for (char16_t c : s) narrow += c < 128 ? static_cast<char>(c) : '?';
-  // The longest leading part that reads as a C-locale decimal number; none, or one too large for
-  // a double, is no number.
+  // The longest leading part that reads as a C-locale decimal number, which strtod finds in one
+  // pass; hexadecimal numbers, infinities and NaNs are none here, so the text ends before their
+  // letters. A text without a digit (a lone sign or separator) reads as 0; digits that lead no
+  // number, or a number too large for a double, are no number.
+  const std::size_t letter = narrow.find_first_of("xXpPiInN");
+  if (letter != std::string::npos) narrow.resize(letter);
   double v = 0;
-  bool found = false;
-  for (std::size_t n = narrow.size(); n > 0 && !found; --n) {
-    std::string part = narrow.substr(0, n);
-    char* end = nullptr;
-    double d = std::strtod(part.c_str(), &end);
-    if (end && *end == 0 && end != part.c_str() && part.find_first_of("xXpPiInN") == std::string::npos) {
-      found = true;
-      if (std::isfinite(d)) v = d;
-      else textIsNumber_ = false;
-    }
+  char* end = nullptr;
+  const double d = std::strtod(narrow.c_str(), &end);
+  if (end && end != narrow.c_str()) {
+    if (std::isfinite(d)) v = d;
+    else textIsNumber_ = false;
+  } else if (narrow.find_first_of("0123456789") != std::string::npos) {
+    textIsNumber_ = false;
   }
-  if (!found) textIsNumber_ = false;
   lastValue_ = v;
   return v;
 }

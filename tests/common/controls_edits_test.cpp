@@ -276,6 +276,12 @@ TEST_F(Edits, NumberEditsCleanParseAndFormatUnderBothSeparators) {
       {"the leading number", u'.', u"0123456789-.", u"12-3", 12, u"12"},
       {"nothing is 0", u'.', u"0123456789-.", u"", 0, u"0"},
       {"eight decimals at most", u'.', u"0123456789-.", u"0.123456789", 0.123456789, u"0.12345679"},
+      // A pasted text keeps its sign and digits in the forms documents write them.
+      {"the typographic minus", u'.', u"0123456789-.", u"\u22122", -2, u"-2"},
+      {"the fullwidth hyphen-minus", u',', u"0123456789-,", u"\uFF0D7,5", -7.5, u"-7,5"},
+      {"the small hyphen-minus", u'.', u"0123456789-.", u"\uFE631", -1, u"-1"},
+      {"fullwidth digits and point", u'.', u"0123456789-.", u"\uFF11\uFF12\uFF0E\uFF15", 12.5, u"12.5"},
+      {"fullwidth digits and comma in a comma locale", u',', u"0123456789-,", u"\u2212\uFF10\uFF0C\uFF19", -0.9, u"-0,9"},
   };
   for (const auto& c : cases) {
     FormatSettings.DecimalSeparator = c.separator;
@@ -386,7 +392,15 @@ TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
       {"400 nines are past the largest double", u'.', 0, 0, nines.c_str(), Case::typed, "too high 1.79769e+308", 5},
       {"typed --1,2.3 reads no number", u'.', 0, 0, u"--1,2.3", Case::typed, "too low -1.79769e+308", 5},
       {"typed --1,2.3 under a comma", u',', 0, 0, u"--1,2.3", Case::typed, "too low -1.79769e+308", 5},
-      {"a lone minus", u'.', -10, 10, u"-", Case::typed, "too low -10.000000", 5},
+      {"a lone minus reads 0, below the range", u'.', 1, 10, u"-", Case::typed, "too low 1.000000", 5},
+      {"a lone minus reads 0", u'.', 0, 0, u"-", Case::typed, "", 0},
+      {"a lone point reads 0", u'.', 0, 0, u".", Case::typed, "", 0},
+      {"a lone comma, pasted, reads 0", u',', 0, 0, u",", Case::pasted, "", 0},
+      {"a minus and a point read 0 in a range", u'.', -10, 10, u"-.", Case::typed, "", 0},
+      {"digits that lead no number", u'.', 0, 0, u"--5", Case::typed, "too low -1.79769e+308", 5},
+      {"a pasted typographic minus", u'.', -10, 10, u"\u22122", Case::pasted, "", -2},
+      {"a pasted typographic minus below the range", u'.', -1, 10, u"\u22122", Case::pasted, "too low -1.000000", 5},
+      {"pasted fullwidth digits", u',', 0, 0, u"\uFF14\uFF12\uFF0C\uFF15", Case::pasted, "", 42.5},
       {"an exponent past the largest double, in a range", u'.', 0, 10, u"1e999", Case::typed, "too high 10.000000", 5},
       {"both separators, pasted", u'.', 0, 0, u"1,2.3", Case::pasted, "too high 1.79769e+308", 5},
       {"two commas, set", u',', 0, 0, u"1,234,5", Case::set, "too high 1.79769e+308", 5},

@@ -204,6 +204,46 @@ TEST_F(ColumnGrid, KeysAndSelectionSkipHiddenColumnsAndRows) {
   }
 }
 
+// Whatever is hidden, every key and click leaves the grid on a cell it had or a shown one, never
+// running on forever; a run of hidden rows is crossed in one step.
+TEST_F(ColumnGrid, NoKeyOrClickRunsAwayWhenColumnsOrRowsAreAllHidden) {
+  constexpr int kRows = 1000;
+  struct Case {
+    const char* name;
+    bool columns;  // every column hidden, the fixed one too
+    bool rows;     // every data row hidden but the last
+  } cases[] = {{"every column", true, false}, {"every row but the last", false, true}, {"both", true, true}};
+  const WORD keys[] = {VK_DOWN, VK_NEXT, VK_UP, VK_PRIOR, VK_RIGHT, VK_LEFT, VK_HOME, VK_END, VK_TAB, VK_RETURN};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->RowCount = kRows;
+    for (int r = 1; r < kRows; ++r) g->setRowHidden(r, c.rows && r + 1 < kRows);
+    for (int id = 0; id < 5; ++id) g->setColHidden(id, c.columns);
+    g->Row = 1;
+    for (WORD k : keys) {
+      vclsim::pressKey(k);
+      vclsim::pressKey(k, TShiftState{ssCtrl});
+      vclsim::pressKey(k, TShiftState{ssShift});
+    }
+    for (int x : {1, 30, 150, 399})
+      for (int y : {2, 25, 60, 199}) vclsim::click(g, x, y);
+    EXPECT_GE(g->Row, 1);
+    EXPECT_LT(g->Row, kRows);
+    if (c.rows && !c.columns) {
+      g->Row = 1;
+      vclsim::pressKey(VK_DOWN);
+      EXPECT_EQ(g->Row, kRows - 1) << "down crosses the hidden rows";
+    }
+  }
+  for (int id = 0; id < 5; ++id) g->setColHidden(id, false);
+  for (int r = 1; r < kRows; ++r) g->setRowHidden(r, false);
+  g->Row = 3;
+  g->Col = 2;
+  vclsim::pressKey(VK_DOWN);
+  EXPECT_EQ(g->Row, 4) << "shown again, the grid moves as before";
+  EXPECT_EQ(g->Col, 2);
+}
+
 TEST_F(ColumnGrid, SelectionEventsCarryColumnIds) {
   g->MoveColumn(4, 2);
   GridSelectCell seen;

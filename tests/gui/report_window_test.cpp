@@ -408,6 +408,40 @@ TEST_F(ReportWindow, ALongListOfAlikeTextsSortsInTheComparisonsOrder) {
   }
 }
 
+// A long list of ASCII texts alone (keyed without the platform's sort keys): letters of both
+// cases, digits, blanks, tabs, punctuation and a character the comparison ignores, short and
+// repeated, sort in the comparisons' order both ways, the equal ones in the builder's order.
+TEST_F(ReportWindow, ALongListOfAsciiTextsSortsInTheComparisonsOrder) {
+  const char* const parts[] = {"a", "A", "b", "B", "z", "Z", "0", "9", "10", " ", "\\t", "-", "'", ".", ",", "_", "~",
+                               "#", "(", "\\u0001", "\\\\", "\\\"", "co-op", "coop", "Co op"};
+  std::string objs;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    seed = seed * 1103515245u + 12345u;
+    const int n = static_cast<int>(seed >> 16) % 5;
+    for (int k = 0; k < n; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      name += parts[(seed >> 16) % std::size(parts)];
+    }
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"" +
+            name + "\"}";
+  }
+  loadObjects(objs);
+  plugin.exporter.columns[0].grouping = false;
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  xls::Row& root = plugin.exporter.sheet.root;
+  ASSERT_GE(root.childCount(), 3000);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    auto built = positions(root);
+    w->preview->gridOnClickHead(g, 3, 0);
+    EXPECT_GT(expectSortedBy(root, 1, g->getSortColType() == sctDown, built), 2990);
+  }
+}
+
 // A sort column that no longer exists after a change of the definition is dropped: the rows
 // come in the builder's order and no header shows a sort mark.
 TEST_F(ReportWindow, ASortColumnThatIsGoneIsDropped) {
