@@ -110,9 +110,11 @@ bool findAssociatedProgram(WCHAR* program, const WCHAR* extension) {
 bool showInExplorer(const WCHAR* path) {
   HMODULE shell = LoadLibraryW(u"shell32.dll");
   if (!shell) return false;
-  auto create = reinterpret_cast<ILCreateFromPathWProc>(GetProcAddress(shell, "ILCreateFromPathW"));
-  auto release = reinterpret_cast<ILFreeProc>(GetProcAddress(shell, "ILFree"));
-  auto open = reinterpret_cast<SHOpenFolderAndSelectItemsProc>(GetProcAddress(shell, "SHOpenFolderAndSelectItems"));
+  auto create = reinterpret_cast<ILCreateFromPathWProc>(
+      reinterpret_cast<void*>(GetProcAddress(shell, "ILCreateFromPathW")));
+  auto release = reinterpret_cast<ILFreeProc>(reinterpret_cast<void*>(GetProcAddress(shell, "ILFree")));
+  auto open = reinterpret_cast<SHOpenFolderAndSelectItemsProc>(
+      reinterpret_cast<void*>(GetProcAddress(shell, "SHOpenFolderAndSelectItems")));
   bool done = false;
   if (create && release && open) {
     if (PIDLIST_ABSOLUTE item = create(path)) {
@@ -172,7 +174,9 @@ bool isWow64() {
   static const bool wow64 = [] {
     using IsWow64ProcessProc = BOOL(WINAPI*)(HANDLE, PBOOL);
     HMODULE kernel = GetModuleHandleW(u"kernel32");
-    auto ask = kernel ? reinterpret_cast<IsWow64ProcessProc>(GetProcAddress(kernel, "IsWow64Process")) : nullptr;
+    auto ask = kernel ? reinterpret_cast<IsWow64ProcessProc>(
+                            reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")))
+                      : nullptr;
     BOOL answer = FALSE;
     return ask && ask(GetCurrentProcess(), &answer) && answer;
   }();

@@ -96,7 +96,8 @@ TEST(SystemLibraries, Kernel32AndShell32ByName) {
   ASSERT_NE(kernel, nullptr);
   EXPECT_EQ(GetModuleHandleW(u"KERNEL32.DLL"), kernel);
   using IsWow64ProcessProc = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto ask = reinterpret_cast<IsWow64ProcessProc>(GetProcAddress(kernel, "IsWow64Process"));
+  auto ask =
+      reinterpret_cast<IsWow64ProcessProc>(reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
   ASSERT_NE(ask, nullptr);
   BOOL wow64 = TRUE;
   EXPECT_TRUE(ask(GetCurrentProcess(), &wow64));
