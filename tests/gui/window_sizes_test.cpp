@@ -115,15 +115,18 @@ class WindowSizes : public ModelTest {
   Plugin plugin;
 };
 
+// The texts, and the viewer's theme the window opens in (0 light, 1 blue, 2 dark).
 struct TextCase {
   bool doubled;
+  int theme;
   const char* name;
 };
-const TextCase kTexts[] = {{false, "shipped"}, {true, "doubled"}};
+const TextCase kTexts[] = {{false, 0, "shipped_light"}, {true, 2, "doubled_dark"}, {true, 1, "doubled_blue"}};
 
 TEST_F(WindowSizes, ThePropertyChooserKeepsItsButtonsAndToggles) {
   for (const TextCase& t : kTexts) {
     useTexts(t.doubled);
+    sim().setTheme(t.theme);
     for (gui::ChooserMode mode : {gui::AddColumns, gui::ChangePropertySet}) {
       exporter::Property p;
       p.name = u"Name";
@@ -151,6 +154,7 @@ TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
   predicate::Selector selector;
   for (const TextCase& t : kTexts) {
     useTexts(t.doubled);
+    sim().setTheme(t.theme);
     const std::string what = std::string("gradient_editor_") + t.name;
     vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
       atSmallest(f, what, {f->buttonOk, f->buttonCancel, f->buttonUpdateColors});
@@ -164,6 +168,7 @@ TEST_F(WindowSizes, TheReportWindowsPagesFitItsSmallestWidth) {
   plugin.settings->panelOptionsVisible = true;
   for (const TextCase& t : kTexts) {
     useTexts(t.doubled);
+    sim().setTheme(t.theme);
     TformExport* w = report();
     w->pageControl->ActivePage = w->sheetColumns;
     vclsim::processMessages();
@@ -173,6 +178,40 @@ TEST_F(WindowSizes, TheReportWindowsPagesFitItsSmallestWidth) {
     atSmallest(w, std::string("report_preview_") + t.name, {w->preview->buttonOptions, w->preview->buttonDefault});
     FreeAndNil(plugin.reportWindow);
   }
+}
+
+// The names of the Columns page share the width the other columns leave, but never fall below
+// their described widths: in a narrow grid the grid scrolls sideways instead, and with many
+// columns the add row can be scrolled into view.
+TEST_F(WindowSizes, TheColumnsPageKeepsTheNameColumnsWidthsAndScrolls) {
+  useTexts(true);
+  for (int i = 0; i < 30; ++i) {
+    exporter::Column& c = plugin.exporter.columns.add();
+    c.name = u"Name";
+    c.set = u" Element Specific";
+  }
+  TformExport* w = report();
+  w->pageControl->ActivePage = w->sheetColumns;
+  vclsim::processMessages();
+  MX_tree_grid* grid = w->columns->grid;
+  grid->Align = alNone;
+  grid->SetBounds(0, 60, 400, 200);
+  vclsim::processMessages();
+  for (int id : {gui::TformColumns::colName, gui::TformColumns::colSet}) {
+    const int described = grid->Columns()->item(id)->Width;
+    EXPECT_GE(described, 50);
+    EXPECT_GE(grid->getColWidths(grid->get_col_nr(id)), described) << id;
+  }
+  EXPECT_TRUE(grid->HorzScrollBarVisible()) << "the grid scrolls sideways";
+  const int addRow = grid->RowCount - 1;
+  grid->SetFocus();
+  vclsim::pressKey(VK_END, TShiftState{ssCtrl});
+  vclsim::pressKey(VK_HOME);
+  const TRect cell = grid->CellRect(grid->get_col_nr(gui::TformColumns::colName), addRow);
+  EXPECT_FALSE(cell.IsEmpty()) << "the add row scrolled into view";
+  EXPECT_LE(cell.Bottom, grid->ClientHeight);
+  EXPECT_TRUE(vclsim::writePng(w, std::string(CARBONET_PICTURES) + "/columns_page_narrow_grid.png"));
+  FreeAndNil(plugin.reportWindow);
 }
 
 }  // namespace
