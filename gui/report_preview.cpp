@@ -4,7 +4,6 @@
 
 #include <Controls.hpp>
 #include <algorithm>
-#include <tuple>
 #include <atomic>
 #include <bitset>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "gui/preview_colors.h"

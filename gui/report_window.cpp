@@ -4,7 +4,6 @@
 #include <ImgList.hpp>
 #include <Menus.hpp>
 
-#include <algorithm>
 #include <memory>
 
 #include "common/controls/buttons.h"
@@ -239,19 +238,6 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   MX_standard_grid::CheckboxImages.third = 10;
   translateAll();
   preview->layoutToolBar();
-  preview->sizeOptionsPanel();
-  fitConstraints();
-}
-
-void TformExport::fitConstraints() {
-  TcxTabSheet* page = pageControl->ActivePage;
-  if (!page || page->Width <= 0) return;
-  const int frame = Width - page->Width;
-  Constraints->MinWidth = std::max({600, preview->toolBarWidth() + frame, columns->neededWidth() + frame});
-  TcxTabSheet* options = preview->sheetReport;
-  if (page == sheetPreview && preview->panelOptions->Visible && options->Height > 0)
-    Constraints->MinHeight =
-        std::max(Constraints->MinHeight.get(), preview->optionsHeight() + Height - options->Height);
 }
 
 TformExport::~TformExport() {
@@ -304,13 +290,9 @@ void TformExport::applyDesign() {
 void TformExport::formOnShow(TObject*) {
   applyDesign();
   reload(false);
-  fitConstraints();
 }
 
-void TformExport::sheetPreviewOnShow(TObject*) {
-  preview->postRegenerate();
-  fitConstraints();
-}
+void TformExport::sheetPreviewOnShow(TObject*) { preview->postRegenerate(); }
 
 void TformExport::actionNextTabOnExecute(TObject*) {
   const int next = pageControl->ActivePageIndex + 1;
@@ -333,4 +315,4 @@ void TformExport::editNameOnEnter(TObject*) {}
 void TformExport::editNameOnExit(TObject*) {}
 void TformExport::buttonDebugOnClick(TObject*) {}
 void TformExport::sheetObjectsOnShow(TObject*) {}
-void TformExport::sheetColumnsOnShow(TObject*) { fitConstraints(); }
+void TformExport::sheetColumnsOnShow(TObject*) {}

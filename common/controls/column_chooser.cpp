@@ -65,13 +65,9 @@ Tdlg_cols::Tdlg_cols(MX_column_grid* grid) : grid(grid) {
   // Push buttons, so that they take the focus in tab order after the list.
   auto button = [this](const char16_t* name, int image, const UnicodeString& hint) {
     auto* b = new MX_image_button(this);
-    b->Name = name;
-    b->Parent = bar_left;
-    b->SetBounds(0, 10000, 28, 28);
-    b->Align = alTop;
+    stackButton(b, bar_left, name, hint);
     b->ImageList = images_cols;
     b->ImageIndex = image;
-    b->Hint = hint;
     return b;
   };
   btn_move_up = button(u"btn_move_up", 1, localizedText(loc::grid_move_up));

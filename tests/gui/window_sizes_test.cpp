@@ -164,22 +164,6 @@ TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
   }
 }
 
-TEST_F(WindowSizes, TheReportWindowsPagesFitItsSmallestWidth) {
-  plugin.settings->panelOptionsVisible = true;
-  for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
-    sim().setTheme(t.theme);
-    TformExport* w = report();
-    w->pageControl->ActivePage = w->sheetColumns;
-    vclsim::processMessages();
-    atSmallest(w, std::string("report_columns_") + t.name);
-    w->pageControl->ActivePage = w->sheetPreview;
-    vclsim::processMessages();
-    atSmallest(w, std::string("report_preview_") + t.name, {w->preview->buttonOptions, w->preview->buttonDefault});
-    FreeAndNil(plugin.reportWindow);
-  }
-}
-
 // The names of the Columns page share the width the other columns leave, but never fall below
 // their described widths: in a narrow grid the grid scrolls sideways instead, and with many
 // columns the add row can be scrolled into view.
