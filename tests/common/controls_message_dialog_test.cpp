@@ -191,7 +191,8 @@ void expectUsableLayout(Tdlg_message* d, const std::string& what) {
   EXPECT_LE(box.Right, Screen->Width);
   EXPECT_LE(box.Bottom, Screen->Height);
   EXPECT_NEAR(box.Left, (Screen->Width - box.Width()) / 2, 1) << "centred at its final size";
-  EXPECT_NEAR(box.Top, (Screen->Height - box.Height()) / 2, 1) << "centred at its final size";
+  EXPECT_NEAR(box.Top, std::min((Screen->Height - box.Height()) / 2, Screen->WorkAreaRect.get().Bottom - box.Height()), 1)
+      << "centred at its final size, kept on the work area";
   std::vector<TControl*> row(d->buttons.begin(), d->buttons.end());
   if (d->check_dont_show->Visible) row.push_back(d->check_dont_show);
   TRect panel = d->pnl_btns->ClientRect;
