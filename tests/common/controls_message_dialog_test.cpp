@@ -1,6 +1,7 @@
 // The message dialog: buttons by set and captions, default and cancel buttons, Enter, Escape and
 // the close box, the result codes, the layout of rows and lines, the check box, and pictures at
 // two sizes of the system's message font.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
