@@ -273,6 +273,24 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
   initGrid();
   initIfEmpty();
   loadGradient();
+  layoutPanels();
+}
+
+// The type combo right after its measured label; OK and Cancel at the right edge, following it
+// when the window is sized; the window never narrower than the type row, the tool buttons or the
+// bottom buttons need.
+void TformGradient::layoutPanels() {
+  constexpr int kMargin = 8, kGap = 4;
+  comboType->Left = labelGradientType->Left + labelGradientType->Width + kGap;
+  const int typeRow = comboType->Left + comboType->Width + kMargin;
+  buttonCancel->Left = panelBottom->ClientWidth - 7 - buttonCancel->Width;
+  buttonOk->Left = buttonCancel->Left - 6 - buttonOk->Width;
+  for (TButton* b : {buttonOk, buttonCancel}) b->Anchors = TAnchors{akTop, akRight};
+  const int bottomRow = kMargin + buttonOk->Width + 6 + buttonCancel->Width + 7;
+  int tools = kMargin;
+  for (int i = 0; i < panelButtons->ControlCount; ++i)
+    if (TControl* c = panelButtons->GetControl(i); c->Visible) tools += c->Width;
+  Constraints->MinWidth = std::max(387, std::max({typeRow, bottomRow, tools}) + Width - ClientWidth);
 }
 
 TformGradient::~TformGradient() = default;

@@ -134,6 +134,8 @@ class TformGradient : public vcl_mx::Dialog {
   void colorCellData(GridCellData& cell, const predicate::Point* point);
   MX_custom_button* addToolButton(TAction* action, int image, TAlign align);
   void addSeparator();
+  // Places the type row and the buttons from their measured widths and the window's smallest width.
+  void layoutPanels();
   TAction* addAction(const char* key, int image, TShortCut shortCut, TNotifyEvent onExecute);
   predicate::Point& pointForEdit();
   // Exchanges the current row's point with the one step rows away and follows it.

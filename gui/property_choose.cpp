@@ -418,10 +418,37 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   fitControlToText(checkUsePropertySets);
   fitControlToText(checkShowAvailable);
   checkShowAvailable->Left = checkUsePropertySets->Left + checkUsePropertySets->Width + 8;
+  layoutPanels();
   OnShow = [this](TObject*) {
     selectCallersProperty();
     focusControl(grid);
   };
+}
+
+// The filter row: the label, the clear button and the edit from the left, the three toggles at
+// the right edge; the bottom row: OK and Cancel at the right edge. Both follow the edge when the
+// window is sized, and the window is never narrower than either row needs.
+void TformPropertyChoose::layoutPanels() {
+  constexpr int kMargin = 8, kGap = 4, kLeastEdit = 120;
+  buttonClearFilter->Left = labelFilter->Left + labelFilter->Width + kGap;
+  const int editLeft = buttonClearFilter->Left + buttonClearFilter->Width + kGap;
+  int right = panelFilter->ClientWidth - kMargin;
+  for (MX_custom_button* b : {buttonHighlightFilter, buttonWholeWords, buttonCaseSensitive}) {
+    right -= b->Width;
+    b->Left = right;
+    b->Anchors = TAnchors{akTop, akRight};
+    right -= 2;
+  }
+  const int toggles = panelFilter->ClientWidth - kMargin - right;
+  editFilter->SetBounds(editLeft, editFilter->Top, std::max(kLeastEdit, right - 4 - editLeft), editFilter->Height);
+  editFilter->Anchors = TAnchors{akLeft, akTop, akRight};
+  buttonCancel->Left = panelBottom->ClientWidth - kMargin - buttonCancel->Width;
+  buttonOk->Left = buttonCancel->Left - kMargin - buttonOk->Width;
+  for (TButton* b : {buttonOk, buttonCancel}) b->Anchors = TAnchors{akTop, akRight};
+  const int filterRow = editLeft + kLeastEdit + 4 + toggles + kMargin;
+  const int bottomRow = checkShowAvailable->Left + checkShowAvailable->Width + kMargin + buttonOk->Width + kMargin +
+                        buttonCancel->Width + kMargin;
+  Constraints->MinWidth = std::max(400, std::max(filterRow, bottomRow) + Width - ClientWidth);
 }
 
 TformPropertyChoose::~TformPropertyChoose() {

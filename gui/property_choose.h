@@ -119,6 +119,8 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   void clickHead(int colId);
   void gridKeyPress(char16_t& key);
   void filterKeyDown(WORD& key, TShiftState shift);
+  // Places the panels' controls from their measured widths and the window's smallest width.
+  void layoutPanels();
   void selectCallersProperty();
   Node* currentNode() const;
   bool canAccept() const;

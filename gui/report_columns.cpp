@@ -214,20 +214,27 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
       if (static_cast<TMenuItem*>(sender)->Caption.get() != u"-") height += 2;
     };
 
+  std::unique_ptr<TBitmap> measure(new TBitmap());
+  measure->SetSize(1, 1);
+  measure->Canvas->Font->Name = u"Tahoma";
+  measure->Canvas->Font->Height = -11;
   panelRadioSelector = new MX_Panel(this);
   panelRadioSelector->Name = u"panelRadioSelector";
   panelRadioSelector->Parent = this;
   panelRadioSelector->Align = alTop;
   panelRadioSelector->Height = 28;
   int left = 8;
-  auto radio = [this, &left](const char16_t* name, const char* caption) {
+  // Each radio as wide as its translated caption needs (its box and the gap before the text
+  // included), at least as designed.
+  auto radio = [this, &left, &measure](const char16_t* name, const char* caption) {
     auto* r = new TRadioButton(this);
     r->Name = name;
     r->Parent = panelRadioSelector;
     r->ParentColor = true;  // on the selector's themed ground
     r->Caption = translate(plugin, caption);
-    r->SetBounds(left, 6, 130, 17);
-    left += 138;
+    const int width = std::max(130, measure->Canvas->TextWidth(r->Caption) + 24);
+    r->SetBounds(left, 6, width, 17);
+    left += width + 8;
     r->OnClick = [this](TObject* sender) { radioOnClick(sender); };
     return r;
   };
@@ -242,10 +249,6 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   panelTop->Top = panelRadioSelector->Top + panelRadioSelector->Height;
   panelTop->Height = 30;
   left = 3;
-  std::unique_ptr<TBitmap> measure(new TBitmap());
-  measure->SetSize(1, 1);
-  measure->Canvas->Font->Name = u"Tahoma";
-  measure->Canvas->Font->Height = -11;
   auto button = [this, &left, &measure](const char16_t* name, TAction* a, int image, TPopupMenu* menu) {
     auto* b = new MX_custom_button(this);
     b->Name = name;
@@ -299,6 +302,9 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->Name = u"GridColumns";
   grid->Columns()->item(colName)->Align = true;
   grid->Columns()->item(colSet)->Align = true;
+  // The names share the width the others leave, but never below their described widths: past
+  // that the grid scrolls.
+  grid->AlignColMinWidth = std::min(grid->Columns()->item(colName)->Width, grid->Columns()->item(colSet)->Width);
   grid->setShowButtonAndMenu(false);
   // The kind, check box, colour and unit columns as wide as their translated captions (or their
   // masks), so no caption wraps; the kind column keeps at least its icon's 25 pixels and grows to

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "gui/preview_colors.h"
@@ -521,11 +522,20 @@ void TformPreview::layoutToolBar() {
   for (MX_custom_button* b : {buttonDefault, buttonOptions}) b->Width = std::min(widthOf(b, 64), 120);
 }
 
-// The spin edit shows level + 1 without running its change handler.
+int TformPreview::optionsHeight() const { return buttonSaveToFile->Top + buttonSaveToFile->Height + 8; }
+
+int TformPreview::toolBarWidth() const {
+  return spinExpandLevel->Left + spinExpandLevel->Width + 8 + buttonOptions->Width + buttonDefault->Width +
+         2 * panelTop->BorderWidth;
+}
+
+// The spin edit shows level + 1, within its own range, without running its change handler.
 void TformPreview::showExpandLevel(int level) {
   TNotifyEvent handler = spinExpandLevel->Properties->OnChange;
   spinExpandLevel->Properties->OnChange = nullptr;
-  spinExpandLevel->Value = level + 1;
+  const int shown = std::clamp(level + 1, static_cast<int>(spinExpandLevel->Properties->MinValue),
+                               static_cast<int>(spinExpandLevel->Properties->MaxValue));
+  spinExpandLevel->Value = shown;
   spinExpandLevel->Properties->OnChange = handler;
 }
 
@@ -754,9 +764,21 @@ void TformPreview::showOptionsPanel() {
 
 void TformPreview::formOnShow(TObject*) { sizeOptionsPanel(); }
 
+// The panel as wide as its widest line of a label and a combo box: each combo after the wider
+// label, inside its line's panel, that panel with the same margin at either side of the sheet,
+// and the page control's frame around the sheet; never below the page control's own minimum.
 void TformPreview::sizeOptionsPanel() {
-  const int width = std::max(labelTheme->Width.get(), labelView->Width.get()) + comboTheme->Width +
-                    2 * panelTheme->BorderWidth + 2 * panelOptions->BorderWidth;
+  const int labelWidth = std::max(labelTheme->Width.get(), labelView->Width.get());
+  int line = 0;
+  for (auto [panel, label, combo] : {std::tuple<MX_Panel*, TLabel*, TComboBox*>{panelTheme, labelTheme, comboTheme},
+                                     std::tuple<MX_Panel*, TLabel*, TComboBox*>{panelModelImages, labelView, comboView}}) {
+    combo->Left = std::max(60, label->Left + labelWidth + 4);
+    panel->Width = combo->Left + combo->Width + panel->BorderWidth;
+    line = std::max(line, 2 * panel->Left + panel->Width);
+  }
+  const int frame = std::max(0, pageOptions->Width - sheetReport->Width);
+  const int width = std::max(static_cast<int>(pageOptions->Constraints->MinWidth), line + frame) +
+                    2 * panelOptions->BorderWidth;
   panelOptions->Constraints->MinWidth = width;
   panelOptions->Width = width;
 }

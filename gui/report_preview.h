@@ -46,6 +46,10 @@ class TformPreview : public vcl::Frame {
   void setColumnWidths();
   void applyExpandLevel(int level);
   void layoutToolBar();
+  // The width the tool bar needs: its row up to the spin edit, then Options and Default.
+  int toolBarWidth() const;
+  // The height the options page's controls need.
+  int optionsHeight() const;
   void sortByColumn();
 
   // Handlers.

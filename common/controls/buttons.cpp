@@ -8,6 +8,36 @@ MX_ButtonPainter MX_custom_button::m_draw_normal;
 MX_ButtonPainter MX_custom_button::m_draw_hover;
 MX_ButtonPainter MX_custom_button::m_draw_down;
 
+// --- MX_image_button -------------------------------------------------------------------------
+MX_image_button::MX_image_button(TComponent* AOwner) : TButton(AOwner) {}
+
+MX_image_button::~MX_image_button() {
+  if (imageList_) imageList_->RemoveFreeNotification(this);
+}
+
+void MX_image_button::SetImageList(TCustomImageList* v) {
+  if (imageList_ == v) return;
+  if (imageList_) imageList_->RemoveFreeNotification(this);
+  imageList_ = v;
+  if (v) v->FreeNotification(this);
+  Invalidate();
+}
+
+void MX_image_button::Notification(TComponent* AComponent, TOperation Operation) {
+  TButton::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == imageList_) imageList_ = nullptr;
+}
+
+void MX_image_button::PaintWindow(HDC DC) {
+  TButton::PaintWindow(DC);
+  if (!imageList_ || imageIndex_ < 0) return;
+  TCanvas canvas;
+  canvas.Handle = DC;
+  imageList_->Draw(&canvas, (Width - imageList_->Width + 1) / 2, (Height - imageList_->Height + 1) / 2, imageIndex_,
+                   Enabled);
+  canvas.Handle = nullptr;
+}
+
 // --- MX_custom_button ------------------------------------------------------------------------
 MX_custom_button::MX_custom_button(TComponent* AOwner) : TSpeedButton(AOwner) {}
 

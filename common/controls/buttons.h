@@ -8,6 +8,7 @@
 #include <ExtCtrls.hpp>
 #include <ImgList.hpp>
 #include <Menus.hpp>
+#include <StdCtrls.hpp>
 
 #include "common/base/cmpt_common.h"
 
@@ -93,6 +94,26 @@ class MX_custom_button : public TSpeedButton {
   bool wholeBtnDropDown_ = false;
   bool selected_ = false;
   bool dropDownHot_ = false;
+};
+
+// A push button that takes the focus in tab order (Space and Enter click it, as any button) and
+// shows an image of its list in place of its caption; the hint tells what it does.
+class MX_image_button : public TButton {
+ public:
+  explicit MX_image_button(TComponent* AOwner);
+  ~MX_image_button() override;
+  TCustomImageList* GetImageList() const { return imageList_; }
+  void SetImageList(TCustomImageList* v);
+  int GetImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int v) { imageIndex_ = v; Invalidate(); }
+  Property<&MX_image_button::GetImageList, &MX_image_button::SetImageList> ImageList{this};
+  Property<&MX_image_button::GetImageIndex, &MX_image_button::SetImageIndex> ImageIndex{this};
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  void PaintWindow(HDC DC) override;
+  TCustomImageList* imageList_ = nullptr;
+  int imageIndex_ = -1;
 };
 
 enum BUTTON_TYPE { bt_BUTTON, bt_RADIO_BUTTON };

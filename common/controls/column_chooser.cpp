@@ -62,13 +62,17 @@ Tdlg_cols::Tdlg_cols(MX_column_grid* grid) : grid(grid) {
   bar_left->BorderWidth = 2;
   bar_left->Tag = -1;
   bar_left->ShowHint = true;
-  btn_move_up = addButton(this, bar_left, u"btn_move_up", 1, localizedText(loc::grid_move_up));
-  btn_move_up->Position = BP_LEFT;
-  btn_move_down = addButton(this, bar_left, u"btn_move_down", 2, localizedText(loc::grid_move_down));
-  btn_move_down->Position = BP_CENTER;
-  btn_default = addButton(this, bar_left, u"btn_default", 0, localizedText(loc::grid_get_defaults));
-  btn_default->Position = BP_RIGHT;
-  for (MX_custom_button* b : {btn_move_up, btn_move_down, btn_default}) b->ImageList = images_cols;
+  // Push buttons, so that they take the focus in tab order after the list.
+  auto button = [this](const char16_t* name, int image, const UnicodeString& hint) {
+    auto* b = new MX_image_button(this);
+    stackButton(b, bar_left, name, hint);
+    b->ImageList = images_cols;
+    b->ImageIndex = image;
+    return b;
+  };
+  btn_move_up = button(u"btn_move_up", 1, localizedText(loc::grid_move_up));
+  btn_move_down = button(u"btn_move_down", 2, localizedText(loc::grid_move_down));
+  btn_default = button(u"btn_default", 0, localizedText(loc::grid_get_defaults));
   MX_Panel1 = addLine(this, this, alRight, u"MX_Panel1");
 
   pnl_main = addPanel(this, this, alClient, u"pnl_main", 0);
@@ -91,6 +95,17 @@ Tdlg_cols::Tdlg_cols(MX_column_grid* grid) : grid(grid) {
   list->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState, int x, int y) {
     if (TListItem* item = stateRelease(list, pressedItem, b, x, y)) toggle(item);
   };
+  // Space toggles the focused item's check, as a list view with check boxes does.
+  list->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+    if (key == VK_SPACE && shift.Empty()) {
+      toggle(list->ItemFocused);
+      key = 0;
+    }
+  };
+  // The list, its check box, the buttons beside it, then Close.
+  pnl_main->TabOrder = 0;
+  pnl_top->TabOrder = 1;
+  list->TabOrder = 0;
   ActiveControl = list;
 
   btn_move_up->OnClick = [this](TObject*) { moveUp(); };
@@ -186,7 +201,7 @@ void MX_column_grid::load_cols_to_list(Tdlg_cols& dlg) {
   dlg.btn_dolicz->Enabled = init_.alignColId != -1;
   dlg.btn_dolicz->Checked = getAlignColId() != -1;
   MX_column* align = columns_->item(init_.alignColId);
-  if (align) dlg.btn_dolicz->Caption = UnicodeString(localizedText(loc::grid_calc_column)) + u" " + align->Caption;
+  if (align) dlg.btn_dolicz->Caption = UnicodeString(localizedText(loc::grid_calc_column)) + u" " + oneLine(align->Caption);
   else dlg.btn_dolicz->Caption = localizedText(loc::grid_calc_columns);
 }
 

@@ -12,7 +12,7 @@
 class MX_column_grid;
 class MX_Colors;
 class MX_Panel;
-class MX_custom_button;
+class MX_image_button;
 
 class Tdlg_cols : public TSizeForm {
  public:
@@ -39,9 +39,9 @@ class Tdlg_cols : public TSizeForm {
   MX_Panel* pnl_hline;
   MX_Panel* pnl_top;
   MX_Panel* bar_left;
-  MX_custom_button* btn_move_up;
-  MX_custom_button* btn_move_down;
-  MX_custom_button* btn_default;
+  MX_image_button* btn_move_up;
+  MX_image_button* btn_move_down;
+  MX_image_button* btn_default;
   MX_Panel* MX_Panel1;
   MX_Panel* pnl_main;
   TListView* list;

@@ -89,16 +89,20 @@ MX_Panel* addLine(TComponent* owner, TWinControl* parent, TAlign align, const ch
   return p;
 }
 
+void stackButton(TControl* button, TWinControl* parent, const char16_t* name, const UnicodeString& hint) {
+  button->Name = name;
+  button->Parent = parent;
+  // Below the buttons placed before: aligned controls keep the order of their positions.
+  button->SetBounds(0, 10000, 28, 28);
+  button->Align = alTop;
+  button->Hint = hint;
+}
+
 MX_custom_button* addButton(TComponent* owner, TWinControl* parent, const char16_t* name, int imageIndex,
                             const UnicodeString& hint) {
   auto* b = new MX_custom_button(owner);
-  b->Name = name;
-  b->Parent = parent;
-  // Below the buttons placed before: aligned controls keep the order of their positions.
-  b->SetBounds(0, 10000, 28, 28);
-  b->Align = alTop;
+  stackButton(b, parent, name, hint);
   b->ImageIndex = imageIndex;
-  b->Hint = hint;
   b->Vertical = true;
   return b;
 }

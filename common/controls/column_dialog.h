@@ -27,6 +27,9 @@ void addButtonPictures(TCustomImageList* list, int defaultIndex, int upIndex, in
 MX_Panel* addPanel(TComponent* owner, TWinControl* parent, TAlign align, const char16_t* name, int size);
 // A 2-pixel lowered line.
 MX_Panel* addLine(TComponent* owner, TWinControl* parent, TAlign align, const char16_t* name);
+// Names the 28-pixel button, gives it its hint and stacks it at the top of the parent, below the
+// ones placed before.
+void stackButton(TControl* button, TWinControl* parent, const char16_t* name, const UnicodeString& hint);
 MX_custom_button* addButton(TComponent* owner, TWinControl* parent, const char16_t* name, int imageIndex,
                             const UnicodeString& hint);
 // The report-style list of both dialogs: column 0 fixed 25 pixels wide, column 1 sized to the

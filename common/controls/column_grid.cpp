@@ -684,6 +684,13 @@ void MX_column_grid::WndProc(TMessage& m) {
     return;
   }
   if (m.Msg == WM_GETOBJECT) return;
+  // The context-menu key or Shift+F10 opens the header menu, the menu of the header button,
+  // when the rows have no context menu of their own.
+  if (m.Msg == WM_CONTEXTMENU && m.LParam == MAKELPARAM(-1, -1) && showButton_ && fixedRows_ > 0 &&
+      !getPopupMenu(0)) {
+    popupGridMenu();
+    return;
+  }
   MX_editors_grid::WndProc(m);
 }
 

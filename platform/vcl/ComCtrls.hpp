@@ -280,7 +280,8 @@ class TListViewHeader : public TCustomControl {
 // while the view has no focus.
 // NOTE: differs from the platform: the other view styles are drawn as the report style without a
 // header; there is no label editing (ReadOnly is kept), no multiple selection and no check boxes;
-// the vertical scroll bar is not drawn.
+// the vertical scroll bar is drawn inside the client area, beside the items' rows, and cannot be
+// dragged.
 class TCustomListView : public TWinControl {
  public:
   explicit TCustomListView(TComponent* AOwner);
@@ -345,6 +346,9 @@ class TCustomListView : public TWinControl {
   int headerHeight() const;
   // Items that fit in the rows below the header.
   int visibleRowCount() const;
+  // The width of the vertical scroll bar (0 while every item fits) and of the items' rows beside it.
+  int scrollBarWidth() const;
+  int itemsWidth() const;
   // Left edge and width of a column in client coordinates (after the view's scrolling).
   int columnLeft(int Index) const;
   int columnWidth(int Index) const;

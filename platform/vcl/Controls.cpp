@@ -433,22 +433,10 @@ void TControl::mouseMessage(TMessage& m) {
       }
       MouseUp(mbLeft, shift, mm.XPos, mm.YPos);
       break;
-    case WM_RBUTTONUP: {
+    case WM_RBUTTONUP:
       MouseUp(mbRight, shift, mm.XPos, mm.YPos);
-      // the context menu: the control's popup menu, or the nearest parent's
-      TPoint screen = ClientToScreen(TPoint(mm.XPos, mm.YPos));
-      for (TControl* c = this; c; c = c->parent_) {
-        bool handled = false;
-        if (c->OnContextPopup) c->OnContextPopup(c, c->ScreenToClient(screen), handled);
-        if (handled) break;
-        if (c->popupMenu_ && c->popupMenu_->AutoPopup) {
-          c->popupMenu_->PopupComponent = c;
-          c->popupMenu_->Popup(screen.X, screen.Y);
-          break;
-        }
-      }
+      contextPopup(ClientToScreen(TPoint(mm.XPos, mm.YPos)), false);
       break;
-    }
     case WM_MBUTTONUP:
       MouseUp(mbMiddle, shift, mm.XPos, mm.YPos);
       break;
@@ -460,8 +448,29 @@ void TControl::mouseMessage(TMessage& m) {
   }
 }
 
+// The context menu: the control's popup menu, or the nearest parent's. From the keyboard
+// (no point) OnContextPopup gets (-1, -1) and the menu opens at the control's top left corner.
+void TControl::contextPopup(const TPoint& screen, bool keyboard) {
+  for (TControl* c = this; c; c = c->parent_) {
+    bool handled = false;
+    if (c->OnContextPopup) c->OnContextPopup(c, keyboard ? TPoint(-1, -1) : c->ScreenToClient(screen), handled);
+    if (handled) break;
+    if (c->popupMenu_ && c->popupMenu_->AutoPopup) {
+      TPoint at = keyboard ? ClientToScreen(TPoint(0, 0)) : screen;
+      c->popupMenu_->PopupComponent = c;
+      c->popupMenu_->Popup(at.X, at.Y);
+      break;
+    }
+  }
+}
+
 void TControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_CONTEXTMENU: {
+      TPoint p(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+      contextPopup(p, p.X == -1 && p.Y == -1);
+      return;
+    }
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
@@ -1165,7 +1174,11 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_SYSKEYDOWN: {
       if (DoKeyDown(m)) return;
       WORD key = static_cast<WORD>(m.WParam);
-      NativeKeyDown(key, KeyDataToShiftState(m.LParam));
+      const TShiftState shift = KeyDataToShiftState(m.LParam);
+      NativeKeyDown(key, shift);
+      // The context-menu key and Shift+F10 ask for the context menu, as the platform does.
+      if (handle_ && (key == VK_APPS || (key == VK_F10 && shift == TShiftState{ssShift})))
+        SendMessageW(handle_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle_), MAKELPARAM(-1, -1));
       return;
     }
     case WM_KEYUP:

@@ -338,6 +338,7 @@ class TControl : public TComponent {
   void updateAnchorRules();
   void applyAnchors(int parentWidth, int parentHeight);
   void mouseMessage(TMessage& m);
+  void contextPopup(const TPoint& screen, bool keyboard);
   void sendCancelMode();
 
   friend class TWinControl;

@@ -189,18 +189,34 @@ HDC TCustomForm::surfaceDC() {
 
 void TCustomForm::PaintWindow(HDC) {}
 
+// Centres the form as its Position asks, then keeps it on the screen's work area: no larger
+// than the work area and with its caption bar on it, as the platform places a window it opens
+// (a remembered placement from a larger or another screen included).
 void TCustomForm::centre() {
   TRect area(0, 0, Screen->Width, Screen->Height);
   TCustomForm* around = nullptr;
   if (position_ == poMainFormCenter) around = Application->GetMainForm();
   if (position_ == poOwnerFormCenter) around = dynamic_cast<TCustomForm*>(Owner.get());
+  int x = left_, y = top_;
   if (around && around != this && around->visible_) area = around->BoundsRect;
   else if (position_ == poMainFormCenter || position_ == poOwnerFormCenter || position_ == poScreenCenter ||
            position_ == poDesktopCenter)
     area = TRect(0, 0, Screen->Width, Screen->Height);
   else
-    return;
-  SetBounds(area.Left + (area.Width() - width_) / 2, area.Top + (area.Height() - height_) / 2, width_, height_);
+    area = TRect();
+  if (!area.IsEmpty()) {
+    x = area.Left + (area.Width() - width_) / 2;
+    y = area.Top + (area.Height() - height_) / 2;
+  }
+  int w = width_, h = height_;
+  if (!parent_ && !parentWindow_) {
+    const TRect work = Screen->WorkAreaRect;
+    w = std::min(w, work.Width());
+    h = std::min(h, work.Height());
+    x = std::max(work.Left, std::min(x, work.Right - w));
+    y = std::max(work.Top, std::min(y, work.Bottom - h));
+  }
+  if (x != left_ || y != top_ || w != width_ || h != height_) SetBounds(x, y, w, h);
 }
 
 void TCustomForm::showingChanged() {

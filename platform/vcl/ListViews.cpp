@@ -133,7 +133,7 @@ TRect TListItem::DisplayRect(TDisplayCode Code) const {
   if (!v) return TRect(0, 0, 0, 0);
   int h = v->itemHeight();
   int top = v->headerHeight() + (GetIndex() - v->topIndex_) * h;
-  int width = v->GetClientRect().Width();
+  int width = v->itemsWidth();
   int c0 = v->columnLeft(0), w0 = v->Columns->Count > 0 ? v->columnWidth(0) : width;
   int x = c0 + kIndent;
   int icons = 0;
@@ -353,6 +353,12 @@ int TCustomListView::visibleRowCount() const {
   return std::max(1, (GetClientRect().Height() - headerHeight()) / itemHeight());
 }
 
+int TCustomListView::scrollBarWidth() const {
+  return items_->GetCount() > visibleRowCount() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+}
+
+int TCustomListView::itemsWidth() const { return std::max(0, GetClientRect().Width() - scrollBarWidth()); }
+
 int TCustomListView::columnLeft(int Index) const {
   int x = 0;
   for (int i = 0; i < Index && i < columns_->Count; ++i) x += columnWidth(i);
@@ -374,7 +380,7 @@ int TCustomListView::columnWidth(int Index) const {
       fixed += own(c);
     }
   }
-  int free = std::max(0, GetClientRect().Width() - fixed);
+  int free = std::max(0, itemsWidth() - fixed);
   int share = free / autos;
   int w = before == autos - 1 ? free - share * (autos - 1) : share;
   if (col->minWidth_ > 0) w = std::max(w, col->minWidth_);
@@ -582,7 +588,20 @@ void TCustomListView::PaintWindow(HDC DC) {
     saved->Brush->Style = bsSolid;
     bool defaultDraw = true;
     if (OnCustomDrawItem) OnCustomDrawItem(this, item, state, defaultDraw);
-    if (defaultDraw) DrawItem(item, TRect(0, y, client.Width(), y + h), state);
+    if (defaultDraw) DrawItem(item, TRect(0, y, itemsWidth(), y + h), state);
+  }
+  // The vertical scroll bar below the header while the items do not fit: a light track and a
+  // darker thumb, as the grids draw theirs.
+  if (int bar = scrollBarWidth()) {
+    const TRect track(client.Width() - bar, headerHeight(), client.Width(), client.Height());
+    saved->Brush->Color = clBtnFace;
+    saved->Brush->Style = bsSolid;
+    saved->FillRect(track);
+    const int n = items_->GetCount(), rows = visibleRowCount();
+    const int thumbTop = track.Top + track.Height() * topIndex_ / n;
+    const int thumbHeight = std::max(8, track.Height() * rows / n);
+    saved->Brush->Color = clBtnShadow;
+    saved->FillRect(TRect(track.Left + 2, thumbTop, track.Right - 2, std::min(track.Bottom, thumbTop + thumbHeight)));
   }
   saved->Handle = nullptr;
 }

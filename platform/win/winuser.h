@@ -203,6 +203,7 @@ typedef struct tagTRACKMOUSEEVENT {
 #define VK_EXECUTE 0x2B
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
+#define VK_APPS 0x5D
 #define VK_NUMPAD0 0x60
 #define VK_MULTIPLY 0x6A
 #define VK_ADD 0x6B

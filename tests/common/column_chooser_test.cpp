@@ -3,6 +3,8 @@
 // and show grid columns, moves that exchange them, the defaults, and the align column's box.
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "common/base/cmpt_common.h"
 #include "common/base/localization.h"
@@ -176,6 +178,95 @@ TEST_F(ColumnChooser, UncheckingTheAlignBoxLeavesNoAlignColumn) {
   choose([&](Tdlg_cols* d) { vclsim::click(d->btn_dolicz); });
   EXPECT_EQ(g->getAlignColId(), 1) << "checked again";
   EXPECT_EQ(closed, 2);
+}
+
+// The align box names its column as the list does: a line feed of the caption becomes a blank.
+TEST_F(ColumnChooser, TheAlignBoxNamesItsColumnOnOneLine) {
+  INIT_GRID in = init;
+  in.alignColId = 2;
+  g->init_grid(&in, kColumns);
+  choose([&](Tdlg_cols* d) {
+    EXPECT_EQ(d->btn_dolicz->Caption.get(), UnicodeString(localizedText(loc::grid_calc_column)) + u" Quan tity");
+  });
+}
+
+// From the keyboard: the context-menu key and Shift+F10 open the header menu that holds the
+// chooser; Space toggles the focused item's check; Tab reaches the move and defaults buttons,
+// whose Space acts as their click.
+TEST_F(ColumnChooser, ItIsUsableFromTheKeyboard) {
+  const struct Case {
+    const char* name;
+    WORD key;
+    TShiftState shift;
+  } cases[] = {{"context-menu key", VK_APPS, TShiftState()}, {"Shift+F10", VK_F10, TShiftState{ssShift}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->set_to_default();
+    int runs = 0;
+    std::vector<std::string> focused;
+    vclsim::setModalHandler<Tdlg_cols>([&](Tdlg_cols* d) {
+      ++runs;
+      winsim::setKeyDown(VK_SHIFT, false);  // the user lets go of Shift+F10
+      ASSERT_EQ(Screen->ActiveControl.get(), d->list);
+      vclsim::pressKey(VK_DOWN);
+      ASSERT_EQ(d->list->ItemIndex.get(), 2);
+      vclsim::pressKey(VK_SPACE);
+      EXPECT_EQ(states(d)[2], 0);
+      EXPECT_TRUE(g->getColHidden(2)) << "the grid column is hidden at once";
+      vclsim::pressKey(VK_SPACE);
+      EXPECT_FALSE(g->getColHidden(2));
+      vclsim::pressKey(VK_HOME);
+      vclsim::pressKey(VK_SPACE);
+      EXPECT_EQ(states(d)[0], 3) << "a locked item keeps its check";
+      vclsim::pressKey(VK_DOWN);
+      vclsim::pressKey(VK_DOWN);
+      for (int i = 0; i < 5; ++i) {
+        vclsim::pressKey(VK_TAB);
+        focused.push_back(Screen->ActiveControl.get()->Name.get().toUtf8());
+      }
+      vclsim::pressKey(VK_TAB);
+      ASSERT_EQ(Screen->ActiveControl.get(), d->btn_move_up);
+      vclsim::pressKey(VK_SPACE);
+      EXPECT_EQ(order(), (std::vector<int>{0, 2, 1, 3, 4})) << "item 2 moved up";
+      vclsim::click(d->btn_ok);
+    });
+    winsim::pushAnswer("TPopupMenu", winsim::Answer{0, localizedText(loc::grid_choose_columns)});
+    g->SetFocus();
+    vclsim::pressKey(c.key, c.shift);
+    vclsim::clearModalHandlers();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(focused, (std::vector<std::string>{"btn_move_up", "btn_move_down", "btn_default", "btn_ok", "list"}))
+        << "the align box is disabled without an align column";
+  }
+}
+
+// With more columns than the screen's height holds, the chooser opens on the work area, its
+// caption bar on the screen, and its list scrolls to the last column.
+TEST_F(ColumnChooser, ManyColumnsOpenOnTheWorkAreaAndTheListScrolls) {
+  std::vector<std::string> ids;
+  std::vector<std::u16string> names;
+  for (int i = 0; i < 120; ++i) {
+    ids.push_back("c" + std::to_string(i));
+    names.push_back(u"Column " + UnicodeString(std::to_string(i).c_str()).str());
+  }
+  std::vector<GRID_COLUMN> columns;
+  for (int i = 0; i < 120; ++i) columns.push_back({ids[i].c_str(), names[i].c_str(), u"", 40, false});
+  INIT_GRID in{120, 8, -1, 1, 1, "many", 1, false};
+  g->init_grid(&in, columns.data());
+  choose([&](Tdlg_cols* d) {
+    const TRect work = Screen->WorkAreaRect;
+    const TRect r = d->BoundsRect;
+    EXPECT_GE(r.Top, work.Top);
+    EXPECT_GE(r.Left, work.Left);
+    EXPECT_LE(r.Bottom, work.Bottom);
+    EXPECT_LE(r.Right, work.Right);
+    EXPECT_LT(d->list->Height, d->list->headerHeight() + d->list->itemHeight() * 120) << "the list scrolls";
+    d->list->SetFocus();
+    vclsim::pressKey(VK_END);
+    TRect last = d->list->Items->Item[119]->DisplayRect(drBounds);
+    EXPECT_LE(last.Bottom, d->list->ClientHeight) << "the last column scrolled into view";
+    EXPECT_GE(last.Top, d->list->headerHeight());
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The message dialog: buttons by set and captions, default and cancel buttons, Enter, Escape and
 // the close box, the result codes, the layout of rows and lines, the check box, and pictures at
 // two sizes of the system's message font.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -195,7 +196,8 @@ void expectUsableLayout(Tdlg_message* d, const std::string& what) {
   EXPECT_LE(box.Right, Screen->Width);
   EXPECT_LE(box.Bottom, Screen->Height);
   EXPECT_NEAR(box.Left, (Screen->Width - box.Width()) / 2, 1) << "centred at its final size";
-  EXPECT_NEAR(box.Top, (Screen->Height - box.Height()) / 2, 1) << "centred at its final size";
+  EXPECT_NEAR(box.Top, std::min((Screen->Height - box.Height()) / 2, Screen->WorkAreaRect.get().Bottom - box.Height()), 1)
+      << "centred at its final size, kept on the work area";
   std::vector<TControl*> row(d->buttons.begin(), d->buttons.end());
   if (d->check_dont_show->Visible) row.push_back(d->check_dont_show);
   TRect panel = d->pnl_btns->ClientRect;

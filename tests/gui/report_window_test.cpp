@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "common/base/localization.h"
 #include "exporter/exporter.h"
@@ -504,21 +505,22 @@ TEST_F(ReportWindow, OptionClicksWriteDefinitionAndSettings) {
 
 namespace {
 
-// The tool bar's spin edit shows the setting's level + 1 (9 for the first run's 8) and its steps
-// set the level: the keys in the edit, the setting written, the tree opened to it.
+// The tool bar's spin edit shows the setting's level + 1, never above its maximum of 8 (8 for
+// the first run's 8, which opens every group), and its steps set the level: the keys in the edit,
+// the setting written, the tree opened to it.
 TEST_F(ReportWindow, TheExpandSpinShowsTheLevelAndItsStepsSetIt) {
   plugin.settings->expandLevel = 8;
   TformExport* w = report();
   w->Show();
   showPreview();
   gui::TformPreview* p = w->preview;
-  EXPECT_EQ(p->spinExpandLevel->Value, 9);
+  EXPECT_EQ(p->spinExpandLevel->Value, 8);
   xls::Row& root = plugin.exporter.sheet.root;
   p->spinExpandLevel->SetFocus();
   const struct {
     WORD key;
     int spin;
-  } steps[] = {{VK_DOWN, 8}, {VK_UP, 8}, {VK_DOWN, 7}};
+  } steps[] = {{VK_DOWN, 7}, {VK_UP, 8}, {VK_UP, 8}, {VK_DOWN, 7}};
   for (const auto& s : steps) {
     vclsim::pressKey(s.key);
     EXPECT_EQ(p->spinExpandLevel->Value, s.spin);
@@ -539,17 +541,17 @@ TEST_F(ReportWindow, TheExpandSpinShowsTheLevelAndItsStepsSetIt) {
 }
 
 // A level the spin edit cannot show (a settings file from elsewhere) is taken as the default 8:
-// the spin shows 9 and the groups are open; the setting changes only with the spin.
+// the spin shows its maximum, 8, and the groups are open; the setting changes only with the spin.
 TEST_F(ReportWindow, AnExpandLevelOutOfRangeOpensAtTheDefault) {
   for (int level : {2147483647, 9, -1, -2147483647 - 1}) {
     plugin.settings->expandLevel = level;
     TformExport* w = report();
     w->Show();
     showPreview();
-    EXPECT_EQ(w->preview->spinExpandLevel->Value, 9) << level;
+    EXPECT_EQ(w->preview->spinExpandLevel->Value, 8) << level;
     EXPECT_TRUE(plugin.exporter.sheet.root.isExpanded()) << level;
     w->preview->regeneratePreview();
-    EXPECT_EQ(w->preview->spinExpandLevel->Value, 9) << level;
+    EXPECT_EQ(w->preview->spinExpandLevel->Value, 8) << level;
     EXPECT_EQ(plugin.settings->expandLevel, level);
     FreeAndNil(plugin.reportWindow);
   }
@@ -943,8 +945,9 @@ TEST_F(ReportWindow, ToolBarsStandOnTheThemesGroundInEveryTheme) {
   }
 }
 
-// The options panel: sized on show from the theme line, its splitter just left of it, both
-// hidden and shown again by Ctrl+O.
+// The options panel: sized on show from its lines of a label and a combo box, so that both
+// combos lie whole inside the page after the wider label (the panel grows with a longer label),
+// its splitter just left of it, both hidden and shown again by Ctrl+O.
 TEST_F(ReportWindow, OptionsPanelIsSizedFromTheThemeLineWithTheSplitterBesideIt) {
   plugin.settings->panelOptionsVisible = true;
   TformExport* w = report();
@@ -961,11 +964,19 @@ TEST_F(ReportWindow, OptionsPanelIsSizedFromTheThemeLineWithTheSplitterBesideIt)
     p->labelTheme->Width = c.labelTheme;
     p->labelView->Width = c.labelView;
     p->formOnShow(p);
-    const int expected = std::max(c.labelTheme, c.labelView) + p->comboTheme->Width + 2 * p->panelTheme->BorderWidth +
-                         2 * p->panelOptions->BorderWidth;
-    EXPECT_EQ(p->panelOptions->Width, expected);
-    EXPECT_EQ(p->panelOptions->Constraints->MinWidth, expected);
+    vclsim::processMessages();
+    EXPECT_EQ(p->panelOptions->Constraints->MinWidth, p->panelOptions->Width.get());
+    EXPECT_GE(p->pageOptions->Width, p->pageOptions->Constraints->MinWidth.get());
+    const int wider = std::max(c.labelTheme, c.labelView);
+    for (auto [panel, label, combo] :
+         {std::tuple<MX_Panel*, TLabel*, TComboBox*>{p->panelTheme, p->labelTheme, p->comboTheme},
+          std::tuple<MX_Panel*, TLabel*, TComboBox*>{p->panelModelImages, p->labelView, p->comboView}}) {
+      EXPECT_GE(combo->Left, label->Left + wider) << combo->Name.get().toUtf8();
+      EXPECT_LE(combo->Left + combo->Width, panel->ClientWidth) << combo->Name.get().toUtf8();
+      EXPECT_LE(panel->Left + panel->Width, p->sheetReport->ClientWidth) << panel->Name.get().toUtf8();
+    }
   }
+  EXPECT_GT(p->panelOptions->Width, 255) << "the longer label widened the panel";
   auto splitterBeside = [&] {
     return p->splitter->Visible && p->splitter->Left + p->splitter->Width == p->panelOptions->Left;
   };

@@ -200,6 +200,37 @@ TEST_F(VclControls, FormsArePlacedByTheirPosition) {
   grows->Free();
 }
 
+// A form opens on the screen's work area: one larger than it is shrunk to it, one placed or
+// centred beyond an edge is moved onto it, its caption bar below the top.
+TEST_F(VclControls, FormsOpenOnTheWorkArea) {
+  const TRect work = Screen->WorkAreaRect;
+  auto* main = Construct<TForm>(Application);
+  main->SetBounds(0, 0, 600, 400);
+  Application->SetMainForm(main);
+  main->Show();
+  struct Case {
+    TPosition position;
+    TRect bounds;
+    TRect expected;
+    const char* what;
+  } cases[] = {
+      {poMainFormCenter, TRect(0, 0, 300, 2000),
+       TRect(150, work.Top, 450, work.Bottom), "taller than the work area, centred on a form at the top"},
+      {poDesigned, TRect(5000, -300, 5200, -200), TRect(work.Right - 200, work.Top, work.Right, work.Top + 100),
+       "placed beyond the right and the top edge"},
+      {poScreenCenter, TRect(0, 0, 4000, 3000), work, "larger than the work area both ways"},
+      {poDesigned, TRect(10, 20, 210, 120), TRect(10, 20, 210, 120), "on the work area: as placed"},
+  };
+  for (const Case& c : cases) {
+    auto* f = Construct<TForm>(main);
+    f->Position = c.position;
+    f->BoundsRect = c.bounds;
+    f->Show();
+    EXPECT_EQ(f->BoundsRect.get(), c.expected) << c.what;
+    f->Free();
+  }
+}
+
 TEST_F(VclControls, ImageListsDrawEnabledOrGreyedAndLeaveTheMask) {
   TImageList list(nullptr);
   list.Width = 2;

@@ -14,6 +14,7 @@
 #include <StdCtrls.hpp>
 #include <gdisim.h>
 #include <vclsim.h>
+#include <winsim.h>
 
 #include "vcl_fixture.h"
 
@@ -428,6 +429,45 @@ TEST_F(VclInput, ClientToScreenAddsTheFrameAndEveryParent) {
   f->Left = 10;
   EXPECT_EQ(label->ClientToScreen(TPoint(0, 0)).X, 10 + frame.Left + 28) << "the form moved";
   EXPECT_EQ(vclsim::controlAt(label->ClientToScreen(TPoint(1, 1))), label);
+}
+
+// The context-menu key and Shift+F10 open the focused control's context menu at its top left
+// corner, OnContextPopup told that no mouse point goes with it; other keys open none.
+TEST_F(VclInput, TheContextMenuKeysOpenTheFocusedControlsMenu) {
+  Dialog d = makeDialog();
+  auto* menu = new TPopupMenu(d.form);
+  auto* item = new TMenuItem(menu);
+  item->Caption = u"Item";
+  item->OnClick = [](TObject*) { note("item"); };
+  menu->Items->Add(item);
+  d.taker->PopupMenu = menu;
+  TPoint asked(0, 0);
+  d.taker->OnContextPopup = [&](TObject*, const TPoint& p, bool&) { asked = p; };
+  const struct Case {
+    const char* name;
+    WORD key;
+    TShiftState shift;
+    bool opens;
+  } cases[] = {{"context-menu key", VK_APPS, TShiftState(), true},
+               {"Shift+F10", VK_F10, TShiftState{ssShift}, true},
+               {"F10 alone", VK_F10, TShiftState(), false},
+               {"Ctrl+F10", VK_F10, TShiftState{ssCtrl}, false}};
+  for (const Case& c : cases) {
+    g_log.clear();
+    asked = TPoint(0, 0);
+    winsim::pushAnswer("TPopupMenu", winsim::Answer{0, u"Item"});
+    vclsim::pressKey(c.key, c.shift);
+    std::vector<std::string> expected{"taker key " + std::to_string(c.key)};
+    if (c.opens) expected.push_back("item");
+    EXPECT_EQ(g_log, expected) << c.name;
+    if (c.opens) {
+      EXPECT_EQ(asked, TPoint(-1, -1)) << c.name;
+      EXPECT_EQ(menu->PopupPoint.get(), d.taker->ClientToScreen(TPoint(0, 0))) << c.name;
+    }
+    while (winsim::takeAnswer("TPopupMenu")) {
+    }
+  }
+  d.form->Free();
 }
 
 }  // namespace

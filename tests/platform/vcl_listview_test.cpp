@@ -69,9 +69,13 @@ class VclListView : public vcltest::Fixture {
 
 TEST_F(VclListView, ColumnsKeepTheirBoundsAndAnAutoSizeColumnTakesTheRest) {
   EXPECT_EQ(list->Columns->Items[0]->Width.get(), 25) << "MinWidth and MaxWidth fix the column";
-  EXPECT_EQ(list->Columns->Items[1]->Width.get(), 200 - 25);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  ASSERT_EQ(list->scrollBarWidth(), bar) << "ten items do not fit";
+  EXPECT_EQ(list->Columns->Items[1]->Width.get(), 200 - 25 - bar) << "the rest beside the scroll bar";
   list->Width = 260;
-  EXPECT_EQ(list->Columns->Items[1]->Width.get(), 260 - 25) << "follows the client width";
+  EXPECT_EQ(list->Columns->Items[1]->Width.get(), 260 - 25 - bar) << "follows the client width";
+  list->Height = 400;
+  EXPECT_EQ(list->Columns->Items[1]->Width.get(), 260 - 25) << "no scroll bar once every item fits";
   EXPECT_EQ(list->columnLeft(1), 25);
 }
 
@@ -183,6 +187,30 @@ TEST_F(VclListView, StatePicturesAndCustomDrawnColoursArePainted) {
   EXPECT_TRUE(red) << "the custom font colour draws item 1's text";
   EXPECT_EQ(pixel(150, row2.Top + 1), ColorToRGB(clAqua)) << "the custom brush fills item 2";
   EXPECT_EQ(pixel(150, row1.Top + 1), ColorToRGB(clWhite));
+}
+
+// While the items do not fit, the scroll bar at the right of the rows shows where the view is:
+// its thumb at the top, at the bottom after End; every item fitting, the rows reach the edge.
+TEST_F(VclListView, TheScrollBarIsDrawnBesideTheRowsWhileTheItemsDoNotFit) {
+  list->Color = clWhite;
+  form->Show();
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  TBitmap b;
+  auto thumbAt = [&](int y) { return ColorToRGB(b.Canvas->Pixels[200 - bar / 2][y]) == ColorToRGB(clBtnShadow); };
+  const int top = list->headerHeight() + 2, bottom = list->ClientHeight - 3;
+  vclsim::paintToBitmap(list, &b);
+  EXPECT_EQ(ColorToRGB(b.Canvas->Pixels[200 - bar + 1][top]), ColorToRGB(clBtnFace)) << "the track";
+  EXPECT_TRUE(thumbAt(top));
+  EXPECT_FALSE(thumbAt(bottom));
+  list->SetFocus();
+  vclsim::pressKey(VK_END);
+  vclsim::paintToBitmap(list, &b);
+  EXPECT_FALSE(thumbAt(top));
+  EXPECT_TRUE(thumbAt(bottom)) << "scrolled to the last item";
+  EXPECT_LE(list->Items->Item[9]->DisplayRect(drBounds).Right, 200 - bar);
+  list->Height = 400;
+  vclsim::paintToBitmap(list, &b);
+  EXPECT_EQ(ColorToRGB(b.Canvas->Pixels[200 - bar / 2][top]), ColorToRGB(clWhite)) << "no bar";
 }
 
 }  // namespace
