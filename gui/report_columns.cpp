@@ -720,4 +720,8 @@ bool TformColumns::editColumnGradient(int row) {
   return true;
 }
 
+int TformColumns::neededWidth() const {
+  return std::max(radioSelected->Left + radioSelected->Width, buttonUpdateColors->Left + buttonUpdateColors->Width) + 8;
+}
+
 }  // namespace gui

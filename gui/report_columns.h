@@ -56,6 +56,8 @@ class TformColumns : public vcl::Frame {
   // The column of a grid row (-1: the current row), or null for the header and the add row.
   exporter::Column* columnAtRow(int row) const;
   void updateButtons(int row = -1);
+  // The width the radio row and the tool bar need.
+  int neededWidth() const;
   // Whether the model has the column's source (property, material, classification, layer).
   bool isColumnAvailable(const exporter::Column& column) const;
 

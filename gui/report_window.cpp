@@ -4,6 +4,7 @@
 #include <ImgList.hpp>
 #include <Menus.hpp>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/controls/buttons.h"
@@ -238,6 +239,22 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
   MX_standard_grid::CheckboxImages.third = 10;
   translateAll();
   preview->layoutToolBar();
+  preview->sizeOptionsPanel();
+  textsFinal = true;
+  fitConstraints();
+}
+
+void TformExport::fitConstraints() {
+  // A page shown while the window is built measures the untranslated keys.
+  if (!textsFinal) return;
+  TcxTabSheet* page = pageControl->ActivePage;
+  if (!page || page->Width <= 0) return;
+  const int frame = Width - page->Width;
+  Constraints->MinWidth = std::max({600, preview->toolBarWidth() + frame, columns->neededWidth() + frame});
+  TcxTabSheet* options = preview->sheetReport;
+  if (page == sheetPreview && preview->panelOptions->Visible && options->Height > 0)
+    Constraints->MinHeight =
+        std::max(Constraints->MinHeight.get(), preview->optionsHeight() + Height - options->Height);
 }
 
 TformExport::~TformExport() {
@@ -290,9 +307,13 @@ void TformExport::applyDesign() {
 void TformExport::formOnShow(TObject*) {
   applyDesign();
   reload(false);
+  fitConstraints();
 }
 
-void TformExport::sheetPreviewOnShow(TObject*) { preview->postRegenerate(); }
+void TformExport::sheetPreviewOnShow(TObject*) {
+  preview->postRegenerate();
+  fitConstraints();
+}
 
 void TformExport::actionNextTabOnExecute(TObject*) {
   const int next = pageControl->ActivePageIndex + 1;
@@ -315,4 +336,4 @@ void TformExport::editNameOnEnter(TObject*) {}
 void TformExport::editNameOnExit(TObject*) {}
 void TformExport::buttonDebugOnClick(TObject*) {}
 void TformExport::sheetObjectsOnShow(TObject*) {}
-void TformExport::sheetColumnsOnShow(TObject*) {}
+void TformExport::sheetColumnsOnShow(TObject*) { fitConstraints(); }

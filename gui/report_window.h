@@ -30,6 +30,10 @@ class TformExport : public vcl_mx::Dialog {
   void applyDesign() override;
 
   void formOnShow(TObject* sender);
+  // The smallest size: the width the tool bars of both pages need, and the height that shows the
+  // preview's options page whole (once it was laid out).
+  void fitConstraints();
+  bool textsFinal = false;
   void sheetPreviewOnShow(TObject* sender);
   void actionNextTabOnExecute(TObject* sender);
   void actionPrevTabOnExecute(TObject* sender);

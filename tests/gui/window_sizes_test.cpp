@@ -6,6 +6,7 @@
 #include <vclsim.h>
 #include <winsim.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,6 +162,30 @@ TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
       f->ModalResult = mrCancel;
     });
     gui::editGradient(&plugin, column, &values, selector, nullptr);
+  }
+}
+
+TEST_F(WindowSizes, TheReportWindowsPagesFitItsSmallestWidth) {
+  plugin.settings->panelOptionsVisible = true;
+  for (const TextCase& t : kTexts) {
+    useTexts(t.doubled);
+    sim().setTheme(t.theme);
+    TformExport* w = report();
+    // Its designed size holds the shipped texts, so it opens at that size.
+    if (!t.doubled) {
+      EXPECT_EQ(w->ClientWidth, 658) << t.name;
+    }
+    w->pageControl->ActivePage = w->sheetColumns;
+    vclsim::processMessages();
+    atSmallest(w, std::string("report_columns_") + t.name);
+    w->pageControl->ActivePage = w->sheetPreview;
+    vclsim::processMessages();
+    atSmallest(w, std::string("report_preview_") + t.name, {w->preview->buttonOptions, w->preview->buttonDefault});
+    gui::TformPreview* p = w->preview;
+    EXPECT_GE(std::min(p->buttonOptions->Left.get(), p->buttonDefault->Left.get()),
+              p->spinExpandLevel->Left + p->spinExpandLevel->Width)
+        << t.name << ": the right-hand buttons leave the expand spin free";
+    FreeAndNil(plugin.reportWindow);
   }
 }
 
