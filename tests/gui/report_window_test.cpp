@@ -1145,8 +1145,9 @@ TEST_F(KeptSettings, WhatTheFormsKeepIsThereAfterTheNextLoad) {
       // Last: the options on the panel are chosen before it is hidden.
       {"preview: options panel hidden", [](Chooser&, TformExport& w) { w.preview->actionOptionsOnExecute(nullptr); },
        [](Chooser&, TformExport& w) { EXPECT_FALSE(w.preview->panelOptions->Visible); }},
-      {"window placement", [](Chooser&, TformExport& w) { w.SetBounds(40, 50, 700, 560); },
-       [](Chooser&, TformExport& w) { EXPECT_EQ(w.BoundsRect, TRect(40, 50, 740, 610)); }},
+      // Wider than the tool bars need with the untranslated keys as captions.
+      {"window placement", [](Chooser&, TformExport& w) { w.SetBounds(40, 50, 1200, 700); },
+       [](Chooser&, TformExport& w) { EXPECT_EQ(w.BoundsRect, TRect(40, 50, 1240, 750)); }},
   };
   load();
   {
