@@ -283,6 +283,7 @@ struct ZipArchive::Decoder {
   bool checksummed = true;  // false for AES version 2, which leaves the checksum 0
   bool authenticated = false;
   std::uint64_t left = 0;  // raw bytes not yet read
+  std::uint64_t produced = 0;  // bytes handed out, never more than the entry's size
   z_stream z = {};
   bool inflating = false;
   bool ended = false;
@@ -474,6 +475,17 @@ int ZipArchive::readEntry(void* buffer, unsigned count) {
   if (!decoder_) return UNZ_PARAMERROR;
   Decoder& d = *decoder_;
   if (d.failed) return UNZ_BADZIPFILE;
+  const int n = decode(buffer, count);
+  // Data past the size the directory gives is a damaged entry, never handed out.
+  if (n > 0 && (d.produced += static_cast<std::uint64_t>(n)) > size_) {
+    d.failed = true;
+    return UNZ_BADZIPFILE;
+  }
+  return n;
+}
+
+int ZipArchive::decode(void* buffer, unsigned count) {
+  Decoder& d = *decoder_;
   if (!d.inflating) {
     const long n = pull(*raw_, d, static_cast<std::uint8_t*>(buffer), count);
     if (n < 0) d.failed = true;

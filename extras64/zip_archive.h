@@ -66,6 +66,7 @@ class ZipArchive {
   // Up to count bytes of the open entry, decrypted and inflated; 0 at its end, negative when
   // the data is damaged or cannot be read.
   int readEntry(void* buffer, unsigned count);
+  int decode(void* buffer, unsigned count);  // readEntry's work, before the size test
   struct Decoder;
   struct Raw;
 

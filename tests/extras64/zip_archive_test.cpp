@@ -816,6 +816,19 @@ TEST_F(Zip, ALocalHeaderThatDisagreesIsRefused) {
   EXPECT_EQ(text, u"\u6261\u6463");
 }
 
+// An entry whose data holds more than the directory's size: the reader hands out no byte past
+// that size and the entry is damaged.
+TEST_F(Zip, DataPastTheEntrysSizeIsNeverHandedOut) {
+  dir.put("long.zip", storedZip("t.txt", "abcdefgh", 4));
+  ZipArchive z(win("long.zip"), nullptr);
+  ASSERT_TRUE(z.locate_file("t.txt"));
+  std::vector<std::uint8_t> buffer(64);
+  EXPECT_LE(z.read_file(buffer.data(), buffer.size()), z.entrySize());
+  ASSERT_TRUE(z.locate_file("t.txt"));
+  EXPECT_FALSE(z.extract_file(win("out.bin")));
+  EXPECT_FALSE(fs::exists(dir.path() / "out.bin"));
+}
+
 class ZipStreams : public Zip {};
 
 TEST_F(ZipStreams, DeflateAndInflateFiles) {
