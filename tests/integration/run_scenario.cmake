@@ -3,6 +3,13 @@
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${PROFILE})
+# Each run has a folder of its own: its scenario is copied there, and the files it writes and reads
+# by relative names stay there, so scenarios run in parallel never read each other's files.
+get_filename_component(_dir "${PROFILE}" DIRECTORY)
+get_filename_component(_work "${PROFILE}" NAME_WE)
+set(_work "${_dir}/${_work}.work")
+file(REMOVE_RECURSE ${_work})
+file(MAKE_DIRECTORY ${_work})
 # -DSETTINGS=FILE: the plug-in's settings file the profile starts with.
 if(SETTINGS)
   file(MAKE_DIRECTORY ${PROFILE}/AppData/Local/Melvex/Repots)
@@ -11,9 +18,12 @@ endif()
 if(SCENARIO STREQUAL "demo")
   set(_what demo)
 else()
-  set(_what run ${SCENARIO})
+  file(COPY ${SCENARIO} DESTINATION ${_work})
+  get_filename_component(_name "${SCENARIO}" NAME)
+  set(_what run ${_work}/${_name})
 endif()
 execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
+  WORKING_DIRECTORY ${_work}
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lumora-sim answered ${_rc}\n${_out}\n${_err}")
