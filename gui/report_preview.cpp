@@ -838,6 +838,17 @@ bool less(const xls::Value& a, const xls::Value& b) {
   return compareText(a.toText(), b.toText()) < 0;
 }
 
+// The rows of a long preview lie scattered over the heap, so a pass over them waits on memory
+// at every row; asking for the memory of a row some steps ahead lets those waits overlap.
+constexpr std::size_t kAhead = 16;
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // A row beside its key: numbers are compared without going to the row, texts by their sort keys
 // (which order them as compareText does). `head` holds the eight key bytes after the prefix all
 // keys of the list share, big-endian, so most comparisons never reach the key buffers.
@@ -1070,7 +1081,10 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
         buffer = &buffers.emplace_back();
       }
       std::vector<std::size_t> at(end - begin);
+      buffer->reserve(24 * (end - begin));
       for (std::size_t k = begin; k < end; ++k) {
+        if (k + kAhead < end) prefetch(keyed[k + kAhead].value);
+        if (k + kAhead / 2 < end) prefetch(keyed[k + kAhead / 2].value->text.c_str());
         at[k - begin] = buffer->size();
         if (keyed[k].type != xls::Value::Text || keyed[k].value->text.IsEmpty()) continue;
         const String& text = keyed[k].value->text;
@@ -1155,39 +1169,54 @@ void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parall
   }
 }
 
-// The children of a row but its summary and spacer rows, sorted by the key, and the chain linked
-// again in that order with the summary and spacer rows last; parents, levels and the tree's
-// count stay as they are.
-std::vector<xls::Row*> sortChildren(xls::Row& row, const SortBy& by) {
-  std::vector<KeyedRow> keyed;
-  bool texts = false;
+// The children of a row but its summary and spacer rows, sorted by the key; the row's first and
+// last child and the summary and spacer rows, last in the chain, are linked to that order, the
+// sorted children themselves are linked by the caller (`linkChild`). Parents, levels and the
+// tree's count stay as they are. The chain is walked for the rows alone (each step waits for the
+// last); their keys are read after it, in parallel parts.
+struct SortedChildren {
+  std::vector<xls::Row*> order;  // the sorted children, then the summary and spacer rows
+  std::size_t children = 0;
+};
+
+SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
+  SortedChildren sorted;
+  std::vector<xls::Row*>& order = sorted.order;
+  for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow())
+    if (c != row.summaryRow && c != row.spacerRow) order.push_back(c);
+  std::vector<KeyedRow> keyed(order.size());
+  const std::size_t least = by.parallel ? 1024 : order.size();
   const auto i = static_cast<std::size_t>(by.column);
-  for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow()) {
-    if (c == row.summaryRow || c == row.spacerRow) continue;
-    const xls::Value& v = by.column >= 0 && i < c->cells.size() ? c->cells[i].value : c->summary.value;
-    keyed.push_back(KeyedRow{c, &v, v.number, v.type, 0, nullptr, 0});
-    texts = texts || v.type == xls::Value::Text;
-  }
+  auto valueOf = [&](const xls::Row* c) -> const xls::Value& {
+    return by.column >= 0 && i < c->cells.size() ? c->cells[i].value : c->summary.value;
+  };
+  std::atomic<bool> texts{false};
+  inParallel(order.size(), least, [&](std::size_t begin, std::size_t end) {
+    bool mine = false;
+    for (std::size_t k = begin; k < end; ++k) {
+      if (k + kAhead < end) prefetch(&order[k + kAhead]->cells);
+      if (k + kAhead / 2 < end) prefetch(&valueOf(order[k + kAhead / 2]));
+      const xls::Value& v = valueOf(order[k]);
+      keyed[k] = KeyedRow{order[k], &v, v.number, v.type, 0, nullptr, 0};
+      mine = mine || v.type == xls::Value::Text;
+    }
+    if (mine) texts = true;
+  });
   std::deque<std::vector<unsigned char>> buffers;
   const std::uint32_t shared = texts && keyed.size() > 1 ? keyTexts(keyed, buffers, by.parallel) : 0;
   stableSort(keyed, KeyedLess{shared, by.descending}, by.parallel);
-  std::vector<xls::Row*> order;
-  order.reserve(keyed.size() + 2);
-  for (const KeyedRow& k : keyed) order.push_back(k.row);
-  const std::size_t children = order.size();
+  for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].row;
+  sorted.children = order.size();
   for (xls::Row* extra : {row.summaryRow, row.spacerRow})
     if (extra && extra->parent == &row) order.push_back(extra);
   const std::size_t n = order.size();
-  inParallel(n, by.parallel ? 1024 : n, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      order[k]->prevSibling = k > 0 ? order[k - 1] : nullptr;
-      order[k]->nextSibling = k + 1 < n ? order[k + 1] : nullptr;
-    }
-  });
+  for (std::size_t k = sorted.children; k < n; ++k) {
+    order[k]->prevSibling = k > 0 ? order[k - 1] : nullptr;
+    order[k]->nextSibling = k + 1 < n ? order[k + 1] : nullptr;
+  }
   row.firstChild = n ? order.front() : nullptr;
   row.lastChild = n ? order.back() : nullptr;
-  order.resize(children);
-  return order;
+  return sorted;
 }
 
 // Sorts every row's children by the key and gives each row its outline number as numberRows
@@ -1198,20 +1227,34 @@ void sortAndNumber(xls::Row& row, const String& prefix, SortBy by, bool sorting 
   row.label.value.setText(prefix);
   if (!row.firstChild) return;
   sorting = sorting && !row.isChildrenHidden();
-  std::vector<xls::Row*> children;
+  SortedChildren sorted;
   if (sorting) {
-    children = sortChildren(row, by);
+    sorted = sortChildren(row, by);
   } else {
     for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow())
-      if (c != row.summaryRow && c != row.spacerRow) children.push_back(c);
+      if (c != row.summaryRow && c != row.spacerRow) sorted.order.push_back(c);
+    sorted.children = sorted.order.size();
   }
+  const std::vector<xls::Row*>& order = sorted.order;
+  const std::size_t children = sorted.children;
   const String childPrefix = prefix.IsEmpty() ? String() : prefix + u".";
-  const bool split = by.parallel && children.size() > 1;
+  const bool split = by.parallel && children > 1;
   SortBy inner = by;
   inner.parallel = by.parallel && !split;
-  inParallel(children.size(), split ? 1 : children.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k)
-      sortAndNumber(*children[k], childPrefix + IntToStr(static_cast<int>(k + 1)), inner, sorting);
+  // Each child is linked to its sorted neighbours and numbered in the same visit.
+  inParallel(children, split ? 1 : children, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      if (k + kAhead < end) {
+        prefetch(order[k + kAhead]);
+        prefetch(&order[k + kAhead]->label.value);
+      }
+      xls::Row& child = *order[k];
+      if (sorting) {
+        child.prevSibling = k > 0 ? order[k - 1] : nullptr;
+        child.nextSibling = k + 1 < order.size() ? order[k + 1] : nullptr;
+      }
+      sortAndNumber(child, childPrefix + IntToStr(static_cast<int>(k + 1)), inner, sorting);
+    }
   });
 }
 

@@ -349,25 +349,51 @@ std::vector<std::string> labels(xls::Row& root) {
 }
 
 // Every column sorts each group's rows in the comparisons' order; the rows are numbered again
-// as the builder numbers them.
+// as the builder numbers them; a group's summary and spacer rows stay last in its chain.
 TEST_F(ReportWindow, EachColumnSortsTheGroupsRowsInTheComparisonsOrder) {
+  exporter::Column& volume = plugin.exporter.columns.add();
+  volume.type = exporter::Volume;
+  volume.aggregation = true;
   TformExport* w = report();
   showPreview();
   MX_tree_grid* g = grid();
   xls::Row& root = plugin.exporter.sheet.root;
-  const int columns = static_cast<int>(plugin.exporter.sheet.columns.size());
-  int pairs = 0;
-  for (int i = 0; i < columns; ++i) {
-    SCOPED_TRACE(i);
-    w->preview->regeneratePreview();
-    auto built = positions(root);
-    w->preview->gridOnClickHead(g, i + 2, 0);
-    pairs += expectSortedBy(root, i, g->getSortColType() == sctDown, built);
-    const auto sorted = labels(root);
-    exporter::numberRows(root, String());
-    EXPECT_EQ(sorted, labels(root));
+  const struct {
+    bool summaryOnTop, spacing;
+  } layouts[] = {{true, false}, {false, true}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.summaryOnTop ? "summaries on top" : "summary and spacer rows below");
+    plugin.exporter.SummaryOnTop = layout.summaryOnTop;
+    plugin.exporter.ExtraSpacing = layout.spacing;
+    const int columns = static_cast<int>(plugin.exporter.sheet.columns.size());
+    int pairs = 0, extras = 0;
+    for (int i = 0; i < columns; ++i) {
+      SCOPED_TRACE(i);
+      w->preview->regeneratePreview();
+      auto built = positions(root);
+      w->preview->gridOnClickHead(g, i + 2, 0);
+      pairs += expectSortedBy(root, i, g->getSortColType() == sctDown, built);
+      for (xls::Row* r = &root; r; r = static_cast<xls::Row*>(r->next())) {
+        const xls::Row* last = static_cast<const xls::Row*>(r->lastChild);
+        if (r->spacerRow && r->spacerRow->parent == r) {
+          EXPECT_EQ(last, r->spacerRow);
+          last = last->prevSibling ? static_cast<const xls::Row*>(last->prevSibling) : nullptr;
+          ++extras;
+        }
+        if (r->summaryRow && r->summaryRow->parent == r) {
+          EXPECT_EQ(last, r->summaryRow);
+          ++extras;
+        }
+      }
+      const auto sorted = labels(root);
+      exporter::numberRows(root, String());
+      EXPECT_EQ(sorted, labels(root));
+    }
+    EXPECT_GT(pairs, 20) << "rows enough to compare";
+    if (!layout.summaryOnTop) {
+      EXPECT_GT(extras, 0) << "groups with summary or spacer rows";
+    }
   }
-  EXPECT_GT(pairs, 20) << "rows enough to compare";
 }
 
 // One long list of texts sharing long beginnings, some a beginning of another, equal but for
