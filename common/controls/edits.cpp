@@ -357,12 +357,11 @@ void MX_number_edit::check_char_range(char16_t& c) {
 }
 
 namespace {
-// A minus sign or a digit as a pasted text may hold it (the typographic minus, the small and the
-// fullwidth hyphen-minus, fullwidth digits and separators) in its plain form, so that cleaning
-// neither drops the sign nor the digits.
+// A minus sign or a separator as a pasted text may hold it (the typographic minus, the en dash
+// written for one, the small and the fullwidth hyphen-minus, fullwidth separators) in its plain
+// form, so that cleaning never drops the sign; digits of every script are folded before.
 char16_t plainNumberCharacter(char16_t c) {
-  if (c == 0x2212 || c == 0xFE63 || c == 0xFF0D) return u'-';
-  if (c >= 0xFF10 && c <= 0xFF19) return static_cast<char16_t>(u'0' + (c - 0xFF10));
+  if (c == 0x2212 || c == 0x2013 || c == 0xFE63 || c == 0xFF0D) return u'-';
   if (c == 0xFF0C) return u',';
   if (c == 0xFF0E) return u'.';
   return c;
@@ -371,6 +370,12 @@ char16_t plainNumberCharacter(char16_t c) {
 
 UnicodeString MX_number_edit::remove_empty_places(const UnicodeString& text) {
   std::u16string t = text.str();
+  if (!t.empty()) {
+    std::u16string folded(t.size(), u'\0');
+    if (FoldStringW(MAP_FOLDDIGITS, reinterpret_cast<LPCWSTR>(t.data()), static_cast<int>(t.size()),
+                    reinterpret_cast<LPWSTR>(folded.data()), static_cast<int>(folded.size())) == static_cast<int>(t.size()))
+      t = std::move(folded);
+  }
   for (char16_t& c : t) c = plainNumberCharacter(c);
   const std::u16string& range = charRange_.str();
   textIsNumber_ = true;

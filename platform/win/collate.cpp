@@ -1,4 +1,4 @@
-// CompareStringW and the sort keys of LCMapStringW over ICU's collator.
+// CompareStringW and the sort keys of LCMapStringW over ICU's collator; FoldStringW's digits.
 #include "winnls.h"
 #include "winbase.h"
 
@@ -120,4 +120,28 @@ extern "C" int WINAPI LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int sr
   }
   SetLastError(ERROR_SUCCESS);
   return needed;
+}
+
+extern "C" int WINAPI FoldStringW(DWORD flags, LPCWSTR src, int srcCount, LPWSTR dest, int destCount) {
+  if (flags != MAP_FOLDDIGITS) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  if (!src || srcCount == 0 || srcCount < -1 || destCount < 0 || (destCount > 0 && !dest)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int n = srcCount == -1 ? static_cast<int>(std::char_traits<char16_t>::length(src)) + 1 : srcCount;
+  if (destCount == 0) return n;
+  if (destCount < n) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = src[i];
+    dest[i] = c >= 0x80 && !U16_IS_SURROGATE(c) && u_charType(c) == U_DECIMAL_DIGIT_NUMBER
+                  ? static_cast<char16_t>(u'0' + u_charDigitValue(c))
+                  : c;
+  }
+  return n;
 }

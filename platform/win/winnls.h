@@ -50,3 +50,13 @@ int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR s1, int count1, LPCW
 // NOTE: differs from Windows: the key bytes are ICU's, not the platform's.
 int WINAPI LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcCount, LPWSTR dest, int destCount);
 }
+
+#define MAP_FOLDDIGITS 0x00000080
+
+extern "C" {
+// MAP_FOLDDIGITS (the only mapping supported, else ERROR_INVALID_FLAGS): every decimal digit of
+// any script (Arabic-Indic, Devanagari, fullwidth, ...) becomes its ASCII digit, the rest is
+// copied. A count of -1 includes the terminating NUL; a size of 0 answers the length needed; a
+// size too small fails with ERROR_INSUFFICIENT_BUFFER.
+int WINAPI FoldStringW(DWORD flags, LPCWSTR src, int srcCount, LPWSTR dest, int destCount);
+}

@@ -282,6 +282,10 @@ TEST_F(Edits, NumberEditsCleanParseAndFormatUnderBothSeparators) {
       {"the small hyphen-minus", u'.', u"0123456789-.", u"\uFE631", -1, u"-1"},
       {"fullwidth digits and point", u'.', u"0123456789-.", u"\uFF11\uFF12\uFF0E\uFF15", 12.5, u"12.5"},
       {"fullwidth digits and comma in a comma locale", u',', u"0123456789-,", u"\u2212\uFF10\uFF0C\uFF19", -0.9, u"-0,9"},
+      {"the en dash written as a minus", u'.', u"0123456789-.", u"\u20133.5", -3.5, u"-3.5"},
+      {"Arabic-Indic digits", u'.', u"0123456789-.", u"\u0661\u0660\u0662.\u0665", 102.5, u"102.5"},
+      {"extended Arabic-Indic digits, negative", u',', u"0123456789-,", u"-\u06F4\u06F2", -42, u"-42"},
+      {"Devanagari digits", u'.', u"0123456789-.", u"\u0967\u096F", 19, u"19"},
   };
   for (const auto& c : cases) {
     FormatSettings.DecimalSeparator = c.separator;

@@ -207,6 +207,33 @@ TEST(LCMapStringW, CountsAndFailures) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// Digits of every script become ASCII digits; the rest, signs and letters included, stays.
+TEST(FoldStringW, DigitsOfEveryScriptBecomeAsciiDigits) {
+  const struct {
+    const char16_t* text;
+    const char16_t* folded;
+  } cases[] = {
+      {u"\u0660\u0669", u"09"},               // Arabic-Indic
+      {u"\u06F4\u06F2", u"42"},               // extended Arabic-Indic
+      {u"\u0967\u096F", u"19"},               // Devanagari
+      {u"\uFF11\uFF12", u"12"},               // fullwidth
+      {u"-1,5 m\u00B2 \u00BD \u2212x", u"-1,5 m\u00B2 \u00BD \u2212x"},  // superscripts and fractions are no digits
+  };
+  for (const auto& c : cases) {
+    char16_t out[32] = {};
+    const int n = FoldStringW(MAP_FOLDDIGITS, c.text, -1, out, 32);
+    EXPECT_EQ(n, static_cast<int>(std::char_traits<char16_t>::length(c.text)) + 1);
+    EXPECT_EQ(std::u16string(out), std::u16string(c.folded)) << winsim::utf16ToUtf8(c.text);
+  }
+  char16_t small[2];
+  EXPECT_EQ(FoldStringW(MAP_FOLDDIGITS, u"\u0661\u0662", 2, nullptr, 0), 2) << "the length needed";
+  SetLastError(0);
+  EXPECT_EQ(FoldStringW(MAP_FOLDDIGITS, u"\u0661\u0662", -1, small, 2), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(FoldStringW(0x40, u"1", -1, small, 2), 0) << "a mapping other than digits";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+}
+
 TEST(CompareStringW, CountsAndFailures) {
   EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, u"abcX", 3, u"abcY", 3), CSTR_EQUAL);
   EXPECT_EQ(CompareStringW(LOCALE_USER_DEFAULT, 0, u"abc", 0, u"", -1), CSTR_EQUAL);
