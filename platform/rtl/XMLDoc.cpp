@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -820,6 +821,7 @@ bool attributeTwice(const pugi::xml_node& n) {
 struct TreeFault {
   std::ptrdiff_t at = -1;  // the element's offset; -1: none
   bool tooDeep = false;
+  bool ampersand = false;  // a text or an attribute value holds '&' (up to the fault)
 };
 TreeFault treeFault(pugi::xml_document& doc, int limit) {
   struct Walker : pugi::xml_tree_walker {
@@ -827,7 +829,10 @@ TreeFault treeFault(pugi::xml_document& doc, int limit) {
     TreeFault fault;
     explicit Walker(int l) : limit(l) {}
     bool for_each(pugi::xml_node& n) override {
+      if (n.type() == pugi::node_pcdata && !fault.ampersand) fault.ampersand = std::strchr(n.value(), '&');
       if (n.type() != pugi::node_element) return true;
+      for (pugi::xml_attribute a = n.first_attribute(); a && !fault.ampersand; a = a.next_attribute())
+        fault.ampersand = std::strchr(a.value(), '&');
       fault.tooDeep = depth() >= limit;  // depth() counts from 0 below the document
       if (!fault.tooDeep && !attributeTwice(n)) return true;
       fault.at = std::max<std::ptrdiff_t>(0, n.offset_debug());
@@ -836,6 +841,40 @@ TreeFault treeFault(pugi::xml_document& doc, int limit) {
   } walker(limit);
   doc.traverse(walker);
   return walker.fault;
+}
+
+// The offset of the first reference to an entity that is not one of XML's own five (`&w;`)
+// outside comments, CDATA sections and processing instructions, or npos. pugixml leaves such a
+// reference as text, which a save would then write as "&amp;w;"; the platform's parser refuses it.
+std::size_t undeclaredEntity(std::string_view text, std::string& name) {
+  auto skipTo = [&](std::size_t from, std::string_view end) {
+    const std::size_t at = text.find(end, from);
+    return at == std::string_view::npos ? text.size() : at + end.size();
+  };
+  auto isNameChar = [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("<!--")) {
+      i = skipTo(i + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      i = skipTo(i + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      i = skipTo(i + 2, "?>");
+    } else if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '#') {
+      std::size_t j = i + 1;
+      while (j < text.size() && isNameChar(static_cast<unsigned char>(text[j]))) ++j;
+      if (j > i + 1 && j < text.size() && text[j] == ';') {
+        name = std::string(text.substr(i + 1, j - i - 1));
+        if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos") return i;
+      }
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 // The bytes as the parser's offsets count them: UTF-8, as Windows-1250, Windows-1252 and UTF-16
@@ -903,7 +942,8 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   }
   // As the platform's parser, a document nested deeper than 256 elements, or with an element that
   // names an attribute twice, is refused.
-  if (const TreeFault fault = treeFault(fresh->doc, kMaxElementDepth); fault.at >= 0) {
+  const TreeFault fault = treeFault(fresh->doc, kMaxElementDepth);
+  if (fault.at >= 0) {
     std::string text = asParsed(again(), oneByte);
     auto [line, col] = lineAndColumn(text, std::min(text.size(), static_cast<std::size_t>(fault.at)));
     if (fault.tooDeep)
@@ -927,6 +967,21 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
         Format(u"The document type declares entities or names a definition outside the document, "
                u"which are not read\r\nLine: %d\r\nColumn: %d",
                {static_cast<long long>(line), static_cast<long long>(col)}));
+  }
+  // A reference to an entity nobody declared is refused, as the platform's parser does.
+  if (fault.ampersand) {
+    std::string text = asParsed(again(), oneByte);
+    std::string name;
+    if (const std::size_t at = undeclaredEntity(text, name); at != std::string::npos) {
+      if (name.size() > 40) {  // a short start of a long name, not cut inside a character
+        std::size_t cut = 40;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut) + "...";
+      }
+      auto [line, col] = lineAndColumn(text, at);
+      throw EDOMParseError(Format(u"Reference to the undeclared entity '%s'\r\nLine: %d\r\nColumn: %d",
+                                  {wide(name.c_str()), static_cast<long long>(line), static_cast<long long>(col)}));
+    }
   }
   for (pugi::xml_node c = fresh->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();

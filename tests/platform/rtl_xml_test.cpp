@@ -286,6 +286,35 @@ TEST(TXMLDocument, DocumentTypesThatDeclareAnythingAreRefused) {
   EXPECT_EQ(doc->ChildNodes()->Count, 1);
 }
 
+// A reference to an entity nobody declared is refused with its name and line, in a text or an
+// attribute; the five of XML, character references, and '&' in CDATA, comments and processing
+// instructions or escaped as "&amp;" are read.
+TEST(TXMLDocument, AReferenceToAnUndeclaredEntityIsRefused) {
+  const struct {
+    const char16_t* xml;
+    const char* refused;  // the message's start, or nullptr: read, with this text
+    const char16_t* text;
+  } cases[] = {
+      {u"<r>Wall &w;</r>", "Reference to the undeclared entity 'w'\r\nLine: 1\r\n", nullptr},
+      {u"<r>\n<e a=\"&nbsp;\"/></r>", "Reference to the undeclared entity 'nbsp'\r\nLine: 2\r\nColumn: 7", nullptr},
+      {u"<r>&amp;w; &lt;&gt;&quot;&apos;&#65;&#x42;</r>", nullptr, u"&w; <>\"'AB"},
+      {u"<r><![CDATA[&w;]]><!-- &w; --><?p &w;?></r>", nullptr, u"&w;"},
+      {u"<r>a & b</r>", nullptr, u"a & b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(u8(c.xml));
+    if (c.refused) {
+      for (Bytes kind : {kUtf8, kUtf16Le})
+        EXPECT_EQ(loadMessage(c.xml, kind).rfind(c.refused, 0), 0u) << loadMessage(c.xml, kind);
+    } else {
+      _di_IXMLDocument doc = LoadXMLData(c.xml);
+      EXPECT_EQ(doc->DocumentElement()->Text().str(), c.text);
+    }
+  }
+  const std::u16string longName = u"<r>&" + std::u16string(200000, u'x') + u";</r>";
+  EXPECT_LT(loadMessage(longName, kUtf8).size(), 120u) << "a short start of a long name";
+}
+
 TEST(TXMLDocument, ComponentDocumentActiveAndFileName) {
   TComponent owner(nullptr);
   auto* d = new TXMLDocument(&owner);

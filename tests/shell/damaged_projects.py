@@ -167,6 +167,8 @@ CASES = {
         "<MoravelMap ", BOMB + "\n<MoravelMap ", 1).encode()},
     "map_outside_definition": {"Carbonetmap.xml": map_xml(description={"12": "&w;"}).replace(
         "<MoravelMap ", '<!DOCTYPE MoravelMap SYSTEM "http://127.0.0.1:9/map.dtd">\n<MoravelMap ', 1).encode()},
+    # A reference to an entity that nothing declares.
+    "map_undeclared_entity": {"Carbonetmap.xml": map_xml(description={"12": "&w;"}).encode()},
     # Encodings the XML reader does not read, or bytes that are not whole in the one declared.
     "map_unknown_encoding": {"Carbonetmap.xml": declared(map_xml(description={"12": "Wall \u0436"}), "KOI8-R", "koi8_r")},
     "map_cp1252_byte_without_character": {"Carbonetmap.xml": declared(map_xml(), "windows-1252", "cp1252")

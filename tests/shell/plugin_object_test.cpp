@@ -580,6 +580,7 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
       {"map_doctype_entities", u"Carbonetmap.xml", none, u"The document type declares entities"},
       {"map_entity_bomb", u"Carbonetmap.xml", none, u"The document type declares entities"},
       {"map_outside_definition", u"Carbonetmap.xml", none, u"names a definition outside the document"},
+      {"map_undeclared_entity", u"Carbonetmap.xml", none, u"Reference to the undeclared entity 'w'"},
       // What the XML reader cannot read whole is named by its real fault.
       {"map_unknown_encoding", u"Carbonetmap.xml", none,
        u"the text declares the encoding \"KOI8-R\", which the XML reader does not read"},
