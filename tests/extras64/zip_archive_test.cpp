@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -17,6 +14,7 @@
 #include "common/base/files.h"
 #include "extras64/file_lmf.h"
 #include "extras64/zip_archive.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -55,21 +53,6 @@ std::string storedZip(const std::string& name, const std::string& data, std::uin
   const auto cdSize = static_cast<std::uint32_t>(z.size()) - cd;
   u32(z, 0x06054b50), u16(z, 0), u16(z, 0), u16(z, 1), u16(z, 1), u32(z, cdSize), u32(z, cd), u16(z, 0);
   return z;
-}
-
-// The exit code of body run in a child process whose files cannot grow past limit bytes: a
-// write past it fails with EFBIG, as on a full disk.
-int withFileLimit(rlim_t limit, const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit r{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &r);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class Zip : public ::testing::Test {
@@ -669,7 +652,7 @@ TEST_F(Zip, AddingOnAFullDiskKeepsTheOldArchive) {
   writeProject("a.lmf", {{u"one", one}, {u"two", two}});
   const std::string before = dir.get("a.lmf");
   // Room for a copy of the archive and little more.
-  const int code = withFileLimit(before.size() + 4096, [&] {
+  const int code = runWithFileSizeLimit(before.size() + 4096, [&] {
     FileLMFWriter w(win("a.lmf"), u"Carbonet/", false);
     const std::string three = bytesOf(2000000, 14);
     const bool ok = w.open(u"three") && w.write(three.data(), static_cast<std::uint32_t>(three.size())) && w.close();
@@ -690,7 +673,7 @@ TEST_F(Zip, AddingOnAFullDiskKeepsTheOldArchive) {
 
 TEST_F(Zip, APasswordEntryOnAFullDiskFailsAtTheWrite) {
   // The entry is written as it comes: the write itself meets the full disk.
-  const int code = withFileLimit(64 * 1024, [&] {
+  const int code = runWithFileSizeLimit(64 * 1024, [&] {
     try {
       ZipArchiveWriter w(win("p.zip"), true, "pw");
       w.begin_write_file("big.bin", nullptr);
