@@ -1081,7 +1081,7 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
         buffer = &buffers.emplace_back();
       }
       std::vector<std::size_t> at(end - begin);
-      buffer->reserve(24 * (end - begin));
+      buffer->reserve(24 * (end - begin));  // a short name's key: no regrowth for most lists
       for (std::size_t k = begin; k < end; ++k) {
         if (k + kAhead < end) prefetch(keyed[k + kAhead].value);
         if (k + kAhead / 2 < end) prefetch(keyed[k + kAhead / 2].value->text.c_str());
@@ -1169,9 +1169,17 @@ void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parall
   }
 }
 
+// The children of a row but its summary and spacer rows, in the chain's order.
+std::vector<xls::Row*> childRows(const xls::Row& row) {
+  std::vector<xls::Row*> rows;
+  for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow())
+    if (c != row.summaryRow && c != row.spacerRow) rows.push_back(c);
+  return rows;
+}
+
 // The children of a row but its summary and spacer rows, sorted by the key; the row's first and
 // last child and the summary and spacer rows, last in the chain, are linked to that order, the
-// sorted children themselves are linked by the caller (`linkChild`). Parents, levels and the
+// sorted children themselves are linked by the caller (sortAndNumber). Parents, levels and the
 // tree's count stay as they are. The chain is walked for the rows alone (each step waits for the
 // last); their keys are read after it, in parallel parts.
 struct SortedChildren {
@@ -1180,10 +1188,8 @@ struct SortedChildren {
 };
 
 SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
-  SortedChildren sorted;
+  SortedChildren sorted{childRows(row)};
   std::vector<xls::Row*>& order = sorted.order;
-  for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow())
-    if (c != row.summaryRow && c != row.spacerRow) order.push_back(c);
   std::vector<KeyedRow> keyed(order.size());
   const std::size_t least = by.parallel ? 1024 : order.size();
   const auto i = static_cast<std::size_t>(by.column);
@@ -1231,8 +1237,7 @@ void sortAndNumber(xls::Row& row, const String& prefix, SortBy by, bool sorting 
   if (sorting) {
     sorted = sortChildren(row, by);
   } else {
-    for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow())
-      if (c != row.summaryRow && c != row.spacerRow) sorted.order.push_back(c);
+    sorted.order = childRows(row);
     sorted.children = sorted.order.size();
   }
   const std::vector<xls::Row*>& order = sorted.order;

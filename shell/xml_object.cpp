@@ -104,12 +104,11 @@ std::int32_t toInt32(const String& text) {
   return v;
 }
 
-String shortValue(const String& text) {
-  constexpr int kQuoted = 40;
-  if (text.Length() <= kQuoted) return text;
+String shortValue(const String& text, int most) {
+  if (text.Length() <= most) return text;
   // A surrogate pair is not cut in two.
-  const char16_t last = text[kQuoted];
-  const int n = last >= 0xD800 && last <= 0xDBFF ? kQuoted - 1 : kQuoted;
+  const char16_t last = text[most];
+  const int n = last >= 0xD800 && last <= 0xDBFF ? most - 1 : most;
   return text.SubString(1, n) + u"...";
 }
 

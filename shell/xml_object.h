@@ -83,8 +83,9 @@ bool toBool(const String& text);
 std::uint32_t toUInt32(const String& text);
 // A signed 32-bit integer as StrToInt reads it; anything else raises EConvertError.
 std::int32_t toInt32(const String& text);
-// A value from a file as a message quotes it: at most its first 40 characters, then "...".
-String shortValue(const String& text);
+// A value from a file as a message quotes it: at most its first `most` characters (a surrogate
+// pair never cut in two), then "...".
+String shortValue(const String& text, int most = 40);
 
 }  // namespace xml
 

@@ -372,8 +372,8 @@ UnicodeString MX_number_edit::remove_empty_places(const UnicodeString& text) {
   std::u16string t = text.str();
   if (!t.empty()) {
     std::u16string folded(t.size(), u'\0');
-    if (FoldStringW(MAP_FOLDDIGITS, reinterpret_cast<LPCWSTR>(t.data()), static_cast<int>(t.size()),
-                    reinterpret_cast<LPWSTR>(folded.data()), static_cast<int>(folded.size())) == static_cast<int>(t.size()))
+    if (FoldStringW(MAP_FOLDDIGITS, t.data(), static_cast<int>(t.size()), folded.data(),
+                    static_cast<int>(folded.size())) == static_cast<int>(t.size()))
       t = std::move(folded);
   }
   for (char16_t& c : t) c = plainNumberCharacter(c);

@@ -821,18 +821,31 @@ bool attributeTwice(const pugi::xml_node& n) {
 struct TreeFault {
   std::ptrdiff_t at = -1;  // the element's offset; -1: none
   bool tooDeep = false;
-  bool ampersand = false;  // a text or an attribute value holds '&' (up to the fault)
+  bool reference = false;  // a text or an attribute value holds "&name;" (up to the fault)
 };
+
+bool isNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80; }
+
+// Whether a parsed value holds "&", a name and ";": what an entity reference that nothing
+// declares leaves behind (as an escaped "&amp;name;" does).
+bool holdsReference(const char* value) {
+  for (const char* a = std::strchr(value, '&'); a; a = std::strchr(a + 1, '&')) {
+    const char* c = a + 1;
+    while (*c && isNameChar(static_cast<unsigned char>(*c))) ++c;
+    if (c > a + 1 && *c == ';') return true;
+  }
+  return false;
+}
 TreeFault treeFault(pugi::xml_document& doc, int limit) {
   struct Walker : pugi::xml_tree_walker {
     int limit;
     TreeFault fault;
     explicit Walker(int l) : limit(l) {}
     bool for_each(pugi::xml_node& n) override {
-      if (n.type() == pugi::node_pcdata && !fault.ampersand) fault.ampersand = std::strchr(n.value(), '&');
+      if (n.type() == pugi::node_pcdata && !fault.reference) fault.reference = holdsReference(n.value());
       if (n.type() != pugi::node_element) return true;
-      for (pugi::xml_attribute a = n.first_attribute(); a && !fault.ampersand; a = a.next_attribute())
-        fault.ampersand = std::strchr(a.value(), '&');
+      for (pugi::xml_attribute a = n.first_attribute(); a && !fault.reference; a = a.next_attribute())
+        fault.reference = holdsReference(a.value());
       fault.tooDeep = depth() >= limit;  // depth() counts from 0 below the document
       if (!fault.tooDeep && !attributeTwice(n)) return true;
       fault.at = std::max<std::ptrdiff_t>(0, n.offset_debug());
@@ -850,9 +863,6 @@ std::size_t undeclaredEntity(std::string_view text, std::string& name) {
   auto skipTo = [&](std::size_t from, std::string_view end) {
     const std::size_t at = text.find(end, from);
     return at == std::string_view::npos ? text.size() : at + end.size();
-  };
-  auto isNameChar = [](unsigned char c) {
-    return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80;
   };
   for (std::size_t i = 0; i < text.size();) {
     const std::string_view rest = text.substr(i);
@@ -969,7 +979,7 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
                {static_cast<long long>(line), static_cast<long long>(col)}));
   }
   // A reference to an entity nobody declared is refused, as the platform's parser does.
-  if (fault.ampersand) {
+  if (fault.reference) {
     std::string text = asParsed(again(), oneByte);
     std::string name;
     if (const std::size_t at = undeclaredEntity(text, name); at != std::string::npos) {

@@ -456,7 +456,7 @@ void Plugin::loadProjectData(LMFReader& reader) {
       String line = named ? e.reason : e.reason.IsEmpty() ? e.entry : e.entry + u": " + e.reason;
       // The readers quote short prefixes of bad values; a reason from elsewhere that quotes a
       // whole one is cut all the same.
-      if (line.Length() > kReasonLength) line = line.SubString(1, kReasonLength) + u"...";
+      line = xml::shortValue(line, kReasonLength);
       text += u"\n" + line;
     }
     viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
