@@ -398,7 +398,7 @@ THitTests TCustomListView::GetHitTestInfoAt(int X, int Y) const {
   TRect client = GetClientRect();
   THitTests out;
   if (X < 0) out << htToLeft;
-  if (X >= client.Width()) out << htToRight;
+  if (X >= itemsWidth()) out << htToRight;  // the scroll bar, when shown, or past the client
   if (Y < headerHeight()) out << htAbove;
   if (Y >= client.Height()) out << htBelow;
   if (!out.Empty()) return out;

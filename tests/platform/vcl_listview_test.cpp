@@ -208,6 +208,12 @@ TEST_F(VclListView, TheScrollBarIsDrawnBesideTheRowsWhileTheItemsDoNotFit) {
   EXPECT_FALSE(thumbAt(top));
   EXPECT_TRUE(thumbAt(bottom)) << "scrolled to the last item";
   EXPECT_LE(list->Items->Item[9]->DisplayRect(drBounds).Right, 200 - bar);
+  // A click on the bar is on no item: the selection stays.
+  TListItem* selected = list->Selected;
+  const TRect row = list->Items->Item[9]->DisplayRect(drBounds);
+  EXPECT_FALSE(list->GetHitTestInfoAt(200 - bar / 2, row.Top + 2).Contains(htOnItem));
+  vclsim::click(list, 200 - bar / 2, (list->Items->Item[8]->DisplayRect(drBounds).Top + row.Bottom) / 2);
+  EXPECT_EQ(list->Selected.get(), selected) << "a click on the scroll bar";
   list->Height = 400;
   vclsim::paintToBitmap(list, &b);
   EXPECT_EQ(ColorToRGB(b.Canvas->Pixels[200 - bar / 2][top]), ColorToRGB(clWhite)) << "no bar";
