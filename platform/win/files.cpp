@@ -584,9 +584,13 @@ BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       SetLastError(ERROR_ALREADY_EXISTS);
       return FALSE;
     }
-    if (S_ISDIR(dt.st_mode) ||
-        sharingConflict(dt.st_dev, dt.st_ino, false, false, FILE_SHARE_READ | FILE_SHARE_WRITE, true)) {
-      SetLastError(S_ISDIR(dt.st_mode) ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION);
+    // A folder or a read-only file is not replaced.
+    if (S_ISDIR(dt.st_mode) || !(dt.st_mode & S_IWUSR)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (sharingConflict(dt.st_dev, dt.st_ino, false, false, FILE_SHARE_READ | FILE_SHARE_WRITE, true)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
       return FALSE;
     }
   }

@@ -211,6 +211,14 @@ TEST_F(WinFiles, AttributesDeleteMoveAndFolders) {
 
   EXPECT_FALSE(MoveFileExW(win("plain.txt").c_str(), win(".hidden").c_str(), 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  // A read-only file or a folder is not replaced.
+  for (const char* target : {"ro.txt", "d"}) {
+    EXPECT_FALSE(MoveFileExW(win("plain.txt").c_str(), win(target).c_str(), MOVEFILE_REPLACE_EXISTING)) << target;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << target;
+    EXPECT_TRUE(fs::exists(host("plain.txt"))) << target;
+  }
+  EXPECT_TRUE(fs::is_directory(host("d")));
+  EXPECT_EQ(get("ro.txt"), "3");
   EXPECT_TRUE(MoveFileExW(win("plain.txt").c_str(), win(".hidden").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(get(".hidden"), "1");
   EXPECT_FALSE(fs::exists(host("plain.txt")));
