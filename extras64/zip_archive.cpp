@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include <wcrt.h>
@@ -56,6 +57,7 @@ constexpr std::uint32_t kLocalHeader = 0x04034b50, kCentralHeader = 0x02014b50;
 constexpr std::size_t kLocalSize = 30, kCentralSize = 46;
 constexpr std::uint16_t kEncrypted = 1, kStrongEncryption = 1 << 6, kDescriptor = 1 << 3, kUtf8Name = 1 << 11;
 constexpr std::uint16_t kAesMethod = 99;
+constexpr unsigned char kVersionZip64 = 45, kVersionAes = 51;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
 
 // The data of the extra field with the id, or null; size gets its length.
@@ -98,27 +100,31 @@ std::string fromCodePage437(const std::string& s) {
   return utf8Of(wide);
 }
 
+bool validUtf8(const std::string& s) {
+  return s.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0) > 0;
+}
+
+constexpr unsigned kUnixHost = 3;
+
 // The entry's name as UTF-8: as stored with the UTF-8 flag; else the Unicode path extra field
-// when it belongs to the stored name, else the stored name read as code page 437.
-std::string decodedName(const std::string& stored, std::uint16_t flags, const unsigned char* extra, std::size_t extraSize) {
+// when it belongs to the stored name; else as stored when a Unix host wrote valid UTF-8 (as zip
+// does there without the flag); else the stored name read as code page 437.
+std::string decodedName(const std::string& stored, std::uint16_t flags, unsigned madeBy, const unsigned char* extra, std::size_t extraSize) {
   if (flags & kUtf8Name) return stored;
   std::size_t n = 0;
   const unsigned char* p = extraField(extra, extraSize, 0x7075, n);
   if (p && n > 5 && p[0] == 1 &&
       le32(p + 1) == crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())))
     return std::string(reinterpret_cast<const char*>(p + 5), n - 5);
+  if (madeBy >> 8 == kUnixHost && validUtf8(stored)) return stored;
   return fromCodePage437(stored);
 }
 
-// Letters compared without case, as the zip library's case-insensitive search does (ASCII only).
-bool sameName(const std::string& a, const char* b) {
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
+// A name folded as the case-insensitive search compares it.
+std::string foldedName(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
 }
 
 // The traditional zip encryption: a stream cipher keyed by the password whose three keys follow
@@ -195,6 +201,13 @@ class WinZipAes {
   }
   bool encrypt(std::uint8_t* p, std::size_t n) { return crypt(p, n) && EVP_MAC_update(mac_, p, n) == 1; }
   bool decrypt(std::uint8_t* p, std::size_t n) { return EVP_MAC_update(mac_, p, n) == 1 && crypt(p, n); }
+  // Authenticates encrypted data without decrypting it.
+  bool authenticate(const std::uint8_t* p, std::size_t n) { return EVP_MAC_update(mac_, p, n) == 1; }
+  // Whether the code stored after the data is that of the data so far.
+  bool matches(const std::uint8_t stored[kCode]) {
+    std::uint8_t computed[kCode];
+    return code(computed) && CRYPTO_memcmp(stored, computed, kCode) == 0;
+  }
   // The authentication code of the data so far.
   bool code(std::uint8_t out[kCode]) {
     std::uint8_t full[EVP_MAX_MD_SIZE];
@@ -250,6 +263,33 @@ bool aesField(const unsigned char* extra, std::size_t extraSize, AesField& a) {
 
 constexpr std::size_t kInputPiece = 64 * 1024;
 
+// Where the central directory lies, from the end record (before a comment of at most 65,535
+// bytes) or the zip64 end record it follows; end: where the record that gives it starts. get
+// reads bytes at an offset of the file, of the given size.
+struct Directory {
+  std::uint64_t offset = 0, size = 0, end = 0;
+};
+template <class Get>
+bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 22 + 65535));
+  if (tail < 22) return false;
+  std::vector<unsigned char> end(tail);
+  if (!get(fileSize - tail, end.data(), tail)) return false;
+  std::size_t e = tail - 22 + 1;
+  while (e-- > 0 && le32(&end[e]) != 0x06054b50) {
+  }
+  if (e >= tail) return false;
+  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e};
+  unsigned char locator[20], record[56];
+  if (d.end >= 20 && get(d.end - 20, locator, sizeof locator) && le32(locator) == 0x07064b50 &&
+      get(le64(locator + 8), record, sizeof record) && le32(record) == 0x06064b50) {
+    d = Directory{le64(record + 48), le64(record + 40), le64(locator + 8)};
+  } else if (d.offset == kMax32 || d.size == kMax32) {
+    return false;  // a count of 0xFFFF alone is no sign of zip64: the zip library writes it for more entries
+  }
+  return true;
+}
+
 }  // namespace
 
 // The archive's file read directly, and where the current entry lies in it.
@@ -265,7 +305,18 @@ struct ZipArchive::Raw {
   }
   bool read(std::uint64_t at, void* p, std::size_t n) { return seek(at) && next(p, n); }
 
-  std::uint64_t central = 0;  // the entry's directory record
+  std::uint64_t size() {
+    if (f.zseek64_file(f.opaque, stream, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return 0;
+    const long long n = static_cast<long long>(f.ztell64_file(f.opaque, stream));
+    return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+  }
+
+  // Bytes before the archive (a program that extracts it, say): every offset it gives is
+  // counted from its start.
+  std::uint64_t lead = 0;
+  // Each entry by its folded name, the first of equal names.
+  std::unordered_map<std::string, unz64_file_pos> index;
+  std::uint64_t central = 0;  // the entry's directory record, lead included
   std::string storedName;
   std::string name;  // as UTF-8
   std::vector<unsigned char> extra;
@@ -283,6 +334,7 @@ struct ZipArchive::Decoder {
   bool checksummed = true;  // false for AES version 2, which leaves the checksum 0
   bool authenticated = false;
   std::uint64_t left = 0;  // raw bytes not yet read
+  bool drained = false;  // every raw byte given to zlib
   std::uint64_t produced = 0;  // bytes handed out, never more than the entry's size
   z_stream z = {};
   bool inflating = false;
@@ -308,9 +360,29 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
     handle_ = nullptr;
     return;
   }
-  // The entries that can be walked: a cut or damaged directory holds fewer than it claims.
+  // The lead, found as the zip library finds it; the first entry's directory record must be
+  // where it says, else the archive is not opened.
+  Directory d;
+  const bool found = findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); }, raw_->size(), d);
+  unsigned char signature[4];
+  if (found && d.end >= d.offset + d.size) raw_->lead = d.end - d.offset - d.size;
+  if (!found || d.end < d.offset + d.size ||
+      (unzGoToFirstFile(reader(handle_)) == UNZ_OK &&
+       (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) || le32(signature) != kCentralHeader))) {
+    delete raw_;
+    raw_ = nullptr;
+    unzClose(reader(handle_));
+    handle_ = nullptr;
+    return;
+  }
+  // The entries that can be walked (a cut or damaged directory holds fewer than it claims),
+  // indexed by name.
   std::uint32_t walked = 0;
-  for (int rc = unzGoToFirstFile(reader(handle_)); rc == UNZ_OK; rc = unzGoToNextFile(reader(handle_))) ++walked;
+  for (int rc = unzGoToFirstFile(reader(handle_)); rc == UNZ_OK; rc = unzGoToNextFile(reader(handle_))) {
+    ++walked;
+    unz64_file_pos at;
+    if (unzGetFilePos64(reader(handle_), &at) == UNZ_OK && loadDetails()) raw_->index.emplace(foldedName(raw_->name), at);
+  }
   entries_ = walked;
 }
 
@@ -340,8 +412,8 @@ bool ZipArchive::loadDetails() {
   Sizes sizes{info.uncompressed_size, info.compressed_size, 0};
   if (!zip64Values(extra.data(), extra.size(), sizes, false)) return false;
   Raw& r = *raw_;
-  r.central = unzGetOffset64(reader(handle_));
-  r.name = decodedName(stored, static_cast<std::uint16_t>(info.flag), extra.data(), extra.size());
+  r.central = r.lead + unzGetOffset64(reader(handle_));
+  r.name = decodedName(stored, static_cast<std::uint16_t>(info.flag), static_cast<unsigned>(info.version), extra.data(), extra.size());
   r.storedName = std::move(stored);
   r.extra = std::move(extra);
   r.method = static_cast<std::uint16_t>(info.compression_method);
@@ -368,9 +440,10 @@ bool ZipArchive::locate_file(const char* name) {
   closeEntry();
   if (!handle_ || entries_ == 0 || !name) return false;
   // Names are compared as decoded, so that every name entryName gives finds its entry.
-  for (bool more = first_file(); more; more = next_file())
-    if (sameName(raw_->name, name)) return true;
-  return false;
+  const auto at = raw_->index.find(foldedName(name));
+  if (at == raw_->index.end()) return false;
+  unz64_file_pos pos = at->second;
+  return unzGoToFilePos64(reader(handle_), &pos) == UNZ_OK && loadDetails();
 }
 
 bool ZipArchive::first_file() {
@@ -400,7 +473,7 @@ bool ZipArchive::open_file(const char* password) {
   Sizes central{le32(c + 24), le32(c + 20), le32(c + 42)};
   if (!zip64Values(r.extra.data(), r.extra.size(), central, true) || central.uncompressed != size_ || central.compressed != r.compressed)
     return false;
-  if (!r.read(central.offset, l, sizeof l) || le32(l) != kLocalHeader) return false;
+  if (!r.read(r.lead + central.offset, l, sizeof l) || le32(l) != kLocalHeader) return false;
   const std::size_t nameSize = le16(l + 26), extraSize = le16(l + 28);
   std::vector<unsigned char> local(nameSize + extraSize);
   if (!r.next(local.data(), local.size())) return false;
@@ -412,42 +485,73 @@ bool ZipArchive::open_file(const char* password) {
     if (le32(l + 14) != crc_ || own.uncompressed != size_ || own.compressed != r.compressed) return false;
   }
   if (flags_ & kStrongEncryption) return false;
+  const std::uint64_t data = r.lead + central.offset + sizeof l + local.size();
 
+  decoder_ = startDecoder(data, password);
+  // An encrypted entry is read whole once before any byte of it is handed out, so that a wrong
+  // password that passes the header's check gives no data: AES data is authenticated by its
+  // code, the traditional cipher's is decrypted and inflated for its checksum.
+  if (decoder_ && encrypted_) {
+    std::vector<std::uint8_t> scratch(kInputPiece);
+    bool whole = true;
+    if (decoder_->aes) {
+      for (std::uint64_t left = decoder_->left; whole && left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, scratch.size()));
+        whole = r.next(scratch.data(), n) && decoder_->aes->authenticate(scratch.data(), n);
+        left -= n;
+      }
+      std::uint8_t stored[WinZipAes::kCode];
+      whole = whole && r.next(stored, sizeof stored) && decoder_->aes->matches(stored);
+    } else {
+      std::uint64_t bytes = 0;
+      uLong crc = crc32(0, nullptr, 0);
+      for (int n; (n = readEntry(scratch.data(), static_cast<unsigned>(scratch.size()))) > 0; bytes += static_cast<std::uint64_t>(n))
+        crc = crc32(crc, scratch.data(), static_cast<uInt>(n));
+      whole = complete(bytes, static_cast<std::uint32_t>(crc));
+    }
+    closeEntry();
+    if (whole) decoder_ = startDecoder(data, password);
+  }
+  entryOpen_ = decoder_ != nullptr;
+  return entryOpen_;
+}
+
+ZipArchive::Decoder* ZipArchive::startDecoder(std::uint64_t data, const char* password) {
+  Raw& r = *raw_;
+  if (!r.seek(data)) return nullptr;
   auto d = std::make_unique<Decoder>();
   d->left = r.compressed;
   std::uint16_t method = r.method;
   if (method == kAesMethod) {
     AesField a;
-    if (!encrypted_ || !password || !aesField(r.extra.data(), r.extra.size(), a)) return false;
+    if (!encrypted_ || !password || !aesField(r.extra.data(), r.extra.size(), a)) return nullptr;
     const std::size_t salt = WinZipAes::saltSize(a.strength);
-    if (d->left < salt + WinZipAes::kCheck + WinZipAes::kCode) return false;
+    if (d->left < salt + WinZipAes::kCheck + WinZipAes::kCode) return nullptr;
     std::uint8_t head[16 + WinZipAes::kCheck], check[WinZipAes::kCheck];
     d->aes = std::make_unique<WinZipAes>();
-    if (!r.next(head, salt + WinZipAes::kCheck) || !d->aes->start(password, a.strength, head, check)) return false;
-    if (std::memcmp(check, head + salt, WinZipAes::kCheck) != 0) return false;  // a wrong password
+    if (!r.next(head, salt + WinZipAes::kCheck) || !d->aes->start(password, a.strength, head, check)) return nullptr;
+    if (std::memcmp(check, head + salt, WinZipAes::kCheck) != 0) return nullptr;  // a wrong password
     d->left -= salt + WinZipAes::kCheck + WinZipAes::kCode;
     d->checksummed = a.version == 1;
     method = a.method;
   } else if (encrypted_) {
-    if (!password || d->left < kCryptHeader) return false;
+    if (!password || d->left < kCryptHeader) return nullptr;
     d->cipher = std::make_unique<ZipCipher>(password);
     std::uint8_t header[kCryptHeader];
     // The check byte is the checksum's top byte, or the time's with a trailing data descriptor.
     const std::uint8_t check = static_cast<std::uint8_t>(flags_ & kDescriptor ? details_.dosDate >> 8 : crc_ >> 24);
-    if (!r.next(header, kCryptHeader)) return false;
+    if (!r.next(header, kCryptHeader)) return nullptr;
     d->cipher->decode(header, kCryptHeader);
-    if (header[kCryptHeader - 1] != check) return false;
+    if (header[kCryptHeader - 1] != check) return nullptr;
     d->left -= kCryptHeader;
   }
-  if (method != 0 && method != Z_DEFLATED) return false;
+  if (method != 0 && method != Z_DEFLATED) return nullptr;
   if (method == Z_DEFLATED) {
     d->in.resize(kInputPiece);
-    if (inflateInit2(&d->z, -MAX_WBITS) != Z_OK) return false;
+    if (inflateInit2(&d->z, -MAX_WBITS) != Z_OK) return nullptr;
     d->inflating = true;
   }
-  decoder_ = d.release();
-  entryOpen_ = true;
-  return true;
+  return d.release();
 }
 
 namespace {
@@ -462,8 +566,8 @@ long pull(Raw& r, Decoder& d, std::uint8_t* p, std::size_t n) {
   if (d.aes) {
     if (n > 0 && !d.aes->decrypt(p, n)) return -1;
     if (d.left == 0 && !d.authenticated) {
-      std::uint8_t stored[WinZipAes::kCode], computed[WinZipAes::kCode];
-      if (!r.next(stored, sizeof stored) || !d.aes->code(computed) || CRYPTO_memcmp(stored, computed, sizeof stored) != 0) return -1;
+      std::uint8_t stored[WinZipAes::kCode];
+      if (!r.next(stored, sizeof stored) || !d.aes->matches(stored)) return -1;
       d.authenticated = true;
     }
   }
@@ -494,21 +598,25 @@ int ZipArchive::decode(void* buffer, unsigned count) {
   d.z.next_out = static_cast<Bytef*>(buffer);
   d.z.avail_out = count;
   while (d.z.avail_out > 0 && !d.ended) {
-    if (d.z.avail_in == 0) {
+    if (d.z.avail_in == 0 && !d.drained) {
       const long n = pull(*raw_, d, d.in.data(), d.in.size());
       if (n < 0) {
         d.failed = true;
         return UNZ_BADZIPFILE;
       }
-      if (n == 0) break;  // cut short: the size and checksum tests find it
+      d.drained = n == 0;
       d.z.next_in = d.in.data();
       d.z.avail_in = static_cast<uInt>(n);
     }
+    // With every raw byte given, zlib can still hold output an earlier call had no room for.
+    const uInt room = d.z.avail_out;
     const int rc = inflate(&d.z, Z_NO_FLUSH);
     if (rc == Z_STREAM_END) d.ended = true;
     else if (rc != Z_OK && rc != Z_BUF_ERROR) {
       d.failed = true;
       return UNZ_BADZIPFILE;
+    } else if (d.drained && d.z.avail_out == room) {
+      break;  // cut short: the size and checksum tests find it
     }
   }
   return static_cast<int>(count - d.z.avail_out);
@@ -541,10 +649,15 @@ bool ZipArchive::wholeEntry(std::uint64_t bytes, std::uint32_t crc) {
       bytes += static_cast<std::uint64_t>(n);
     }
   }
-  const bool ok = d && !d->failed && (!d->inflating || d->ended) && (!d->aes || d->authenticated) && bytes == size_ &&
-                  (crc == crc_ || !d->checksummed);
+  const bool ok = complete(bytes, crc);
   closeEntry();
   return ok;
+}
+
+bool ZipArchive::complete(std::uint64_t bytes, std::uint32_t crc) const {
+  const Decoder* d = decoder_;
+  return d && !d->failed && (!d->inflating || d->ended) && (!d->aes || d->authenticated) && bytes == size_ &&
+         (crc == crc_ || !d->checksummed);
 }
 
 bool ZipArchive::extract_file(const std::u16string& path) {
@@ -630,10 +743,12 @@ bool copyBytes(const std::u16string& from, const WCHAR* to) {
   return ok;
 }
 
-// The zip library takes only stored and deflated entries: an AES entry is written as a raw
-// deflated one with its AES extra field, and its method is set to 99 in the local header and
-// the directory once the archive is closed.
-bool markAesEntries(const WCHAR* path) {
+// Once the archive is closed, the last entries of its directory, those written here: the zip
+// library takes only stored and deflated entries, so an AES entry is written as a raw deflated
+// one with its AES extra field, and its method is set to 99 in the local header and the
+// directory. The version needed to extract is made the same in both: 5.1 for AES, else 4.5
+// (the zip64 extra field the local header always has); the zip library gives the directory 2.0.
+bool finishEntries(const WCHAR* path, std::uint64_t written) {
   zlib_filefunc64_def f = fileFunctions();
   const std::string utf8 = utf8Of(path);
   voidpf file = f.zopen64_file(f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING);
@@ -647,48 +762,43 @@ bool markAesEntries(const WCHAR* path) {
   };
   bool ok = f.zseek64_file(f.opaque, file, 0, ZLIB_FILEFUNC_SEEK_END) == 0;
   const std::uint64_t size = ok ? f.ztell64_file(f.opaque, file) : 0;
-  // The end record, before a comment of at most 65,535 bytes.
-  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, 22 + 65535));
-  std::vector<unsigned char> end(tail);
-  ok = ok && tail >= 22 && get(size - tail, end.data(), tail);
-  std::size_t e = tail >= 22 ? tail - 22 + 1 : 0;
-  while (ok && e-- > 0 && le32(&end[e]) != 0x06054b50) {
-  }
-  ok = ok && e < tail;
-  std::uint64_t cdSize = ok ? le32(&end[e + 12]) : 0, cdOffset = ok ? le32(&end[e + 16]) : 0;
-  if (ok && (cdOffset == kMax32 || cdSize == kMax32 || le16(&end[e + 10]) == 0xFFFF)) {
-    unsigned char locator[20], record[56];
-    const std::uint64_t endAt = size - tail + e;
-    ok = endAt >= 20 && get(endAt - 20, locator, sizeof locator) && le32(locator) == 0x07064b50 &&
-         get(le64(locator + 8), record, sizeof record) && le32(record) == 0x06064b50;
-    cdSize = ok ? le64(record + 40) : 0;
-    cdOffset = ok ? le64(record + 48) : 0;
-  }
+  Directory d;
+  ok = ok && findDirectory(get, size, d);
   std::vector<unsigned char> cd;
   if (ok) {
-    cd.resize(static_cast<std::size_t>(cdSize));
-    ok = get(cdOffset, cd.data(), cd.size());
+    cd.resize(static_cast<std::size_t>(d.size));
+    ok = get(d.offset, cd.data(), cd.size());
   }
-  bool changed = false;
+  std::vector<std::size_t> records;
   for (std::size_t p = 0; ok && p + kCentralSize <= cd.size();) {
-    unsigned char* h = &cd[p];
+    const unsigned char* h = &cd[p];
     const std::size_t n = le16(h + 28), x = le16(h + 30), k = le16(h + 32);
-    if (le32(h) != kCentralHeader || p + kCentralSize + n + x + k > cd.size()) {
-      ok = false;
-      break;
-    }
-    const unsigned char* extra = h + kCentralSize + n;
+    if (le32(h) != kCentralHeader || p + kCentralSize + n + x + k > cd.size()) ok = false;
+    records.push_back(p);
+    p += kCentralSize + n + x + k;
+  }
+  ok = ok && records.size() >= written;
+  for (std::size_t i = records.size() - (ok ? written : 0); ok && i < records.size(); ++i) {
+    unsigned char* h = &cd[records[i]];
+    const unsigned char* extra = h + kCentralSize + le16(h + 28);
+    const std::size_t x = le16(h + 30);
     AesField a;
     if (aesField(extra, x, a) && le16(h + 10) == a.method) {
       Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
-      const unsigned char method[2] = {kAesMethod, 0};
-      ok = zip64Values(extra, x, s, true) && put(s.offset + 8, method, 2);
-      std::memcpy(h + 10, method, 2);
-      changed = true;
+      // The local header's version needed and method; its flag between them kept.
+      unsigned char head[6];
+      ok = zip64Values(extra, x, s, true) && get(s.offset + 4, head, sizeof head);
+      head[0] = kVersionAes, head[1] = 0, head[4] = kAesMethod, head[5] = 0;
+      ok = ok && put(s.offset + 4, head, sizeof head);
+      h[6] = kVersionAes;
+      h[10] = kAesMethod;
+      h[11] = 0;
+    } else {
+      h[6] = kVersionZip64;
     }
-    p += kCentralSize + n + x + k;
+    h[7] = 0;
   }
-  if (ok && changed) ok = put(cdOffset, cd.data(), cd.size());
+  if (ok && written) ok = put(d.offset, cd.data(), cd.size());
   return f.zclose_file(f.opaque, file) == 0 && ok;
 }
 
@@ -747,7 +857,7 @@ bool ZipArchiveWriter::close() {
   bool ok = finishAes() && !failed_;
   ok = zipClose(writer(handle_), nullptr) == ZIP_OK && ok;
   handle_ = nullptr;
-  if (ok && aesWritten_) ok = markAesEntries(replacement_->path());
+  if (ok && written_) ok = finishEntries(replacement_->path(), written_);
   ok = ok && replacement_->commit();
   if (!ok) replacement_->discard();
   failed_ = !ok;
@@ -766,9 +876,11 @@ void ZipArchiveWriter::begin_write_file(const char* name, const ZipEntryDetails*
 bool ZipArchiveWriter::openEntry(const char* name, const void* info, bool raw, int flags, const void* extra, unsigned extraSize) {
   // Made by NTFS, format 4.5; names in UTF-8; deflate level 3. The zip64 extra is always
   // written so that entries of 4 GiB and more can be closed.
-  return zipOpenNewFileInZip4_64(writer(handle_), name, static_cast<const zip_fileinfo*>(info), extra, extraSize, extra, extraSize,
-                                 nullptr, Z_DEFLATED, 3, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                 0x0A2D, flags, 1) == ZIP_OK;
+  const bool ok = zipOpenNewFileInZip4_64(writer(handle_), name, static_cast<const zip_fileinfo*>(info), extra, extraSize, extra,
+                                          extraSize, nullptr, Z_DEFLATED, 3, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                          Z_DEFAULT_STRATEGY, nullptr, 0, 0x0A2D, flags, 1) == ZIP_OK;
+  if (ok) ++written_;
+  return ok;
 }
 
 void ZipArchiveWriter::begin_write_file(const char* name, const char* password, const ZipEntryDetails* details) {
@@ -800,7 +912,6 @@ void ZipArchiveWriter::begin_write_file(const char* name, const char* password, 
   static const unsigned char kAesExtra[] = {0x01, 0x99, 7, 0, 1, 0, 'A', 'E', WinZipAes::kStrength, Z_DEFLATED, 0};
   if (!openEntry(name ? name : "-", details ? &info : nullptr, true, 0x0801, kAesExtra, sizeof kAesExtra)) fail("begin_write_file");
   aes_ = entry.release();
-  aesWritten_ = true;
   if (!writePiece(salt, sizeof salt) || !writePiece(check, sizeof check)) fail("write_file");
 }
 

@@ -63,12 +63,17 @@ class ZipArchive {
   // Closes the open entry: whether it gave its size in bytes with its checksum (and, for AES,
   // its authentication code).
   bool wholeEntry(std::uint64_t bytes, std::uint32_t crc);
+  // Whether the open entry gave its whole data: its size, checksum and authentication code.
+  bool complete(std::uint64_t bytes, std::uint32_t crc) const;
   // Up to count bytes of the open entry, decrypted and inflated; 0 at its end, negative when
   // the data is damaged or cannot be read.
   int readEntry(void* buffer, unsigned count);
   int decode(void* buffer, unsigned count);  // readEntry's work, before the size test
   struct Decoder;
   struct Raw;
+  // The entry's data from its start (at the offset), decrypted with the password; null when
+  // it cannot be read or the password fails the header's check.
+  Decoder* startDecoder(std::uint64_t data, const char* password);
 
   void* handle_ = nullptr;
   Raw* raw_ = nullptr;
@@ -132,7 +137,7 @@ class ZipArchiveWriter {
   char* password_ = nullptr;
   Mx_Replacement* replacement_ = nullptr;
   AesEntry* aes_ = nullptr;
-  bool aesWritten_ = false;
+  std::uint64_t written_ = 0;  // entries opened here
   bool failed_ = false;
   bool closed_ = false;
 };

@@ -1,5 +1,6 @@
 // 100 MB of project data written and read through FileLMFWriter and FileLMFReader, against the
-// same entries written and read with the zip library called directly.
+// same entries written and read with the zip library called directly; the same data written and
+// read under a password (AES); and every entry of archives of many small entries found by name.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "extras64/file_lmf.h"
+#include "extras64/zip_archive.h"
 #include "winsim.h"
 
 namespace {
@@ -94,7 +96,75 @@ void BM_MinizipDirect(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
+// Written under a password: AES entries.
+void writeAes(const std::u16string& win) {
+  const std::string& data = entryData();
+  ZipArchiveWriter w(win, true, "password");
+  for (int i = 0; i < kEntries; ++i) {
+    w.begin_write_file(winsim::utf16ToUtf8(entryName(i)).c_str(), nullptr);
+    w.write_file(data.data(), data.size());
+  }
+}
+
+void BM_AesWrite(benchmark::State& state) {
+  const std::string path = hostPath("c.zip");
+  for (auto _ : state) writeAes(winsim::toWindowsPath(path));
+  state.SetBytesProcessed(state.iterations() * kEntries * static_cast<std::int64_t>(kEntrySize));
+  std::filesystem::remove(path);
+}
+
+// The AES entries read in 16 KiB pieces, as extract does.
+void BM_AesRead(benchmark::State& state) {
+  const std::string path = hostPath("c.zip");
+  const std::u16string win = winsim::toWindowsPath(path);
+  writeAes(win);
+  std::vector<char> buffer(16 * 1024);
+  for (auto _ : state) {
+    ZipArchive z(win, "password");
+    for (int i = 0; i < kEntries; ++i) {
+      std::uint64_t total = 0;
+      if (z.locate_file(winsim::utf16ToUtf8(entryName(i)).c_str()))
+        for (std::uint64_t n; (n = z.read_file(buffer.data(), buffer.size())) != 0;) total += n;
+      if (total != kEntrySize) {
+        state.SkipWithError("read failed");
+        break;
+      }
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kEntries * static_cast<std::int64_t>(kEntrySize));
+  std::filesystem::remove(path);
+}
+
+// Every entry of an archive of state.range(0) small entries found by name, in archive order.
+void BM_LocateEveryEntry(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const std::string path = hostPath("d.zip");
+  const std::u16string win = winsim::toWindowsPath(path);
+  std::vector<std::string> names;
+  {
+    ZipArchiveWriter w(win, true, nullptr);
+    for (int i = 0; i < entries; ++i) {
+      names.push_back("Carbonet/Entry" + std::to_string(i) + ".xml");
+      w.begin_write_file(names.back().c_str(), nullptr);
+      w.write_file("<row/>", 6);
+    }
+  }
+  for (auto _ : state) {
+    ZipArchive z(win, nullptr);
+    for (const std::string& name : names)
+      if (!z.locate_file(name.c_str())) {
+        state.SkipWithError("entry not found");
+        break;
+      }
+  }
+  state.SetItemsProcessed(state.iterations() * entries);
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AesWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AesRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LocateEveryEntry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MinizipDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FileLMF)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -31,11 +31,21 @@ std::string bytesOf(std::size_t n, unsigned seed) {
   return s;
 }
 
+// Python: versions(z, v) asserts that every entry's local header and directory record give v
+// as the version needed to extract.
+const std::string kSameVersionNeeded =
+    "import struct\n"
+    "def versions(z, v):\n"
+    "    for i in z.infolist():\n"
+    "        z.fp.seek(i.header_offset); local = struct.unpack('<4sH', z.fp.read(6))[1]\n"
+    "        assert (local, i.extract_version) == (v, v), (i.filename, local, i.extract_version)\n";
+
 bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
 // A zip archive of one stored entry whose directory claims the given uncompressed size; a
-// claimed size from 4 GiB on is given in a zip64 extra field of the directory.
-std::string storedZip(const std::string& name, const std::string& data, std::uint64_t claimed) {
+// claimed size from 4 GiB on is given in a zip64 extra field of the directory. madeBy: the
+// directory's "version made by" (host in the high byte).
+std::string storedZip(const std::string& name, const std::string& data, std::uint64_t claimed, unsigned madeBy = 20) {
   const bool zip64 = claimed >= 0xFFFFFFFFu;
   const auto claimedSize = static_cast<std::uint32_t>(zip64 ? 0xFFFFFFFFu : claimed);
   auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
@@ -46,13 +56,35 @@ std::string storedZip(const std::string& name, const std::string& data, std::uin
   u32(z, 0x04034b50), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size), u32(z, claimedSize);
   u16(z, static_cast<unsigned>(name.size())), u16(z, 0), z += name, z += data;
   const auto cd = static_cast<std::uint32_t>(z.size());
-  u32(z, 0x02014b50), u16(z, 20), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size);
+  u32(z, 0x02014b50), u16(z, madeBy), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size);
   u32(z, claimedSize), u16(z, static_cast<unsigned>(name.size())), u16(z, zip64 ? 12 : 0), u16(z, 0), u16(z, 0), u16(z, 0);
   u32(z, 0), u32(z, 0), z += name;
   if (zip64) u16(z, 1), u16(z, 8), u32(z, static_cast<std::uint32_t>(claimed)), u32(z, static_cast<std::uint32_t>(claimed >> 32));
   const auto cdSize = static_cast<std::uint32_t>(z.size()) - cd;
   u32(z, 0x06054b50), u16(z, 0), u16(z, 0), u16(z, 1), u16(z, 1), u32(z, cdSize), u32(z, cd), u16(z, 0);
   return z;
+}
+
+// Reads the entry by every road a caller takes: extract_file, read_text, read_file in 16 KiB
+// pieces and one read_file of the whole size; each must give the data and nothing but it.
+void expectEveryRoadReads(ZipArchive& z, const char* name, const std::string& data, const TempDir& dir) {
+  SCOPED_TRACE(name);
+  ASSERT_TRUE(z.locate_file(name));
+  ASSERT_EQ(z.entrySize(), data.size());
+  EXPECT_TRUE(z.extract_file(dir.win("road.out")));
+  EXPECT_TRUE(dir.get("road.out") == data);
+  std::u16string text;
+  EXPECT_TRUE(z.read_text(name, text));
+  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2) == data.substr(0, data.size() / 2 * 2));
+  ASSERT_TRUE(z.locate_file(name));
+  std::string got, piece(16 * 1024, '\0');
+  for (std::uint64_t n; (n = z.read_file(piece.data(), piece.size())) != 0;) got.append(piece.data(), static_cast<std::size_t>(n));
+  EXPECT_EQ(got.size(), data.size());
+  EXPECT_TRUE(got == data);
+  ASSERT_TRUE(z.locate_file(name));
+  std::string whole(data.size(), '\0');
+  EXPECT_EQ(z.read_file(whole.data(), whole.size()), data.size());
+  EXPECT_TRUE(whole == data);
 }
 
 class Zip : public ::testing::Test {
@@ -136,9 +168,13 @@ TEST_F(Zip, ArchiveIsReadByOtherTools) {
       "assert z.read('Carbonet/Zażółć.txt').decode() == 'gęś'\n"
       "i = z.getinfo('Carbonet/DataSheet.xml')\n"
       "assert i.compress_type == zipfile.ZIP_DEFLATED and i.file_size == 300000\n"
-      "assert i.flag_bits & 0x800 and i.create_version == 45 and i.create_system == 10, (i.flag_bits, i.create_version, i.create_system)\n";
+      "assert i.flag_bits & 0x800 and i.create_version == 45 and i.create_system == 10, (i.flag_bits, i.create_version, i.create_system)\n"
+      + kSameVersionNeeded + "versions(z, 45)\n";
   dir.put("check.py", py);
   EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + path + "'").c_str()), 0);
+  if (!haveTool("7z") || !haveTool("bsdtar")) GTEST_SKIP() << "7z or bsdtar missing";
+  for (const char* command : {"unzip -l", "7z t", "bsdtar -tf"})
+    EXPECT_EQ(std::system((std::string(command) + " '" + path + "' >/dev/null").c_str()), 0) << command;
 }
 
 TEST_F(Zip, EmptyPathKeepsNoArchive) {
@@ -539,7 +575,8 @@ TEST_F(Zip, APasswordGivesAesEntriesThatOtherToolsExtract) {
       "    assert i.extra[:4] == b'\\x01\\x99\\x07\\x00', i.extra\n"
       "    version, ae, strength, method = struct.unpack('<H2sBH', i.extra[4:11])\n"
       "    assert (version, ae, strength, method) == (1, b'AE', 3, 8), (version, ae, strength, method)\n"
-      "assert z.getinfo('secret.bin').CRC == zlib.crc32(open(sys.argv[2], 'rb').read())\n";
+      "assert z.getinfo('secret.bin').CRC == zlib.crc32(open(sys.argv[2], 'rb').read())\n"
+      + kSameVersionNeeded + "versions(z, 51)\n";
   dir.put("check.py", py);
   EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + dir.host("aes.zip") + "' '" + dir.host("own.bin") + "'").c_str()), 0);
   const std::string archive = "'" + dir.host("aes.zip") + "'";
@@ -547,6 +584,7 @@ TEST_F(Zip, APasswordGivesAesEntriesThatOtherToolsExtract) {
   fs::create_directories(dir.path() / "bsd");
   EXPECT_EQ(std::system(("7z x -y -pPW -o'" + dir.host("7z") + "' " + archive + " >/dev/null").c_str()), 0);
   EXPECT_EQ(std::system(("bsdtar -x --passphrase PW -C '" + dir.host("bsd") + "' -f " + archive).c_str()), 0);
+  EXPECT_EQ(std::system(("unzip -l " + archive + " >/dev/null").c_str()), 0);
   for (const char* folder : {"7z", "bsd"}) {
     EXPECT_TRUE(dir.get(std::string(folder) + "/secret.bin") == data) << folder;
     EXPECT_EQ(dir.get(std::string(folder) + "/small.txt"), small) << folder;
@@ -609,7 +647,8 @@ std::uint64_t zerosRead(ZipArchive& z) {
 
 TEST_F(Zip, EntriesOfFourGibibytesAndMoreReadWhole) {
   if (fs::space(dir.path()).available < (256u << 20)) GTEST_SKIP() << "less than 256 MiB free for the archives";
-  const std::uint64_t size = (1ull << 32) + (100ull << 20);
+  // Not a multiple of the pieces read: the last bytes come after the raw data is all read.
+  const std::uint64_t size = (1ull << 32) + (100ull << 20) + 7;
   std::vector<std::string> archives{"own.zip"};
   // Python writes its archive while the project's writer writes the other.
   FILE* python = nullptr;
@@ -728,6 +767,18 @@ TEST_F(Zip, CloseReportsAnArchiveThatCannotBePutInPlace) {
   }
   ZipArchive z(win("p.lmf"), nullptr);
   EXPECT_EQ(z.entryCount(), 1u);
+  {
+    // A read-only archive is not replaced, and the close says so.
+    const std::string before = dir.get("p.lmf");
+    fs::permissions(dir.path() / "p.lmf", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    FileLMFWriter w(win("p.lmf"), u"", true);
+    ASSERT_TRUE(w.open(u"new"));
+    ASSERT_TRUE(w.write("data", 4));
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(dir.get("p.lmf"), before);
+    EXPECT_EQ(leftovers("p.lmf"), std::vector<std::string>{});
+    fs::permissions(dir.path() / "p.lmf", fs::perms::owner_write, fs::perm_options::add);
+  }
   FileLMFWriter ok(win("q.lmf"), u"", true);
   ASSERT_TRUE(ok.open(u"a"));
   EXPECT_TRUE(ok.close());
@@ -737,17 +788,33 @@ TEST_F(Zip, CloseReportsAnArchiveThatCannotBePutInPlace) {
   EXPECT_FALSE(none.close());
 }
 
-TEST_F(Zip, NamesWithoutTheUtf8FlagAreCodePage437) {
-  // 0x84 is "ä" in code page 437.
-  dir.put("cp.zip", storedZip("\x84pfel.txt", "data", 4));
-  FileLMFReader r(win("cp.zip"), u"");
-  std::vector<std::u16string> names;
-  r.entryNames(names);
-  ASSERT_EQ(names, std::vector<std::u16string>{u"äpfel.txt"});
-  ASSERT_TRUE(r.open(names[0].c_str()));
-  char got[8] = {};
-  EXPECT_EQ(r.read(got, sizeof got), 4);
-  EXPECT_EQ(std::string(got, 4), "data");
+TEST_F(Zip, NamesWithoutTheUtf8FlagAreCodePage437UnlessAUnixHostWroteUtf8) {
+  struct Case {
+    const char* stored;
+    unsigned madeBy;
+    const char16_t* listed;
+  };
+  // 0x84 is "ä" in code page 437; "ü" in UTF-8 is C3 BC, "├╝" in code page 437.
+  for (const Case& c : {Case{"\x84pfel.txt", 20, u"äpfel.txt"}, Case{"\x84pfel.txt", 0x031E, u"äpfel.txt"},
+                        Case{"M\xC3\xBCller.txt", 0x031E, u"Müller.txt"}, Case{"M\xC3\xBCller.txt", 20, u"M├╝ller.txt"},
+                        Case{"M\xC3\xBCller.txt", 0x0B1E, u"M├╝ller.txt"}}) {
+    SCOPED_TRACE(c.stored);
+    dir.put("cp.zip", storedZip(c.stored, "data", 4, c.madeBy));
+    FileLMFReader r(win("cp.zip"), u"");
+    std::vector<std::u16string> names;
+    r.entryNames(names);
+    ASSERT_EQ(names, std::vector<std::u16string>{c.listed});
+    ASSERT_TRUE(r.open(names[0].c_str()));
+    char got[8] = {};
+    EXPECT_EQ(r.read(got, sizeof got), 4);
+    EXPECT_EQ(std::string(got, 4), "data");
+  }
+  if (!haveTool("zip")) GTEST_SKIP() << "zip missing";
+  dir.put("Müller.txt", "data");
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q m.zip Müller.txt").c_str()), 0);
+  ZipArchive z(win("m.zip"), nullptr);
+  ASSERT_TRUE(z.first_file());
+  EXPECT_STREQ(z.entryName(), "Müller.txt");
 }
 
 TEST_F(Zip, AnEntryCountIsWhatCanBeWalked) {
@@ -810,6 +877,149 @@ TEST_F(Zip, DataPastTheEntrysSizeIsNeverHandedOut) {
   ASSERT_TRUE(z.locate_file("t.txt"));
   EXPECT_FALSE(z.extract_file(win("out.bin")));
   EXPECT_FALSE(fs::exists(dir.path() / "out.bin"));
+}
+
+// Deflated entries of other programs whose last bytes come out of zlib after their raw data is
+// all read, and stored ones, at sizes that are no multiple of any piece.
+TEST_F(Zip, EntriesOfOtherProgramsReadWholeByEveryRoad) {
+  if (!haveTool("zip") || !haveTool("python3")) GTEST_SKIP() << "zip or python3 missing";
+  std::string text;
+  while (text.size() < 1048583) text += "a line of repeated text, ";
+  struct Entry {
+    const char* name;
+    std::string data;
+  };
+  const std::vector<Entry> entries{{"zeros49159", std::string(49159, '\0')},  {"text49159", text.substr(0, 49159)},
+                                   {"zeros1048583", std::string(1048583, '\0')}, {"text1048583", text.substr(0, 1048583)},
+                                   {"mixed1000", bytesOf(1000, 16)},             {"one", "x"}};
+  for (const Entry& e : entries) dir.put(e.name, e.data);
+  const std::string py =
+      "import sys, zipfile\n"
+      "names = sys.argv[1:]\n"
+      "for level in (1, 6, 9):\n"
+      "    with zipfile.ZipFile('py%d.zip' % level, 'w', zipfile.ZIP_DEFLATED, compresslevel=level) as z:\n"
+      "        for n in names: z.write(n)\n"
+      "    with zipfile.ZipFile('py%d64.zip' % level, 'w', zipfile.ZIP_DEFLATED, compresslevel=level) as z:\n"
+      "        for n in names:\n"
+      "            with open(n, 'rb') as f, z.open(n, 'w', force_zip64=True) as out: out.write(f.read())\n";
+  dir.put("make.py", py);
+  std::string names;
+  for (const Entry& e : entries) names += std::string(" ") + e.name;
+  const std::string in = "cd '" + dir.path().string() + "' && ";
+  ASSERT_EQ(std::system((in + "python3 make.py" + names).c_str()), 0);
+  ASSERT_EQ(std::system((in + "zip -q -0 zip0.zip" + names + " && zip -q -1 zip1.zip" + names + " && zip -q -9 zip9.zip" + names +
+                         " && zip -q -fz zipfz.zip" + names)
+                            .c_str()),
+            0);
+  for (const char* archive : {"py1.zip", "py6.zip", "py9.zip", "py164.zip", "py664.zip", "py964.zip", "zip0.zip", "zip1.zip",
+                              "zip9.zip", "zipfz.zip"}) {
+    SCOPED_TRACE(archive);
+    ZipArchive z(win(archive), nullptr);
+    for (const Entry& e : entries) expectEveryRoadReads(z, e.name, e.data, dir);
+  }
+}
+
+// A wrong password that passes the one-byte check of the traditional cipher (about one in 256),
+// or AES data spoilt past the password check, is refused at the open: no byte is handed out.
+TEST_F(Zip, AWrongPasswordGivesNoData) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip missing";
+  const std::string data = bytesOf(30000, 17);
+  dir.put("a.bin", data);
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -P PW deflated.zip a.bin && zip -q -0 -P PW stored.zip a.bin").c_str()), 0);
+  for (const char* archive : {"deflated.zip", "stored.zip"}) {
+    SCOPED_TRACE(archive);
+    ZipArchive z(win(archive), nullptr);
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    // Among 2,000 wrong passwords some pass the check byte.
+    int opened = 0;
+    for (int i = 0; i < 2000; ++i) opened += z.open_file(("wrong" + std::to_string(i)).c_str());
+    EXPECT_EQ(opened, 0);
+    std::string got(100, '\0');
+    EXPECT_EQ(z.read_file(got.data(), got.size()), 0u);
+    ASSERT_TRUE(z.open_file("PW"));
+    EXPECT_EQ(z.read_file(got.data(), got.size()), got.size());
+    EXPECT_EQ(got, data.substr(0, got.size()));
+  }
+  {
+    ZipArchiveWriter w(win("aes.zip"), true, "PW");
+    w.begin_write_file("a.bin", nullptr);
+    w.write_file(data.data(), data.size());
+  }
+  // The salt (16 bytes) and the password check (2) follow the local header (30 + name + extra).
+  std::string zip = dir.get("aes.zip");
+  const std::size_t start = 30 + 5 + static_cast<unsigned char>(zip[28]) + 256 * static_cast<unsigned char>(zip[29]) + 18;
+  zip[start + 100] = static_cast<char>(zip[start + 100] ^ 1);
+  dir.put("aes.zip", zip);
+  ZipArchive z(win("aes.zip"), "PW");
+  ASSERT_TRUE(z.locate_file("a.bin"));
+  EXPECT_FALSE(z.open_file());
+  std::string got(100, '\0');
+  EXPECT_EQ(z.read_file(got.data(), got.size()), 0u);
+  dir.put("out.bin", "kept");
+  ASSERT_TRUE(z.locate_file("a.bin"));
+  EXPECT_FALSE(z.extract_file(win("out.bin")));
+  EXPECT_EQ(dir.get("out.bin"), "kept");
+}
+
+// Names are found through the index: the first of equal names, and the walk goes on from the
+// entry found.
+TEST_F(Zip, LocateFindsTheFirstOfEqualNamesAndTheWalkGoesOn) {
+  {
+    ZipArchiveWriter w(win("d.zip"), true, nullptr);
+    for (const char* name : {"a", "B", "c"}) w.write_text(name, u"first", false);
+  }
+  {
+    ZipArchiveWriter w(win("d.zip"), false, nullptr);
+    w.write_text("b", u"later", false);
+  }
+  ZipArchive z(win("d.zip"), nullptr);
+  ASSERT_EQ(z.entryCount(), 4u);
+  std::u16string text;
+  ASSERT_TRUE(z.read_text("b", text));
+  EXPECT_EQ(text, u"first");
+  ASSERT_TRUE(z.locate_file("b"));
+  EXPECT_STREQ(z.entryName(), "B");
+  ASSERT_TRUE(z.next_file());
+  EXPECT_STREQ(z.entryName(), "c");
+  ASSERT_TRUE(z.next_file());
+  EXPECT_STREQ(z.entryName(), "b");
+  EXPECT_FALSE(z.next_file());
+  EXPECT_FALSE(z.locate_file("d"));
+}
+
+// Data before the archive (a program that extracts it): its offsets count from the archive's
+// start, found from the end record.
+TEST_F(Zip, ArchivesWithDataBeforeThemAreRead) {
+  const std::string data = bytesOf(70001, 18);
+  {
+    ZipArchiveWriter w(win("own.zip"), true, nullptr);
+    w.begin_write_file("a.bin", nullptr);
+    w.write_file(data.data(), data.size());
+    w.write_text("b.txt", u"text", false);
+  }
+  std::vector<std::string> archives{"own.zip"};
+  if (haveTool("zip")) {
+    dir.put("a.bin", data);
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q zip.zip a.bin").c_str()), 0);
+    archives.push_back("zip.zip");
+  }
+  const std::string lead = "#!/bin/sh\necho a program that extracts what follows\nexit 0\n" + std::string(5000, '\x01');
+  for (const std::string& archive : archives) {
+    SCOPED_TRACE(archive);
+    dir.put("sfx.exe", lead + dir.get(archive));
+    ZipArchive z(win("sfx.exe"), nullptr);
+    expectEveryRoadReads(z, "a.bin", data, dir);
+  }
+  // A directory that claims more than the bytes before its end record: refused at the open.
+  std::string zip = dir.get("own.zip");
+  const std::size_t end = zip.size() - 22;
+  ASSERT_EQ(zip.substr(end, 4), "PK\x05\x06");
+  zip[end + 16] = static_cast<char>(zip[end + 16] + 100);
+  dir.put("bad.zip", zip);
+  ZipArchive bad(win("bad.zip"), nullptr);
+  EXPECT_FALSE(bad.isOpen());
+  EXPECT_EQ(bad.entryCount(), 0u);
+  EXPECT_FALSE(bad.locate_file("a.bin"));
 }
 
 class ZipStreams : public Zip {};
