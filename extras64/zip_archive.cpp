@@ -763,11 +763,13 @@ bool finishEntries(const WCHAR* path, std::uint64_t written) {
   bool ok = f.zseek64_file(f.opaque, file, 0, ZLIB_FILEFUNC_SEEK_END) == 0;
   const std::uint64_t size = ok ? f.ztell64_file(f.opaque, file) : 0;
   Directory d;
-  ok = ok && findDirectory(get, size, d);
+  ok = ok && findDirectory(get, size, d) && d.end >= d.offset + d.size;
+  // Offsets count from the archive's start, after any data before it.
+  const std::uint64_t lead = ok ? d.end - d.offset - d.size : 0;
   std::vector<unsigned char> cd;
   if (ok) {
     cd.resize(static_cast<std::size_t>(d.size));
-    ok = get(d.offset, cd.data(), cd.size());
+    ok = get(lead + d.offset, cd.data(), cd.size());
   }
   std::vector<std::size_t> records;
   for (std::size_t p = 0; ok && p + kCentralSize <= cd.size();) {
@@ -787,9 +789,9 @@ bool finishEntries(const WCHAR* path, std::uint64_t written) {
       Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
       // The local header's version needed and method; its flag between them kept.
       unsigned char head[6];
-      ok = zip64Values(extra, x, s, true) && get(s.offset + 4, head, sizeof head);
+      ok = zip64Values(extra, x, s, true) && get(lead + s.offset + 4, head, sizeof head);
       head[0] = kVersionAes, head[1] = 0, head[4] = kAesMethod, head[5] = 0;
-      ok = ok && put(s.offset + 4, head, sizeof head);
+      ok = ok && put(lead + s.offset + 4, head, sizeof head);
       h[6] = kVersionAes;
       h[10] = kAesMethod;
       h[11] = 0;
@@ -798,7 +800,7 @@ bool finishEntries(const WCHAR* path, std::uint64_t written) {
     }
     h[7] = 0;
   }
-  if (ok && written) ok = put(d.offset, cd.data(), cd.size());
+  if (ok && written) ok = put(lead + d.offset, cd.data(), cd.size());
   return f.zclose_file(f.opaque, file) == 0 && ok;
 }
 

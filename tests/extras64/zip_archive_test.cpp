@@ -1007,8 +1007,21 @@ TEST_F(Zip, ArchivesWithDataBeforeThemAreRead) {
   for (const std::string& archive : archives) {
     SCOPED_TRACE(archive);
     dir.put("sfx.exe", lead + dir.get(archive));
-    ZipArchive z(win("sfx.exe"), nullptr);
+    {
+      ZipArchive z(win("sfx.exe"), nullptr);
+      expectEveryRoadReads(z, "a.bin", data, dir);
+    }
+    // An AES entry added behind the lead: its local header is marked where it lies.
+    {
+      ZipArchiveWriter w(win("sfx.exe"), false, "PW");
+      w.begin_write_file("c.bin", nullptr);
+      w.write_file(data.data(), data.size());
+      ASSERT_TRUE(w.close());
+    }
+    ZipArchive z(win("sfx.exe"), "PW");
+    EXPECT_EQ(dir.get("sfx.exe").substr(0, lead.size()), lead);
     expectEveryRoadReads(z, "a.bin", data, dir);
+    expectEveryRoadReads(z, "c.bin", data, dir);
   }
   // A directory that claims more than the bytes before its end record: refused at the open.
   std::string zip = dir.get("own.zip");
