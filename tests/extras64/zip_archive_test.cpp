@@ -602,16 +602,21 @@ TEST_F(Zip, EncryptedArchivesOfOtherProgramsAreRead) {
   dir.put("a.txt", "from elsewhere");
   dir.put("big.bin", big);
   dir.put("e.txt", "");
+  std::string text;
+  while (text.size() < 49159) text += "a line of repeated text, ";
+  text.resize(49159);
+  dir.put("t.txt", text);
   struct Case {
     const char* archive;
     const char* command;
   };
-  for (const Case& c : {Case{"aes256.zip", "7z a -tzip -mem=AES256 -pPW aes256.zip a.txt big.bin e.txt"},
-                        Case{"aes128.zip", "7z a -tzip -mem=AES128 -pPW aes128.zip a.txt big.bin e.txt"},
-                        Case{"stored.zip", "7z a -tzip -mx=0 -mem=AES256 -pPW stored.zip a.txt big.bin e.txt"},
-                        Case{"zipcrypto.zip", "zip -q -P PW zipcrypto.zip a.txt big.bin e.txt"}}) {
+  for (const Case& c : {Case{"aes256.zip", "7z a -tzip -mem=AES256 -pPW aes256.zip a.txt big.bin e.txt t.txt"},
+                        Case{"aes128.zip", "7z a -tzip -mem=AES128 -pPW aes128.zip a.txt big.bin e.txt t.txt"},
+                        Case{"stored.zip", "7z a -tzip -mx=0 -mem=AES256 -pPW stored.zip a.txt big.bin e.txt t.txt"},
+                        Case{"zipcrypto.zip", "zip -q -P PW zipcrypto.zip a.txt big.bin e.txt t.txt"}}) {
     ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + c.command + " >/dev/null").c_str()), 0) << c.archive;
     ZipArchive z(win(c.archive), "PW");
+    expectEveryRoadReads(z, "t.txt", text, dir);
     ASSERT_TRUE(z.locate_file("a.txt")) << c.archive;
     EXPECT_TRUE(z.extract_file(win("a.out"))) << c.archive;
     EXPECT_EQ(dir.get("a.out"), "from elsewhere") << c.archive;
