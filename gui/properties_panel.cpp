@@ -1,6 +1,9 @@
 #include "gui/properties_panel.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -20,6 +23,25 @@ const GRID_COLUMN kGridColumns[3] = {
 };
 
 constexpr int kMinNameWidth = 60;
+// The name of a number's row shows no fewer letters (and an ellipsis when it has more).
+constexpr int kMinNameLetters = 3;
+// A number is shown with no fewer significant digits, nor fewer than its whole part has.
+constexpr int kMinDigits = 4;
+
+int fewestDigitsOf(double v) {
+  if (v == 0 || !std::isfinite(v)) return 15;
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  // Outside these the number is shown with an exponent, and its digits are all after the first.
+  if (exponent < -5 || exponent >= 15) return kMinDigits;
+  return std::clamp(exponent + 1, kMinDigits, 15);
+}
+
+// The number rounded to that many significant digits, written as FloatToStr writes it.
+String roundedText(double v, int digits) {
+  char text[40];
+  *std::to_chars(text, text + sizeof text - 1, v, std::chars_format::scientific, digits - 1).ptr = 0;
+  return FloatToStr(std::strtod(text, nullptr));
+}
 
 }  // namespace
 
@@ -78,32 +100,59 @@ void TFormProperties::fitColumns() {
   };
   open(&root);
   if (!closed.empty()) grid->ForceRedraw(true);
+  const int valueCol = grid->get_col_nr(1);
+  std::vector<std::pair<int, PropertiesTree*>> numbers;
   int widest[3] = {0, 0, 0};
-  int widestNumber = 0;  // of the values: a number is never cut, a text may be
+  int widestNumber = 0;  // of the values shown whole
+  int fewestDigits = 0;  // of the numbers at the fewest digits they are shown with
+  int numberNames = 0;   // of the names of the numbers' rows, at their fewest letters
   for (int r = grid->FixedRows; r < grid->RowCount; ++r) {
     auto* node = static_cast<PropertiesTree*>(grid->getNode(r));
     if (!node) continue;
+    node->shown = String();
     for (int id = 0; id < 3; ++id) {
       int col = grid->get_col_nr(id);
       if (col >= 0) widest[id] = std::max(widest[id], grid->GetCellTextWidth(col, r));
     }
-    double number = 0;
-    if (TryStrToFloat(node->value, number)) widestNumber = std::max(widestNumber, grid->GetCellTextWidth(grid->get_col_nr(1), r));
+    if (!node->isNumber) continue;
+    numbers.emplace_back(r, node);
+    widestNumber = std::max(widestNumber, grid->GetCellTextWidth(valueCol, r));
+    // A name read from its first letters: those and an ellipsis.
+    if (node->name.Length() > kMinNameLetters + 1) {
+      const String whole = node->name;
+      node->name = whole.SubString(1, kMinNameLetters) + u"\u2026";
+      numberNames = std::max(numberNames, grid->GetCellTextWidth(grid->get_col_nr(0), r));
+      node->name = whole;
+    } else {
+      numberNames = std::max(numberNames, grid->GetCellTextWidth(grid->get_col_nr(0), r));
+    }
+    node->shown = roundedText(node->number, fewestDigitsOf(node->number));
+    fewestDigits = std::max(fewestDigits, grid->GetCellTextWidth(valueCol, r));
+    node->shown = String();
+  }
+  const int unit = std::max(kGridColumns[2].width, widest[2]);
+  grid->set_width(2, unit);
+  // Counted with the vertical scroll bar, which opening a group may bring.
+  const int client = grid->ClientWidth - (grid->VertScrollBarVisible() ? 0 : GetSystemMetrics(SM_CXVSCROLL));
+  const int room = client - grid->GridLineWidth * grid->ColCount - unit;
+  // The names take what the whole numbers leave, no more than the widest needs and no less than
+  // the first letters of the numbers' rows' names; a longer name ends in an ellipsis.
+  const int names = std::max(kMinNameWidth, std::min(std::max(kGridColumns[0].width, widest[0]),
+                                                     std::max(room - widestNumber, numberNames)));
+  grid->set_width(0, names);
+  // The value column takes the room the others leave, never less than its numbers at their fewest
+  // digits; a longer text ends in an ellipsis and shows whole as the cell's hint.
+  grid->AlignColMinWidth = fewestDigits;
+  grid->UpdateView();
+  // A number wider than its column: the most digits that fit, rounded.
+  const int values = std::max(fewestDigits, room - names);
+  for (const auto& [r, node] : numbers) {
+    for (int digits = 14; digits >= fewestDigitsOf(node->number) && grid->GetCellTextWidth(valueCol, r) > values; --digits)
+      node->shown = roundedText(node->number, digits);
+    if (node->shown == node->value) node->shown = String();
   }
   for (Smp_Node* n : closed) n->setExpanded(false);
   if (!closed.empty()) grid->ForceRedraw(true);
-  const int unit = std::max(kGridColumns[2].width, widest[2]);
-  grid->set_width(2, unit);
-  // The names take what the numbers and units leave (counted with the vertical scroll bar, which
-  // opening a group may bring), no more than the widest needs; a longer name ends in an ellipsis.
-  const int client = grid->ClientWidth - (grid->VertScrollBarVisible() ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-  const int lines = grid->GridLineWidth * grid->ColCount;
-  const int names = std::max(kGridColumns[0].width, widest[0]);
-  grid->set_width(0, std::clamp(client - lines - unit - widestNumber, kMinNameWidth, names));
-  // The value column takes the room the others leave, never less than its longest number; a
-  // longer text ends in an ellipsis and shows whole as the cell's hint.
-  grid->AlignColMinWidth = widestNumber;
-  grid->UpdateView();
 }
 
 void TFormProperties::Resize() {
@@ -149,9 +198,15 @@ void TFormProperties::buildDataTree() {
     previous = node;
     return node;
   };
+  auto addNumber = [&](Smp_Node* parent, PropertiesTree*& previous, const char16_t* name, double number,
+                       const String& unit) {
+    PropertiesTree* node = add(parent, previous, name, FloatToStr(number), unit, false, false);
+    node->isNumber = true;
+    node->number = number;
+  };
   PropertiesTree* level1 = nullptr;
   add(&root, level1, u"Excel file name", e.sourceWorkbook, String(), false, true);
-  add(&root, level1, u"Quantity", FloatToStr(q), q != 0 ? quantityUnitText(e.quantityKind) : String(), false, false);
+  addNumber(&root, level1, u"Quantity", q, q != 0 ? quantityUnitText(e.quantityKind) : String());
   PropertiesTree* classification = add(&root, level1, u"Classification", String(), String(), true, true);
   {
     PropertiesTree* level2 = nullptr;
@@ -175,14 +230,14 @@ void TFormProperties::buildDataTree() {
     for (const Pair& p : {Pair{u"CO2", e.co2, u"t"}, Pair{u"H2O", e.h2o, u"m3"}, Pair{u"Energy", e.energy, u"MJ"}}) {
       PropertiesTree* group = add(impact, level2, p.name, String(), String(), false, true);
       PropertiesTree* level3 = nullptr;
-      add(group, level3, u"Reference", FloatToStr(p.perUnit), String(p.unit) + u"/" + u, false, false);
-      add(group, level3, u"Total", FloatToStr(p.perUnit * q), String(p.unit), false, false);
+      addNumber(group, level3, u"Reference", p.perUnit, String(p.unit) + u"/" + u);
+      addNumber(group, level3, u"Total", p.perUnit * q, String(p.unit));
     }
   }
   PropertiesTree* budget = add(&root, level1, u"Budget", String(), String(), true, true);
   PropertiesTree* level2 = nullptr;
-  add(budget, level2, u"Reference", FloatToStr(e.budget), String(u"EUR/") + u, false, false);
-  add(budget, level2, u"Total", FloatToStr(e.budget * q), u"EUR", false, false);
+  addNumber(budget, level2, u"Reference", e.budget, String(u"EUR/") + u);
+  addNumber(budget, level2, u"Total", e.budget * q, u"EUR");
 }
 
 void TFormProperties::gridPropertiesCellData(TObject*, GridCellData& cell) {
@@ -199,7 +254,8 @@ void TFormProperties::gridPropertiesCellData(TObject*, GridCellData& cell) {
     cell.text = node->name;
     if (node->bold) cell.addFlags(gcfBold);
   } else if (cell.colId == 1) {
-    cell.text = node->value;
+    cell.text = node->shown.IsEmpty() ? node->value : node->shown;
+    if (!node->shown.IsEmpty()) cell.hintText = node->value;
   } else if (cell.colId == 2) {
     cell.text = node->unit;
   }

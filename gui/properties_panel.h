@@ -15,6 +15,11 @@ class PropertiesTree : public Smp_Node {
   String value;
   String unit;
   bool bold = false;
+  // A row of a number: the number, and the text shown when the whole one does not fit its column
+  // (fewer digits, rounded; empty: the value whole).
+  bool isNumber = false;
+  double number = 0;
+  String shown;
 };
 
 class TFormProperties : public vcl_mx::Window {
@@ -29,8 +34,9 @@ class TFormProperties : public vcl_mx::Window {
   void initGrid();
   void gridPropertiesCellData(TObject* sender, GridCellData& cell);
   bool gridPropertiesTreeSignClick(TObject* sender, Smp_Node* node, bool expanded);
-  // Widens the name and unit columns to their texts; the value column takes the rest, no less
-  // than its longest number (a longer text ends in an ellipsis, its hint shows it whole).
+  // Widens the unit column to its texts and the names as far as the numbers leave room; the value
+  // column takes the rest. A number that does not fit is shown with fewer digits, rounded, and a
+  // longer text ends in an ellipsis; the hint of either shows it whole.
   void fitColumns();
   void Resize() override;
 

@@ -1,14 +1,24 @@
 #include "shell/screenshots.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "shell/viewer_functions.h"
 
 std::unique_ptr<TBitmap> renderBitmap(int pluginId, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
+  // Counted in 64 bits: in the 32-bit build a large view's size would wrap round.
+  const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 3;
+  if (bytes > kMaxPictureBytes) return nullptr;
   const std::size_t row = static_cast<std::size_t>(width) * 3;
-  std::vector<std::uint8_t> buffer(row * static_cast<std::size_t>(height), 0);
+  std::vector<std::uint8_t> buffer;
+  try {
+    buffer.assign(static_cast<std::size_t>(bytes), 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   if (!viewer::render_screenshot(pluginId, width, height, buffer.data())) return nullptr;
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->PixelFormat = pf24bit;
@@ -46,7 +56,12 @@ std::vector<std::unique_ptr<TdxPNGImage>> takeViewScreenshots(int pluginId, int 
   std::vector<std::unique_ptr<TdxPNGImage>> list;
   viewer::ViewRect rect{};
   viewer::get_view_rect(pluginId, &rect);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  // A rectangle whose sides do not fit an int gives no picture.
+  auto side = [](std::int32_t from, std::int32_t to) {
+    const std::int64_t length = std::int64_t(to) - from;
+    return length > 0 && length <= INT32_MAX ? static_cast<int>(length) : 0;
+  };
+  const int width = side(rect.left, rect.right), height = side(rect.top, rect.bottom);
   auto press = [&](const char16_t* item) { viewer::item_command(pluginId, item, u"click"); };
   auto picture = [&] { appendPng(list, pluginId, width, height); };
   switch (viewType) {

@@ -1,6 +1,7 @@
 // Pictures of the viewer's 3-D view: standard views pressed in the viewer's ribbon, each rendered
 // at the view's size and handed over as PNG images.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -9,7 +10,12 @@
 
 #include "shell/viewer_records.h"
 
-// A 24-bit bitmap of the rendered view, or null (zero size, no renderer, a failed render).
+// The largest pixel buffer a picture is rendered into: 256 MiB, some 9,400 x 9,400 pixels, more
+// than any screen shows.
+constexpr std::uint64_t kMaxPictureBytes = 256u << 20;
+
+// A 24-bit bitmap of the rendered view, or null (zero size, a size over kMaxPictureBytes or one
+// whose memory cannot be had, no renderer, a failed render).
 std::unique_ptr<TBitmap> renderBitmap(int pluginId, int width, int height);
 std::unique_ptr<TdxPNGImage> renderPng(int pluginId, int width, int height);
 void appendPng(std::vector<std::unique_ptr<TdxPNGImage>>& list, int pluginId, int width, int height);

@@ -367,17 +367,17 @@ void MX_config::load(const WCHAR* fileName) {
   try {
     Xml_Tree tree(kNames, kNameCount);
     tree.keepLeadingBlanks = true;
-    bool parsed = false;
+    bool parsed = false, damaged = false;
     try {
       parsed = xmlParseFile(&tree, fileName_.c_str());
       // Held by another program: kept at the save, which writes this run's values in its place.
       keepAtSave_ = !parsed;
     } catch (const Xml_Exception&) {
-      // Kept for the user: the save writes the defaults in its place.
-      String backup = fileName_ + u".bak";
-      MoveFileExW(fileName_.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING);
+      damaged = true;
     }
-    if (parsed && tree.root()) readFromXml(tree.root());
+    if (parsed && tree.root()) damaged = !readFromXml(tree.root());
+    // Kept for the user: the save writes the values of this run in its place.
+    if (damaged) MoveFileExW(fileName_.c_str(), (fileName_ + u".bak").c_str(), MOVEFILE_REPLACE_EXISTING);
   } catch (...) {
   }
   try {
@@ -422,8 +422,8 @@ void MX_config::save(const WCHAR* fileName) {
   }
 }
 
-void MX_config::readFromXml(Xml_Tree_Node* root) {
-  if (!root) return;
+bool MX_config::readFromXml(Xml_Tree_Node* root) {
+  if (!root) return true;
   TMemoryStream stream;
   {
     TWriter w(&stream, 4096);
@@ -436,7 +436,10 @@ void MX_config::readFromXml(Xml_Tree_Node* root) {
   try {
     r.ReadRootComponent(this);
   } catch (...) {
+    // Such as a root named with no valid component name: nothing after it was read.
+    return false;
   }
+  return true;
 }
 
 void MX_config::writeToXml(int depth) {

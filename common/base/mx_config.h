@@ -20,9 +20,10 @@ class MX_config : public TComponent {
   void BeforeDestruction() override;
 
   // A non-empty name replaces the stored one. Nothing is reported: a missing file leaves the
-  // values as they are; a file that does not parse is kept beside it as "<name>.bak", and so is
-  // one that another program held so that it could not be read (at the save, before it is
-  // replaced; when it cannot be moved then either, it is left as it is).
+  // values as they are; a file that does not parse, or whose properties the reader could not
+  // read to the end, is kept beside it as "<name>.bak", and so is one that another program held
+  // so that it could not be read (at the save, before it is replaced; when it cannot be moved
+  // then either, it is left as it is).
   void load(const WCHAR* fileName = nullptr);
   // Creates the file's folder when needed and writes the file through a temporary file in the
   // same folder, so a failed write leaves the previous file whole.
@@ -30,8 +31,9 @@ class MX_config : public TComponent {
 
   const String& fileName() const { return fileName_; }
 
-  // The element tree of a parsed file into the published properties.
-  virtual void readFromXml(Xml_Tree_Node* root);
+  // The element tree of a parsed file into the published properties; false when the reader
+  // stopped before the end (the properties read by then keep their new values).
+  virtual bool readFromXml(Xml_Tree_Node* root);
   // The published properties as an Object element into the current XML output.
   virtual void writeToXml(int depth);
   // Runs after every load that found a file, parsed or not.

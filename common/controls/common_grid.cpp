@@ -193,7 +193,8 @@ void MX_common_grid::updateHint(int x, int y) {
   TRect cellRect = CellRect(c.X, c.Y);
   if (!getCellData(c.X, c.Y, cellRect, nullptr, false)) return;
   if (OnCellTextRect) OnCellTextRect(this, textRect_, cell_);
-  const UnicodeString& text = cell_.text;
+  const bool own = !cell_.hintText.IsEmpty() && cell_.hintText != cell_.text;
+  const UnicodeString& text = own ? cell_.hintText : cell_.text;
   if (text.IsEmpty()) {
     m_hint->hide();
     return;
@@ -205,7 +206,7 @@ void MX_common_grid::updateHint(int x, int y) {
   RECT m{0, 0, 0, 0};
   DrawTextW(canvas->Handle, text.c_str(), text.Length(), &m, DT_EDITCONTROL | DT_CALCRECT | DT_SINGLELINE);
   int width = m.right - m.left;
-  if (width < textRect_.Width() - textRect_.Height() / 5) {
+  if (!own && width < textRect_.Width() - textRect_.Height() / 5) {
     m_hint->hide();
     return;
   }

@@ -95,6 +95,7 @@ void GridCellData::init(MX_standard_grid* g, int c, int r, const TRect& rc, TGri
   forEditor = false;
   text = UnicodeString();
   secondText = UnicodeString();
+  hintText = UnicodeString();
   textColor = backgroundColor = lineColor = kColorNotSet;
   fontSize = 0;
   checkState = 0;
@@ -164,6 +165,7 @@ void GridCellData::setMessageRow(const UnicodeString& message) {
   flags = gcfReadOnly | gcfHideText;
   text = message;
   secondText = UnicodeString();
+  hintText = UnicodeString();
   textFormat |= DT_CENTER;
 }
 

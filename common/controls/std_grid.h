@@ -71,6 +71,9 @@ struct GridCellData {
   int row = 0;
   UnicodeString text;
   UnicodeString secondText;
+  // The hint of a grid that shows hints, when it is not the text: the text whole, say, of a cell
+  // that shows it shortened. Shown whether the text fits or not.
+  UnicodeString hintText;
   TRect rect;
   GRID_CELL_TYPE cellType = 0;
   int flags = 0;

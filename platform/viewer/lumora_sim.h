@@ -234,6 +234,9 @@ class Viewer {
 
   // --- 3-D view ---
   void setViewSize(int width, int height);
+  // The rectangle get_view_rect answers, as a viewer may give it (any corners), until the next
+  // setViewSize; the view itself keeps its size.
+  void setViewRect(const ViewRect& r) { viewRect_ = r; }
   ViewRect viewRect() const;
   const Camera& camera() const { return camera_; }
   void setCamera(const Camera& c) { camera_ = c; }
@@ -331,6 +334,7 @@ class Viewer {
   bool optionsFile_ = true;
 
   int viewWidth_ = 640, viewHeight_ = 480;
+  std::optional<ViewRect> viewRect_;
   Camera camera_{};
   std::vector<std::u16string> pressed_;
   int invalidations_ = 0;

@@ -68,9 +68,10 @@ void chunk(std::string& png, const char* type, const std::string& data) {
 void Viewer::setViewSize(int width, int height) {
   viewWidth_ = std::max(0, width);
   viewHeight_ = std::max(0, height);
+  viewRect_.reset();
 }
 
-ViewRect Viewer::viewRect() const { return ViewRect{0, 0, viewWidth_, viewHeight_}; }
+ViewRect Viewer::viewRect() const { return viewRect_ ? *viewRect_ : ViewRect{0, 0, viewWidth_, viewHeight_}; }
 
 void Viewer::zoomTo(ObjectId id) {
   zoomObject_ = (id == kWholeModelId || !model_ || !model_->find(id)) ? 0 : id;

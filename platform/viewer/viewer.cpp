@@ -108,6 +108,7 @@ void Viewer::reset() {
   optionsFile_ = true;
   viewWidth_ = 640;
   viewHeight_ = 480;
+  viewRect_.reset();
   camera_ = Camera{{0, 0, 0}, {1 / std::sqrt(3.0), 1 / std::sqrt(3.0), -1 / std::sqrt(3.0)}, {0, 0, 1}};
   pressed_.clear();
   invalidations_ = 0;

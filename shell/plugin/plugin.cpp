@@ -31,6 +31,15 @@ std::vector<viewer::ObjectId> fetchIds(Fetch fetch) {
   }
   return ids;
 }
+
+// The viewer's own folder: the per-user data folder cut before its last "plugins" folder (the
+// one the plug-in's folder lies in; the profile's path may hold one as well), or the folder itself
+// when it holds none.
+String viewerFolder(const String& userDataFolder) {
+  const std::u16string& path = userDataFolder.str();
+  std::size_t at = path.rfind(u"\\plugins\\");
+  return at == std::u16string::npos ? userDataFolder : String(path.substr(0, at + 1));
+}
 }  // namespace
 
 Plugin* pluginInstance = nullptr;
@@ -107,10 +116,7 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
 
   loadSettings();
 
-  String folder = userDataFolder;
-  int at = folder.Pos(u"plugins");
-  if (at > 0) folder = folder.SubString(1, at - 1);
-  Lmoptionsmanager::setOptionsFile(folder + u"main.cfg");
+  Lmoptionsmanager::setOptionsFile(viewerFolder(userDataFolder) + u"main.cfg");
 }
 
 void Plugin::loadSettings() {

@@ -247,12 +247,14 @@ TEST_F(Config, UnknownPropertiesAndWrongKindsAreSkipped) {
   EXPECT_EQ(o->afterLoads, 1);
 }
 
-// A file that does not parse changes nothing, is kept as a backup, and the defaults replace it.
+// A file that does not parse, or whose properties cannot be read (its root names no valid
+// component name), changes nothing, is kept as a backup, and the defaults replace it.
 TEST_F(Config, MalformedFileIsKeptAsBackupAndTheDefaultsAreUsed) {
   const std::string broken = kDeclaration + "\n<Object>\n   <Property Name=\"count\" Type=\"2\">5</Propert>\n";
-  const char* shapes[] = {"", "garbage", "<Object><Property Name=\"count\" Type=\"2\">5", nullptr};
-  for (const char** s = shapes; *s; ++s) {
-    const std::string bytes = std::string(*s).empty() ? broken : *s;
+  const std::string badName =
+      kDeclaration + "\n<Object Name=\"not a name!\">\n   <Property Name=\"count\" Type=\"2\">5</Property>\n</Object>";
+  const std::string shapes[] = {broken, badName, "garbage", "<Object><Property Name=\"count\" Type=\"2\">5"};
+  for (const std::string& bytes : shapes) {
     dir.put("settings.xml", bytes);
     {
       auto o = loaded();

@@ -1,6 +1,9 @@
 #include "gui/properties_panel.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <tuple>
 
 #include "common/base/localization.h"
@@ -96,70 +99,127 @@ TEST_F(Panel, GroupsStartCollapsedAndATreeSignClickIsKeptAcrossElements) {
   EXPECT_EQ(rows(), 6);
 }
 
-// In the narrow tab sheet the viewer docks it in and at its designed size, with every group open:
-// each text fits its column on one line, and the columns that do not fit are reached by the
-// horizontal scroll bar.
-// At the tab sheet's width in the viewer (213 pixels) and at the designed size, every row is one
-// line and needs no scrolling sideways: each name, number and unit is shown whole; the value column
-// takes the room the others leave, and a longer text (the workbook's path, the description) ends
-// in an ellipsis, its hint showing it whole.
+// The number a shown text rounds the whole one to, counted in significant digits: "" when the
+// text is no such rounding (cut, or other digits).
+std::string roundingOf(const String& shown, double whole) {
+  std::string text = winsim::utf16ToUtf8(shown.c_str());
+  std::size_t mantissa = text.find('E');
+  int digits = 0;
+  bool leading = true;
+  for (char c : text.substr(0, mantissa)) {
+    if (c < '0' || c > '9') continue;
+    if (c != '0') leading = false;
+    if (!leading) ++digits;
+  }
+  if (digits == 0) return "";
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "%.*e", digits - 1, whole);
+  return std::strtod(text.c_str(), nullptr) == std::strtod(expected, nullptr) ? std::to_string(digits) : "";
+}
+
+// At the tab sheet's width in the viewer (213 pixels) and at the designed size, with quantities
+// summed from several measures as the measurement sums them (15 significant digits) and a short
+// one: every row is one line, no sideways scrolling, each unit whole. A number that does not fit
+// shows the most digits that do, rounded, at least four, and its hint shows it whole; the names
+// of the numbers' rows stay whole; a longer text (the workbook's path, the description, a group's
+// name at the narrow width) ends in an ellipsis, its hint showing it whole.
 TEST_F(Panel, EachValueIsReadWithItsUnitWithoutScrollingSideways) {
-  map.assign(11, row(u"K1", 2));
-  MoravelDataTab* e = map.find(11);
-  e->sourceWorkbook = u"Z:\\Projects\\Reference data\\Carbonet reference workbook.xlsx";
-  e->description = u"Cast in place concrete wall, 250 mm";
-  e->quantity = 12.5;
+  auto sum = [](std::initializer_list<double> measures) {
+    double q = 0;
+    for (double m : measures) q += m;
+    return q;
+  };
+  const struct Quantity {
+    const char* what;
+    double value;
+    double budget;
+  } quantities[] = {
+      {"a short one", 12.5, 3},
+      {"three measures", sum({2.0, 0.64159265358979, 1.6}), 3},
+      {"a sum off by its last bit", sum({0.1, 0.2, 0.7, 1.7}), 1234.567},
+      {"large and small", sum({1234.56789, 0.000123456789, 98.7654321}), 0.0123456789},
+  };
   const struct Size {
     int width, height;
     bool textsWhole;
   } sizes[] = {{213, 480, false}, {651, 338, true}};
-  for (const Size& size : sizes) {
-    panel->ClientWidth = size.width;
-    panel->ClientHeight = size.height;
-    panel->initGrid();
-    panel->Show();
-    panel->showObjectData(11);
-    MX_tree_grid* g = panel->gridProperties;
-    g->change_all_state(true);
-    ASSERT_EQ(rows(), 24) << size.width;
-    int total = 0;
-    for (int c = 0; c < g->ColCount; ++c) total += g->ColWidths[c] + 1;
-    EXPECT_LE(total, g->ClientWidth + 1) << size.width << " " << g->ColWidths[0] << " " << g->ColWidths[1] << " " << g->ColWidths[2];
-    EXPECT_FALSE(g->HorzScrollBarVisible()) << size.width;
-    EXPECT_TRUE(g->Columns()->item(1)->Hint) << "a cut value shows whole as the hint";
-    bool cut = false;
-    for (int r = 1; r < g->RowCount; ++r) {
-      EXPECT_EQ(g->RowHeights[r], g->RowHeights[1]) << "one line: row " << r << " at " << size.width;
-      auto* node = static_cast<PropertiesTree*>(g->getNode(r));
-      ASSERT_NE(node, nullptr);
-      double number = 0;
-      for (int c = 0; c < g->ColCount; ++c) {
-        const bool fits = g->GetCellTextWidth(c, r) <= g->ColWidths[c];
-        // A text value, and at the narrow width a name, may end in an ellipsis.
-        if ((c == 1 && !TryStrToFloat(node->value, number)) || (c == 0 && !size.textsWhole)) {
-          cut = cut || !fits;
-          continue;
+  bool rounded = false;
+  for (const Quantity& quantity : quantities)
+    for (const Size& size : sizes) {
+      const std::string at = std::string(quantity.what) + " at " + std::to_string(size.width);
+      map.assign(11, row(u"K1", 2));
+      MoravelDataTab* e = map.find(11);
+      e->sourceWorkbook = u"Z:\\Projects\\Reference data\\Carbonet reference workbook.xlsx";
+      e->description = u"Cast in place concrete wall, 250 mm";
+      e->quantity = quantity.value;
+      e->quantityKind = 1;
+      e->co2 = 0.0234567;
+      e->budget = quantity.budget;
+      panel->ClientWidth = size.width;
+      panel->ClientHeight = size.height;
+      panel->initGrid();
+      panel->Show();
+      panel->showObjectData(11);
+      MX_tree_grid* g = panel->gridProperties;
+      g->change_all_state(true);
+      ASSERT_EQ(rows(), 24) << at;
+      int total = 0;
+      for (int c = 0; c < g->ColCount; ++c) total += g->ColWidths[c] + 1;
+      EXPECT_LE(total, g->ClientWidth + 1) << at << " " << g->ColWidths[0] << " " << g->ColWidths[1] << " " << g->ColWidths[2];
+      EXPECT_FALSE(g->HorzScrollBarVisible()) << at;
+      bool cut = false;
+      for (int r = 1; r < g->RowCount; ++r) {
+        EXPECT_EQ(g->RowHeights[r], g->RowHeights[1]) << "one line: row " << r << ", " << at;
+        auto* node = static_cast<PropertiesTree*>(g->getNode(r));
+        ASSERT_NE(node, nullptr);
+        for (int c = 0; c < g->ColCount; ++c) {
+          const bool fits = g->GetCellTextWidth(c, r) <= g->ColWidths[c];
+          const String text = g->GetCellText(c, r);
+          // A text value, and at the narrow width a name, may end in an ellipsis; a number's
+          // name shows at least its first three letters.
+          if ((c == 1 && !node->isNumber) || (c == 0 && !size.textsWhole)) {
+            cut = cut || !fits;
+            if (c == 0 && node->isNumber && !fits) {
+              TBitmap measure;
+              measure.Canvas->Font->Assign(g->Font);
+              EXPECT_GE(g->ColWidths[0] - g->GetNodeOffset(node, true), measure.Canvas->TextWidth(node->name.SubString(1, 3) + u"\u2026"))
+                  << winsim::utf16ToUtf8(text.c_str()) << ", " << at;
+            }
+            continue;
+          }
+          EXPECT_TRUE(fits) << winsim::utf16ToUtf8(text.c_str()) << ", " << at;
+          if (c != 1 || text == node->value) continue;
+          rounded = true;
+          // Fewer digits, rounded, never cut; the hint shows the whole number.
+          std::string digits = roundingOf(text, node->number);
+          EXPECT_FALSE(digits.empty()) << winsim::utf16ToUtf8(text.c_str()) << " for " << winsim::utf16ToUtf8(node->value.c_str());
+          EXPECT_GE(std::atoi(digits.c_str()), 4) << winsim::utf16ToUtf8(text.c_str());
+          const TRect cell = g->CellRect(c, r);
+          g->updateHint(cell.Right - 4, (cell.Top + cell.Bottom) / 2);
+          ASSERT_NE(MX_common_grid::m_hint, nullptr);
+          EXPECT_TRUE(MX_common_grid::m_hint->Visible) << at;
+          EXPECT_EQ(MX_common_grid::m_hint->shownText, node->value) << at;
+          MX_common_grid::m_hint->hide();
         }
-        EXPECT_TRUE(fits) << winsim::utf16ToUtf8(g->GetCellText(c, r).c_str()) << " at " << size.width;
+      }
+      EXPECT_EQ(cut, !size.textsWhole) << at;
+      if (!size.textsWhole) {
+        // The cut path and a cut name, pointed at: the hint holds each whole.
+        const int r = g->getRowFromNodesMap(child(&panel->root, u"Excel file name"));
+        const int impact = g->getRowFromNodesMap(child(&panel->root, u"Environmental impact"));
+        ASSERT_GT(g->GetCellTextWidth(0, impact), g->ColWidths[0]);
+        for (const auto& [col, row, whole] : {std::tuple<int, int, String>{1, r, e->sourceWorkbook},
+                                              std::tuple<int, int, String>{0, impact, u"Environmental impact"}}) {
+          const TRect c = g->CellRect(col, row);
+          g->updateHint(c.Right - 4, (c.Top + c.Bottom) / 2);
+          ASSERT_NE(MX_common_grid::m_hint, nullptr);
+          EXPECT_TRUE(MX_common_grid::m_hint->Visible) << col;
+          EXPECT_EQ(MX_common_grid::m_hint->shownText, whole);
+          MX_common_grid::m_hint->hide();
+        }
       }
     }
-    EXPECT_EQ(cut, !size.textsWhole) << size.width;
-    if (!size.textsWhole) {
-      // The cut path and a cut name, pointed at: the hint holds each whole.
-      const int r = g->getRowFromNodesMap(child(&panel->root, u"Excel file name"));
-      const int impact = g->getRowFromNodesMap(child(&panel->root, u"Environmental impact"));
-      ASSERT_GT(g->GetCellTextWidth(0, impact), g->ColWidths[0]);
-      for (const auto& [col, row, whole] : {std::tuple<int, int, String>{1, r, e->sourceWorkbook},
-                                            std::tuple<int, int, String>{0, impact, u"Environmental impact"}}) {
-        const TRect c = g->CellRect(col, row);
-        g->updateHint(c.Right - 4, (c.Top + c.Bottom) / 2);
-        ASSERT_NE(MX_common_grid::m_hint, nullptr);
-        EXPECT_TRUE(MX_common_grid::m_hint->Visible) << col;
-        EXPECT_EQ(MX_common_grid::m_hint->shownText, whole);
-        MX_common_grid::m_hint->hide();
-      }
-    }
-  }
+  EXPECT_TRUE(rounded) << "some number did not fit the narrow panel";
 }
 
 // Every cell, the header's included, answers a screen reader with its text; the empty panel

@@ -77,6 +77,27 @@ class PluginObject : public SimulatedViewerTest {
     return v;
   }
 
+  // Whether the viewer's options file names use_geometry_cache decides whether a project's load
+  // writes the property sets; a file that cannot be read counts as naming it.
+  void checkTheOptionsGate() {
+    std::string project = attributedProject();
+    struct Case {
+      const char* what;
+      std::function<void()> setUp;
+      bool written;
+    } cases[] = {
+        {"names the option", [&] { sim().setOption("use_geometry_cache", "1"); }, true},
+        {"does not name it", [&] { sim().removeOption("use_geometry_cache"); }, false},
+        {"cannot be read", [&] { sim().removeOptionsFile(); }, true},
+    };
+    for (const Case& c : cases) {
+      c.setUp();
+      sim().closeModel();
+      sim().open(project);
+      EXPECT_EQ(hasSet(11), c.written) << c.what;
+    }
+  }
+
   int id = 0;
   std::size_t since = 0;
 };
@@ -234,24 +255,21 @@ TEST_F(PluginObject, TheDefaultLinkColumnIsNamedInTheViewersLanguage) {
   EXPECT_EQ(report.find("text.ObjectLink"), std::string::npos) << report;
 }
 
-TEST_F(PluginObject, TheOptionsFileGatesThePropertySetsAtLoad) {
-  std::string project = attributedProject();
-  struct Case {
-    const char* what;
-    std::function<void()> setUp;
-    bool written;
-  } cases[] = {
-      {"names the option", [&] { sim().setOption("use_geometry_cache", "1"); }, true},
-      {"does not name it", [&] { sim().removeOption("use_geometry_cache"); }, false},
-      {"cannot be read", [&] { sim().removeOptionsFile(); }, true},
-  };
-  for (const Case& c : cases) {
-    c.setUp();
-    sim().closeModel();
-    sim().open(project);
-    EXPECT_EQ(hasSet(11), c.written) << c.what;
+TEST_F(PluginObject, TheOptionsFileGatesThePropertySetsAtLoad) { checkTheOptionsGate(); }
+
+// A profile whose path holds "plugins" (the user's name, a folder): the viewer's options file is
+// still the one in the viewer's own folder.
+class PluginInAProfileNamedPlugins : public PluginObject {
+ protected:
+  void SetUp() override {
+    SimulatedViewerTest::SetUp();
+    winsim::setProfileDir(dir.host("plugins/Users/plugins"));
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
   }
-}
+};
+
+TEST_F(PluginInAProfileNamedPlugins, TheOptionsFileIsTheViewersOwn) { checkTheOptionsGate(); }
 
 // Each entry damaged in turn: a clear message naming it, the other entries loaded, no property set
 // from a broken element data map or workbook, and nothing thrown into the viewer.

@@ -2,6 +2,7 @@
 // ribbon items pressed, the camera kept, and the pixels of a rendered view.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "shell/screenshots.h"
@@ -97,6 +98,36 @@ TEST_F(Screenshots, AViewWithoutSizeGivesNoPictureAndTheSeriesGoesOn) {
   EXPECT_EQ(sim().camera().direction.x, 1);
   EXPECT_EQ(upVector({0, 0, -1}).y, 1);
   EXPECT_EQ(upVector({0.5, 0.5, -0.7}).z, 1);
+}
+
+// A view larger than a picture's buffer may be (in the 32-bit build its size would wrap round to
+// a small buffer that the render then overruns), or a rectangle whose sides overflow an int: no
+// picture, and nothing is rendered.
+TEST_F(Screenshots, AViewTooLargeForAPictureIsNotRendered) {
+  const struct Case {
+    const char* what;
+    lumora::ViewRect rect;
+  } cases[] = {
+      {"wraps round in 32 bits", {0, 0, 37838, 37838}},
+      {"over the largest buffer", {0, 0, 9460, 9460}},
+      {"a side longer than an int", {INT32_MIN, 0, INT32_MAX, 10}},
+      {"corners swapped", {10, 10, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    sim().setViewRect(c.rect);
+    const std::size_t before = sim().calls().size();
+    EXPECT_TRUE(takeViewScreenshots(kId, 0).empty()) << c.what;
+    for (std::size_t i = before; i < sim().calls().size(); ++i)
+      EXPECT_NE(sim().calls()[i].name, "render_screenshot") << c.what;
+  }
+  EXPECT_EQ(renderBitmap(kId, 37838, 37838), nullptr);
+  EXPECT_EQ(renderBitmap(kId, INT32_MAX, INT32_MAX), nullptr);
+  // A wide and low view within the limit is pictured.
+  sim().setViewRect({-100, 5, 2900, 7});
+  auto pictures = takeViewScreenshots(kId, 0);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0]->GetWidth(), 3000);
+  EXPECT_EQ(pictures[0]->GetHeight(), 2);
 }
 
 }  // namespace
