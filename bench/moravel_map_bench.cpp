@@ -419,15 +419,15 @@ void BM_LoadedMapMemory(benchmark::State& state) {
 
 // Memory first, before the other benchmarks have grown the heap.
 BENCHMARK(BM_LoadedMapMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlParse<false>)->Name("BM_PugixmlParse")->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlSerialise<false>)->Name("BM_PugixmlSerialise")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParse<false>)->Name("BM_PugixmlParse")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlSerialise<false>)->Name("BM_PugixmlSerialise")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlParse<true>)->Name("BM_PugixmlParseCold")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlSerialise<true>)->Name("BM_PugixmlSerialiseCold")->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveMoravelMap<false>)->Name("BM_SaveMoravelMap")->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SaveMoravelMap<false>)->Name("BM_SaveMoravelMap")->Arg(25000)->Arg(50000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveFloor<false>)->Name("BM_SaveFloor")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFloor<false>)->Name("BM_LoadFloor")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestingWalk)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadMoravelMap<false>)->Name("BM_LoadMoravelMap")->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadMoravelMap<false>)->Name("BM_LoadMoravelMap")->Arg(25000)->Arg(50000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveMoravelMap<true>)->Name("BM_SaveMoravelMapCold")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMoravelMap<true>)->Name("BM_LoadMoravelMapCold")->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -25,6 +25,16 @@ void Exporter::setDefaultOptions() {
   modified = true;
 }
 
+void Exporter::setNewDefinition() {
+  name = String();
+  CreateGUID(guid);
+  created = Now();
+  flag = false;
+  predicate::Selector().copyTo(selector);
+  setDefaultColumns();
+  modified = true;
+}
+
 void Exporter::setDefaultColumns() {
   columns.clear();
   Column& entity = columns.add();
@@ -62,7 +72,7 @@ void Exporter::load(xml::Node node) {
   const bool addColumnCount = readBool(node, "AddColumnCount", kAddColumnCount);
   const bool distinct = readBool(node, "Distinct", kDistinct);
   const std::int32_t theme = readInt(node, "Theme", kTheme);
-  const TGUID id = xml::hasAttribute(node, "Guid") ? StringToGUID(xml::attribute(node, "Guid")) : guid;
+  const TGUID id = xml::hasAttribute(node, "Guid") ? xml::toGuid(xml::attribute(node, "Guid")) : guid;
   const bool addView = readBool(node, "AddView", kAddView);
   const std::int32_t view = readInt(node, "View", kView);
   const bool separate = readBool(node, "ViewsOnSeparateSheet", kViewsOnSeparateSheet);

@@ -73,6 +73,9 @@ class Exporter : public library::Object {
   Exporter* create() const override { return new Exporter(); }
 
   void setDefaultOptions();
+  // The definition of a new project: no name, a new GUID, the default selection and columns; the
+  // options are left to the caller (the settings give them).
+  void setNewDefinition();
   // "IfcEntity" (grouped) and "Name" of the set " Element Specific", then a link column.
   void setDefaultColumns();
 

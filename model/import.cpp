@@ -112,12 +112,16 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     if (bim->CellType(kvtlColumn, row) != xctNone) ++withKvtl;
   fresh.rows.reserve(withKvtl);
 
+  // Where a message points: the cell and the workbook. A workbook read from a stream has no
+  // path; its caller names it (the project load names its entry).
+  const String inBook = excelPath.IsEmpty() ? String() : u" in \"" + excelPath + u"\"";
+  auto cellOf = [&](int col, int row) { return u"Cell " + cellName(col, row) + u" of the BIM sheet" + inBook; };
   // A formula whose result the workbook does not hold would read as empty or 0: the import
   // stops instead of taking a wrong value.
   auto unresolved = [&](int col, int row) {
     if (!bim->IsFormula(col, row) || bim->CellType(col, row) != xctBlank) return false;
-    showError((u"Cell " + cellName(col, row) +
-               u" of the BIM sheet holds a formula without a stored result. Open the workbook in a spreadsheet "
+    showError((cellOf(col, row) +
+               u" holds a formula without a stored result. Open the workbook in a spreadsheet "
                u"program, save it and import it again. Import terminated.")
                   .c_str());
     return true;
@@ -140,7 +144,11 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     } else if (!lastElementClass.IsEmpty()) {
       r.elementClass = lastElementClass;
     } else {
-      throw Exception(translate(plugin_, "import.invalid_format"));
+      const String where = elementClassColumn >= 0
+                               ? cellOf(elementClassColumn, row) + u": no element class, and no row above gives one. "
+                               : u"Row " + IntToStr(row + 1) + u" of the BIM sheet" + inBook +
+                                     u": no element class, as the Config sheet names no column.ElementIFC. ";
+      throw Exception(where + translate(plugin_, "import.invalid_format"));
     }
     r.moravelClass = bim->AsString(moravelClassColumn, row);
     r.kvtl = std::move(kvtl);

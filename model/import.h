@@ -41,8 +41,8 @@ class Import : public ColumnNamesPosition {
   // the other imports show in a message box is raised here, for the caller to report.
   void importFromStream(TStream* stream);
   // From the stream when there is one, else from the file at path. Raises the workbook reader's
-  // error for a workbook that cannot be read, and the translation of "import.invalid_format"
-  // for a row without element class and none above it.
+  // error for a workbook that cannot be read, and, for a row without element class and none
+  // above it, the translation of "import.invalid_format" after the cell and the workbook.
   void importWorkbook(const String& path, TStream* stream);
 
   // Whether a run of this import replaced the reference data.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <SysUtils.hpp>
+
 #include "shell/plugin_base.h"
 #include "shell/viewer_functions.h"
 
@@ -43,6 +45,14 @@ void Measurement::sumByElement(const std::vector<Measure>& list) {
   for (const Measure& m : list) sums[m.state.objectId] += m.state.value;
 }
 
+// A value that is not finite leaves its element's sum not finite too, so the second pass for
+// lengths, which stores single values, needs no check of its own.
+viewer::ObjectId Measurement::notFinite() const {
+  for (const auto& [id, sum] : sums)
+    if (!std::isfinite(sum)) return id;
+  return 0;
+}
+
 void Measurement::storeQuantity(MoravelDataTab& entry, viewer::ObjectId id, double value) {
   entry.quantityKind = kind;
   entry.quantity = value;
@@ -74,6 +84,9 @@ void Measurement::run() {
   MoravelMap& map = host_->elementData();
   if (measureCount == 0) {
     message(text("txt.NoMeasurement"), kErrorBox);
+  } else if (const viewer::ObjectId bad = notFinite()) {
+    // An infinite or undefined quantity would be stored, saved and then refused at the next open.
+    message(entityOf(bad) + u" " + UIntToStr(bad) + u": " + text("txt_measureNotFinite"), kErrorBox);
   } else {
     const double step = 100.0 / measureCount;
     double position = 0.0;
@@ -128,15 +141,10 @@ void Measurement::run() {
           map.remove(id, true);
           host_->copyElementData(firstReattributed, id);
           if (map.find(id)) map.writeProperties(id);
-        } else {
-          MoravelDataTab kept = *entry;
-          map.remove(id, true);
-          if (host_->manualAttributionFor(id)) {
-            firstReattributed = id;
-          } else {
-            map.entries[id] = kept;
-            map.writeProperties(id);
-          }
+        } else if (host_->manualAttributionFor(id)) {
+          // A cancelled choice changes nothing; a chosen row's set replaces the old one whole.
+          map.rewriteProperties(id);
+          firstReattributed = id;
         }
       }
     }

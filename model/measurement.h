@@ -46,6 +46,8 @@ class Measurement {
   void sumByElement(const std::vector<Measure>& list);
   void storeQuantity(MoravelDataTab& entry, viewer::ObjectId id, double value);
   void applyToSecondObjects(const std::vector<Measure>& list);
+  // The first element whose sum is not a finite number; 0 when every one is.
+  viewer::ObjectId notFinite() const;
 
   std::map<viewer::ObjectId, double> sums;
   std::uint32_t measureCount = 0;

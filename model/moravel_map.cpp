@@ -11,7 +11,12 @@
 
 namespace {
 const char16_t* const kSetName = u"Carbonet";
+
+void deleteSet(viewer::ObjectId id) {
+  viewer::PropertyTarget target{id, kSetName, nullptr};
+  viewer::delete_object_property_or_set(objects::modelInfo.pluginId, &target);
 }
+}  // namespace
 
 MoravelDataTab* MoravelMap::find(viewer::ObjectId id) {
   auto it = entries.find(id);
@@ -51,10 +56,7 @@ void MoravelMap::remove(viewer::ObjectId id, bool deleteInViewer) {
   if (it == entries.end()) return;
   entries.erase(it);
   noteChange();
-  if (deleteInViewer) {
-    viewer::PropertyTarget target{id, kSetName, nullptr};
-    viewer::delete_object_property_or_set(objects::modelInfo.pluginId, &target);
-  }
+  if (deleteInViewer) deleteSet(id);
 }
 
 void MoravelMap::copyEntry(viewer::ObjectId sourceId, viewer::ObjectId targetId) {
@@ -103,6 +105,12 @@ void MoravelMap::writeProperties(viewer::ObjectId id) {
   const String* userTexts[3] = {&e->userText1, &e->userText2, &e->userText3};
   for (int i = 0; i < 3; ++i)
     if (!userTexts[i]->IsEmpty()) text(titles[i], *userTexts[i]);
+}
+
+void MoravelMap::rewriteProperties(viewer::ObjectId id) {
+  if (!find(id)) return;
+  deleteSet(id);
+  writeProperties(id);
 }
 
 namespace {

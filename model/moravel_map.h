@@ -38,6 +38,9 @@ class MoravelMap {
   void copyEntry(viewer::ObjectId sourceId, viewer::ObjectId targetId);
   // Writes the entry's property set into the viewer; the element must have an entry.
   void writeProperties(viewer::ObjectId id);
+  // Deletes the element's property set in the viewer and writes it anew from the entry, so that
+  // nothing of an earlier row stays in it.
+  void rewriteProperties(viewer::ObjectId id);
   bool save(TStream* stream) const;
   // Merges the document's entries into the map. Raises EXmlError for a malformed document and
   // EConvertError for a number that is not one; entries read before the fault stay.

@@ -177,7 +177,7 @@ void Selector::load(xml::Node node) {
   std::unique_ptr<Predicate> copy = clone();
   auto& fresh = static_cast<Selector&>(*copy);
   fresh.Predicate::load(node);
-  if (xml::hasAttribute(node, "Guid")) fresh.guid = StringToGUID(xml::attribute(node, "Guid"));
+  if (xml::hasAttribute(node, "Guid")) fresh.guid = xml::toGuid(xml::attribute(node, "Guid"));
   if (xml::hasAttribute(node, "Name")) fresh.name = xml::attribute(node, "Name");
   if (xml::hasAttribute(node, "Mode")) fresh.mode = selectorModeFromName(xml::attribute(node, "Mode"));
   xml::readChild(fresh.include, node);

@@ -104,6 +104,14 @@ std::int32_t toInt32(const String& text) {
   return v;
 }
 
+TGUID toGuid(const String& text) {
+  try {
+    return StringToGUID(text);
+  } catch (const EConvertError&) {
+    throw EConvertError(u"'" + shortValue(text) + u"' is not a valid GUID value");
+  }
+}
+
 String shortValue(const String& text, int most) {
   if (text.Length() <= most) return text;
   // A surrogate pair is not cut in two.

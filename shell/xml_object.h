@@ -83,6 +83,9 @@ bool toBool(const String& text);
 std::uint32_t toUInt32(const String& text);
 // A signed 32-bit integer as StrToInt reads it; anything else raises EConvertError.
 std::int32_t toInt32(const String& text);
+// A GUID in its braced form ("{01234567-89AB-CDEF-0123-456789ABCDEF}"); anything else raises
+// EConvertError quoting a short start of the text.
+TGUID toGuid(const String& text);
 // A value from a file as a message quotes it: at most its first `most` characters (a surrogate
 // pair never cut in two), then "...".
 String shortValue(const String& text, int most = 40);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 #include <functional>
@@ -821,31 +822,15 @@ bool attributeTwice(const pugi::xml_node& n) {
 struct TreeFault {
   std::ptrdiff_t at = -1;  // the element's offset; -1: none
   bool tooDeep = false;
-  bool reference = false;  // a text or an attribute value holds "&name;" (up to the fault)
 };
 
-bool isNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80; }
-
-// Whether a parsed value holds "&", a name and ";": what an entity reference that nothing
-// declares leaves behind (as an escaped "&amp;name;" does).
-bool holdsReference(const char* value) {
-  for (const char* a = std::strchr(value, '&'); a; a = std::strchr(a + 1, '&')) {
-    const char* c = a + 1;
-    while (*c && isNameChar(static_cast<unsigned char>(*c))) ++c;
-    if (c > a + 1 && *c == ';') return true;
-  }
-  return false;
-}
 TreeFault treeFault(pugi::xml_document& doc, int limit) {
   struct Walker : pugi::xml_tree_walker {
     int limit;
     TreeFault fault;
     explicit Walker(int l) : limit(l) {}
     bool for_each(pugi::xml_node& n) override {
-      if (n.type() == pugi::node_pcdata && !fault.reference) fault.reference = holdsReference(n.value());
       if (n.type() != pugi::node_element) return true;
-      for (pugi::xml_attribute a = n.first_attribute(); a && !fault.reference; a = a.next_attribute())
-        fault.reference = holdsReference(a.value());
       fault.tooDeep = depth() >= limit;  // depth() counts from 0 below the document
       if (!fault.tooDeep && !attributeTwice(n)) return true;
       fault.at = std::max<std::ptrdiff_t>(0, n.offset_debug());
@@ -856,15 +841,79 @@ TreeFault treeFault(pugi::xml_document& doc, int limit) {
   return walker.fault;
 }
 
-// The offset of the first reference to an entity that is not one of XML's own five (`&w;`)
-// outside comments, CDATA sections and processing instructions, or npos. pugixml leaves such a
-// reference as text, which a save would then write as "&amp;w;"; the platform's parser refuses it.
-std::size_t undeclaredEntity(std::string_view text, std::string& name) {
+// Whether the bytes (UTF-8 or one byte per character) hold what the reference check must look
+// at: '&', a control character, or 0xEF, which starts U+FFFE and U+FFFF in UTF-8. Eight bytes at a
+// time; tab, line feed and carriage return are looked at one by one only in a word that holds one.
+bool mayHoldFault(const char* p, std::size_t n) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto zeroByte = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
+  auto suspect = [](unsigned char c) { return c == '&' || c == 0xEF || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'); };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const std::uint64_t below20 = (w - 0x20 * ones) & ~w & highs;
+    if (!(below20 | zeroByte(w ^ ('&' * ones)) | zeroByte(w ^ (0xEF * ones)))) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (suspect(static_cast<unsigned char>(p[k]))) return true;
+  }
+  for (; i < n; ++i)
+    if (suspect(static_cast<unsigned char>(p[i]))) return true;
+  return false;
+}
+
+bool isNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80; }
+
+// A character XML 1.0 allows in a document.
+bool isXmlChar(std::uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// What the platform's parser refuses in a UTF-8 text that pugixml reads: where, and the message.
+struct TextFault {
+  std::size_t at = std::string_view::npos;
+  UnicodeString what;
+};
+
+// A short start of a long reference or name, not cut inside a character.
+std::string quotedStart(std::string_view s) {
+  if (s.size() <= 40) return std::string(s);
+  std::size_t cut = 40;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(s.substr(0, cut)) + "...";
+}
+
+// The first literal character that XML does not allow (a control character, U+FFFE, U+FFFF),
+// anywhere in the text.
+TextFault forbiddenCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::uint32_t code = c;
+    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
+      code = 0xFFFE + (static_cast<unsigned char>(text[i + 2]) & 1);
+    else if (c >= 0x20)
+      continue;
+    if (isXmlChar(code)) continue;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+    return {i, Format(u"The text holds a character that XML does not allow (%s)", {wide(hex)})};
+  }
+  return {};
+}
+
+// The first reference outside comments, CDATA sections and processing instructions that the
+// platform's parser refuses and pugixml would read otherwise: to an entity that is not one of
+// XML's own five (`&w;`, which pugixml leaves as text), and a character reference that is not
+// one (`&#xZZ;`, left as text) or names a character XML does not allow (`&#0;` would end the
+// text there, `&#xD800;` give half a character), but for a control character.
+TextFault badReference(std::string_view text) {
   auto skipTo = [&](std::size_t from, std::string_view end) {
     const std::size_t at = text.find(end, from);
     return at == std::string_view::npos ? text.size() : at + end.size();
   };
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = text.find_first_of("<&"); i < text.size(); i = text.find_first_of("<&", i)) {
     const std::string_view rest = text.substr(i);
     if (rest.starts_with("<!--")) {
       i = skipTo(i + 4, "-->");
@@ -872,19 +921,46 @@ std::size_t undeclaredEntity(std::string_view text, std::string& name) {
       i = skipTo(i + 9, "]]>");
     } else if (rest.starts_with("<?")) {
       i = skipTo(i + 2, "?>");
-    } else if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '#') {
+    } else if (text[i] == '<') {
+      ++i;
+    } else if (i + 1 < text.size() && text[i + 1] == '#') {
+      const bool hex = i + 2 < text.size() && text[i + 2] == 'x';
+      std::size_t j = i + (hex ? 3 : 2);
+      std::uint32_t code = 0;
+      bool tooLarge = false;
+      for (; j < text.size() && std::isxdigit(static_cast<unsigned char>(text[j])); ++j) {
+        const auto c = static_cast<unsigned char>(text[j]);
+        if (!hex && !std::isdigit(c)) break;
+        const std::uint32_t d = std::isdigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+        tooLarge = tooLarge || code > 0x10FFFF;
+        code = tooLarge ? code : code * (hex ? 16 : 10) + d;
+      }
+      const std::size_t digits = j - i - (hex ? 3 : 2);
+      const bool whole = digits > 0 && j < text.size() && text[j] == ';';
+      if (!whole) {
+        const std::size_t end = std::min({text.find_first_of(";<>\"' \t\r\n", i + 2), text.size()});
+        const std::size_t shown = end < text.size() && text[end] == ';' ? end + 1 : end;
+        return {i, Format(u"Malformed character reference '%s'",
+                          {wide(quotedStart(text.substr(i, shown - i)).c_str())})};
+      }
+      // U+0001 to U+001F are taken: the document's own writer (pugixml's) writes a control
+      // character of a text so, and saved projects hold such references.
+      if (tooLarge || (!isXmlChar(code) && (code == 0 || code >= 0x20)))
+        return {i, Format(u"Reference to a character that XML does not allow '%s'",
+                          {wide(quotedStart(text.substr(i, j + 1 - i)).c_str())})};
+      i = j + 1;
+    } else {
       std::size_t j = i + 1;
       while (j < text.size() && isNameChar(static_cast<unsigned char>(text[j]))) ++j;
       if (j > i + 1 && j < text.size() && text[j] == ';') {
-        name = std::string(text.substr(i + 1, j - i - 1));
-        if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos") return i;
+        const std::string_view name = text.substr(i + 1, j - i - 1);
+        if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos")
+          return {i, Format(u"Reference to the undeclared entity '%s'", {wide(quotedStart(name).c_str())})};
       }
       i = j;
-    } else {
-      ++i;
     }
   }
-  return std::string_view::npos;
+  return {};
 }
 
 // The bytes as the parser's offsets count them: UTF-8, as Windows-1250, Windows-1252 and UTF-16
@@ -910,6 +986,22 @@ std::string asParsed(std::string bytes, const std::string& oneByte) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
     wide.push_back(static_cast<char16_t>(little ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1)));
   return winsim::utf16ToUtf8(wide);
+}
+
+// UTF-16 and UTF-32 without a byte-order mark, as the bytes of "<" tell them, with the mark
+// that asParsed reads them by.
+std::string withMark(std::string bytes) {
+  if (bytes.size() < 4 || hasByteOrderMark(bytes)) return bytes;
+  const std::string_view start(bytes.data(), 4);
+  static const std::pair<std::string_view, std::string_view> marks[] = {
+      {std::string_view("\0\0\0<", 4), std::string_view("\0\0\xFE\xFF", 4)},
+      {std::string_view("<\0\0\0", 4), std::string_view("\xFF\xFE\0\0", 4)},
+      {std::string_view("\0<", 2), std::string_view("\xFE\xFF", 2)},
+      {std::string_view("<\0", 2), std::string_view("\xFF\xFE", 2)},
+  };
+  for (const auto& [by, mark] : marks)
+    if (start.starts_with(by)) return std::string(mark) + bytes;
+  return bytes;
 }
 
 }  // namespace
@@ -938,6 +1030,11 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
       enc = pugi::encoding_latin1;
     }
   }
+  // Looked at before pugixml parses the bytes in place and changes them.
+  const std::string_view parsed = buffer->view();
+  const bool byteWide = hasByteOrderMark(parsed) ? parsed.substr(0, 3) != "\xEF\xBB\xBF"
+                                                 : parsed.substr(0, 4).find('\0') != std::string_view::npos;
+  const bool suspect = byteWide || mayHoldFault(parsed.data(), parsed.size());
   auto fresh = std::make_shared<State>();
   fresh->options = state_->options;
   fresh->indent = state_->indent;
@@ -978,19 +1075,17 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
                u"which are not read\r\nLine: %d\r\nColumn: %d",
                {static_cast<long long>(line), static_cast<long long>(col)}));
   }
-  // A reference to an entity nobody declared is refused, as the platform's parser does.
-  if (fault.reference) {
-    std::string text = asParsed(again(), oneByte);
-    std::string name;
-    if (const std::size_t at = undeclaredEntity(text, name); at != std::string::npos) {
-      if (name.size() > 40) {  // a short start of a long name, not cut inside a character
-        std::size_t cut = 40;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name = name.substr(0, cut) + "...";
-      }
-      auto [line, col] = lineAndColumn(text, at);
-      throw EDOMParseError(Format(u"Reference to the undeclared entity '%s'\r\nLine: %d\r\nColumn: %d",
-                                  {wide(name.c_str()), static_cast<long long>(line), static_cast<long long>(col)}));
+  // References and characters that the platform's parser refuses, as it does. Only a document
+  // whose bytes may hold one is looked at again (one in two or four bytes per character always).
+  if (suspect) {
+    std::string text = enc == pugi::encoding_latin1 ? oneByteToUtf8(again(), false) : asParsed(withMark(again()), oneByte);
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // columns count from the first character
+    TextFault f = badReference(text);
+    if (TextFault c = forbiddenCharacter(text); c.at < f.at) f = c;
+    if (f.at != std::string_view::npos) {
+      auto [line, col] = lineAndColumn(text, f.at);
+      throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
+                                  {f.what, static_cast<long long>(line), static_cast<long long>(col)}));
     }
   }
   for (pugi::xml_node c = fresh->doc.first_child(); c;) {

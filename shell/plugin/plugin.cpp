@@ -129,6 +129,10 @@ void Plugin::loadSettings() {
   deleteSettings();
   settings = Construct<Settings>(path);
   vcl_mx::windowPlacements = settings->getWindowsGeometry();
+  applyReportSettings();
+}
+
+void Plugin::applyReportSettings() {
   exporter.Distinct = settings->previewDistinct;
   exporter.AddColumnCount = settings->previewAddColumnCount;
   exporter.ExtraSpacing = settings->previewExtraSpacing;

@@ -50,6 +50,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   void onSaveLmf() override;
 
   void loadSettings();
+  // The settings' report options into the report definition.
+  void applyReportSettings();
 
   // --- commands ---
   void importWorkbook();

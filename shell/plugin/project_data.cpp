@@ -384,7 +384,14 @@ void Plugin::loadProjectData(LMFReader& reader) {
     }
     take();
   });
-  xmlStep(kExporterEntry, [&](TMemoryStream& s) { loadObjectXml(exporter, s); });
+  // So is the report definition: a project's definition that cannot be read leaves what a new
+  // project has, never the definition of the project before.
+  xmlStep(
+      kExporterEntry, [&](TMemoryStream& s) { loadObjectXml(exporter, s); },
+      [&] {
+        exporter.setNewDefinition();
+        if (settings) applyReportSettings();
+      });
   bool workbookRead = false;
   // The copy belongs to this project: none when it has no workbook, its bytes as they are even
   // when the import from them fails, so that the next save keeps them.

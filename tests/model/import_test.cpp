@@ -181,17 +181,31 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
 }
 
 TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
-  // A data row without element class and none above it: the translated invalid-format text.
-  try {
-    importFile(writeBook(books.file("noclass.xlsx"), {{"Config", kConfig}, {"BIM", {{"x"}, {"t"}, {nullptr, "K1"}}}}));
-    ADD_FAILURE() << "no error raised";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), u"The workbook does not have the expected format.");
+  // A data row without element class and none above it: the translated invalid-format text
+  // after the cell and the workbook; without a column.ElementIFC row the first row read raises
+  // too, naming its row.
+  const struct {
+    const char* file;
+    std::vector<std::pair<const char*, Sheet>> sheets;
+    const char16_t* where;
+    const char16_t* what;
+  } rows[] = {
+      {"noclass.xlsx", {{"Config", kConfig}, {"BIM", {{"x"}, {"t"}, {nullptr, "K1"}}}}, u"Cell A3 of the BIM sheet in \"",
+       u"\": no element class, and no row above gives one. "},
+      {"nokey.xlsx", {{"Config", {{"column.KVTL", "#2"}}}, {"BIM", kBim}}, u"Row 3 of the BIM sheet in \"",
+       u"\": no element class, as the Config sheet names no column.ElementIFC. "},
+  };
+  for (const auto& r : rows) {
+    const std::string path = books.file(r.file);
+    try {
+      importFile(writeBook(path, r.sheets));
+      ADD_FAILURE() << "no error raised";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), String(r.where + winsim::toWindowsPath(path) + r.what +
+                                    u"The workbook does not have the expected format."));
+    }
+    expectOldSheet();
   }
-  expectOldSheet();
-  // Without a column.ElementIFC row the first row read raises too.
-  EXPECT_THROW(importFile(writeBook(books.file("nokey.xlsx"), {{"Config", {{"column.KVTL", "#2"}}}, {"BIM", kBim}})), Exception);
-  expectOldSheet();
   // A file that is no workbook: the reader's own message.
   std::string text = books.file("notes.xlsx");
   testing_support::writeFileBytes(text, {'n', 'o', 't', 'e', 's'});
@@ -238,8 +252,9 @@ TEST_F(ImportTest, FormulasImportTheirStoredResults) {
     winsim::reset();
     importFile(book(stored + c.row));
     ASSERT_EQ(boxes().size(), 1u) << c.what;
-    EXPECT_EQ(boxes()[0].text, u"Cell " + String(c.cell) +
-                                   u" of the BIM sheet holds a formula without a stored result. Open the workbook in a "
+    EXPECT_EQ(boxes()[0].text, u"Cell " + String(c.cell) + u" of the BIM sheet in \"" +
+                                   String(winsim::toWindowsPath(books.file("formulas.xlsx"))) +
+                                   u"\" holds a formula without a stored result. Open the workbook in a "
                                    u"spreadsheet program, save it and import it again. Import terminated.")
         << c.what;
     EXPECT_EQ(boxes()[0].flags, 16) << c.what;

@@ -2,6 +2,10 @@
 // played by a host of the test.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <SysUtils.hpp>
+
 #include "model/measurement.h"
 #include "model_fixture.h"
 #include "shell/plugin_base.h"
@@ -165,12 +169,19 @@ TEST_F(MeasurementTest, YesReattributesTheFirstMisfitAndCopiesItToTheNext) {
   EXPECT_EQ(host.map.find(11)->quantity, 1.0);
 }
 
+// A cancelled re-attribution changes nothing: not the entry, not its set, not the change count.
 TEST_F(MeasurementTest, ACancelledReattributionKeepsTheEntry) {
   host.map.assign(11, row(3, u"old"));
   host.map.assign(12, row(3, u"old"));
+  const std::uint64_t revision = host.map.revision();
+  sim().setNeedSave(false);
   sim().setMeasurement(1, {{1, 11, 0}, {2, 12, 0}});
   winsim::pushAnswer("lumora.message_box", {6, u""});
   run();
+  EXPECT_EQ(host.map.revision(), revision);
+  EXPECT_EQ(count("delete_object_property_or_set"), 0u);
+  EXPECT_EQ(count("add_or_change_object_property"), 0u);
+  EXPECT_FALSE(sim().needSave());
   // Each misfit is offered once; nothing is copied from an element without a new row.
   EXPECT_EQ(host.single, (std::vector<viewer::ObjectId>{11, 12}));
   EXPECT_TRUE(host.copies.empty());
@@ -210,6 +221,41 @@ TEST_F(MeasurementTest, AReattributedElementKeepsNoPropertyOfItsOldRow) {
       EXPECT_EQ(has(id, u"Note"), !chosen) << id;
       EXPECT_TRUE(has(id, u"KVTL")) << id;
     }
+  }
+}
+
+// A sum that is not a finite number (a length's second element included) refuses the measurement
+// with a message naming the element: nothing is stored, asked or selected.
+TEST_F(MeasurementTest, ASumThatIsNotFiniteStoresNothing) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    int kind;
+    std::vector<lumora::Measure> measures;
+    lumora::ObjectId named;
+  } cases[] = {
+      {"a sum past the largest double", 1, {{1.0, 11, 0}, {1e308, 12, 0}, {1e308, 12, 0}}, 12},
+      {"an undefined value", 1, {{nan, 11, 0}, {2.0, 12, 0}}, 11},
+      {"an infinite value for a length's second element", 2, {{2.0, 11, 13}, {inf, 12, 13}, {-2.0, 12, 0}}, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    winsim::reset();
+    lumora::viewer().clearCalls();
+    host.map.entries.clear();
+    for (viewer::ObjectId id : {11, 12, 13}) host.map.assign(id, row(c.kind == 2 ? 1 : 2));
+    const std::uint64_t revision = host.map.revision();
+    sim().setNeedSave(false);
+    sim().setMeasurement(c.kind, c.measures);
+    run();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0], (std::pair<int, std::u16string>{
+                              16, u"IfcWall " + std::u16string(UIntToStr(c.named).str()) + u": txt_measureNotFinite"}));
+    for (viewer::ObjectId id : {11, 12, 13}) EXPECT_EQ(host.map.find(id)->quantity, 0.0) << id;
+    EXPECT_EQ(host.map.revision(), revision);
+    EXPECT_EQ(count("add_or_change_object_property"), 0u);
+    EXPECT_EQ(count("select"), 0u);
+    EXPECT_FALSE(sim().needSave());
   }
 }
 

@@ -286,10 +286,13 @@ TEST(TXMLDocument, DocumentTypesThatDeclareAnythingAreRefused) {
   EXPECT_EQ(doc->ChildNodes()->Count, 1);
 }
 
-// A reference to an entity nobody declared is refused with its name and line, in a text or an
-// attribute; the five of XML, character references, and '&' in CDATA, comments and processing
-// instructions or escaped as "&amp;" are read.
-TEST(TXMLDocument, AReferenceToAnUndeclaredEntityIsRefused) {
+// What XML does not allow and pugixml would read is refused with the line and the reference or
+// the character, in a text or an attribute: a reference to an entity nobody declared, a character
+// reference that is not one or names a character XML does not allow (a control character, which
+// the document's own writer writes so, is taken), a literal such character.
+// The five entities of XML, allowed character references, and '&' in CDATA, comments and
+// processing instructions or escaped as "&amp;" are read.
+TEST(TXMLDocument, ReferencesAndCharactersThatXmlDoesNotAllowAreRefused) {
   const struct {
     const char16_t* xml;
     const char* refused;  // the message's start, or nullptr: read, with this text
@@ -297,22 +300,44 @@ TEST(TXMLDocument, AReferenceToAnUndeclaredEntityIsRefused) {
   } cases[] = {
       {u"<r>Wall &w;</r>", "Reference to the undeclared entity 'w'\r\nLine: 1\r\n", nullptr},
       {u"<r>\n<e a=\"&nbsp;\"/></r>", "Reference to the undeclared entity 'nbsp'\r\nLine: 2\r\nColumn: 7", nullptr},
+      {u"<r>a&#0;b</r>", "Reference to a character that XML does not allow '&#0;'\r\nLine: 1\r\nColumn: 5", nullptr},
+      {u"<r>\n\n<e a=\"Report&#x0;2026\"/></r>",
+       "Reference to a character that XML does not allow '&#x0;'\r\nLine: 3\r\nColumn: 13", nullptr},
+      {u"<r>&#xD800;</r>", "Reference to a character that XML does not allow '&#xD800;'", nullptr},
+      {u"<r>&#x110000;</r>", "Reference to a character that XML does not allow '&#x110000;'", nullptr},
+      {u"<r>&#xFFFE;</r>", "Reference to a character that XML does not allow '&#xFFFE;'", nullptr},
+      {u"<r>&#99999999999999999999;</r>", "Reference to a character that XML does not allow '&#9999999", nullptr},
+      {u"<r>&#xZZ;</r>", "Malformed character reference '&#xZZ;'\r\nLine: 1\r\nColumn: 4", nullptr},
+      {u"<r a=\"&#;\"/>", "Malformed character reference '&#;'", nullptr},
+      {u"<r>&#12 b</r>", "Malformed character reference '&#12'", nullptr},
+      {u"<r>&#X41;</r>", "Malformed character reference '&#X41;'", nullptr},
+      {u"<r>a\x01" u"b</r>", "The text holds a character that XML does not allow (U+0001)\r\nLine: 1\r\nColumn: 5", nullptr},
+      {u"<r a=\"\x1F\"/>", "The text holds a character that XML does not allow (U+001F)", nullptr},
+      {u"<r>\n\uFFFF</r>", "The text holds a character that XML does not allow (U+FFFF)\r\nLine: 2\r\nColumn: 1", nullptr},
+      {u"<r><!-- \x02 --></r>", "The text holds a character that XML does not allow (U+0002)", nullptr},
       {u"<r>&amp;w; &lt;&gt;&quot;&apos;&#65;&#x42;</r>", nullptr, u"&w; <>\"'AB"},
-      {u"<r><![CDATA[&w;]]><!-- &w; --><?p &w;?></r>", nullptr, u"&w;"},
+      {u"<r>&#9;&#x10FFFF;&#xE000;&#xfffd;&#55295;</r>", nullptr, u"\t\U0010FFFF\uE000\uFFFD\uD7FF"},
+      // A control character as the document's own writer writes it.
+      {u"<r a=\"&#01;\">&#x1F;</r>", nullptr, u"\x1F"},
+      {u"<r><![CDATA[&w;&#0;&#xZZ;]]><!-- &w; &#0; --><?p &w; &#0;?></r>", nullptr, u"&w;&#0;&#xZZ;"},
+      {u"<r>\ta\r\n\u00EF\u00BF\uFFFD &#38;#0;</r>", nullptr, u"\ta\n\u00EF\u00BF\uFFFD &#0;"},
       {u"<r>a & b</r>", nullptr, u"a & b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(u8(c.xml));
     if (c.refused) {
-      for (Bytes kind : {kUtf8, kUtf16Le})
+      for (Bytes kind : {kUtf8, kUtf16Le, kUtf16Be})
         EXPECT_EQ(loadMessage(c.xml, kind).rfind(c.refused, 0), 0u) << loadMessage(c.xml, kind);
     } else {
+      for (Bytes kind : {kUtf8, kUtf16Le}) EXPECT_EQ(loadMessage(c.xml, kind), "loaded");
       _di_IXMLDocument doc = LoadXMLData(c.xml);
       EXPECT_EQ(doc->DocumentElement()->Text().str(), c.text);
     }
   }
   const std::u16string longName = u"<r>&" + std::u16string(200000, u'x') + u";</r>";
   EXPECT_LT(loadMessage(longName, kUtf8).size(), 120u) << "a short start of a long name";
+  const std::u16string longReference = u"<r>&#" + std::u16string(200000, u'1') + u";</r>";
+  EXPECT_LT(loadMessage(longReference, kUtf8).size(), 120u) << "a short start of a long reference";
 }
 
 TEST(TXMLDocument, ComponentDocumentActiveAndFileName) {

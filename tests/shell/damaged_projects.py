@@ -160,6 +160,8 @@ CASES = {
     "sheet_long_value": {"DataSheet.xml": sheet_xml(with_row(SHEET_ROWS, 1, co2=LONG)).encode()},
     "exporter_long_flag": {"exporter.xml": EXPORTER.replace("Distinct='false'", "Distinct='%s'" % LONG).encode()},
     "exporter_long_number": {"exporter.xml": EXPORTER.replace("Theme='0'", "Theme='%s'" % LONG).encode()},
+    "exporter_long_guid": {"exporter.xml": EXPORTER.replace("Guid='{103BABCA-6358-4BAB-A72C-6994FE9811BF}'",
+                                                            "Guid='%s'" % LONG).encode()},
     # A document type with internal entities, an expansion bomb, an outside definition.
     "map_doctype_entities": {"Carbonetmap.xml": map_xml(description={"12": "&w;"}).replace(
         "<MoravelMap ", '<!DOCTYPE MoravelMap [<!ENTITY w "Wall w">]>\n<MoravelMap ', 1).encode()},
@@ -169,6 +171,16 @@ CASES = {
         "<MoravelMap ", '<!DOCTYPE MoravelMap SYSTEM "http://127.0.0.1:9/map.dtd">\n<MoravelMap ', 1).encode()},
     # A reference to an entity that nothing declares.
     "map_undeclared_entity": {"Carbonetmap.xml": map_xml(description={"12": "&w;"}).encode()},
+    # Character references that XML does not allow or that are none, and a literal character
+    # that XML does not allow, in each XML entry.
+    "map_nul_reference": {"Carbonetmap.xml": map_xml(description={"12": "a&#0;b"}).encode()},
+    "map_not_a_character_reference": {"Carbonetmap.xml": map_xml(description={"12": "&#xZZ;"}).encode()},
+    "map_surrogate_reference": {"Carbonetmap.xml": map_xml(description={"12": "&#xD800;"}).encode()},
+    "map_reference_past_unicode": {"Carbonetmap.xml": map_xml(description={"12": "&#x110000;"}).encode()},
+    "map_noncharacter_reference": {"Carbonetmap.xml": map_xml(description={"12": "&#xFFFE;"}).encode()},
+    "map_control_character": {"Carbonetmap.xml": map_xml(description={"12": "Wall \x01 250"}).encode()},
+    "sheet_nul_reference": {"DataSheet.xml": sheet_xml(with_row(SHEET_ROWS, 1, desc="a&#0;b")).encode()},
+    "exporter_nul_reference": {"exporter.xml": EXPORTER.replace("From another program", "Report&#0;2026").encode()},
     # Encodings the XML reader does not read, or bytes that are not whole in the one declared.
     "map_unknown_encoding": {"Carbonetmap.xml": declared(map_xml(description={"12": "Wall \u0436"}), "KOI8-R", "koi8_r")},
     "map_cp1252_byte_without_character": {"Carbonetmap.xml": declared(map_xml(), "windows-1252", "cp1252")

@@ -599,6 +599,17 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
       {"map_entity_bomb", u"Carbonetmap.xml", none, u"The document type declares entities"},
       {"map_outside_definition", u"Carbonetmap.xml", none, u"names a definition outside the document"},
       {"map_undeclared_entity", u"Carbonetmap.xml", none, u"Reference to the undeclared entity 'w'"},
+      // Character references and characters that XML does not allow, with the line.
+      {"map_nul_reference", u"Carbonetmap.xml", none,
+       u"Reference to a character that XML does not allow '&#0;'\r\nLine: 13\r\nColumn: 21"},
+      {"map_not_a_character_reference", u"Carbonetmap.xml", none, u"Malformed character reference '&#xZZ;'\r\nLine: 13"},
+      {"map_surrogate_reference", u"Carbonetmap.xml", none, u"does not allow '&#xD800;'\r\nLine: 13"},
+      {"map_reference_past_unicode", u"Carbonetmap.xml", none, u"does not allow '&#x110000;'\r\nLine: 13"},
+      {"map_noncharacter_reference", u"Carbonetmap.xml", none, u"does not allow '&#xFFFE;'\r\nLine: 13"},
+      {"map_control_character", u"Carbonetmap.xml", none,
+       u"The text holds a character that XML does not allow (U+0001)\r\nLine: 13"},
+      {"sheet_nul_reference", u"DataSheet.xml", all, u"does not allow '&#0;'"},
+      {"exporter_nul_reference", u"exporter.xml", all, u"does not allow '&#0;'\r\nLine: 3"},
       // What the XML reader cannot read whole is named by its real fault.
       {"map_unknown_encoding", u"Carbonetmap.xml", none,
        u"the text declares the encoding \"KOI8-R\", which the XML reader does not read"},
@@ -716,6 +727,7 @@ TEST_F(OtherProgramsProject, ALoadMessageQuotesAShortPrefixOfABadValue) {
       {"sheet_long_value", u"row 2: environmentalImpactCO2: '"},
       {"exporter_long_flag", u"exporter.xml: '"},
       {"exporter_long_number", u"exporter.xml: '"},
+      {"exporter_long_guid", u"exporter.xml: '"},
   };
   for (const auto& c : cases) {
     const std::u16string text = openProject(project(c.name));
@@ -742,6 +754,15 @@ TEST_F(OtherProgramsProject, OnlyTheUsersChangesReplaceADamagedEntry) {
          sim().userSelect({14});
          winsim::pushAnswer("modal.FormManualAdd", {2, u"1"});
          sim().clickButton(u"Manual attribution");
+       },
+       false},
+      // A measurement whose unit does not fit, answered Yes, and the choice of a row cancelled.
+      {"re-attribution cancelled", "map_nan_other_titles", u"Carbonetmap.xml",
+       [&] {
+         sim().setMeasurement(2, {{9.0, 11, 0}});
+         winsim::pushAnswer("lumora.message_box", {6, u""});
+         winsim::pushAnswer("modal.FormManualAdd", {2, u"1"});
+         sim().clickButton(u"Measure");
        },
        false},
       {"attribution confirmed for no element", "map_nan_other_titles", u"Carbonetmap.xml",
