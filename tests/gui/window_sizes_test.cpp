@@ -471,10 +471,12 @@ TEST_F(WindowSizes, PicturesOfTheReportSavesMessages) {
     std::u16string text;
     String caption;
     unsigned flags;
+    const char16_t* buttons;
   } cases[] = {
+      // Asked through the system's message box: its own Yes and No.
       {"message_report_disk_full", full, pluginTitlePrefix(&plugin) + translate(&plugin, "text.Question"),
-       MB_YESNO | MB_ICONQUESTION},
-      {"message_report_texts_cut", cut, String(gui::kProductName), MB_ICONWARNING},
+       MB_YESNO | MB_ICONQUESTION, u"Yes|No"},
+      {"message_report_texts_cut", cut, String(gui::kProductName), MB_ICONWARNING, u""},
   };
   for (const auto& c : cases) {
     const std::string path = std::string(CARBONET_PICTURES) + "/" + c.name + ".png";
@@ -484,7 +486,7 @@ TEST_F(WindowSizes, PicturesOfTheReportSavesMessages) {
       EXPECT_TRUE(vclsim::writePng(static_cast<TWinControl*>(f), path));
       f->ModalResult = mrCancel;
     });
-    showMessageDialog(String(c.text), c.caption, c.flags, String(), String(), nullptr);
+    showMessageDialog(String(c.text), c.caption, c.flags, String(), String(c.buttons), nullptr);
     EXPECT_TRUE(shown) << c.name;
   }
   gdisim::setFixedMetricFonts(fixed);
