@@ -186,8 +186,9 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
   panelButtons->Parent = this;
   panelButtons->Align = alTop;
   panelButtons->Height = 28;
-  images = new TImageList(this);
+  images = new images::FittedImageList(this);
   addGradientImages(images);
+  images->keepDrawn();
   buttonInsert = addToolButton(actionInsert, 0, alLeft);
   buttonRemove = addToolButton(actionRemove, 1, alLeft);
   buttonClear = addToolButton(actionClear, 8, alLeft);
@@ -231,6 +232,8 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, predicate::Gradient* edite
   grid->DblClickActivateEditor = true;
   grid->Parent = this;
   grid->Align = alClient;
+  // Tab reaches the points right after the controls above them, OK and Cancel last.
+  grid->TabOrder = panelBottom->TabOrder;
   grid->OnCellData = [this](TObject* s, GridCellData& c) { gridOnCellData(s, c); };
   grid->OnCellFinish = [this](TObject* s, TCanvas* c, const TRect& r, GridCellData& d) { gridOnCellFinish(s, c, r, d); };
   grid->OnCustomEditor = [this](TObject* s, GridEditorCell& c) { gridOnCustomEditor(s, c); };
@@ -290,10 +293,15 @@ void TformGradient::layoutPanels() {
   int tools = kMargin;
   for (int i = 0; i < panelButtons->ControlCount; ++i)
     if (TControl* c = panelButtons->GetControl(i); c->Visible) tools += c->Width;
-  Constraints->MinWidth = std::max(387, std::max({typeRow, bottomRow, tools}) + Width - ClientWidth);
+  setMinimumSize(std::max(387, std::max({typeRow, bottomRow, tools}) + Width - ClientWidth), 240);
 }
 
 TformGradient::~TformGradient() = default;
+
+void TformGradient::applyDesign() {
+  vcl_mx::Dialog::applyDesign();
+  if (images && panelButtons) images->fitToGround(panelButtons->Color);
+}
 
 TAction* TformGradient::addAction(const char* key, int image, TShortCut shortCut, TNotifyEvent onExecute) {
   auto* a = new TAction(this);

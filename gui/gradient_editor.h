@@ -20,6 +20,7 @@
 #include "model/info.h"
 #include "selection/color.h"
 #include "selection/predicate.h"
+#include "gui/tool_images.h"
 #include "shell/form_bases.h"
 
 namespace gui {
@@ -41,6 +42,8 @@ class TformGradient : public vcl_mx::Dialog {
   TformGradient(cpp::PluginBase* plugin, predicate::Gradient* gradient, exporter::ColumnType kind,
                 const predicate::Selector* selector, const objects::Values* values, TStrings* customColors = nullptr);
   ~TformGradient() override;
+  // The theme, then the tool bar's images fitted to its ground.
+  void applyDesign() override;
 
   void initGrid();
   void loadGradient();
@@ -86,7 +89,7 @@ class TformGradient : public vcl_mx::Dialog {
   MX_Panel* panelTop;
   TLabel* labelGradientType;
   TComboBox* comboType;
-  MX_Panel* panelButtons;
+  MX_Panel* panelButtons = nullptr;
   // The tool bar's buttons show only their images (of `images`); their hints name them.
   MX_custom_button* buttonInsert;
   MX_custom_button* buttonRemove;
@@ -97,7 +100,8 @@ class TformGradient : public vcl_mx::Dialog {
   MX_custom_button* buttonUpdateFromModel;
   MX_custom_button* buttonSort;
   MX_custom_button* buttonUpdateColors;
-  TImageList* images;
+  // Fitted to the tool bar's ground whenever the theme is applied.
+  gui::images::FittedImageList* images = nullptr;
   MX_tree_grid* grid;
   MX_number_edit* editNumber;
   MX_line_edit* editText;

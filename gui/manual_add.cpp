@@ -33,6 +33,8 @@ constexpr int kDescription = 6;
 constexpr int kDescriptionMinWidth = 170;
 constexpr int kFixedRows = 1;
 constexpr int kProgressThreshold = 2000;
+constexpr int kLeastRows = 4;
+constexpr int kLeastGridWidth = 200;
 
 TColor headerColor(int colId) {
   switch (colId) {
@@ -125,6 +127,10 @@ void TFormManualAdd::initGrid() {
     else if (need > grid->getColWidths(col)) grid->set_width(id, need);
   }
   grid->UpdateView();
+  // OK and Cancel whole, beside room for the first columns, above the header and a few rows.
+  const int rows = grid->RowHeights[0] + kLeastRows * grid->DefaultRowHeight + 4;
+  setMinimumSize(panelButtons->Width + kLeastGridWidth + Width - ClientWidth,
+                 panelBottom->Height + panelLine->Height + rows + Height - ClientHeight);
 }
 
 void TFormManualAdd::setColumnTitles() {

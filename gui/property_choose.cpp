@@ -255,6 +255,7 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   ClientHeight = 468;
   Constraints->MinWidth = 400;
   Constraints->MinHeight = 400;
+  Position = poOwnerFormCenter;
 
   panelFilter = new MX_Panel(this);
   panelFilter->Parent = this;
@@ -264,8 +265,9 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   labelFilter->Parent = panelFilter;
   labelFilter->Caption = u"text.Filter";
   labelFilter->SetBounds(8, 8, 40, 15);
-  images = new TImageList(this);
+  images = new images::FittedImageList(this);
   addFilterImages(images);
+  images->keepDrawn();
   buttonClearFilter = imageButton(this, panelFilter, images, 0, TRect(52, 4, 74, 26));
   buttonClearFilter->Hint = u"text.ClearFilter";
   buttonClearFilter->OnClick = [this](TObject*) { setFilterText(String()); };
@@ -448,7 +450,12 @@ void TformPropertyChoose::layoutPanels() {
   const int filterRow = editLeft + kLeastEdit + 4 + toggles + kMargin;
   const int bottomRow = checkShowAvailable->Left + checkShowAvailable->Width + kMargin + buttonOk->Width + kMargin +
                         buttonCancel->Width + kMargin;
-  Constraints->MinWidth = std::max(400, std::max(filterRow, bottomRow) + Width - ClientWidth);
+  setMinimumSize(std::max(400, std::max(filterRow, bottomRow) + Width - ClientWidth), 400);
+}
+
+void TformPropertyChoose::applyDesign() {
+  vcl_mx::Dialog::applyDesign();
+  if (images && panelFilter) images->fitToGround(panelFilter->Color);
 }
 
 TformPropertyChoose::~TformPropertyChoose() {

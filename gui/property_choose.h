@@ -23,6 +23,7 @@
 #include "exporter/exporter.h"
 #include "exporter/property.h"
 #include "model/property.h"
+#include "gui/tool_images.h"
 #include "shell/form_bases.h"
 
 class Settings;
@@ -91,6 +92,8 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   TformPropertyChoose(cpp::PluginBase* plugin, exporter::Exporter* exporter, Settings* settings, ChooserMode mode,
                       const exporter::Property& property);
   ~TformPropertyChoose() override;
+  // The theme, then the filter's images fitted to the filter panel's ground.
+  void applyDesign() override;
 
   // AddColumns: on OK the list is emptied and filled with the choice; false on Cancel, the list
   // untouched. A first character other than 0 starts the filter.
@@ -144,11 +147,11 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   Node root;
   std::set<exporter::Property> checked;
 
-  MX_Panel* panelFilter;
+  MX_Panel* panelFilter = nullptr;
   TLabel* labelFilter;
   // The filter's buttons and the single-line toggle show only their images (of `images`): 0 clear
   // the filter, 1 case-sensitive, 2 whole words, 3 highlight, 4 single line; their hints name them.
-  TImageList* images;
+  gui::images::FittedImageList* images = nullptr;
   MX_custom_button* buttonClearFilter;
   TEdit* editFilter;
   MX_custom_button* buttonCaseSensitive;

@@ -751,6 +751,7 @@ void TformPreview::checkReverseOnClick(TObject*) {}
 void TformPreview::actionOptionsOnExecute(TObject*) {
   if (settings) settings->panelOptionsVisible = !settings->panelOptionsVisible;
   showOptionsPanel();
+  if (OnOptionsToggled) OnOptionsToggled(this);
 }
 
 void TformPreview::showOptionsPanel() {

@@ -73,6 +73,8 @@ class TformPreview : public vcl::Frame {
   void gridOnCellData(TObject* sender, GridCellData& cell);
   void gridOnClickHead(TObject* sender, int col, int row);
   void showOptionsPanel();
+  // Told when Options shows or hides the options panel (the host window's minimum follows).
+  TNotifyEvent OnOptionsToggled;
   // The options panel as wide as the theme line needs (also its minimum width).
   void sizeOptionsPanel();
   void formOnShow(TObject* sender);

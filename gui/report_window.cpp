@@ -227,6 +227,7 @@ TformExport::TformExport(cpp::PluginBase* plugin, Settings* settings, exporter::
                       static_cast<TControl*>(panelTop)})
     c->Visible = false;
   preview->BorderStyle = bsNone;
+  preview->OnOptionsToggled = [this](TObject*) { fitConstraints(); };
   preview->Parent = sheetPreview;
   preview->Align = alClient;
   preview->Visible = true;
@@ -250,11 +251,12 @@ void TformExport::fitConstraints() {
   TcxTabSheet* page = pageControl->ActivePage;
   if (!page || page->Width <= 0) return;
   const int frame = Width - page->Width;
-  Constraints->MinWidth = std::max({600, preview->toolBarWidth() + frame, columns->neededWidth() + frame});
+  const int width = std::max({600, preview->toolBarWidth() + frame, columns->neededWidth() + frame});
+  int height = Constraints->MinHeight;
   TcxTabSheet* options = preview->sheetReport;
   if (page == sheetPreview && preview->panelOptions->Visible && options->Height > 0)
-    Constraints->MinHeight =
-        std::max(Constraints->MinHeight.get(), preview->optionsHeight() + Height - options->Height);
+    height = std::max(height, preview->optionsHeight() + Height - options->Height);
+  setMinimumSize(width, height);
 }
 
 TformExport::~TformExport() {

@@ -1,5 +1,6 @@
 #include "shell/form_bases.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include <ActnList.hpp>
@@ -156,6 +157,12 @@ void Dialog::restorePlacement() {
   if (!item) return;
   applyWindowConfig(item, this);
   Position = poDesigned;
+}
+
+void Dialog::setMinimumSize(int width, int height) {
+  const TRect work = Screen->WorkAreaRect;
+  Constraints->MinWidth = std::min(width, work.Width());
+  Constraints->MinHeight = std::min(height, work.Height());
 }
 
 void Dialog::storePlacement() {

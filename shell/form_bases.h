@@ -96,6 +96,8 @@ class Dialog : public vcl::Dialog {
   virtual void restorePlacement();
   // The form's placement into the item named by its Name (added when missing).
   virtual void storePlacement();
+  // The smallest size the form allows, never beyond the screen's work area.
+  void setMinimumSize(int width, int height);
 };
 
 }  // namespace vcl_mx

@@ -209,7 +209,11 @@ void TCustomForm::centre() {
     y = area.Top + (area.Height() - height_) / 2;
   }
   int w = width_, h = height_;
-  if (!parent_ && !parentWindow_) {
+  // A form embedded in another library's window is its child; one merely owned by it (a dialog
+  // of a plug-in) is a top-level window like any other.
+  TCreateParams params;
+  CreateParams(params);
+  if (!parent_ && !(params.Style & WS_CHILD)) {
     const TRect work = Screen->WorkAreaRect;
     w = std::min(w, work.Width());
     h = std::min(h, work.Height());

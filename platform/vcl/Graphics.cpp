@@ -2,6 +2,7 @@
 #include "Graphics.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,36 @@
 TColor ColorToRGB(TColor color) {
   if (color < 0) return static_cast<TColor>(GetSysColor(color & 0xFF));
   return color;
+}
+
+namespace {
+double luminance(TColor c) {
+  auto channel = [c](int shift) {
+    const double v = ((static_cast<unsigned>(c) >> shift) & 0xFF) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(16);
+}
+double contrast(TColor a, TColor b) {
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+}  // namespace
+
+TColor DisabledTextColor(TColor ground) {
+  const TColor grey = ColorToRGB(clGrayText) & 0xFFFFFF, back = ColorToRGB(ground) & 0xFFFFFF;
+  if (contrast(grey, back) >= 3.0) return grey;
+  const bool dark = contrast(back, clWhite) > contrast(back, clBlack);
+  for (int step = 1; step <= 10; ++step) {
+    auto mix = [&](int shift) {
+      const int v = (static_cast<int>(grey) >> shift) & 0xFF;
+      const int to = dark ? 255 : 0;
+      return (v + (to - v) * step / 10) << shift;
+    };
+    const TColor c = static_cast<TColor>(mix(0) | mix(8) | mix(16));
+    if (contrast(c, back) >= 3.0) return c;
+  }
+  return dark ? clWhite : clBlack;
 }
 
 namespace {

@@ -76,6 +76,10 @@ constexpr TColor clDefault = 0x20000000;
 
 // A system colour through the fixed system-colour table (GetSysColor); others unchanged.
 TColor ColorToRGB(TColor color);
+// The text colour of a disabled control on its ground: the system's grey text, or, where that
+// stands out less than 3:1 from the ground, that grey lightened (on a dark ground) or darkened
+// (on a light one) until it does.
+TColor DisabledTextColor(TColor ground);
 
 // --- fonts, pens, brushes ----------------------------------------------------------------------
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };

@@ -136,7 +136,7 @@ void TCustomLabel::Paint() {
   }
   c->Brush->Style = bsClear;
   c->Font->Assign(font_);
-  if (!GetEnabled()) c->Font->Color = clGrayText;
+  if (!GetEnabled()) c->Font->Color = DisabledTextColor(transparent_ && parent_ ? parent_->GetColor() : color_);
   auto lines = Lines(c, r.Width());
   int lineH = c->TextHeight(u"Wy");
   int total = lineH * static_cast<int>(lines.size());
@@ -285,7 +285,7 @@ void paintCheckLike(TWinControl* self, HDC DC, bool radio, int state, TAlignment
     }
   }
   c->Font->Assign(font);
-  if (!self->Enabled) c->Font->Color = clGrayText;
+  if (!self->Enabled) c->Font->Color = DisabledTextColor(color);
   c->Brush->Style = bsClear;
   UnicodeString t = stripAmpersands(self->Caption);
   int tx = alignment == taRightJustify ? box + 4 : 0;

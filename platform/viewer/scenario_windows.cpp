@@ -151,16 +151,42 @@ TCustomForm* findWindow(const std::string& word) {
   throw Error("no open window \"" + word + "\" (open: " + names(open) + ")");
 }
 
+namespace {
+
+// Whether a control whose Name is `outer` holds the control (its parent, or theirs, and on up).
+bool heldBy(const TControl* c, const std::string& outer) {
+  for (const TControl* p = c->GetParent(); p; p = p->GetParent())
+    if (utf8(p->Name) == outer) return true;
+  return false;
+}
+
+// OUTER/NAME for a control: OUTER the frame that holds it, else its nearest named parent.
+std::string pathOf(const TControl* c, const TCustomForm* window) {
+  const TControl* named = nullptr;
+  for (const TControl* p = c->GetParent(); p && p != window; p = p->GetParent()) {
+    if (dynamic_cast<const TCustomForm*>(p) && !utf8(p->Name).empty()) return utf8(p->Name) + "/" + utf8(c->Name);
+    if (!named && !utf8(p->Name).empty()) named = p;
+  }
+  return named ? utf8(named->Name) + "/" + utf8(c->Name) : utf8(c->Name);
+}
+
+}  // namespace
+
 TControl* findControl(TCustomForm* window, const std::string& word) {
   if (word == "-") return window;
-  std::vector<TControl*> byName, byText, byClass;
+  // OUTER/NAME: the control of that Name inside the frame, page or panel named OUTER.
+  const auto slash = word.find('/');
+  const std::string outer = slash == std::string::npos ? std::string() : word.substr(0, slash);
+  const std::string inner = slash == std::string::npos ? std::string() : word.substr(slash + 1);
+  std::vector<TControl*> byName, byText, byClass, byPath;
   walk(window, 0, [&](TControl* c, int depth) {
     if (depth == 0) return;
+    if (!outer.empty() && !inner.empty() && utf8(c->Name) == inner && heldBy(c, outer)) byPath.push_back(c);
     if (utf8(c->Name) == word) byName.push_back(c);
     else if (withoutAmpersand(text(c)) == word || text(c) == word) byText.push_back(c);
     else if (utf8(c->ClassName()) == word) byClass.push_back(c);
   });
-  for (auto* list : {&byName, &byText, &byClass}) {
+  for (auto* list : {&byName, &byText, &byClass, &byPath}) {
     // Of controls that share a name (each in a frame of its own), the one a user can see.
     if (list->size() > 1) {
       std::vector<TControl*> showing;
@@ -171,8 +197,11 @@ TControl* findControl(TCustomForm* window, const std::string& word) {
     if (list->size() == 1) return list->front();
     if (list->size() > 1) {
       std::string s;
-      for (TControl* c : *list) s += (s.empty() ? "" : ", ") + label(c);
-      throw Error("several controls of " + utf8(window->Name) + " are \"" + word + "\": " + s + "; use a Name");
+      for (TControl* c : *list)
+        s += (s.empty() ? "" : ", ") + label(c) + (utf8(c->Name).empty() ? "" : " as " + pathOf(c, window)) +
+             (c->IsShowing() ? "" : " (not shown)");
+      throw Error("several controls of " + utf8(window->Name) + " are \"" + word + "\": " + s +
+                  "; name the one meant after the frame or panel that holds it (OUTER/NAME)");
     }
   }
   throw Error("window " + describe(window) + " has no control \"" + word + "\" (see dump window)");

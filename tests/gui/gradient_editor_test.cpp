@@ -144,6 +144,22 @@ TEST_F(GradientEditor, ToolButtonsStandInTheirOrderWithUpdateColoursOnTheRight) 
   }));
 }
 
+// Tab goes from the type combo to the points, then to OK and Cancel.
+TEST_F(GradientEditor, TabReachesThePointsRightAfterTheTypeCombo) {
+  addNumber(0, 1);
+  run(
+      [](gui::TformGradient* f) {
+        f->comboType->SetFocus();
+        std::vector<TWinControl*> order;
+        for (int i = 0; i < 3; ++i) {
+          vclsim::pressKey(VK_TAB);
+          order.push_back(Screen->ActiveControl);
+        }
+        EXPECT_EQ(order, (std::vector<TWinControl*>{f->grid, f->buttonOk, f->buttonCancel}));
+      },
+      mrCancel);
+}
+
 // The tool bar shows images, not cut captions: the middle of Insert is its green plus, of Clear
 // its red cross, and nothing is drawn beside the image; every button has a hint.
 TEST_F(GradientEditor, ToolButtonsShowTheirImagesAndHints) {

@@ -961,9 +961,17 @@ TEST_F(ReportWindow, ToolBarsStandOnTheThemesGroundInEveryTheme) {
     plugin.design = std::make_unique<vcl_mx::UpdateDesign>(kPluginId);
     report()->Show();
     check("started in the theme");
+    // The Columns page shown at the switch follows it at once, without being chosen again.
+    window()->pageControl->ActivePage = window()->sheetColumns;
+    vclsim::processMessages();
     sim().setTheme(c.to);
     plugin.onGuiColorsChange();
+    vclsim::processMessages();
     check("switched while open");
+    sim().setTheme(c.start);
+    plugin.onGuiColorsChange();
+    vclsim::processMessages();
+    check("switched back with the preview shown");
     FreeAndNil(plugin.reportWindow);
     plugin.design.reset();
     delete vcl_mx::currentDesign;

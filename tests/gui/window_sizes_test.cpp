@@ -3,6 +3,7 @@
 // do not cover one another, and the bottom buttons keep to the right edge. The pictures are left
 // in the pictures folder for a person to look at.
 #include <gtest/gtest.h>
+#include <gdisim.h>
 #include <vclsim.h>
 #include <winsim.h>
 
@@ -15,12 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "common/base/window_config.h"
+#include "common/controls/grid_export.h"
+#include "common/controls/message_dialog.h"
 #include "gui/gradient_editor.h"
+#include "gui/manual_add.h"
+#include "gui/preview_save.h"
 #include "gui/property_choose.h"
 #include "gui/report_window.h"
 #include "model/model_fixture.h"
+#include "common/base/localization.h"
+#include "shell/helpers.h"
+#include "shell/localizer.h"
 #include "shell/plugin/plugin.h"
 #include "shell/settings.h"
+#include "shell/theme.h"
+#include "shell/vcl_plugin_base.h"
 
 namespace {
 
@@ -74,10 +85,13 @@ class WindowSizes : public ModelTest {
   }
   void TearDown() override {
     vclsim::clearModalHandlers();
+    FreeAndNil(plugin.reportWindow);
+    dropTheme();
+    vcl_mx::windowPlacements = nullptr;
     ModelTest::TearDown();
   }
-  // The shipped texts, or each of them twice.
-  void useTexts(bool doubled) {
+  // The shipped texts, or each of them `times` times over.
+  void useTexts(bool doubled, int times = 2) {
     if (!doubled) {
       shippedTexts(kPluginId);
       return;
@@ -88,9 +102,23 @@ class WindowSizes : public ModelTest {
     while (std::getline(in, line)) {
       std::size_t eq = line.find('=');
       if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-      out << line << line.substr(eq + 1) << "\n";
+      out << line;
+      for (int i = 1; i < times; ++i) out << line.substr(eq + 1);
+      out << "\n";
     }
     texts(kPluginId, out.str());
+  }
+  // The viewer in the theme, with the theme objects the plug-in has once it is loaded.
+  void useTheme(int theme) {
+    dropTheme();
+    sim().setTheme(theme);
+    vcl_mx::currentDesign = new vcl_mx::UpdateDesign(kPluginId);
+    plugin.design = std::make_unique<vcl_mx::UpdateDesign>(kPluginId);
+  }
+  void dropTheme() {
+    plugin.design.reset();
+    delete vcl_mx::currentDesign;
+    vcl_mx::currentDesign = nullptr;
   }
   // The form at its smallest size, laid out, pictured and checked; the controls at the right
   // edge keep their distance from it.
@@ -122,12 +150,13 @@ struct TextCase {
   int theme;
   const char* name;
 };
-const TextCase kTexts[] = {{false, 0, "shipped_light"}, {true, 2, "doubled_dark"}, {true, 1, "doubled_blue"}};
+const TextCase kTexts[] = {{false, 0, "shipped_light"}, {true, 0, "doubled_light"}, {true, 1, "doubled_blue"},
+                          {true, 2, "doubled_dark"}};
 
 TEST_F(WindowSizes, ThePropertyChooserKeepsItsButtonsAndToggles) {
   for (const TextCase& t : kTexts) {
     useTexts(t.doubled);
-    sim().setTheme(t.theme);
+    useTheme(t.theme);
     for (gui::ChooserMode mode : {gui::AddColumns, gui::ChangePropertySet}) {
       exporter::Property p;
       p.name = u"Name";
@@ -155,7 +184,7 @@ TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
   predicate::Selector selector;
   for (const TextCase& t : kTexts) {
     useTexts(t.doubled);
-    sim().setTheme(t.theme);
+    useTheme(t.theme);
     const std::string what = std::string("gradient_editor_") + t.name;
     vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
       atSmallest(f, what, {f->buttonOk, f->buttonCancel, f->buttonUpdateColors});
@@ -169,7 +198,7 @@ TEST_F(WindowSizes, TheReportWindowsPagesFitItsSmallestWidth) {
   plugin.settings->panelOptionsVisible = true;
   for (const TextCase& t : kTexts) {
     useTexts(t.doubled);
-    sim().setTheme(t.theme);
+    useTheme(t.theme);
     TformExport* w = report();
     // Its designed size holds the shipped texts, so it opens at that size.
     if (!t.doubled) {
@@ -221,6 +250,250 @@ TEST_F(WindowSizes, TheColumnsPageKeepsTheNameColumnsWidthsAndScrolls) {
   EXPECT_LE(cell.Bottom, grid->ClientHeight);
   EXPECT_TRUE(vclsim::writePng(w, std::string(CARBONET_PICTURES) + "/columns_page_narrow_grid.png"));
   FreeAndNil(plugin.reportWindow);
+}
+
+// The manual attribution dialog at its smallest: OK and Cancel whole and the header with a few
+// reference rows above them, in every theme and with doubled texts.
+TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
+  for (int i = 0; i < 20; ++i) {
+    DataRow r;
+    r.elementClass = u"IfcWall";
+    r.kvtl = String(u"KV-") + String(std::to_string(i).c_str());
+    r.description = u"Wall";
+    plugin.dataSheet.rows.push_back(r);
+  }
+  for (const TextCase& t : kTexts) {
+    useTexts(t.doubled);
+    useTheme(t.theme);
+    std::unique_ptr<TFormManualAdd, TObjectFree> form(
+        Construct<TFormManualAdd>(&plugin, &plugin.dataSheet, &plugin.moravelMap));
+    const std::string what = std::string("manual_attribution_") + t.name;
+    vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* f) {
+      atSmallest(f, what, {f->buttonCancel});
+      EXPECT_GE(f->buttonOk->Left, 0) << what;
+      EXPECT_GE(f->gridManualAdd->VisibleRowCount, 3) << what << ": rows shown below the header";
+      f->ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(form->assignDataToObjects({}, true));
+  }
+}
+
+// At the smallest height with the options panel hidden, Options shows the panel and the window
+// grows to hold the whole options page.
+TEST_F(WindowSizes, TheReportWindowGrowsWithTheOptionsPanel) {
+  plugin.settings->panelOptionsVisible = false;
+  for (const TextCase& t : {kTexts[0], kTexts[3]}) {
+    useTexts(t.doubled);
+    useTheme(t.theme);
+    TformExport* w = report();
+    w->pageControl->ActivePage = w->sheetPreview;
+    vclsim::processMessages();
+    atSmallest(w, std::string("report_preview_options_hidden_") + t.name);
+    ASSERT_FALSE(w->preview->panelOptions->Visible);
+    vclsim::click(w->preview->buttonOptions, 5, 5);
+    vclsim::processMessages();
+    ASSERT_TRUE(w->preview->panelOptions->Visible) << t.name;
+    gui::TformPreview* p = w->preview;
+    EXPECT_LE(p->buttonSaveToFile->Top + p->buttonSaveToFile->Height, p->buttonSaveToFile->Parent->ClientHeight)
+        << t.name << ": Save to file whole";
+    expectLaidOut(w, std::string("report_preview_options_shown_") + t.name);
+    EXPECT_TRUE(vclsim::writePng(w, std::string(CARBONET_PICTURES) + "/report_preview_options_shown_" + t.name + ".png"));
+    FreeAndNil(plugin.reportWindow);
+    plugin.settings->panelOptionsVisible = false;
+  }
+}
+
+// Each plug-in window, owned by the viewer's window, opens on the work area with its caption bar
+// and its size within it, from remembered placements on a monitor that is gone, beyond an edge,
+// larger than any screen and smaller than the window allows; and with every text 300 times as
+// long its minimum stays within the work area too.
+TEST_F(WindowSizes, EveryWindowOpensOnTheWorkAreaFromAnyRememberedPlacement) {
+  plugin.mainWindow = sim().mainWindow();
+  vcl_mx::windowPlacements = plugin.settings->getWindowsGeometry();
+  const TRect work = Screen->WorkAreaRect;
+  struct Placement {
+    int left, top, width, height;
+    const char* what;
+  } placements[] = {
+      {300, -700, 674, 592, "above the screen"},
+      {2500, 100, 686, 500, "beyond the right edge"},
+      {-5000, -5000, 99999, 99999, "far off and larger than the screen"},
+      {100, 100, 150, 100, "smaller than the window allows"},
+  };
+  exporter::Column column;
+  column.type = exporter::PropertyValue;
+  column.name = u"Width";
+  objects::Values values;
+  values.key = u"Width";
+  predicate::Selector selector;
+  std::string where;
+  auto expectOnTheWorkArea = [&](TCustomForm* f) {
+    const TRect r = f->BoundsRect;
+    EXPECT_TRUE(r.Left >= work.Left && r.Top >= work.Top && r.Right <= work.Right && r.Bottom <= work.Bottom)
+        << where << ": at " << r.Left << "," << r.Top << " " << r.Width() << "x" << r.Height();
+    EXPECT_LE(f->Constraints->MinWidth.get(), work.Width()) << where;
+    EXPECT_LE(f->Constraints->MinHeight.get(), work.Height()) << where;
+    EXPECT_GE(f->Width, f->Constraints->MinWidth.get()) << where;
+    EXPECT_GE(f->Height, f->Constraints->MinHeight.get()) << where;
+  };
+  // Opens each window once, as the user opens it, and checks it where it opened.
+  auto openEach = [&](const std::string& label) {
+    where = label + ", report window";
+    expectOnTheWorkArea(report());
+    FreeAndNil(plugin.reportWindow);
+    where = label + ", property chooser";
+    {
+      std::unique_ptr<gui::TformPropertyChoose, TObjectFree> chooser(Construct<gui::TformPropertyChoose>(
+          &plugin, &plugin.exporter, plugin.settings, gui::AddColumns, exporter::Property()));
+      chooser->Show();
+      expectOnTheWorkArea(chooser.get());
+    }
+    where = label + ", gradient editor";
+    bool shown = false;
+    vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+      shown = true;
+      expectOnTheWorkArea(f);
+      f->ModalResult = mrCancel;
+    });
+    gui::editGradient(&plugin, column, &values, selector, nullptr);
+    EXPECT_TRUE(shown) << where;
+    where = label + ", manual attribution";
+    shown = false;
+    vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* f) {
+      shown = true;
+      expectOnTheWorkArea(f);
+      f->ModalResult = mrCancel;
+    });
+    std::unique_ptr<TFormManualAdd, TObjectFree> attribution(
+        Construct<TFormManualAdd>(&plugin, &plugin.dataSheet, &plugin.moravelMap));
+    attribution->assignDataToObjects({}, true);
+    EXPECT_TRUE(shown) << where;
+  };
+  useTexts(false);
+  {
+    // Without a remembered placement the chooser opens centred, as the other dialogs do.
+    std::unique_ptr<gui::TformPropertyChoose, TObjectFree> chooser(Construct<gui::TformPropertyChoose>(
+        &plugin, &plugin.exporter, plugin.settings, gui::AddColumns, exporter::Property()));
+    chooser->Show();
+    EXPECT_NEAR(chooser->Left + chooser->Width / 2, Screen->Width / 2, 1) << "the chooser centred";
+    EXPECT_NEAR(chooser->Top + chooser->Height / 2, Screen->Height / 2, 1) << "the chooser centred";
+  }
+  for (const Placement& p : placements) {
+    for (const char* id : {"formExport", "formPropertyChoose", "formGradient", "FormManualAdd"}) {
+      MX_window_config* item = findWindowConfig(vcl_mx::windowPlacements, AnsiString(id));
+      if (!item) {
+        item = static_cast<MX_window_config*>(vcl_mx::windowPlacements->Add());
+        item->Id = AnsiString(id);
+      }
+      item->Left = p.left;
+      item->Top = p.top;
+      item->Width = p.width;
+      item->Height = p.height;
+      item->WindowState = wsNormal;
+    }
+    openEach(p.what);
+  }
+  vcl_mx::windowPlacements->Clear();
+  useTexts(true, 300);
+  openEach("every text 300 times as long");
+}
+
+// In the dark theme every stroke of the chooser's and the gradient editor's tool images stands
+// out 3:1 from the ground the buttons stand on (the least a graphic needs).
+TEST_F(WindowSizes, ToolImagesStandOutFromTheDarkThemesGround) {
+  useTexts(false);
+  useTheme(2);
+  auto expectLegible = [](TWinControl* bar, const std::string& what) {
+    const TColor ground = static_cast<TColor>(ColorToRGB(bar->Color) & 0xFFFFFF);
+    int checked = 0;
+    for (int i = 0; i < bar->ControlCount; ++i) {
+      auto* b = dynamic_cast<MX_custom_button*>(bar->GetControl(i));
+      if (!b || !b->Visible || !b->ImageList.get() || b->ImageIndex < 0) continue;
+      TCustomImageList* list = b->ImageList;
+      TBitmap picture;
+      picture.SetSize(list->Width, list->Height);
+      picture.Canvas->Brush->Color = ground;
+      picture.Canvas->FillRect(TRect(0, 0, list->Width, list->Height));
+      list->Draw(picture.Canvas, 0, 0, b->ImageIndex);
+      for (int y = 0; y < list->Height; ++y)
+        for (int x = 0; x < list->Width; ++x) {
+          const TColor c = static_cast<TColor>(picture.Canvas->Pixels[x][y]) & 0xFFFFFF;
+          if (c == ground) continue;
+          ++checked;
+          if (vcl_mx::contrastRatio(c, ground) < 3.0) {
+            ADD_FAILURE() << what << ": " << nameOf(b) << " at " << x << "," << y << " "
+                          << vcl_mx::contrastRatio(c, ground) << ":1";
+            y = list->Height;
+            break;
+          }
+        }
+    }
+    EXPECT_GT(checked, 0) << what;
+  };
+  exporter::Property p;
+  std::unique_ptr<gui::TformPropertyChoose, TObjectFree> chooser(
+      Construct<gui::TformPropertyChoose>(&plugin, &plugin.exporter, plugin.settings, gui::AddColumns, p));
+  chooser->Show();
+  expectLegible(chooser->panelFilter, "the chooser's filter");
+  expectLegible(chooser->panelBottom, "the chooser's single-line toggle");
+  exporter::Column column;
+  column.type = exporter::PropertyValue;
+  column.name = u"Width";
+  objects::Values values;
+  values.key = u"Width";
+  predicate::Selector selector;
+  vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+    expectLegible(f->panelButtons, "the gradient editor's tool bar");
+    f->ModalResult = mrCancel;
+  });
+  gui::editGradient(&plugin, column, &values, selector, nullptr);
+}
+
+// The messages the report save gives, with the shipped texts and the captions and buttons it
+// gives them, drawn as a message box for the README: the question when the disk is full, and
+// the warning naming the cells whose texts were cut.
+TEST_F(WindowSizes, PicturesOfTheReportSavesMessages) {
+  useTexts(false);
+  // The library's own texts (the buttons) through the plug-in's hook, as once it is loaded.
+  vcl_mx::currentLocalizer = new vcl_mx::Localizer(kPluginId);
+  setLocalizationCallback(&vcl_mx::lookupLibraryText);
+  const bool fixed = gdisim::fixedMetricFonts();
+  gdisim::setFixedMetricFonts(false);
+  winsim::setMessageFont(u"Segoe UI", -12);
+  std::vector<UnicodeString> cells;
+  for (int row = 5; row < 60; ++row) cells.push_back(String(u"Report!F") + IntToStr(row));
+  std::u16string cut = translate(&plugin, "message.TextsCut").str();
+  cut.replace(cut.find(u"%s"), 2, gridexport::cellNames(cells).str());
+  std::u16string full = translate(&plugin, "message.DiskFull").str();
+  full.replace(full.find(u"%s"), 2, u"D:\\Reports\\House report.xlsx");
+  const struct {
+    const char* name;
+    std::u16string text;
+    String caption;
+    unsigned flags;
+    const char16_t* buttons;
+  } cases[] = {
+      // Asked through the system's message box: its own Yes and No.
+      {"message_report_disk_full", full, pluginTitlePrefix(&plugin) + translate(&plugin, "text.Question"),
+       MB_YESNO | MB_ICONQUESTION, u"Yes|No"},
+      {"message_report_texts_cut", cut, String(gui::kProductName), MB_ICONWARNING, u""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = std::string(CARBONET_PICTURES) + "/" + c.name + ".png";
+    bool shown = false;
+    vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+      shown = true;
+      EXPECT_TRUE(vclsim::writePng(static_cast<TWinControl*>(f), path));
+      f->ModalResult = mrCancel;
+    });
+    showMessageDialog(String(c.text), c.caption, c.flags, String(), String(c.buttons), nullptr);
+    EXPECT_TRUE(shown) << c.name;
+  }
+  gdisim::setFixedMetricFonts(fixed);
+  winsim::setMessageFont(u"", 0);
+  setLocalizationCallback(nullptr);
+  delete vcl_mx::currentLocalizer;
+  vcl_mx::currentLocalizer = nullptr;
 }
 
 }  // namespace

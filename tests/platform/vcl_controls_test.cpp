@@ -2,6 +2,8 @@
 // size themselves, splitters on every side, where forms are placed, and image lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,59 @@ TEST_F(VclControls, FormsOpenOnTheWorkArea) {
     EXPECT_EQ(f->BoundsRect.get(), c.expected) << c.what;
     f->Free();
   }
+}
+
+// A disabled caption stays readable on its ground: the system's grey on a light ground, a grey
+// that stands out 3:1 on a dark one, for a check box, a radio button and a label on a panel.
+TEST_F(VclControls, DisabledCaptionsStandOutFromTheirGround) {
+  auto luminance = [](TColor c) {
+    auto ch = [c](int shift) {
+      const double v = ((static_cast<unsigned>(c) >> shift) & 0xFF) / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * ch(0) + 0.7152 * ch(8) + 0.0722 * ch(16);
+  };
+  auto contrast = [&](TColor a, TColor b) {
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+  };
+  auto* form = Construct<TForm>(Application);
+  form->SetBounds(0, 0, 300, 200);
+  auto* panel = new TPanel(form);
+  panel->Parent = form;
+  panel->SetBounds(0, 0, 300, 200);
+  panel->ParentBackground = false;
+  auto* check = new TCheckBox(form);
+  auto* radio = new TRadioButton(form);
+  auto* label = new TLabel(form);
+  label->Transparent = true;
+  int top = 10;
+  for (TControl* c : {static_cast<TControl*>(check), static_cast<TControl*>(radio), static_cast<TControl*>(label)}) {
+    c->Parent = panel;
+    c->SetBounds(10, top, 200, 17);
+    c->Text = u"Sum the columns";
+    c->Enabled = false;
+    top += 30;
+  }
+  check->ParentColor = true;
+  radio->ParentColor = true;
+  form->Show();
+  for (TColor ground : {static_cast<TColor>(0xF0F0F0), static_cast<TColor>(0x302D2D), static_cast<TColor>(0x5A5A5A)}) {
+    panel->Color = ground;
+    TBitmap picture;
+    vclsim::paintToBitmap(panel, &picture);
+    for (TControl* c : {static_cast<TControl*>(check), static_cast<TControl*>(radio), static_cast<TControl*>(label)}) {
+      double best = 1;
+      const int textLeft = c == label ? 0 : 17;  // beside the box
+      for (int y = c->Top; y < c->Top + c->Height; ++y)
+        for (int x = c->Left + textLeft; x < c->Left + c->Width; ++x)
+          best = std::max(best, contrast(static_cast<TColor>(picture.Canvas->Pixels[x][y]) & 0xFFFFFF, ground));
+      EXPECT_GE(best, 3.0) << c->ClassName().toUtf8() << " on " << std::hex << static_cast<unsigned>(ground);
+    }
+    EXPECT_EQ(DisabledTextColor(static_cast<TColor>(0xF0F0F0)), ColorToRGB(clGrayText) & 0xFFFFFF)
+        << "the system's grey where it reads";
+  }
+  form->Free();
 }
 
 TEST_F(VclControls, ImageListsDrawEnabledOrGreyedAndLeaveTheMask) {

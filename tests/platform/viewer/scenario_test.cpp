@@ -88,6 +88,49 @@ TEST_F(ViewerTest, WindowLinesFindWindowsAndControlsOrStopTheRunNamingTheLine) {
   form->Free();
 }
 
+// Two panels each holding a button of one Name: the one shown is taken, or the one that the Name
+// of its panel picks out; with both shown and no panel named, the refusal says how to name one.
+TEST_F(ViewerTest, ControlsThatShareANameAreToldApartByWhatHoldsThem) {
+  auto* form = Construct<TForm>(Application);
+  form->Name = u"dlgP";
+  form->SetBounds(0, 0, 300, 200);
+  std::vector<std::string> clicked;
+  std::vector<TPanel*> panels;
+  for (const char16_t* name : {u"pnlLeft", u"pnlRight"}) {
+    auto* p = new TPanel(form);
+    p->Parent = form;
+    p->Name = name;
+    p->SetBounds(panels.empty() ? 0 : 120, 40, 110, 40);
+    auto* b = new TButton(p);  // each panel owns its own, as frames do
+    b->Parent = p;
+    b->Name = u"btnGo";
+    b->SetBounds(5, 5, 80, 25);
+    b->OnClick = [&clicked, p](TObject*) { clicked.push_back(p->Name.get().toUtf8()); };
+    panels.push_back(p);
+  }
+  form->Show();
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  auto named = lumora::Scenario::fromText("click dlgP pnlRight/btnGo\nclick dlgP pnlLeft/btnGo\n", "s.scenario", ".");
+  EXPECT_EQ(named.run(o), 0) << out.str();
+  EXPECT_EQ(clicked, (std::vector<std::string>{"pnlRight", "pnlLeft"}));
+  auto both = lumora::Scenario::fromText("click dlgP btnGo\n", "s.scenario", ".");
+  try {
+    both.run(o);
+    ADD_FAILURE() << "clicked one of two shown buttons";
+  } catch (const lumora::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("btnGo (TButton) as pnlLeft/btnGo, btnGo (TButton) as pnlRight/btnGo; name"),
+              std::string::npos)
+        << e.what();
+  }
+  panels[0]->Visible = false;
+  clicked.clear();
+  EXPECT_EQ(both.run(o), 0) << out.str();
+  EXPECT_EQ(clicked, (std::vector<std::string>{"pnlRight"})) << "the one shown";
+  form->Free();
+}
+
 // Grid cells read as a user reads them, a click at a point of a control, and a control that has
 // neither Name nor text found by its class.
 TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
