@@ -1,7 +1,8 @@
 // The schedule chart: painting the visible window and scrolling a page, at 1,000 and 10,000
-// rows, and painting a link whose lag marks its non-working days, at 100 and 10,000,000 days.
-// Each should cost the same at either size. A paint of each scale zoomed out to 1,000,000 days a
-// unit costs what the pixel columns need, as at 1, 7 or 30 days a unit.
+// rows, and painting a link whose lag marks its non-working days, at 100 and 10,000,000 days (also
+// zoomed out to 1,000,000 days a unit). Each should cost the same at either size. A paint of each
+// scale, and of a bar over the whole range, zoomed out to 1,000,000 days a unit costs what the
+// pixel columns need, as at 1, 7 or 30 days a unit.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -84,6 +85,7 @@ BENCHMARK(BM_ScrollAPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_PaintALongLagMarkingNonWorkingDays(benchmark::State& state) {
   Chart c(20);
   const int lag = static_cast<int>(state.range(0));
+  c.plan->setScale(1, static_cast<int>(state.range(1)), 19);
   c.plan->OnGetLinks = [lag](TObject* s, MX::TLinks& links) {
     auto* p = static_cast<MX::TPlan*>(s);
     auto* l = new MX::TLink;
@@ -99,7 +101,33 @@ void BM_PaintALongLagMarkingNonWorkingDays(benchmark::State& state) {
     benchmark::DoNotOptimize(c.plan->bitmap());
   }
 }
-BENCHMARK(BM_PaintALongLagMarkingNonWorkingDays)->Arg(100)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintALongLagMarkingNonWorkingDays)
+    ->ArgNames({"lag", "daysPerUnit"})
+    ->Args({100, 1})
+    ->Args({10000000, 1})
+    ->Args({10000000, 1000000})
+    ->Unit(benchmark::kMillisecond);
+
+// One bar over the whole day range on the day scale: its fill costs the pixel columns it covers.
+void BM_PaintALongBarZoomedOut(benchmark::State& state) {
+  Chart c(20);
+  c.plan->OnGetWorks = [](TObject*, MX::TRow* row) {
+    MX::TWork w;
+    w.start = 0;
+    w.end = row->index == 0 ? 2000000000 : 5;
+    w.color = clBlue;
+    row->works.push_back(w);
+  };
+  c.plan->setDayRange(0, 2000000000);
+  c.plan->setScale(1, static_cast<int>(state.range(0)), 19);
+  c.plan->setRootNode(static_cast<Smp_Node_Ex*>(c.tree.first));
+  c.plan->days().setPosition(1000);
+  for (auto _ : state) {
+    c.plan->paintBitmap();
+    benchmark::DoNotOptimize(c.plan->bitmap());
+  }
+}
+BENCHMARK(BM_PaintALongBarZoomedOut)->ArgName("daysPerUnit")->Arg(1)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintZoomedOutScale(benchmark::State& state) {
   Chart c(20);

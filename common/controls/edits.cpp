@@ -357,28 +357,60 @@ void MX_number_edit::check_char_range(char16_t& c) {
 }
 
 namespace {
-// A minus sign or a separator as a pasted text may hold it (the typographic minus, the en dash
-// written for one, the small and the fullwidth hyphen-minus, fullwidth separators) in its plain
-// form, so that cleaning never drops the sign; digits of every script are folded before.
+// Every dash and minus sign a pasted text may write for a minus: the dash punctuation of Unicode
+// and the minus signs (typographic, superscript, subscript, heavy, modifier letter).
+bool isMinusSign(char16_t c) {
+  switch (c) {
+    case 0x002D: case 0x02D7: case 0x058A: case 0x05BE: case 0x1400: case 0x1806:
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015:
+    case 0x207B: case 0x208B: case 0x2212: case 0x2796:
+    case 0x2E17: case 0x2E1A: case 0x2E3A: case 0x2E3B: case 0x2E40: case 0x2E5D:
+    case 0x301C: case 0x3030: case 0x30A0: case 0xFE31: case 0xFE32: case 0xFE58: case 0xFE63: case 0xFF0D:
+      return true;
+    default: return false;
+  }
+}
+// Blanks and invisible marks (direction marks, zero-width spaces, the byte-order mark) that a
+// pasted number may carry: dropping them changes no value.
+bool isBlankOrMark(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == u' ' || c == 0x85 || c == 0xA0 || c == 0x061C || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || c == 0x205F ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0x3000 || c == 0xFEFF;
+}
+// A character of a pasted number in its plain form: a minus, a separator ('.', ',' or, for the
+// Arabic decimal separator, the locale's) or the character itself.
 char16_t plainNumberCharacter(char16_t c) {
-  if (c == 0x2212 || c == 0x2013 || c == 0xFE63 || c == 0xFF0D) return u'-';
-  if (c == 0xFF0C) return u',';
-  if (c == 0xFF0E) return u'.';
+  if (isMinusSign(c)) return u'-';
+  if (c == 0xFF0C || c == 0xFE50) return u',';
+  if (c == 0xFF0E || c == 0xFE52) return u'.';
+  if (c == 0x066B) return localeSeparator();
   return c;
 }
 }  // namespace
 
 UnicodeString MX_number_edit::remove_empty_places(const UnicodeString& text) {
   std::u16string t = text.str();
-  if (!t.empty()) {
-    std::u16string folded(t.size(), u'\0');
-    if (FoldStringW(MAP_FOLDDIGITS, t.data(), static_cast<int>(t.size()), folded.data(),
-                    static_cast<int>(folded.size())) == static_cast<int>(t.size()))
-      t = std::move(folded);
-  }
-  for (char16_t& c : t) c = plainNumberCharacter(c);
-  const std::u16string& range = charRange_.str();
   textIsNumber_ = true;
+  textTooLarge_ = false;
+  // Digits of every script become ASCII digits (one for a pair outside the basic plane).
+  if (!t.empty()) {
+    const int n = static_cast<int>(t.size());
+    const int needed = FoldStringW(MAP_FOLDDIGITS, t.data(), n, nullptr, 0);
+    std::u16string folded(static_cast<std::size_t>(std::max(needed, 0)), u'\0');
+    if (needed > 0 && FoldStringW(MAP_FOLDDIGITS, t.data(), n, folded.data(), needed) == needed) t = std::move(folded);
+  }
+  std::u16string plain;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == 0xD803 && i + 1 < t.size() && t[i + 1] == 0xDEAD) {  // the one dash outside the basic plane
+      plain += u'-';
+      ++i;
+    } else {
+      plain += plainNumberCharacter(t[i]);
+    }
+  }
+  t = std::move(plain);
+  const std::u16string& range = charRange_.str();
+  if (range.empty()) return UnicodeString();
   if (range.find(localeSeparator()) == std::u16string::npos) {
     std::size_t p = t.find(u',');
     if (p == std::u16string::npos) p = t.find(u'.');
@@ -386,19 +418,29 @@ UnicodeString MX_number_edit::remove_empty_places(const UnicodeString& text) {
     if (p != std::u16string::npos) t.resize(p);
   } else {
     // A number written with the other separator is read as meant; two separators of either
-    // kind ("1,2.3", "1.234.567") say no number at all, which the range check refuses.
+    // kind ("1,2.3", "1.234.567") say no number at all.
     const std::size_t own = countOf(t, localeSeparator()), other = countOf(t, otherSeparator());
     if (own + other > 1) textIsNumber_ = false;
     else if (other == 1) t[t.find(otherSeparator())] = localeSeparator();
   }
+  // Blanks and marks go; any other character the range does not hold would change the value if
+  // it were dropped (a letter, a superscript, a foreign separator), so the text is no number and
+  // stays as it was.
   std::u16string out;
-  for (char16_t c : t)
+  for (char16_t c : t) {
     if (range.find(c) != std::u16string::npos) out += c;
-  return UnicodeString(out);
+    else if (!isBlankOrMark(c)) textIsNumber_ = false;
+  }
+  return textIsNumber_ ? UnicodeString(out) : text;
 }
 
 double MX_number_edit::update_value(const UnicodeString& text) {
   std::u16string t = text.str();
+  if (!textIsNumber_) {  // refused by the cleaning: no number, which reads 0
+    lastValue_ = 0;
+    lastDecimals_ = decimalsOnEnter_;
+    return 0;
+  }
   if (t.empty()) {
     lastValue_ = 0;
     lastDecimals_ = decimalsOnEnter_;
@@ -423,7 +465,7 @@ double MX_number_edit::update_value(const UnicodeString& text) {
   const double d = std::strtod(narrow.c_str(), &end);
   if (end && end != narrow.c_str()) {
     if (std::isfinite(d)) v = d;
-    else textIsNumber_ = false;
+    else textIsNumber_ = false, textTooLarge_ = true;
   } else if (narrow.find_first_of("0123456789") != std::string::npos) {
     textIsNumber_ = false;
   }
@@ -483,15 +525,16 @@ bool MX_number_edit::check_value() {
   if (!checkIt) return checkResult;
   double v = get_value();
   if (!textIsNumber_) {
-    // No number (or one past the largest double): refused with the message of the bound its sign
-    // points to, the whole double range standing in when no range is set.
+    // A number past the largest double is refused with the message of the bound its sign points
+    // to when a range is set; anything else, as a text that is no number.
     const bool noRange = min_ == 0 && max_ == 0;
-    if (GetText().str().find(u'-') == 0)
-      showMessageDialog(rangeMessage(localizedText(loc::editor_too_low_value), noRange ? -DBL_MAX : min_),
+    if (textTooLarge_ && !noRange) {
+      const bool low = GetText().str().find(u'-') == 0;
+      showMessageDialog(rangeMessage(localizedText(low ? loc::editor_too_low_value : loc::editor_too_high_value), low ? min_ : max_),
                         localizedText(loc::warning_error), 0, String(), String(), nullptr);
-    else
-      showMessageDialog(rangeMessage(localizedText(loc::editor_too_high_value), noRange ? DBL_MAX : max_),
-                        localizedText(loc::warning_error), 0, String(), String(), nullptr);
+    } else {
+      showMessageDialog(localize("editor.not_a_number", u"Tekst nie jest liczbą."), localizedText(loc::warning_error), 0, String(), String(), nullptr);
+    }
     return false;
   }
   if (min_ == 0 && max_ == 0) return true;

@@ -172,8 +172,10 @@ class MX_number_edit : public MX_line_edit {
   double min_ = 0, max_ = 0;
   TAlignment alignment_ = taRightJustify;
   bool modifiedValue_ = false;
-  // The last text parsed read as a number (not two separators, not past the largest double).
+  // The last text cleaned and parsed read as a number (no character that is not part of one, not
+  // two separators, not past the largest double); past the largest double it was too large.
   bool textIsNumber_ = true;
+  bool textTooLarge_ = false;
   double valueOnEnter_ = 0, lastValue_ = 0;
   int decimalsOnEnter_ = 0, lastDecimals_ = 3;
 };

@@ -275,7 +275,8 @@ void TRows::clear() {
 
 // --- ranges ---
 void TRange::refreshBar() {
-  const int page = last - first + 1;
+  // In 64 bits: a day range from -dayBound to dayBound holds more days than an int counts.
+  const long long page = static_cast<long long>(last) - first + 1;
   barShown = maximum() >= page;
   if (!plan->HandleAllocated()) return;
   SCROLLINFO si{};
@@ -283,27 +284,28 @@ void TRange::refreshBar() {
   si.fMask = SIF_ALL;
   si.nMin = minimum();
   si.nMax = maximum();
-  si.nPage = static_cast<UINT>(std::max(0, page));
+  si.nPage = static_cast<UINT>(std::clamp<long long>(page, 0, UINT_MAX));
   si.nPos = first;
   SetScrollInfo(plan->Handle, bar, &si, TRUE);
 }
 
 void TRange::scroll(int code, int pos) {
-  int p = first;
+  long long p = first;
+  const long long span = static_cast<long long>(last) - first;
   switch (code) {
     case SB_LINEUP: p -= step; break;
     case SB_LINEDOWN: p += step; break;
-    case SB_PAGEUP: p += first - last - 1; break;
-    case SB_PAGEDOWN: p += last - first + 1; break;
+    case SB_PAGEUP: p -= span + 1; break;
+    case SB_PAGEDOWN: p += span + 1; break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: p = pos; break;
     case SB_TOP: p = minimum(); break;
     case SB_BOTTOM: p = maximum(); break;
     default: return;
   }
-  p = std::min(p, maximum() - (last - first));
-  p = std::max(p, minimum());
-  setPosition(p);
+  p = std::min(p, maximum() - span);
+  p = std::max<long long>(p, minimum());
+  setPosition(static_cast<int>(p));
   plan->hideCellHint();
 }
 
@@ -329,12 +331,14 @@ void TRowRange::setPosition(int p) {
 }
 
 void TDays::update() {
-  first = std::max(first, minDay);
-  const int ppu = std::max(1, pixelsPerUnit);
-  auto lastOf = [&] { return (plan->clientW_ - plan->gridWidth() - chartMargin) * step / ppu + first; };
+  first = std::max(std::min(first, maxDay), minDay);
+  // In 64 bits and bounded: a wide chart at many days a unit shows more days than an int holds.
+  const long long span = static_cast<long long>(plan->clientW_ - plan->gridWidth() - chartMargin) * std::max(1, step) /
+                         std::max(1, pixelsPerUnit);
+  auto lastOf = [&] { return static_cast<int>(std::clamp<long long>(first + span, -dayBound, dayBound)); };
   last = lastOf();
   if (last > maxDay) {
-    first = std::max(minDay, first - (last - maxDay));
+    first = static_cast<int>(std::max<long long>(minDay, first - (static_cast<long long>(last) - maxDay)));
     last = lastOf();
   }
   refreshBar();
@@ -343,15 +347,18 @@ void TDays::update() {
 }
 
 void TDays::setMinimum(int v) {
+  v = std::clamp(v, -dayBound, dayBound);
   if (v == minDay) return;
-  first += v - minDay;
+  first = static_cast<int>(std::clamp<long long>(static_cast<long long>(first) + v - minDay, INT_MIN, INT_MAX));
   minDay = v;
+  maxDay = std::max(maxDay, minDay);
   update();
 }
 
 void TDays::setMaximum(int v) {
+  v = std::clamp(v, -dayBound, dayBound);
   if (v == maxDay) return;
-  maxDay = v;
+  maxDay = std::max(v, minDay);
   update();
 }
 
@@ -497,8 +504,8 @@ void TPlan::setScale(int kind, int daysPerUnit, int pixelsPerUnit) {
 }
 
 void TPlan::setDayRange(int minDay, int maxDay) {
-  days_->minDay = minDay;
-  days_->maxDay = std::max(minDay, maxDay);
+  days_->minDay = std::clamp(minDay, -TDays::dayBound, TDays::dayBound);
+  days_->maxDay = std::clamp(std::max(minDay, maxDay), days_->minDay, TDays::dayBound);
   days_->first = std::clamp(days_->first, days_->minDay, days_->maxDay);
   days_->update();
 }
@@ -522,9 +529,8 @@ void TPlan::setRootNode(Smp_Node_Ex* node) {
   paintLock_ = true;
   // The old nodes may be freed already: the remembered node is only compared, with the life it
   // had when its row was made, so a new node at a freed node's address is never taken for it.
-  const Smp_Node_Ex* keepNode = selRow_ ? selRow_->node : nullptr;
-  const std::uint64_t keepLife = selRow_ ? selRow_->nodeLife : 0;
-  const int keepKey = selRow_ ? selNodeKey_ : 0;
+  TNodeMemory keep;
+  if (selRow_) keep = {selRow_->node, selRow_->nodeLife, selNodeKey_};
   const int keepWork = selWork_ ? selWorkKey_ : 0;
   selWork_ = nullptr;
   selRow_ = nullptr;
@@ -543,8 +549,7 @@ void TPlan::setRootNode(Smp_Node_Ex* node) {
     TRow* row = rows_->addRow(ex);
     if (OnGetWorks) OnGetWorks(this, row);
     for (TWork& w : row->works) w.row = row;
-    const bool remembered = keepNode && ex == keepNode && ex->life() == keepLife;
-    if (!selRow_ && (remembered || (keepKey != 0 && ex->key == keepKey))) {
+    if (!selRow_ && keep.finds(ex)) {
       selRow_ = row;
       selNodeKey_ = ex->key;
       if (keepWork != 0)
@@ -571,10 +576,19 @@ void TPlan::setRootNode(Smp_Node_Ex* node) {
 }
 
 // --- selection ---
-TRow* TPlan::rowOfKey(int key) const {
-  if (key == 0) return nullptr;
+TPlan::TNodeMemory TPlan::remember(const TRow* row) const {
+  TNodeMemory m;
+  if (row && row->node) {
+    m.node = row->node;
+    m.life = row->nodeLife;
+    m.key = row->node->key;
+  }
+  return m;
+}
+
+TRow* TPlan::rowOf(const TNodeMemory& m) const {
   for (TRow* r : rows_->rows)
-    if (r->node && r->node->key == key) return r;
+    if (r->node && m.finds(r->node)) return r;
   return nullptr;
 }
 
@@ -595,12 +609,12 @@ void TPlan::columnGone(const TCollectionItem* item) {
 bool TPlan::selectCell(TRow* row, TColumn* column) {
   if (OnSelectCell) {
     const int rebuilds = rebuilds_;
-    const int key = row && row->node ? row->node->key : 0;
+    const TNodeMemory memory = remember(row);
     const bool given = row != nullptr;
     const bool allowed = OnSelectCell(this, row, column);
     if (rebuilds_ != rebuilds) {
-      // The handler rebuilt the rows: the row given is gone, its node's key finds the new one.
-      row = rowOfKey(key);
+      // The handler rebuilt the rows: the row given is gone; its node, or its key, finds the new one.
+      row = rowOf(memory);
       if (given && !row) return false;
     }
     bool columnLives = !column;
@@ -624,11 +638,12 @@ bool TPlan::selectCell(TRow* row, TColumn* column) {
 bool TPlan::selectWork(TWork* work) {
   if (OnSelectWork) {
     const int rebuilds = rebuilds_;
-    const int rowKey = work && work->row && work->row->node ? work->row->node->key : 0, workKey = work ? work->key : 0;
+    const TNodeMemory memory = remember(work ? work->row : nullptr);
+    const int workKey = work ? work->key : 0;
     const bool allowed = OnSelectWork(this, work);
     if (rebuilds_ != rebuilds && work) {
-      // The handler rebuilt the rows: the work given is gone; its keys find the new one.
-      TRow* row = rowOfKey(rowKey);
+      // The handler rebuilt the rows: the work given is gone; its row's node and its key find the new one.
+      TRow* row = rowOf(memory);
       work = nullptr;
       if (row && workKey != 0)
         for (TWork& w : row->works)
@@ -766,16 +781,20 @@ long long TPlan::lastDayAtX(long long day, long long limit) const {
 int TPlan::dayToX(long long day) const {
   const TDays& d = *days_;
   const int lo = gridWidth() - d.chartMargin, hi = std::max(lo, clientW_ + d.chartMargin);
-  // Days are ints and lags ints: the difference times the pixels fits 64 bits.
-  const long long x = (day - d.first) * d.pixelsPerUnit / std::max(1, d.step) + gridWidth() + d.chartMargin;
+  // A product past 64 bits lies far beyond either clamp.
+  long long scaled;
+  if (__builtin_mul_overflow(day - d.first, static_cast<long long>(d.pixelsPerUnit), &scaled)) return day < d.first ? lo : hi;
+  const long long x = scaled / std::max(1, d.step) + gridWidth() + d.chartMargin;
   return static_cast<int>(std::clamp<long long>(x, lo, hi));
 }
 
 int TPlan::xToDay(int x) const {
   const TDays& d = *days_;
-  return static_cast<int>(std::floor(static_cast<double>(x - gridWidth() - d.chartMargin) * d.step /
-                                     std::max(1, d.pixelsPerUnit))) +
-         d.first;
+  // In 64 bits, bounded as the range is: far out at many days a unit the day leaves the ints.
+  const long long day =
+      floorDiv64((static_cast<long long>(x) - gridWidth() - d.chartMargin) * std::max(1, d.step), std::max(1, d.pixelsPerUnit)) +
+      d.first;
+  return static_cast<int>(std::clamp<long long>(day, -TDays::dayBound, TDays::dayBound));
 }
 
 int TPlan::rowToY(int index) const {

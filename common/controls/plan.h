@@ -5,6 +5,7 @@
 // nodes are shown, which works each row has and which links exist; every change the user makes
 // leaves as an event for the owner to apply.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -205,6 +206,9 @@ class TDays : public TRange {
   void setMinimum(int v) override;
   void setMaximum(int v) override;
   void setPosition(int p) override;
+  // The days a range reaches: the ints less a margin, so the few days painting looks past an
+  // end stay ints too.
+  static constexpr int dayBound = INT_MAX - 128;
   int pixelsPerUnit = 19;
   int chartMargin = 20;
   int minDay = 0, maxDay = 0;
@@ -490,9 +494,20 @@ class TPlan : public TCustomControl {
   void editorKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void editorKeyPress(TObject* Sender, char16_t& Key);
   void selectRowKeepingColumn(int index);
+  // The row's first work that is drawn (not one that ends before it starts), or none.
+  TWork* firstShownWork(TRow* row) const;
   void clearWorkSelection();
-  // The row of the node with this key (0: none); used when a handler rebuilt the rows.
-  TRow* rowOfKey(int key) const;
+  // What finds a row's node again after a rebuild: the node itself, with the life it had when
+  // its row was made (a new node at a freed node's address is another), or its key when not 0.
+  struct TNodeMemory {
+    const Smp_Node_Ex* node = nullptr;
+    std::uint64_t life = 0;
+    int key = 0;
+    bool finds(const Smp_Node_Ex* ex) const { return (node && ex == node && ex->life() == life) || (key != 0 && ex->key == key); }
+  };
+  TNodeMemory remember(const TRow* row) const;
+  // The first row whose node the memory finds; used when a handler rebuilt the rows.
+  TRow* rowOf(const TNodeMemory& m) const;
   // Hides the editor control without an event; the plan takes the focus when the editor had it.
   void closeEditor();
   // Called while the item leaves its collection, when its column part may be gone already:

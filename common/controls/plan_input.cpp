@@ -23,9 +23,17 @@ TRect inflated(int x0, int y0, int x1, int y1, int by) {
 }  // namespace
 
 // --- hit tests ---
+TWork* TPlan::firstShownWork(TRow* row) const {
+  if (row)
+    for (TWork& w : row->works)
+      if (!w.isInverted()) return &w;
+  return nullptr;
+}
+
 TWork* TPlan::workAt(TRow* row, int x) const {
   if (!row) return nullptr;
   for (TWork& w : row->works) {
+    if (w.isInverted()) continue;  // drawn nowhere, so hit nowhere
     int e = &w == selWork_ ? 20 : 2;
     if (w.isMilestone()) e += rows_->rowHeight / 2;
     if (x > dayToX(w.start) - e && x < dayToX(w.end) + e) return &w;
@@ -41,7 +49,7 @@ TEdgeHit TPlan::workEdgeAt(TRow* row, int x, TEdgeMode mode, TWork** found) cons
   int bestDist = 0;
   for (int pass = 0; pass < 2; ++pass) {  // start edges before end edges
     for (TWork& w : row->works) {
-      if (mode == emSelected && &w != selWork_) continue;
+      if ((mode == emSelected && &w != selWork_) || w.isInverted()) continue;
       const int dist = std::abs(x - dayToX(pass == 0 ? w.start : w.end));
       if (!best || dist < bestDist) {
         best = &w;
@@ -131,7 +139,7 @@ void TPlan::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
         } else {
           bool hasWork = false;
           if (selRow_)
-            for (const TWork& w : selRow_->works) hasWork = hasWork || w.kind == 0;
+            for (const TWork& w : selRow_->works) hasWork = hasWork || (w.kind == 0 && !w.isInverted());
           if (hasWork) {
             pinShown = true;
             showPopup(PopupPlanIndex, X, Y, true);
@@ -412,9 +420,9 @@ void TPlan::KeyDown(WORD& Key, TShiftState Shift) {
       TColumn* c = selColumn_ ? selColumn_->nextVisible() : nullptr;
       if (c) {
         selectCell(selRow_, c);
-      } else if (!selRow_->works.empty()) {
+      } else if (firstShownWork(selRow_)) {
         selectCell(selRow_, nullptr);
-        if (selRow_ && !selRow_->works.empty()) selectWork(&selRow_->works.front());
+        if (TWork* w = firstShownWork(selRow_)) selectWork(w);
       }
       break;
     }

@@ -528,10 +528,13 @@ void TPlan::paintWork(TCanvas* c, const TWork& w) {
     if (days_->scaleKind == 1) {
       const int P = days_->pixelsPerUnit;
       const int from = std::max(w.start, days_->first - 1), to = std::min(w.end, days_->last + 1);
-      for (int day = from; day < to; ++day) {
+      for (long long day = from; day < to; ++day) {
+        // Days that share a pixel column share their rectangle and the last of them covers the
+        // others: only that one is filled, so a bar costs its columns, not its days.
+        if (dayToX(day + 1) == dayToX(day)) day = lastDayAtX(day, to - 1);
         const int x = dayToX(day);
         fill(c, TRect(std::max(x, b.Left), b.Top, std::min(x + P, b.Right), b.Bottom),
-             isWorkingDay(day) ? F : mixColors(F, clWhite, 0));
+             isWorkingDay(static_cast<int>(day)) ? F : mixColors(F, clWhite, 0));
       }
     } else {
       fill(c, b, F);
@@ -642,15 +645,20 @@ void TPlan::paintLink(TCanvas* c, TLink& l) {
     SetBkColor(dc, ColorToRGB(shadeColor(colors_->GradientHi, 5)));
     // Only the days in view are walked, so a long lag costs no more than a short one. The walk
     // starts at the beginning of the non-working run it falls into, so the pairs of two days keep
-    // their places (a run longer than the view is paired from the view's left).
+    // their places (a run longer than the view, or than its pixel columns, is paired from there).
     const long long lo = std::min<long long>(l.first.day, dueDay), hi = std::max<long long>(l.first.day, dueDay);
     const long long viewLo = std::max<long long>(lo, d.first - 1), viewHi = std::min<long long>(hi, d.last + 3);
-    int from = static_cast<int>(viewLo);
-    for (int back = 0; from > lo && back < d.last - d.first + 2 && !isWorkingDay(from - 1); ++back) --from;
-    for (int day = from; day < viewHi; ++day) {
-      if (isWorkingDay(day)) continue;
-      int end = day + 1;
-      if (end < viewHi && !isWorkingDay(end)) ++end;  // two non-working days in a row as one piece
+    const long long backLimit = std::min<long long>(static_cast<long long>(d.last) - d.first + 2, std::max(0, clientW_));
+    long long from = viewLo;
+    for (long long back = 0; from > lo && from > INT_MIN && back < backLimit && !isWorkingDay(static_cast<int>(from - 1)); ++back)
+      --from;
+    for (long long day = from; day < viewHi; ++day) {
+      // Days that share a pixel column with the next: only the column's last day is asked, as a
+      // bar does, so the marks cost the columns in view, not the days.
+      if (dayToX(day + 1) == dayToX(day)) day = lastDayAtX(day, viewHi - 1);
+      if (isWorkingDay(static_cast<int>(day))) continue;
+      long long end = day + 1;
+      if (end < viewHi && !isWorkingDay(static_cast<int>(end))) ++end;  // two non-working days in a row as one piece
       for (int k = 0; k < (l.highlighted ? 2 : 1); ++k) {
         MoveToEx(dc, dayToX(day) + 1, segY - k, nullptr);
         LineTo(dc, dayToX(end) - 1, segY - k);

@@ -6,6 +6,7 @@
 #include <unicode/ucol.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -132,16 +133,29 @@ extern "C" int WINAPI FoldStringW(DWORD flags, LPCWSTR src, int srcCount, LPWSTR
     return 0;
   }
   const int n = srcCount == -1 ? static_cast<int>(std::char_traits<char16_t>::length(src)) + 1 : srcCount;
-  if (destCount == 0) return n;
-  if (destCount < n) {
+  // A digit outside the basic plane is a surrogate pair and becomes one ASCII digit.
+  std::u16string out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    UChar32 c = src[i];
+    int units = 1;
+    if (U16_IS_LEAD(src[i]) && i + 1 < n && U16_IS_TRAIL(src[i + 1])) {
+      c = U16_GET_SUPPLEMENTARY(src[i], src[i + 1]);
+      units = 2;
+    }
+    if (c >= 0x80 && !U_IS_SURROGATE(c) && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
+      out += static_cast<char16_t>(u'0' + u_charDigitValue(c));
+    } else {
+      out.append(src + i, static_cast<std::size_t>(units));
+    }
+    i += units - 1;
+  }
+  const int needed = static_cast<int>(out.size());
+  if (destCount == 0) return needed;
+  if (destCount < needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  for (int i = 0; i < n; ++i) {
-    const char16_t c = src[i];
-    dest[i] = c >= 0x80 && !U16_IS_SURROGATE(c) && u_charType(c) == U_DECIMAL_DIGIT_NUMBER
-                  ? static_cast<char16_t>(u'0' + u_charDigitValue(c))
-                  : c;
-  }
-  return n;
+  std::copy(out.begin(), out.end(), dest);
+  return needed;
 }

@@ -1,5 +1,6 @@
 // Windows, the message queue, timers, focus, capture and the keyboard state.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -715,8 +716,9 @@ SCROLLINFO* bar(HWND hwnd, int which) {
 
 // The position stays within the range less the page, as the scroll bar keeps it.
 void clampPos(SCROLLINFO& b) {
-  int top = b.nMax - std::max(static_cast<int>(b.nPage) - 1, 0);
-  b.nPos = std::max(b.nMin, std::min(b.nPos, std::max(top, b.nMin)));
+  // In 64 bits: a range over all the ints holds more values than an int counts.
+  const long long top = b.nMax - std::max(static_cast<long long>(b.nPage) - 1, 0LL);
+  b.nPos = static_cast<int>(std::max<long long>(b.nMin, std::min<long long>(b.nPos, std::max<long long>(top, b.nMin))));
   b.nTrackPos = b.nPos;
 }
 }  // namespace
@@ -729,8 +731,8 @@ int WINAPI SetScrollInfo(HWND hwnd, int which, LPCSCROLLINFO info, BOOL) {
     b->nMax = std::max(info->nMin, info->nMax);
   }
   if (info->fMask & SIF_PAGE) b->nPage = info->nPage;
-  UINT span = static_cast<UINT>(b->nMax - b->nMin) + 1;
-  if (b->nPage > span) b->nPage = span;
+  const long long span = static_cast<long long>(b->nMax) - b->nMin + 1;
+  if (b->nPage > span) b->nPage = static_cast<UINT>(std::min<long long>(span, UINT_MAX));
   if (info->fMask & SIF_POS) b->nPos = info->nPos;
   clampPos(*b);
   return b->nPos;

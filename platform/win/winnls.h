@@ -55,8 +55,9 @@ int WINAPI LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcCount, LPW
 
 extern "C" {
 // MAP_FOLDDIGITS (the only mapping supported, else ERROR_INVALID_FLAGS): every decimal digit of
-// any script (Arabic-Indic, Devanagari, fullwidth, ...) becomes its ASCII digit, the rest is
-// copied. A count of -1 includes the terminating NUL; a size of 0 answers the length needed; a
-// size too small fails with ERROR_INSUFFICIENT_BUFFER.
+// any script (Arabic-Indic, Devanagari, fullwidth, mathematical, ...) becomes its ASCII digit, the
+// rest is copied. A digit outside the basic plane (two units) becomes one, so the result may be
+// shorter than the source. A count of -1 includes the terminating NUL; a size of 0 answers the
+// length needed; a size too small fails with ERROR_INSUFFICIENT_BUFFER.
 int WINAPI FoldStringW(DWORD flags, LPCWSTR src, int srcCount, LPWSTR dest, int destCount);
 }

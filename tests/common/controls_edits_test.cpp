@@ -299,6 +299,50 @@ TEST_F(Edits, NumberEditsCleanParseAndFormatUnderBothSeparators) {
   }
 }
 
+// Pasted numbers keep every character that gives their value: each dash and minus sign is a
+// minus, each decimal digit (outside the basic plane too) its digit, U+066B the separator.
+TEST_F(Edits, PastedSignsDigitsAndSeparatorsOfEveryScriptKeepTheirValue) {
+  FormatSettings.DecimalSeparator = u'.';
+  auto* n = number();
+  n->SetCharRange(u"0123456789-,.");
+  auto valueOf = [&](const std::u16string& text) {
+    n->Text = UnicodeString(text);
+    return n->get_value();
+  };
+  const char16_t minus[] = {0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015, 0x207B, 0x208B, 0x2212, 0x2796,
+                            0x02D7, 0x058A, 0x2E3A, 0x301C, 0xFE58, 0xFE63, 0xFF0D};
+  for (char16_t m : minus) EXPECT_EQ(valueOf(std::u16string(1, m) + u"2"), -2) << std::hex << int(m);
+  EXPECT_EQ(valueOf(u"\U00010EAD7"), -7) << "the dash outside the basic plane";
+  // The five sets of mathematical digits, 9 down to 0 each.
+  for (char32_t zero : {0x1D7CE, 0x1D7D8, 0x1D7E2, 0x1D7EC, 0x1D7F6}) {
+    std::u16string digits;
+    for (char32_t d = zero + 9; d + 1 > zero; --d) {
+      digits += static_cast<char16_t>(0xD800 + ((d - 0x10000) >> 10));
+      digits += static_cast<char16_t>(0xDC00 + ((d - 0x10000) & 0x3FF));
+    }
+    EXPECT_EQ(valueOf(digits), 9876543210.0) << std::hex << int(zero);
+    EXPECT_EQ(n->Text.get(), UnicodeString(u"9876543210"));
+  }
+  const struct {
+    const char* name;
+    char16_t separator;
+    const char16_t* text;
+    double value;
+  } cases[] = {
+      {"Arabic-Indic digits and the Arabic decimal separator", u'.', u"\u0661\u0662\u066B\u0665", 12.5},
+      {"Persian digits and the Arabic decimal separator", u'.', u"\u06F1\u06F2\u066B\u06F5", 12.5},
+      {"the Arabic decimal separator in a comma locale", u',', u"\u06F1\u06F2\u066B\u06F5", 12.5},
+      {"Adlam digits", u'.', u"\U0001E951\U0001E950", 10},
+      {"a right-to-left mark before the minus", u'.', u"\u200F-\u0665", -5},
+      {"a narrow no-break space between thousands", u',', u"1\u202F234,5", 1234.5},
+  };
+  for (const auto& c : cases) {
+    FormatSettings.DecimalSeparator = c.separator;
+    n->SetCharRange(u"0123456789-,.");
+    EXPECT_DOUBLE_EQ(valueOf(c.text), c.value) << c.name;
+  }
+}
+
 TEST_F(Edits, TheNumberEditsCharRangeTakesTheLocalesSeparator) {
   FormatSettings.DecimalSeparator = u',';
   auto* n = number();
@@ -381,7 +425,7 @@ TEST_F(Edits, TheRangeRefusesAValueBeyondItsBoundAndKeepsTheFocus) {
   setLocalizationCallback(nullptr);
 }
 
-TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
+TEST_F(Edits, ATextThatIsNoNumberIsRefusedAsOneAndTheValueStays) {
   struct Case {
     const char* name;
     char16_t separator;
@@ -393,21 +437,30 @@ TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
   };
   const std::u16string nines(400, u'9');
   const Case cases[] = {
-      {"400 nines are past the largest double", u'.', 0, 0, nines.c_str(), Case::typed, "too high 1.79769e+308", 5},
-      {"typed --1,2.3 reads no number", u'.', 0, 0, u"--1,2.3", Case::typed, "too low -1.79769e+308", 5},
-      {"typed --1,2.3 under a comma", u',', 0, 0, u"--1,2.3", Case::typed, "too low -1.79769e+308", 5},
+      {"400 nines are past the largest double", u'.', 0, 0, nines.c_str(), Case::typed, "not a number", 5},
+      {"typed --1,2.3 reads no number", u'.', 0, 0, u"--1,2.3", Case::typed, "not a number", 5},
+      {"typed --1,2.3 under a comma", u',', 0, 0, u"--1,2.3", Case::typed, "not a number", 5},
       {"a lone minus reads 0, below the range", u'.', 1, 10, u"-", Case::typed, "too low 1.000000", 5},
       {"a lone minus reads 0", u'.', 0, 0, u"-", Case::typed, "", 0},
       {"a lone point reads 0", u'.', 0, 0, u".", Case::typed, "", 0},
       {"a lone comma, pasted, reads 0", u',', 0, 0, u",", Case::pasted, "", 0},
       {"a minus and a point read 0 in a range", u'.', -10, 10, u"-.", Case::typed, "", 0},
-      {"digits that lead no number", u'.', 0, 0, u"--5", Case::typed, "too low -1.79769e+308", 5},
+      {"digits that lead no number", u'.', 0, 0, u"--5", Case::typed, "not a number", 5},
+      {"digits that lead no number in a range", u'.', -10, 10, u"--3", Case::typed, "not a number", 5},
+      {"a point before the minus", u'.', 0, 0, u".-5", Case::typed, "not a number", 5},
+      {"thousands and decimals", u'.', 0, 0, u"1.234,5", Case::pasted, "not a number", 5},
       {"a pasted typographic minus", u'.', -10, 10, u"\u22122", Case::pasted, "", -2},
       {"a pasted typographic minus below the range", u'.', -1, 10, u"\u22122", Case::pasted, "too low -1.000000", 5},
       {"pasted fullwidth digits", u',', 0, 0, u"\uFF14\uFF12\uFF0C\uFF15", Case::pasted, "", 42.5},
+      {"pasted Arabic-Indic digits and separator", u'.', 0, 0, u"\u0661\u0662\u066B\u0665", Case::pasted, "", 12.5},
+      {"pasted Arabic comma", u'.', 0, 0, u"3\u060C5", Case::pasted, "not a number", 5},
+      {"pasted superscript two", u'.', 0, 0, u"2\u00B2", Case::pasted, "not a number", 5},
+      {"pasted unit", u'.', 0, 0, u"12 m", Case::pasted, "not a number", 5},
+      {"a letter set by the program", u'.', 0, 10, u"4a", Case::set, "not a number", 5},
       {"an exponent past the largest double, in a range", u'.', 0, 10, u"1e999", Case::typed, "too high 10.000000", 5},
-      {"both separators, pasted", u'.', 0, 0, u"1,2.3", Case::pasted, "too high 1.79769e+308", 5},
-      {"two commas, set", u',', 0, 0, u"1,234,5", Case::set, "too high 1.79769e+308", 5},
+      {"a negative past the largest double, in a range", u'.', -10, 10, u"-1e999", Case::typed, "too low -10.000000", 5},
+      {"both separators, pasted", u'.', 0, 0, u"1,2.3", Case::pasted, "not a number", 5},
+      {"two commas, set", u',', 0, 0, u"1,234,5", Case::set, "not a number", 5},
       {"the other separator alone, pasted", u'.', 0, 0, u"12,75", Case::pasted, "", 12.75},
       {"the other separator alone, set", u',', 0, 0, u"12.75", Case::set, "", 12.75},
       {"the leading number still counts", u'.', 0, 0, u"7-", Case::typed, "", 7},
@@ -416,6 +469,7 @@ TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
     std::string k = key;
     if (k == "editor.too_high_value") return u"too high %lf";
     if (k == "editor.too_low_value") return u"too low %lf";
+    if (k == "editor.not_a_number") return u"not a number";
     return nullptr;
   });
   std::vector<std::string> shown;
@@ -440,6 +494,9 @@ TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
     EXPECT_EQ(next->Focused(), !*c.message) << c.name;
     EXPECT_EQ(shown, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.name;
     EXPECT_DOUBLE_EQ(n->get_value(), c.value) << c.name;
+    if (*c.message) {
+      EXPECT_EQ(n->Text.get(), UnicodeString(u"5")) << c.name << ": the value at entry comes back";
+    }
     next->SetFocus();
     delete n;
   }
@@ -452,6 +509,12 @@ TEST_F(Edits, ATextThatIsNoNumberIsRefusedWithTheRangeMessageAndTheValueStays) {
   EXPECT_EQ(n->Text.get(), UnicodeString(u"3"));
   n->set_text(u"4,5");
   EXPECT_EQ(n->Text.get(), UnicodeString(u"4.5"));
+  n->set_text(u"3\u060C5");
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"4.5")) << "a foreign separator is no number either";
+  // Before leaving, a text that is no number stays in the edit as the user pasted it.
+  n->Text = u"2\u00B2";
+  EXPECT_EQ(n->get_value(), 0);
+  EXPECT_EQ(n->Text.get(), UnicodeString(u"2\u00B2"));
   setLocalizationCallback(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "common/controls/buttons.h"
 #include "common/controls/column_dialog.h"
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -255,6 +256,58 @@ TEST_F(Plan, RangesFollowTheClientAndScrollCodesStayInside) {
   EXPECT_EQ(days.first, 0) << "a day range narrower than the chart";
 }
 
+// Wide charts at many days a unit show more days than an int counts: the range is computed in
+// 64 bits and bounded, never wrapping to a last day before the first.
+TEST_F(Plan, ExtremeZoomOutsKeepTheDayRangeInOrderAndBounded) {
+  plan->setRootNode(build(3));
+  struct Case {
+    const char* name;
+    int minDay, maxDay, daysPerUnit, pixelsPerUnit, width;
+  } cases[] = {
+      {"10,000,000 days a unit", 0, 2000000000, 10000000, 19, 680},
+      {"1,000,000 days a unit in a wide window", 0, 2000000000, 1000000, 19, 2500},
+      {"the widest range at the most days a unit", INT_MIN, INT_MAX, INT_MAX, 1, 2500},
+      {"a small range", 0, 200, INT_MAX, 1, 680},
+  };
+  TDays& days = plan->days();
+  for (const Case& c : cases) {
+    plan->Width = c.width;
+    plan->setDayRange(c.minDay, c.maxDay);
+    plan->setScale(1, c.daysPerUnit, c.pixelsPerUnit);
+    const long long span = static_cast<long long>(plan->ClientWidth - plan->gridWidth() - days.chartMargin) *
+                           c.daysPerUnit / c.pixelsPerUnit;
+    for (int code : {SB_TOP, SB_PAGEDOWN, SB_LINEDOWN, SB_BOTTOM, SB_PAGEUP, SB_LINEUP, SB_THUMBPOSITION}) {
+      days.scroll(code, INT_MAX);
+      EXPECT_LE(days.first, days.last) << c.name << " " << code;
+      EXPECT_GE(days.first, std::max(c.minDay, -TDays::dayBound)) << c.name << " " << code;
+      EXPECT_EQ(days.last, std::min<long long>(days.first + span, TDays::dayBound)) << c.name << " " << code;
+    }
+    EXPECT_GE(plan->xToDay(plan->ClientWidth), days.first) << c.name;
+    EXPECT_LE(plan->xToDay(INT_MAX), TDays::dayBound) << c.name;
+    EXPECT_GE(plan->xToDay(INT_MIN), -TDays::dayBound) << c.name;
+    paintOnce();
+  }
+  plan->setScale(1, 1, INT_MAX);
+  EXPECT_EQ(plan->dayToX(1LL << 40), plan->ClientWidth + 20) << "a product past 64 bits";
+  EXPECT_EQ(plan->dayToX(-(1LL << 40)), plan->gridWidth() - 20);
+  plan->setScale(1, 1000000, 19);
+  plan->setDayRange(0, 2000000000);
+  days.setPosition(1000);
+  EXPECT_EQ(plan->xToDay(plan->gridWidth() + 20 + 19 * 3), 1000 + 3000000) << "three units on, floored";
+  EXPECT_EQ(plan->xToDay(plan->gridWidth() + 20 - 1), 1000 - 52632) << "a pixel before day first";
+  // A bar over the whole range, filled a pixel column at a time: no column is left out.
+  works[1] = {work(0, 2000000000, clBlue)};
+  plan->setRootNode(build(3));
+  paintOnce();
+  const TColor blue = ColorToRGB(clBlue), free = ColorToRGB(mixColors(clBlue, clWhite, 0));
+  int filled = 0;
+  for (int x = plan->gridWidth() + 20; x < plan->ClientWidth - 1; ++x) {
+    const TColor p = shot(x, plan->rowToY(0) + 12);
+    filled += p == blue || p == free;
+  }
+  EXPECT_EQ(filled, plan->ClientWidth - 1 - plan->gridWidth() - 20);
+}
+
 TEST_F(Plan, ColumnWidthsFollowCaptionAndMaskAndTheLayoutValue) {
   TColumn* c = plan->Columns->Add();
   c->Caption = u"abc";
@@ -387,6 +440,45 @@ TEST_F(Plan, AWorkThatEndsBeforeItStartsDrawsNothing) {
       ASSERT_TRUE(plan->selectWork(&plan->rows().at(0)->works[0])) << c.name;
     }
     EXPECT_TRUE(band() == empty) << c.name;
+  }
+}
+
+// A work that ends before it starts is drawn nowhere: no click, Right key or right click finds it.
+TEST_F(Plan, AWorkThatEndsBeforeItStartsCannotBeHitOrSelected) {
+  auto* menu = new TPopupMenu(form);
+  int menus = 0;
+  menu->OnPopup = [&](TObject*) { ++menus; };
+  plan->setPopup(TPlan::PopupWorkIndex, menu);
+  struct Case {
+    const char* name;
+    int kind, daysPerUnit;
+  } cases[] = {
+      {"the day scale", 1, 1},
+      {"the month scale at 28 days a unit", 3, 28},
+      {"the month scale zoomed out", 3, 1000},
+  };
+  for (const Case& c : cases) {
+    works.clear();
+    works[1] = {work(12, 5, clBlue, 7)};
+    works[2] = {work(12, 5, clBlue, 7), work(20, 30, clGreen, 9)};
+    plan->setScale(c.kind, c.daysPerUnit, 19);
+    plan->setRootNode(build(3));
+    plan->SetFocus();
+    const int y = plan->rowToY(0) + 12;
+    const int x0 = plan->dayToX(5) - 3, x1 = plan->dayToX(12) + 3;
+    for (int x = x0; x <= x1; x += std::max(1, (x1 - x0) / 6)) {
+      vclsim::click(plan, x, y);
+      EXPECT_EQ(plan->selectedWork(), nullptr) << c.name << " at " << x;
+      vclsim::click(plan, x, y, mbRight);
+      EXPECT_EQ(menus, 0) << c.name << " at " << x;
+    }
+    plan->selectCell(plan->rows().at(0), plan->Columns->column(2));
+    vclsim::pressKey(VK_RIGHT);
+    EXPECT_EQ(plan->selectedWork(), nullptr) << c.name << ": Right finds no work in the row";
+    plan->selectCell(plan->rows().at(1), plan->Columns->column(2));
+    vclsim::pressKey(VK_RIGHT);
+    ASSERT_TRUE(plan->selectedWork()) << c.name;
+    EXPECT_EQ(plan->selectedWork()->key, 9) << c.name << ": Right passes over the inverted work";
   }
 }
 
@@ -905,6 +997,36 @@ TEST_F(Plan, ARebuildKeepsTheSelectedNodeItselfThoughItHasNoKey) {
   ASSERT_TRUE(plan->selectedRow());
   EXPECT_EQ(plan->selectedRow()->index, 4);
   EXPECT_EQ(plan->selectedRow()->node, fifth);
+}
+
+// An owner that rebuilds inside OnSelectCell or OnSelectWork: with unkeyed nodes the node itself
+// finds the new row, as a rebuild finds the selected one.
+TEST_F(Plan, AHandlerThatRebuildsMovesTheSelectionAmongUnkeyedNodes) {
+  tree = std::make_unique<Smp_Tree>();
+  for (int i = 0; i < 6; ++i) tree->addRoot(new Node(0, "unkeyed " + std::to_string(i)));
+  tree->recount();
+  auto* first = static_cast<Node*>(tree->first);
+  plan->OnGetWorks = [](TObject*, TRow* row) { row->works = {work(3, 9, clBlue, row->index + 1)}; };
+  plan->setRootNode(first);
+  plan->OnSelectCell = [&](TObject*, TRow*, TColumn*) {
+    plan->setRootNode(first);
+    return true;
+  };
+  plan->SetFocus();
+  vclsim::pressKey(VK_DOWN);
+  ASSERT_TRUE(plan->selectedRow());
+  EXPECT_EQ(plan->selectedRow()->index, 1) << "Down moves";
+  vclsim::click(plan, 60, plan->rowToY(4) + 12);
+  ASSERT_TRUE(plan->selectedRow());
+  EXPECT_EQ(plan->selectedRow()->index, 4) << "a click moves";
+  plan->OnSelectCell = nullptr;
+  plan->OnSelectWork = [&](TObject*, TWork*) {
+    plan->setRootNode(first);
+    return true;
+  };
+  ASSERT_TRUE(plan->selectWork(&plan->rows().at(2)->works[0]));
+  ASSERT_TRUE(plan->selectedWork());
+  EXPECT_EQ(plan->selectedWork()->row, plan->rows().at(2));
 }
 
 TEST_F(Plan, ARebuildNeverTakesANewNodeAtAFreedNodesAddressForTheSelectedOne) {

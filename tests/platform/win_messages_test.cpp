@@ -211,6 +211,8 @@ TEST_F(WinMessages, ScrollPositionsStayWithinTheRangeLessThePage) {
       {SIF_PAGE, 0, 0, 30, 0, 70, 30, "a bigger page moves the position back"},
       {SIF_POS, 0, 0, 0, -5, 0, 30, "before the start"},
       {SIF_RANGE, 10, 20, 0, 0, 10, 11, "a range smaller than the page shrinks the page"},
+      {SIF_RANGE | SIF_PAGE | SIF_POS, -2000000000, 2000000000, 3000000000u, 1999999999, -999999999, 3000000000u,
+       "a range and a page wider than the ints"},
       {SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 0, 99, 99, 0, "no page: the last value"},
   };
   for (const Case& c : cases) {

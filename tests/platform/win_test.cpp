@@ -225,6 +225,12 @@ TEST(FoldStringW, DigitsOfEveryScriptBecomeAsciiDigits) {
     EXPECT_EQ(n, static_cast<int>(std::char_traits<char16_t>::length(c.text)) + 1);
     EXPECT_EQ(std::u16string(out), std::u16string(c.folded)) << winsim::utf16ToUtf8(c.text);
   }
+  // A digit outside the basic plane is two units and becomes one; other pairs stay.
+  const std::u16string wide = u"\U0001D7CF\U0001D7D0-\U0001E959\U0001F600";
+  char16_t shorter[16] = {};
+  EXPECT_EQ(FoldStringW(MAP_FOLDDIGITS, wide.data(), static_cast<int>(wide.size()), nullptr, 0), 6);
+  EXPECT_EQ(FoldStringW(MAP_FOLDDIGITS, wide.data(), static_cast<int>(wide.size()), shorter, 16), 6);
+  EXPECT_EQ(std::u16string(shorter), std::u16string(u"12-9\U0001F600"));
   char16_t small[2];
   EXPECT_EQ(FoldStringW(MAP_FOLDDIGITS, u"\u0661\u0662", 2, nullptr, 0), 2) << "the length needed";
   SetLastError(0);
