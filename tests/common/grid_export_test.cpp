@@ -267,6 +267,7 @@ TEST_F(GridExport, TextsNeedingEscapesAreCutAsTheWriterCounts) {
       {"an escape cut in half is plain text", as(32761) + u"_x0041_", 32767},
       {"a NUL takes seven", u"ab" + std::u16string(1, u'\0') + as(32764), 32761},
       {"a pair after an escape goes whole", as(32760) + u"\uFFFE" + pair, 32761},
+      {"a CR LF at the limit goes whole", as(32766) + u"\r\nz", 32766},
   };
   constexpr std::size_t n = sizeof cases / sizeof cases[0];
   auto place = [](std::size_t i) { return std::pair<int, int>{i % 2 ? 3 : 1, 1 + static_cast<int>(i / 2)}; };
@@ -306,7 +307,10 @@ TEST_F(GridExport, TextsNeedingEscapesAreCutAsTheWriterCounts) {
     if (probe.Count() == 0) probe.Sheets.Add();
     EXPECT_NO_THROW(probe.Sheets[0]->SetAsString(0, 0, kept));
     if (cut) {
-      const std::size_t more = c.text.size() > c.kept + 1 && c.text[c.kept] >= 0xD800 && c.text[c.kept] <= 0xDBFF ? 2 : 1;
+      const std::size_t more = c.text.size() > c.kept + 1 && ((c.text[c.kept] >= 0xD800 && c.text[c.kept] <= 0xDBFF) ||
+                                                              (c.text[c.kept] == u'\r' && c.text[c.kept + 1] == u'\n'))
+                                   ? 2
+                                   : 1;
       EXPECT_THROW(probe.Sheets[0]->SetAsString(0, 1, UnicodeString(c.text.substr(0, c.kept + more))), EXLSReadWriteError);
     }
   }
