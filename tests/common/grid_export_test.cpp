@@ -11,6 +11,7 @@
 #include "common/controls/grid_export.h"
 #include "common/controls/message_dialog.h"
 #include "grid_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -404,6 +405,18 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"taken.csv", "taken.xlsx"})) << "no partial or temporary file";
   EXPECT_TRUE(std::filesystem::is_empty(dir.host("taken.csv")));
+  // A disk that takes the package but not the writer's parts whole (a file size limit above
+  // the workbook, in a child): the export fails with the message and the old file stays.
+  messages.clear();
+  ASSERT_TRUE(g->ExportToXls(dir.win("whole.xlsx")));
+  const auto whole = std::filesystem::file_size(dir.host("whole.xlsx"));
+  dir.put("kept.xlsx", "the old workbook");
+  const int rc = runWithFileSizeLimit(static_cast<rlim_t>(whole + 256), [&] {
+    const bool written = g->ExportToXls(dir.win("kept.xlsx"));
+    return written ? 1 : messages.size() == 1 ? 0 : 2;
+  });
+  EXPECT_EQ(rc, 0) << "1: answered true, 2: no message";
+  EXPECT_TRUE(dir.get("kept.xlsx") == "the old workbook") << "the old file kept";
   // A CSV over an existing file replaces it whole.
   dir.put("old.csv", "old contents that are longer than the new ones, much longer indeed .........");
   g->ExportToCsv(dir.win("old.csv"));
