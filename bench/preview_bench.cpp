@@ -3,12 +3,14 @@
 //   grid and its visible page painted) against the report builder alone, in the same run and with
 //   the same progress closure, so the ratio x_builder is what the preview adds;
 // - the first sort by a text or a number column of a report of n elements (a header click);
+// - the first paint of a preview whose column header is very long;
 // - one keystroke in the property chooser's search over n properties (the tree filtered, sorted,
 //   laid into the grid and the visible page painted), which should grow linearly with n.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -24,6 +26,7 @@
 
 #include "exporter/exporter.h"
 #include "generated_report.h"
+#include "heap_counter.h"
 #include "gui/preview_save.h"
 #include "gui/property_choose.h"
 #include "gui/report_preview.h"
@@ -188,6 +191,44 @@ BENCHMARK(BM_PreviewFirstSort)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The first paint of a preview whose second column's header (its property and set names) is n
+// characters long: the column's width measured, the header laid out and the visible page
+// painted; heap_peak_mb is the most memory it took above what the window held before.
+void BM_PreviewLongHeader(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  bench::openGeneratedModel(100, folder());
+  startScreen();
+  Product plugin;
+  exporter::Exporter report;
+  bench::defineGeneratedReport(report);
+  TForm* form = windowForm();
+  auto* preview = new gui::TformPreview(&plugin, nullptr, &report);
+  preview->Parent = form;
+  preview->Align = alClient;
+  vclsim::processMessages();
+  TBitmap picture;
+  long long peak = 0;
+  for (auto _ : state) {
+    report.columns[1].name = String(std::u16string(static_cast<std::size_t>(n), u'p'));
+    report.columns[1].set = String(std::u16string(static_cast<std::size_t>(n), u's'));
+    report.columns[1].width = 0;  // measured again
+    report.modified = true;
+    const bench::HeapWindow heap;
+    const auto t = Clock::now();
+    preview->regeneratePreview();
+    vclsim::paintToBitmap(preview->grid, &picture);
+    state.SetIterationTime(since(t));
+    peak = std::max(peak, heap.peakBytes());
+  }
+  state.counters["header_px"] = preview->grid->getColWidths(3);
+  if (bench::heapCounted()) state.counters["heap_peak_mb"] = static_cast<double>(peak) / (1 << 20);
+  delete preview;
+  form->Release();
+  vclsim::processMessages();
+  lumora::viewer().clearCalls();
+}
+BENCHMARK(BM_PreviewLongHeader)->Arg(1000)->Arg(8000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // n properties of the plug-in's own set (the ones the chooser lists), every tenth with "Area" in
 // its name, with sample values and units.

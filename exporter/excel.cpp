@@ -1,15 +1,13 @@
 #include "exporter/excel.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include <Graphics.hpp>
+#include <pngimage.hpp>
 #include <SysUtils.hpp>
 #include <XLSReadWriteII5.hpp>
-#include <winsim.h>
 
 #include "common/base/cmpt_common.h"
 #include "common/controls/grid_export.h"
@@ -55,6 +53,7 @@ bool Excel::write(const String& fileName) {
   xls_->Filename = fileName;
   xls_->Sheets.Delete(0);
   cutCells_.clear();
+  unlinkedCells_.clear();
   try {
     buildViewsPicture();
     writeSheet();
@@ -87,6 +86,8 @@ String Excel::cellText(int col, int row, const String& text) {
 void Excel::putText(int col, int row, const String& text) { sheet_->SetAsString(col, row, cellText(col, row, text)); }
 
 String Excel::cutCellsText() const { return gridexport::cellNames(cutCells_); }
+
+String Excel::unlinkedCellsText() const { return gridexport::cellNames(unlinkedCells_); }
 
 void Excel::titleRow(const char* key, const String& value) {
   const int last = static_cast<int>(exporter_.columns.size()) + 1;
@@ -182,9 +183,12 @@ void Excel::writeCell(int col, const xls::Cell& cell, std::uint32_t rowColor) {
   switch (cell.value.type) {
     case xls::Value::Text: {
       const String text = cellText(col, row_, cell.value.text);
-      // A link needs a text to show: without one the writer would show its target.
-      if (!cell.hyperlink.IsEmpty() && !text.IsEmpty() && sheet_->HyperlinkCount() < TXLSWorksheet::kMaxHyperlinks)
-        sheet_->MakeHyperlink(col, row_, cell.hyperlink, text);
+      // A link needs a text to show: without one the writer would show its target. A target
+      // longer than a link takes leaves the text alone in the cell.
+      if (!cell.hyperlink.IsEmpty() && !text.IsEmpty() && sheet_->HyperlinkCount() < TXLSWorksheet::kMaxHyperlinks) {
+        if (TXLSWorksheet::HyperlinkTargetFits(cell.hyperlink)) sheet_->MakeHyperlink(col, row_, cell.hyperlink, text);
+        else unlinkedCells_.push_back(ColRowToRefStr(col, row_));
+      }
       sheet_->SetAsString(col, row_, text);
       break;
     }
@@ -304,24 +308,11 @@ void Excel::writeViewsSheet() {
 }
 
 void Excel::insertImage(const TBitmap& picture, int col, int row, double scale) {
-  // The picture as PNG in a memory stream, through a file of its own in the temporary folder.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/report-view-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw EFCreateError(u"Cannot make a temporary file for the views picture");
-  ::close(fd);
-  const std::string host(name.data());
+  // The picture as PNG in a memory stream, made in memory: no temporary file.
+  TPngImage png;
+  png.Assign(const_cast<TBitmap*>(&picture));
   TMemoryStream stream;
-  try {
-    const_cast<TBitmap&>(picture).SaveToFile(UnicodeString(winsim::toWindowsPath(host)));
-    stream.LoadFromFile(UnicodeString(winsim::toWindowsPath(host)));
-  } catch (...) {
-    std::remove(host.c_str());
-    throw;
-  }
-  std::remove(host.c_str());
+  png.SaveToStream(&stream);
   stream.Position = 0;
   sheet_->InsertImage(u"Image.png", &stream, col, row, 0.0, 0.0, scale);
 }

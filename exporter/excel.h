@@ -44,6 +44,10 @@ class Excel {
   const std::vector<String>& cutCells() const { return cutCells_; }
   // Those names joined by ", ", the first twenty of them and "…" after them when there are more.
   String cutCellsText() const;
+  // The cells whose link target was longer than a workbook link takes: written as their text
+  // without the link; by their names, and joined as cutCellsText joins them.
+  const std::vector<String>& unlinkedCells() const { return unlinkedCells_; }
+  String unlinkedCellsText() const;
 
   int viewMode() const;
   double pictureScale() const;
@@ -78,6 +82,7 @@ class Excel {
   std::vector<std::unique_ptr<TBitmap>> screenshots_;
   std::unique_ptr<TBitmap> picture_;
   std::vector<String> cutCells_;
+  std::vector<String> unlinkedCells_;
 };
 
 }  // namespace exporter

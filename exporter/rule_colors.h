@@ -49,7 +49,9 @@ void applyColorTree(objects::Info& info, const std::vector<std::unique_ptr<predi
   if (!tree.root()) return;
   const auto order = tree.breadthFirst();
   for (auto* node : order) {
-    node->color = colorOfObject(rules, node->id);
+    // The root addresses the whole model: a colour there would paint every element, whatever
+    // the rules say of each; it keeps none.
+    node->color = node == tree.root() ? predicate::Color() : colorOfObject(rules, node->id);
     nodeAction(info.pluginId, node->id);
   }
   for (auto* node : order) {

@@ -82,30 +82,41 @@ void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent*
       const String saving = translate(plugin, "text.SavingToExcel");
       if (!saving.IsEmpty()) viewer::update_progress_bar(pluginIdOf(), 0, saving.c_str(), 100, 0);
       bool written = false;
-      String cut;
+      String cut, unlinked;
       {
         exporter::Excel excel(report);
         excel.progress = [](int percent) { return reportProgress(nullptr, percent); };
         excel.takeScreenshots = screenshots;
         written = excel.write(dialog.FileName);
         cut = excel.cutCellsText();
+        unlinked = excel.unlinkedCellsText();
       }
-      if (written && !cut.IsEmpty()) {
-        // Saved whole but for texts longer than a cell holds: the user is told which cells.
+      if (written && (!cut.IsEmpty() || !unlinked.IsEmpty())) {
+        // Saved whole but for texts longer than a cell holds and links longer than a workbook
+        // takes: the user is told which cells.
         progress.hide();
-        std::u16string text = translate(plugin, "message.TextsCut").str();
-        const std::size_t at = text.find(u"%s");
-        if (at != std::u16string::npos) text.replace(at, 2, cut.str());
-        else text += u" " + cut.str();
+        auto named = [&](const char* key, const String& cells) {
+          std::u16string text = translate(plugin, key).str();
+          const std::size_t at = text.find(u"%s");
+          if (at != std::u16string::npos) text.replace(at, 2, cells.str());
+          else text += u" " + cells.str();
+          return text;
+        };
+        std::u16string text;
+        if (!cut.IsEmpty()) text = named("message.TextsCut", cut);
+        if (!unlinked.IsEmpty()) text += (text.empty() ? u"" : u"\n\n") + named("message.LinksTooLong", unlinked);
         viewer::message_box(pluginIdOf(), kProductName, text.c_str(), kWarningBox);
       }
       if (written && isXlsx(dialog.FileName)) shellOpen(window, dialog.FileName.c_str());
       return;
     } catch (const EFCreateError&) {
+      // No question and no second save dialog under the progress bar.
+      progress.hide();
       if (askYesNo(plugin, "message.CantWriteFile", dialog.FileName.c_str())) continue;
       return;
     } catch (const EWriteError&) {
       // The disk took only part of the file: the old one is as it was, another place may hold it.
+      progress.hide();
       if (askYesNo(plugin, "message.DiskFull", dialog.FileName.c_str())) continue;
       return;
     } catch (const Exception& e) {

@@ -31,6 +31,8 @@ namespace gui {
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+// The widest a column's header makes it; a longer caption ends in an ellipsis.
+constexpr int kMaxHeaderWidth = 400;
 
 // The settings' outline level as the spin edit can show it: one outside 0 to 8 (a settings file
 // from elsewhere) is taken as the default, 8.
@@ -459,7 +461,7 @@ void TformPreview::setColumnWidths() {
       grid->setColWidths(static_cast<int>(i) + 2, std::max(50, static_cast<int>(column.width)));
       continue;
     }
-    const int header = grid->CalcCellWidth(1, column.headerText(), false, false);
+    const int header = std::min(kMaxHeaderWidth, grid->CalcCellWidth(1, column.headerText(), false, false));
     int content = 0;
     for (xls::Row* r : rows)
       if (i < r->cells.size())
@@ -1366,6 +1368,12 @@ void TformPreview::gridOnCellData(TObject*, GridCellData& cell) {
     else if (static_cast<std::size_t>(c - 2) < report->columns.size())
       cell.text = report->columns[static_cast<std::size_t>(c - 2)].headerText();
     cell.addTextFormat(DT_CENTER | DT_VCENTER);
+    // A caption wider than a header may be is not wrapped into a row of its own height: each
+    // line ends in an ellipsis, the grid's hint shows the whole text.
+    if (c >= 2 && grid->CalcCellWidth(1, cell.text, false, false) > kMaxHeaderWidth) {
+      cell.removeTextFormat(DT_WORDBREAK);
+      cell.addTextFormat(DT_END_ELLIPSIS);
+    }
     return;
   }
   auto* row = static_cast<xls::Row*>(cell.item ? cell.item : grid->getNode(cell.row));

@@ -178,7 +178,11 @@ void MX_common_grid::updateHint(int x, int y) {
   if (!m_hint) return;
   TGridCoord c = MouseCoord(x, y);
   bool wanted = false;
-  if (c.X > 0 && c.Y >= GetFixedRows() && c.Y < GetRowCount()) {
+  // A header cell hints when its handler shortens its text with an ellipsis.
+  const bool header = c.X > 0 && c.Y >= 0 && c.Y < GetFixedRows() && c.Y < GetRowCount();
+  if (header) {
+    wanted = true;
+  } else if (c.X > 0 && c.Y >= GetFixedRows() && c.Y < GetRowCount()) {
     if (getOneLineList() && !getActiveEditor()) wanted = true;
     else if (isInitialized())
       if (MX_column* col = Columns()->item(get_col_id(c.X))) wanted = col->Hint;
@@ -195,7 +199,7 @@ void MX_common_grid::updateHint(int x, int y) {
   if (OnCellTextRect) OnCellTextRect(this, textRect_, cell_);
   const bool own = !cell_.hintText.IsEmpty() && cell_.hintText != cell_.text;
   const UnicodeString& text = own ? cell_.hintText : cell_.text;
-  if (text.IsEmpty()) {
+  if (text.IsEmpty() || (header && !own && !cell_.hasTextFormat(DT_END_ELLIPSIS))) {
     m_hint->hide();
     return;
   }
@@ -219,7 +223,8 @@ void MX_common_grid::updateHint(int x, int y) {
     r.Right = screen - 1;
     RECT w{0, 0, r.Width(), 0};
     DrawTextW(canvas->Handle, text.c_str(), text.Length(), &w, DT_EDITCONTROL | DT_CALCRECT | DT_WORDBREAK);
-    r.Bottom = r.Top + (w.bottom - w.top) + 2;
+    // No taller than the screen: a very long text shows what the screen holds.
+    r.Bottom = r.Top + std::min(static_cast<int>(w.bottom - w.top) + 2, Screen->GetHeight());
     m_hint->wrapped = true;
   } else {
     m_hint->wrapped = false;

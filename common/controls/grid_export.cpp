@@ -242,8 +242,8 @@ bool MX_column_grid::ExportToXls(const String& fileName) {
   }
   if (!cut.empty()) {
     // Written whole but for texts longer than a cell holds: the user is told which cells.
-    std::u16string text = localize("grid.texts_cut", u"Teksty dłuższe niż mieści komórka (32767 znaków) zostały "
-                                                      u"skrócone w komórkach: %s");
+    std::u16string text = localize("grid.texts_cut", u"Teksty dłuższe, niż mieści komórka, zostały skrócone do "
+                                                      u"tego, co mieści komórka, w komórkach: %s");
     if (text.empty()) text = u"%s";
     const std::u16string names = gridexport::cellNames(cut).str();
     const std::size_t at = text.find(u"%s");

@@ -446,10 +446,19 @@ void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawSt
   if (cell_.rect.Left != rect.Left || cell_.rect.Right != rect.Right)
     partLeft = std::clamp(get_some_cols_width(0, col - 1) - cell_.rect.Left, 0, std::max(0, cellRect_.Width() - 1));
   int w = cellRect_.Width(), h = cellRect_.Height();
-  if (bitmap->GetWidth() < w + 1 || bitmap->GetHeight() < h + 1)
-    bitmap->SetSize(std::max(bitmap->GetWidth(), w + 1), std::max(bitmap->GetHeight(), h + 1));
+  // The surface holds the part of the cell that is shown (its frame line included), however
+  // large the cell: the cell is drawn shifted so that this part lands at the surface's origin.
+  const TRect clip = Canvas->GetClipRect();
+  const TRect shown(std::max(rect.Left, clip.Left), std::max(rect.Top, clip.Top), std::min(rect.Right + 1, clip.Right),
+                    std::min(rect.Bottom + 1, clip.Bottom));
+  if (shown.Right <= shown.Left || shown.Bottom <= shown.Top) return;
+  const int shownW = shown.Width(), shownH = shown.Height();
+  if (bitmap->GetWidth() < shownW || bitmap->GetHeight() < shownH)
+    bitmap->SetSize(std::max(bitmap->GetWidth(), shownW), std::max(bitmap->GetHeight(), shownH));
   TCanvas* bc = bitmap->Canvas;
   updateFontsAndColors();  // the bitmap may have been remade
+  POINT origin{};
+  SetViewportOrgEx(bc->Handle, -(partLeft + shown.Left - rect.Left), -(shown.Top - rect.Top), &origin);
   if (cell_.hasDrawParts(2)) drawCellBackground(bc, cellRect_);
   if (cell_.hasDrawParts(1)) {
     if (cell_.cellType == 1 && col == sortColNumber_) drawSortArrow(bc);
@@ -499,7 +508,8 @@ void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawSt
     }
   }
   finishCellDrawing(bc, cellRect_);
-  BitBlt(Canvas->Handle, rect.Left, rect.Top, rect.Width() + 1, rect.Height() + 1, bc->Handle, partLeft, 0, SRCCOPY);
+  SetViewportOrgEx(bc->Handle, origin.x, origin.y, nullptr);
+  BitBlt(Canvas->Handle, shown.Left, shown.Top, shownW, shownH, bc->Handle, 0, 0, SRCCOPY);
 }
 
 bool MX_standard_grid::drawCellBackground(TCanvas* canvas, const TRect& rect) {

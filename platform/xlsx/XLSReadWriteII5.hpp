@@ -152,6 +152,8 @@ class TXLSWorksheet {
   // EXLSReadWriteError past kMaxHyperlinks on a sheet or for a target too long for the file.
   static constexpr int kMaxHyperlinks = 65530;
   void MakeHyperlink(int col, int row, const UnicodeString& target, const UnicodeString& text);
+  // Whether the target can stand in the file as a link (1 to 2079 characters there).
+  static bool HyperlinkTargetFits(const UnicodeString& target);
   int HyperlinkCount() const;
   // Widths and heights in pixels; a row without a height set is kDefaultRowPixels high.
   static constexpr int kDefaultRowPixels = 20;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "XLSReadWriteII5.hpp"
 #include "xlsx_fonts.h"
 #include "xlsx_strings.h"
+#include "xlsx_zip.h"
 
 namespace xlsx {
 
@@ -89,6 +91,8 @@ std::size_t fileTextFit(std::u16string_view text, std::size_t limit) {
     counted += escaped(text, at, cp, valid) ? 7 : 1;
   });
   if (!done && fits(text.size())) best = text.size();
+  // A line break CR LF stays whole.
+  if (best > 0 && best < text.size() && text[best - 1] == u'\r' && text[best] == u'\n') --best;
   return best;
 }
 
@@ -391,9 +395,18 @@ void TXLSWorksheet::MakeHyperlink(int col, int row, const UnicodeString& target,
   if (existing == w.linkIndex.end() && static_cast<int>(w.links.size()) >= kMaxHyperlinks)
     throw EXLSReadWriteError(u"A worksheet holds at most " + IntToStr(kMaxHyperlinks) + u" links.");
   std::string encoded = xlsx::encodeLinkTarget(target.str());
-  if (encoded.empty() || static_cast<int>(encoded.size()) > xlsx::kMaxLinkLength)
+  if (encoded.empty() || static_cast<int>(encoded.size()) > xlsx::kMaxLinkLength) {
+    // The message quotes the start of the target only.
+    constexpr std::size_t kQuoted = 40;
+    std::u16string quoted = target.str();
+    if (quoted.size() > kQuoted) {
+      const std::size_t n = quoted[kQuoted - 1] >= 0xD800 && quoted[kQuoted - 1] <= 0xDBFF ? kQuoted - 1 : kQuoted;
+      quoted = quoted.substr(0, n) + u"...";
+    }
     throw EXLSReadWriteError(u"A link target must have 1 to " + IntToStr(xlsx::kMaxLinkLength) +
-                             u" characters in the file: \"" + target + u"\".");
+                             u" characters in the file; the one for " + ColRowToRefStr(col, row) + u" has " +
+                             IntToStr(static_cast<int>(encoded.size())) + u": \"" + UnicodeString(quoted) + u"\".");
+  }
   SetAsString(col, row, text);
   xlsx::WLink link{static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(col), std::move(encoded),
                    xlsx::fileText(text.str())};
@@ -403,6 +416,11 @@ void TXLSWorksheet::MakeHyperlink(int col, int row, const UnicodeString& target,
     w.linkIndex.emplace(key, w.links.size());
     w.links.push_back(std::move(link));
   }
+}
+
+bool TXLSWorksheet::HyperlinkTargetFits(const UnicodeString& target) {
+  const std::string encoded = xlsx::encodeLinkTarget(target.str());
+  return !encoded.empty() && static_cast<int>(encoded.size()) <= xlsx::kMaxLinkLength;
 }
 
 int TXLSWorksheet::HyperlinkCount() const {
@@ -614,6 +632,67 @@ std::string tempNameBeside(const std::string& path) {
   return path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
 }
 
+bool endsWithText(const std::string& s, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// Whether every part of the written package came out whole. The writer puts each part in a
+// temporary file first and does not check those writes: a part that the disk took only in part
+// ends short (an XML part before its root's end tag, a PNG picture before its end chunk).
+bool packageWhole(const std::string& hostPath) {
+  std::unique_ptr<ZipArchive> zip;
+  try {
+    zip = ZipArchive::openFile(hostPath);
+  } catch (const PackageError&) {
+    return false;
+  }
+  constexpr std::size_t kTail = 64;
+  std::vector<char> buf(1u << 16);
+  for (const std::string& name : zip->names()) {
+    const bool xml = endsWithText(name, ".xml") || endsWithText(name, ".rels"), png = endsWithText(name, ".png");
+    if (!xml && !png) continue;
+    try {
+      ZipArchive::Entry entry(*zip, name);
+      std::string head, tail;
+      std::uint64_t size = 0;
+      for (std::size_t n; (n = entry.read(buf.data(), buf.size())) > 0;) {
+        if (head.size() < 4096) head.append(buf.data(), std::min(n, 4096 - head.size()));
+        tail.append(buf.data(), n);
+        if (tail.size() > kTail) tail.erase(0, tail.size() - kTail);
+        size += n;
+      }
+      entry.close();
+      if (png) {
+        if (tail.size() < 8 || tail.compare(tail.size() - 8, 8, "IEND\xAE\x42\x60\x82") != 0) return false;
+        continue;
+      }
+      while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back()))) tail.pop_back();
+      // The root element: the first start tag after the declaration and comments.
+      std::size_t at = 0;
+      while ((at = head.find('<', at)) != std::string::npos && (head.compare(at, 2, "<?") == 0 || head.compare(at, 2, "<!") == 0))
+        at = head.find('>', at) == std::string::npos ? std::string::npos : head.find('>', at) + 1;
+      if (at == std::string::npos) return false;
+      std::size_t end = at + 1;
+      while (end < head.size() && !std::isspace(static_cast<unsigned char>(head[end])) && head[end] != '>' && head[end] != '/')
+        ++end;
+      const std::string root = head.substr(at + 1, end - at - 1);
+      const std::size_t close = head.find('>', end);
+      if (root.empty() || close == std::string::npos) return false;
+      if (head[close - 1] == '/') {
+        // An empty root: nothing may follow it.
+        if (size > head.size() ? true : head.find_first_not_of(" \t\r\n", close + 1) != std::string::npos) return false;
+        continue;
+      }
+      const std::string endTag = "</" + root + ">";
+      if (tail.size() < endTag.size() || tail.compare(tail.size() - endTag.size(), endTag.size(), endTag) != 0) return false;
+    } catch (const PackageError&) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 
@@ -778,6 +857,10 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
     if (s->writes_ && hasMultiRowMerge(*s->writes_)) streaming = false;
   lxw_workbook_options options{};
   options.constant_memory = streaming ? LXW_TRUE : LXW_FALSE;
+  // The writer's temporary files go beside the package, on the disk that takes it.
+  const std::size_t slash = hostPath.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  options.tmpdir = folder.data();
   lxw_workbook* wb = workbook_new_opt(hostPath.c_str(), &options);
   if (!wb) throw std::bad_alloc();
   FormatCache formats(wb);
@@ -803,6 +886,11 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error)) {
     std::remove(hostPath.c_str());
     throw PackageFailure{UnicodeString::fromUtf8(error)};
+  }
+  // A part cut short can only be a write the disk did not take whole.
+  if (!packageWhole(hostPath)) {
+    std::remove(hostPath.c_str());
+    throw PackageFailure{u"There is not enough space on the disk", false, true};
   }
 }
 

@@ -82,7 +82,7 @@ struct SheetWrites {
 std::string fileText(std::u16string_view text);
 // The longest start of the text, in UTF-16 units, of at most limit units whose file form has at
 // most limit characters (as the writer counts them: an escape seven, a surrogate pair one); it
-// never ends between the halves of a surrogate pair.
+// never ends between the halves of a surrogate pair, nor between the CR and LF of a line break.
 std::size_t fileTextFit(std::u16string_view text, std::size_t limit);
 
 // Percent-encodes what cannot stand in a link target as it is ('%' itself included), so that

@@ -111,6 +111,13 @@ void ZipArchive::index() {
 
 bool ZipArchive::has(const std::string& name) const { return entries_.count(lowerName(name)) != 0; }
 
+std::vector<std::string> ZipArchive::names() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& [name, pos] : entries_) out.push_back(name);
+  return out;
+}
+
 void ZipArchive::locate(const std::string& name) const {
   auto it = entries_.find(lowerName(name));
   if (it == entries_.end()) throw PackageError{"the part " + name + " is missing"};

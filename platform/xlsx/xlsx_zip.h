@@ -25,6 +25,8 @@ class ZipArchive {
 
   // Part names compare without case, as the package rules say; a leading '/' is ignored.
   bool has(const std::string& name) const;
+  // The names of the entries, lower-cased.
+  std::vector<std::string> names() const;
   // The whole entry; raises when it is missing, damaged or larger than limit bytes.
   std::string read(const std::string& name, std::size_t limit) const;
 

@@ -11,6 +11,7 @@
 #include "common/controls/grid_export.h"
 #include "common/controls/message_dialog.h"
 #include "grid_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -267,6 +268,7 @@ TEST_F(GridExport, TextsNeedingEscapesAreCutAsTheWriterCounts) {
       {"an escape cut in half is plain text", as(32761) + u"_x0041_", 32767},
       {"a NUL takes seven", u"ab" + std::u16string(1, u'\0') + as(32764), 32761},
       {"a pair after an escape goes whole", as(32760) + u"\uFFFE" + pair, 32761},
+      {"a CR LF at the limit goes whole", as(32766) + u"\r\nz", 32766},
   };
   constexpr std::size_t n = sizeof cases / sizeof cases[0];
   auto place = [](std::size_t i) { return std::pair<int, int>{i % 2 ? 3 : 1, 1 + static_cast<int>(i / 2)}; };
@@ -306,7 +308,10 @@ TEST_F(GridExport, TextsNeedingEscapesAreCutAsTheWriterCounts) {
     if (probe.Count() == 0) probe.Sheets.Add();
     EXPECT_NO_THROW(probe.Sheets[0]->SetAsString(0, 0, kept));
     if (cut) {
-      const std::size_t more = c.text.size() > c.kept + 1 && c.text[c.kept] >= 0xD800 && c.text[c.kept] <= 0xDBFF ? 2 : 1;
+      const std::size_t more = c.text.size() > c.kept + 1 && ((c.text[c.kept] >= 0xD800 && c.text[c.kept] <= 0xDBFF) ||
+                                                              (c.text[c.kept] == u'\r' && c.text[c.kept + 1] == u'\n'))
+                                   ? 2
+                                   : 1;
       EXPECT_THROW(probe.Sheets[0]->SetAsString(0, 1, UnicodeString(c.text.substr(0, c.kept + more))), EXLSReadWriteError);
     }
   }
@@ -400,6 +405,18 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"taken.csv", "taken.xlsx"})) << "no partial or temporary file";
   EXPECT_TRUE(std::filesystem::is_empty(dir.host("taken.csv")));
+  // A disk that takes the package but not the writer's parts whole (a file size limit above
+  // the workbook, in a child): the export fails with the message and the old file stays.
+  messages.clear();
+  ASSERT_TRUE(g->ExportToXls(dir.win("whole.xlsx")));
+  const auto whole = std::filesystem::file_size(dir.host("whole.xlsx"));
+  dir.put("kept.xlsx", "the old workbook");
+  const int rc = runWithFileSizeLimit(static_cast<rlim_t>(whole + 256), [&] {
+    const bool written = g->ExportToXls(dir.win("kept.xlsx"));
+    return written ? 1 : messages.size() == 1 ? 0 : 2;
+  });
+  EXPECT_EQ(rc, 0) << "1: answered true, 2: no message";
+  EXPECT_TRUE(dir.get("kept.xlsx") == "the old workbook") << "the old file kept";
   // A CSV over an existing file replaces it whole.
   dir.put("old.csv", "old contents that are longer than the new ones, much longer indeed .........");
   g->ExportToCsv(dir.win("old.csv"));

@@ -288,6 +288,21 @@ TEST_F(Builder, RuleColoursReachRowsAndChildren) {
   EXPECT_EQ(rowOf(11)->color, 0x00FF00u);
   EXPECT_EQ(rowOf(12)->color, 0x00FF00u);
   EXPECT_EQ(e.ruleColors.count(2), 0u);  // file objects have no entity
+
+  // A negated rule passes the model's root too; the root takes no colour, with or without
+  // children. Without, the walls keep none; with, they take their file object's.
+  for (bool withChildren : {false, true}) {
+    rules.clear();
+    auto notWall = rules::rule<predicate::Entity>(predicate::Equal, u"IfcWall");
+    notWall->negation = true;
+    notWall->color.rgba = 0xFF0000FFu;
+    notWall->color.withChildren = withChildren;
+    rules.push_back(std::move(notWall));
+    e.run();
+    EXPECT_EQ(e.ruleColors.count(viewer::get_all_objects_id(kPluginId)), 0u) << withChildren;
+    EXPECT_EQ(rowOf(10)->color, withChildren ? 0x0000FFu : xls::kNoColor) << withChildren;
+    EXPECT_EQ(rowOf(12)->color, 0x0000FFu) << withChildren;
+  }
 }
 
 TEST_F(Builder, ModelFileInformation) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "model/model_fixture.h"
 #include "selection/rule_builders.h"
 #include "support/filled_bitmap.h"
+#include "support/file_size_limit.h"
 #include "support/read_workbook.h"
 
 namespace {
@@ -401,6 +403,91 @@ TEST_F(Workbook, TextsNeedingEscapesNearTheLimitAreCutAndNamed) {
     if (sheet.AsString(1, r).str() == kept) at = r;
   ASSERT_GE(at, 0) << "the cut text reads back as it was kept";
   EXPECT_EQ(x.cutCells()[1], ColRowToRefStr(1, at));
+}
+
+// A link target longer than a workbook link takes costs the cell its link only: the text is
+// written, the cell named, the rest saved with their links; the component's own refusal quotes
+// only the start of such a target.
+TEST_F(Workbook, ALinkTooLongForTheFileIsWrittenAsItsTextAndNamed) {
+  openWalls(2);
+  column(exporter::PropertyValue, u"Name", u" Element Specific");
+  column(exporter::Link);
+  e.run();
+  xls::Row* first = e.sheet.root.firstChildRow();
+  ASSERT_NE(first, nullptr);
+  xls::Row* second = first->nextRow();
+  ASSERT_NE(second, nullptr);
+  for (xls::Row* r : {first, second}) r->cells[1].value.setText(u"Link");
+  first->cells[1].hyperlink = u"lumora://m?" + UnicodeString(std::u16string(2100, u'g'));
+  second->cells[1].hyperlink = u"lumora://m?short";
+  Excel x(e);
+  ASSERT_TRUE(write(x));
+  const json book = readBack(path);
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"];
+  const json& s = book["sheets"][0];
+  const int firstRow = rowWith(s, "A", "No.") + 3;
+  ASSERT_GT(firstRow, 3);
+  EXPECT_EQ(cell(s, "C", firstRow)["value"], "Link");
+  EXPECT_TRUE(cell(s, "C", firstRow)["link"].is_null());
+  EXPECT_EQ(cell(s, "C", firstRow + 1)["link"], "lumora://m?short");
+  ASSERT_EQ(x.unlinkedCells().size(), 1u);
+  EXPECT_EQ(x.unlinkedCells()[0].toUtf8(), "C" + std::to_string(firstRow));
+  EXPECT_TRUE(x.cutCells().empty());
+
+  TXLSReadWriteII5 direct;
+  direct.Sheets.Add();
+  try {
+    direct.Sheets[0]->MakeHyperlink(0, 0, UnicodeString(std::u16string(2100, u'g')), u"t");
+    ADD_FAILURE() << "a target too long is refused";
+  } catch (const EXLSReadWriteError& err) {
+    EXPECT_LT(err.Message().Length(), 200) << err.Message().toUtf8();
+    EXPECT_NE(err.Message().str().find(u"A1"), std::u16string::npos);
+  }
+}
+
+// The writer's temporary files lie beside the target: a temporary folder that is missing
+// costs nothing, and a part the disk takes only in part (a file size limit, in a child) fails
+// the save as a full disk, the old workbook kept; never a short workbook reported as written.
+TEST_F(Workbook, TheTemporaryFolderIsNotUsedAndAShortPartFailsTheSave) {
+  openWalls(400);
+  column(exporter::PropertyValue, u"Name", u" Element Specific");
+  e.run();
+  e.AddView = true;
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old ? old : "";
+  ::setenv("TMPDIR", dir.host("no such folder").c_str(), 1);
+  Excel x(e);
+  x.takeScreenshots = shots(1);
+  const bool written = write(x);
+  if (old) ::setenv("TMPDIR", kept.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  ASSERT_TRUE(written);
+  const json book = readBack(path);
+  ASSERT_TRUE(book.is_object());
+  EXPECT_TRUE(book["warnings"].empty()) << book["warnings"];
+  EXPECT_GT(book["sheets"][0]["maxRow"].get<int>(), 400);
+  EXPECT_EQ(book["sheets"][0]["images"].size(), 1u);
+  const auto whole = std::filesystem::file_size(path);
+
+  // Under a limit above the workbook but below its sheet part, the part is cut short.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "the old workbook";
+  const int rc = runWithFileSizeLimit(static_cast<rlim_t>(whole + 4096), [&] {
+    Excel limited(e);
+    try {
+      write(limited);
+    } catch (const EWriteError&) {
+      return 0;
+    } catch (...) {
+      return 2;
+    }
+    return 1;
+  });
+  EXPECT_EQ(rc, 0) << "1: reported as written, 2: another error";
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "the old workbook") << "the old workbook kept";
+  for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(f.path().extension(), ".tmp") << f.path();
 }
 
 TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {

@@ -96,6 +96,24 @@ TEST_F(PreviewColors, RulesThenGradientsThenOnlyTheReportsElementsShown) {
   for (std::uint64_t id : {10, 11, 20, 30, 40}) EXPECT_FALSE(visible(id)) << id;
 }
 
+TEST_F(PreviewColors, ANegatedRuleNeverColoursTheWholeModel) {
+  // "not IfcWall" also passes the model's root: the walls stay uncoloured as in the report.
+  auto& rules = e.selector.include.children;
+  rules.clear();
+  auto notWall = rules::rule<predicate::Entity>(predicate::Equal, u"IfcWall");
+  notWall->negation = true;
+  notWall->color.rgba = kRed;
+  notWall->color.withChildren = false;
+  rules.push_back(std::move(notWall));
+  gui::updateModelColors(e);
+  auto c = colors();
+  EXPECT_EQ(c[10], 0u);
+  EXPECT_EQ(c[20], 0u);
+  EXPECT_EQ(c[11], kRed);  // an opening is no wall
+  EXPECT_EQ(c[30], kRed);
+  EXPECT_EQ(c[40], kRed);
+}
+
 TEST_F(PreviewColors, NoColumnsAndNoColouredRulesStillResetAndHide) {
   e.selector.include.children.clear();
   e.selector.mode = predicate::Selected;

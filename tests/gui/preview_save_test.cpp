@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <Dialogs.hpp>
 #include <winsim.h>
@@ -117,6 +119,10 @@ TEST_F(PreviewSave, ATextWhoseEscapesPassTheLimitIsCutAndSaved) {
   EXPECT_EQ(shown("ShellExecuteW").size(), 1u);
 }
 
+// Whether the viewer's progress bar was up when each dialog showed.
+std::vector<std::pair<std::string, bool>> progressAtDialogs;
+void noteProgress(const winsim::Shown& s) { progressAtDialogs.emplace_back(s.kind, lumora::viewer().progress().shown); }
+
 // A disk that takes only part of the workbook (the file size limit of the process, in a child):
 // the user is told so and offered another name as for a file that cannot be made; the old file
 // stays as it was and nothing is left beside it.
@@ -129,8 +135,11 @@ TEST_F(PreviewSave, AFullDiskAsksForAnotherNameAndKeepsTheOldFile) {
         choose(path);
         winsim::pushAnswer("MessageBoxW", {IDYES, {}});
         cancel();
+        winsim::setShownListener(noteProgress);
         save();
         int faults = 0;
+        for (const auto& d : progressAtDialogs)
+          if (d.second && (d.first == "MessageBoxW" || d.first == "TSaveDialog")) ++faults;  // under the bar
         auto asked = shown("MessageBoxW");
         for (const auto& a : asked) std::fprintf(stderr, "asked: %s\n", winsim::utf16ToUtf8(a.text.c_str()).c_str());
         if (asked.size() != 1 || shown("TSaveDialog").size() != 2) ++faults;
@@ -167,7 +176,13 @@ TEST_F(PreviewSave, AFileThatCannotBeMadeAsksAgain) {
       if (c.secondChoice) choose(dir.host("good.xlsx"));
       else cancel();
     }
+    progressAtDialogs.clear();
+    winsim::setShownListener(noteProgress);
     save();
+    winsim::setShownListener(nullptr);
+    // No question and no second dialog under the progress bar.
+    for (const auto& [kind, up] : progressAtDialogs)
+      if (kind == "MessageBoxW" || kind == "TSaveDialog") EXPECT_FALSE(up) << kind;
     auto asked = shown("MessageBoxW");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].text.find(u"r.xlsx. Again?"), std::u16string::npos);

@@ -197,6 +197,47 @@ TEST_F(ReportWindow, ThePreviewGridShowsItsDataAndHeadersInTheReportsFont) {
   EXPECT_FALSE(w->preview->sheetAnimation->TabVisible);
 }
 
+// A property or set name of thousands of characters costs the preview what it shows: the
+// column no wider than a header may be, the header one line a name ending in an ellipsis, the
+// whole text as the hint, and a drawing surface no larger than the grid.
+TEST_F(ReportWindow, AVeryLongHeaderIsBoundedAndHintedAndPaintsWhatIsShown) {
+  const struct Case {
+    const char* what;
+    std::size_t name, set;
+  } cases[] = {{"a name of 8,000", 8000, 10}, {"a name of 40,000", 40000, 10}, {"a set of 40,000", 10, 40000}};
+  TformExport* w = report();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& columns = plugin.exporter.columns;
+    columns.clear();
+    exporter::Column& long_ = columns.add();
+    long_.name = String(std::u16string(c.name, u'n'));
+    long_.set = String(std::u16string(c.set, u's'));
+    plugin.exporter.modified = true;
+    showPreview();
+    w->preview->regeneratePreview();
+    MX_tree_grid* g = grid();
+    ASSERT_GE(g->ColCount, 3);
+    EXPECT_LE(g->getColWidths(2), 410);
+    EXPECT_LT(g->RowHeights[0], 100) << "one line for each of the header's texts";
+    TBitmap picture;
+    vclsim::paintToBitmap(g, &picture);
+    EXPECT_LE(MX_standard_grid::bitmap->GetWidth(), g->GetClientWidth() + 1);
+    EXPECT_LE(MX_standard_grid::bitmap->GetHeight(), g->GetClientHeight() + 1);
+    const TRect header = g->CellRect(2, 0);
+    g->updateHint((header.Left + std::min(header.Right, g->GetClientWidth())) / 2, (header.Top + header.Bottom) / 2);
+    ASSERT_NE(MX_common_grid::m_hint, nullptr);
+    EXPECT_TRUE(MX_common_grid::m_hint->Visible);
+    EXPECT_EQ(MX_common_grid::m_hint->shownText, long_.headerText());
+    EXPECT_LE(MX_common_grid::m_hint->Height, Screen->GetHeight());
+    MX_common_grid::m_hint->hide();
+    // A header that fits hints nothing.
+    const TRect name = g->CellRect(1, 0);
+    g->updateHint((name.Left + name.Right) / 2, (name.Top + name.Bottom) / 2);
+    EXPECT_FALSE(MX_common_grid::m_hint->Visible);
+  }
+}
+
 TEST_F(ReportWindow, RefreshAndSelectionMarkTheDefinitionModified) {
   TformExport* w = report();
   showPreview();

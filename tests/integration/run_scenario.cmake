@@ -1,6 +1,7 @@
 # Runs one lumora-sim scenario and checks its output: the run succeeds and every line of the
 # expected file occurs in the output, in the file's order.
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
+#   [-DTMPDIR=...]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${PROFILE})
 # Each run has a folder of its own: its scenario is copied there, and the files it writes and reads
@@ -21,6 +22,10 @@ else()
   file(COPY ${SCENARIO} DESTINATION ${_work})
   get_filename_component(_name "${SCENARIO}" NAME)
   set(_what run ${_work}/${_name})
+endif()
+# -DTMPDIR=DIR: the temporary folder the run is given (it may be missing).
+if(DEFINED TMPDIR)
+  set(ENV{TMPDIR} "${TMPDIR}")
 endif()
 execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
   WORKING_DIRECTORY ${_work}
