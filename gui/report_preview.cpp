@@ -865,13 +865,11 @@ struct KeyedRow {
 struct KeyedLess {
   std::uint32_t shared;  // the length of the prefix every key has
   bool descending;
-  bool headsOnly = false;  // keys with the same head are equal (their ties are sorted afterwards)
   bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
   bool before(const KeyedRow& a, const KeyedRow& b) const {
     if (a.type == b.type && a.type != xls::Value::Text) return a.type != xls::Value::None && a.number - b.number < 0;
     if (a.keyLength && b.keyLength) {
       if (a.head != b.head) return a.head < b.head;
-      if (headsOnly) return false;
       int c = std::memcmp(a.key + shared, b.key + shared, std::min(a.keyLength, b.keyLength) - shared);
       return c < 0 || (c == 0 && a.keyLength < b.keyLength);
     }
@@ -1065,13 +1063,6 @@ struct SortBy {
   bool parallel;
 };
 
-// The eight key bytes from `at` on, big-endian, zeros past the key's end.
-inline std::uint64_t headAt(const KeyedRow& r, std::uint32_t at) {
-  std::uint64_t head = 0;
-  for (std::uint32_t i = at; i < at + 8; ++i) head = head << 8 | (i < r.keyLength ? r.key[i] : 0u);
-  return head;
-}
-
 // The sort keys of the list's texts (LCMapStringW keeps no state between calls, so a long list
 // is keyed in parts on several threads) and their heads; answers the shared prefix's length.
 std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers,
@@ -1142,7 +1133,9 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
     for (std::size_t k = begin; k < end; ++k) {
       KeyedRow& r = keyed[k];
       if (!r.keyLength) continue;
-      r.head = headAt(r, common);
+      std::uint64_t head = 0;
+      for (std::uint32_t i = common; i < common + 8; ++i) head = head << 8 | (i < r.keyLength ? r.key[i] : 0u);
+      r.head = head;
     }
   });
   return common;
@@ -1174,56 +1167,6 @@ void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parall
       }
     });
   }
-}
-
-// Keys whose heads are alike were left in their order by a sort of the heads alone: each such
-// run is sorted by the next eight bytes of its keys, and so on to the keys' ends, where the
-// shorter key goes first. The key bytes are read once a pass, not once a comparison, so lists
-// of texts that begin alike (names with numbers behind them) sort as fast as any. A run of one
-// key length and equal bytes keeps its order.
-void sortTies(std::vector<KeyedRow>& keyed, std::uint32_t shared, bool descending, bool parallel) {
-  struct Run {
-    std::size_t begin, end;
-    std::uint32_t at;  // the bytes before it are alike in the run
-  };
-  std::vector<Run> runs;
-  for (std::size_t k = 0; k < keyed.size();) {
-    std::size_t j = k + 1;
-    if (keyed[k].keyLength)
-      while (j < keyed.size() && keyed[j].keyLength && keyed[j].head == keyed[k].head) ++j;
-    if (j - k > 1) runs.push_back(Run{k, j, shared + 8});
-    k = j;
-  }
-  auto sortRun = [&](Run first) {
-    std::vector<Run> todo{first};
-    while (!todo.empty()) {
-      const Run r = todo.back();
-      todo.pop_back();
-      const auto from = keyed.begin() + static_cast<std::ptrdiff_t>(r.begin);
-      const auto to = keyed.begin() + static_cast<std::ptrdiff_t>(r.end);
-      std::uint32_t longest = 0;
-      for (auto k = from; k != to; ++k) longest = std::max(longest, k->keyLength);
-      if (longest <= r.at) {
-        std::stable_sort(from, to, [descending](const KeyedRow& a, const KeyedRow& b) {
-          return descending ? b.keyLength < a.keyLength : a.keyLength < b.keyLength;
-        });
-        continue;
-      }
-      for (auto k = from; k != to; ++k) k->head = headAt(*k, r.at);
-      std::stable_sort(from, to, [descending](const KeyedRow& a, const KeyedRow& b) {
-        return descending ? b.head < a.head : a.head < b.head;
-      });
-      for (std::size_t k = r.begin; k < r.end;) {
-        std::size_t j = k + 1;
-        while (j < r.end && keyed[j].head == keyed[k].head) ++j;
-        if (j - k > 1) todo.push_back(Run{k, j, r.at + 8});
-        k = j;
-      }
-    }
-  };
-  inParallel(runs.size(), parallel ? 1 : runs.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) sortRun(runs[i]);
-  });
 }
 
 // The children of a row but its summary and spacer rows, in the chain's order.
@@ -1267,12 +1210,7 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
   });
   std::deque<std::vector<unsigned char>> buffers;
   const std::uint32_t shared = texts && keyed.size() > 1 ? keyTexts(keyed, buffers, by.parallel) : 0;
-  // Every text but the empty ones keyed: the heads are sorted first, then their ties.
-  bool tiesApart = texts;
-  for (const KeyedRow& k : keyed)
-    tiesApart = tiesApart && (k.keyLength || k.type != xls::Value::Text || k.value->text.IsEmpty());
-  stableSort(keyed, KeyedLess{shared, by.descending, tiesApart}, by.parallel);
-  if (tiesApart) sortTies(keyed, shared, by.descending, by.parallel);
+  stableSort(keyed, KeyedLess{shared, by.descending}, by.parallel);
   for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].row;
   sorted.children = order.size();
   for (xls::Row* extra : {row.summaryRow, row.spacerRow})
