@@ -1,6 +1,7 @@
 // The line browser with long lines: painting one 4 MB line of frame characters, and painting and
 // scrolling a 50 MB report of long lines. A paint draws the characters in the window, so it
-// should cost about what a short line costs.
+// should cost about what a short line costs. And the eager filling of a long report of short
+// framed lines, which should cost about what the lazy one's reading of those lines does.
 #include <benchmark/benchmark.h>
 
 #include <Forms.hpp>
@@ -77,5 +78,29 @@ void BM_BrowseScrollLongLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BrowseScrollLongLines)->Arg(1000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// n framed table lines read by fill (each line measured), against prepare and the reading of
+// every line through read_line_data.
+void BM_BrowseFill(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool eager = state.range(1) != 0;
+  Viewer v(1, 100);
+  const std::string line = "\xB3 Wall 1  \xB3   12.50 \xB3 m2   \xB3 Concrete C30/37  \xB3";
+  v.b->GetTextLine = [&line, n](TObject*, int row, AnsiString& text, void*) {
+    if (row >= n) return false;
+    text = AnsiString(line);
+    return true;
+  };
+  for (auto _ : state) {
+    if (eager) {
+      v.b->fill(nullptr, 0);
+    } else {
+      v.b->prepare(nullptr, static_cast<int>(line.size()), n);
+      for (int r = 0; r < n; ++r) v.b->read_line_data(r);
+    }
+  }
+  state.SetLabel(eager ? "fill" : "prepare and read every line");
+}
+BENCHMARK(BM_BrowseFill)->Args({2000000, 1})->Args({2000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

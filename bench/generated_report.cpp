@@ -10,11 +10,12 @@
 
 namespace bench {
 
-void openGeneratedModel(int elements, const std::filesystem::path& folder) {
+void openGeneratedModel(int elements, const std::filesystem::path& folder, bool localNames) {
   static int open = -1;
-  if (open == elements) return;
+  static bool openLocal = false;
+  if (open == elements && openLocal == localNames) return;
   const std::string path = (folder / "generated.model.json").string();
-  std::ofstream(path, std::ios::binary) << generatedModel(elements);
+  std::ofstream(path, std::ios::binary) << generatedModel(elements, localNames);
   static bool bound = false;
   if (!bound) bind_host_functions();
   bound = true;
@@ -23,6 +24,7 @@ void openGeneratedModel(int elements, const std::filesystem::path& folder) {
   objects::modelInfo.setPluginId(1);
   objects::modelInfo.reset();
   open = elements;
+  openLocal = localNames;
 }
 
 void defineGeneratedReport(exporter::Exporter& e) {

@@ -8,8 +8,9 @@
 namespace bench {
 
 // Opens the generated model of n elements (written into the folder for the load) unless it is
-// the one already open; the model cache starts over for plug-in 1.
-void openGeneratedModel(int elements, const std::filesystem::path& folder);
+// the one already open; the model cache starts over for plug-in 1. `localNames` as for
+// generatedModel.
+void openGeneratedModel(int elements, const std::filesystem::path& folder, bool localNames = false);
 
 // 10 columns grouped by entity, two summed, one with a gradient.
 void defineGeneratedReport(exporter::Exporter& e);

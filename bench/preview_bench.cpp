@@ -125,7 +125,8 @@ BENCHMARK(BM_PreviewAgainstBuilder)
 // The preview's first sort by a column: a header click on a report of n elements whose rows are
 // in the report's own (mixed) order, sorted by the preview's comparisons (texts as the user's
 // locale orders them, numbers by value) and laid into the grid again; the elements grouped by
-// entity, or all in one list. Each iteration regenerates the preview unsorted first, untimed.
+// entity, or all in one list; the elements named in English, or in Polish, German and French (names
+// with letters beyond ASCII). Each iteration regenerates the preview unsorted first, untimed.
 // The time is the click's, the grid's visible page painted again; click_cpu_ms is this thread's
 // CPU time of it (the sort's parts on other threads not counted), sort_ms the sort's own time.
 double threadCpu() {
@@ -138,7 +139,8 @@ void BM_PreviewFirstSort(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int gridCol = static_cast<int>(state.range(1));
   const bool grouped = state.range(2) != 0;
-  bench::openGeneratedModel(n, folder());
+  const bool localNames = state.range(3) != 0;
+  bench::openGeneratedModel(n, folder(), localNames);
   startScreen();
   Product plugin;
   exporter::Exporter report;
@@ -176,7 +178,7 @@ void BM_PreviewFirstSort(benchmark::State& state) {
   state.counters["click_cpu_ms"] = clickCpu * 1e3 / runs;
   state.counters["sort_ms"] = sort * 1e3 / runs;
   state.SetLabel(std::string(gridCol == 3 ? "text column (Name)" : "number column (Width)") +
-                 (grouped ? ", grouped" : ", one list"));
+                 (grouped ? ", grouped" : ", one list") + (localNames ? ", local names" : ""));
   delete preview;
   form->Release();
   vclsim::processMessages();
@@ -184,10 +186,12 @@ void BM_PreviewFirstSort(benchmark::State& state) {
 }
 // Grid column 2 + i shows the report's column i: 1 Name (texts), 6 Width (numbers).
 BENCHMARK(BM_PreviewFirstSort)
-    ->Args({100000, 3, 1})
-    ->Args({100000, 8, 1})
-    ->Args({100000, 3, 0})
-    ->Args({100000, 8, 0})
+    ->Args({100000, 3, 1, 0})
+    ->Args({100000, 8, 1, 0})
+    ->Args({100000, 3, 0, 0})
+    ->Args({100000, 8, 0, 0})
+    ->Args({100000, 3, 1, 1})
+    ->Args({100000, 3, 0, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

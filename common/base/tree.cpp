@@ -4,8 +4,14 @@
 
 #include "common/base/buffers.h"
 
+// Leaves first, walking down and back up, so that a deep tree is freed without recursion.
 Smp_Node::~Smp_Node() {
-  while (firstChild) delete firstChild;
+  for (Smp_Node* n = firstChild; n;) {
+    while (n->firstChild) n = n->firstChild;
+    Smp_Node* up = n->parent;
+    delete n;
+    n = up == this ? firstChild : up;
+  }
   unlink();
 }
 
@@ -121,11 +127,22 @@ Smp_Node* Smp_Node::nextVisible() const {
   return c;
 }
 
+// The subtree is walked in pre-order without recursion: a deep one needs no stack.
 void Smp_Node::setLevel(std::uint16_t l, Smp_Tree* t) {
   level = l;
   tree = t;
   if (t) ++t->count;
-  for (Smp_Node* c = firstChild; c; c = c->nextSibling) c->setLevel(static_cast<std::uint16_t>(l + 1), t);
+  for (Smp_Node* n = firstChild; n && n != this;) {
+    n->level = static_cast<std::uint16_t>(n->parent->level + 1);
+    n->tree = t;
+    if (t) ++t->count;
+    if (n->firstChild) {
+      n = n->firstChild;
+      continue;
+    }
+    while (n != this && !n->nextSibling) n = n->parent;
+    if (n != this) n = n->nextSibling;
+  }
 }
 
 int Smp_Node::childCount() const {

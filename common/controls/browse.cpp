@@ -117,19 +117,25 @@ void MX_browse::set_font(TFont* font) {
   reset_cols_width(AnsiString(GetCell(0, widest)), widest);
 }
 
-// Text sizes are taken with the control's font on a canvas of their own, so that they can be
-// measured before the window exists.
-namespace {
-TSize measure(TFont* font, const UnicodeString& text) {
-  TBitmap b;
-  b.SetSize(1, 1);
-  b.Canvas->Font->Assign(font);
-  return b.Canvas->TextExtent(text);
+// Text sizes are taken with the control's font on a surface of its own, so that they can be
+// measured before the window exists. The surface lives as long as the control and takes the font
+// again only when the font has changed in what its sizes depend on.
+TSize MX_browse::measure(const UnicodeString& text) {
+  if (!measurer_) {
+    measurer_ = std::make_unique<TBitmap>();
+    measurer_->SetSize(1, 1);
+  }
+  TFont* mine = GetFont();
+  TFont* used = measurer_->Canvas->Font;
+  if (used->GetName() != mine->GetName() || used->GetHeight() != mine->GetHeight() ||
+      !(used->GetStyle() == mine->GetStyle()) || used->GetCharset() != mine->GetCharset() ||
+      used->GetPitch() != mine->GetPitch() || used->GetPixelsPerInch() != mine->GetPixelsPerInch())
+    used->Assign(mine);
+  return measurer_->Canvas->TextExtent(text);
 }
-}  // namespace
 
 void MX_browse::set_default_dimentions() {
-  const int h = measure(GetFont(), u"Wy").cy;
+  const int h = measure(u"Wy").cy;
   colWidth_ = h + 4;
   DefaultRowHeight = h + 4;
 }
@@ -140,7 +146,7 @@ void MX_browse::reset_rows_height() {
 }
 
 void MX_browse::set_letters_dimentions() {
-  const TSize w = measure(GetFont(), u"W");
+  const TSize w = measure(u"W");
   charWidth_ = w.cx;
   charHeight_ = w.cy;
   TPen* pen = Canvas->Pen;
@@ -152,21 +158,22 @@ void MX_browse::set_letters_dimentions() {
 }
 
 void MX_browse::reset_cols_width(const AnsiString& text, int row) {
-  int width;
+  long long width;
   if (lineLength_ > 0) {
     if (row != 0) return;
-    width = measure(GetFont(), UnicodeString(u'W', lineLength_)).cx;
+    // Every letter as wide as "W": the line is not built to be measured.
+    width = static_cast<long long>(measure(u"W").cx) * lineLength_;
   } else {
-    width = measure(GetFont(), UnicodeString(text)).cx;
+    width = measure(UnicodeString(text)).cx;
   }
-  width += 4;
+  width = std::min(width + 4, kMostLineWidth);
   if (colWidth_ <= 0) return;
-  int n = ceilDiv(width, colWidth_);
+  int n = ceilDiv(static_cast<int>(width), colWidth_);
   if (ColCount >= n) return;
   widestRow_ = row;
   if (n > 20) {
-    colWidth_ = ceilDiv(width, 20);
-    n = ceilDiv(width, colWidth_);
+    colWidth_ = ceilDiv(static_cast<int>(width), 20);
+    n = ceilDiv(static_cast<int>(width), colWidth_);
   }
   ColCount = n;
   DefaultColWidth = colWidth_;

@@ -63,6 +63,9 @@ class MX_browse : public TStringGrid {
   int get_some_cols_width(int from, int to) const;
   int left_col_shift() const;
   int left_move(int col) const { return col * colWidth_; }
+  // The widest a line is measured (pixels): the columns' sum and every position on the line stay
+  // within an int.
+  static constexpr long long kMostLineWidth = 1LL << 30;
 
   // Whether a row has been read (always true after fill).
   bool is_read(int row) const { return row < 0 || row >= static_cast<int>(unread_.size()) || !unread_[row]; }
@@ -91,6 +94,7 @@ class MX_browse : public TStringGrid {
   void draw_line(const TRect& rect, int from, int to, int type);
   void draw_rect(const TRect& rect, int type);
   bool drawn_once(int col, int row);
+  TSize measure(const UnicodeString& text);
 
   TColor colors_[4] = {clWindowText, clWindow, clWindowText, clWindow};
   bool drawFrames_ = true, fullGraphics_ = true;
@@ -99,5 +103,6 @@ class MX_browse : public TStringGrid {
   int colWidth_ = 0, charWidth_ = 0, charHeight_ = 0;
   int widestRow_ = 0;
   std::unique_ptr<TBrush> blockBrush_;
+  std::unique_ptr<TBitmap> measurer_;
   std::vector<bool> unread_;
 };

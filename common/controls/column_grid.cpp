@@ -210,6 +210,7 @@ int MX_column_grid::GetLastVisibleCol(int id) const {
 }
 
 int MX_column_grid::get_visible_col_nr(int n) const {
+  if (n < 0) return -1;
   for (int g = 0; g < GetColCount(); ++g)
     if (colWidths_[g] != -1 && n-- == 0) return g;
   return -1;

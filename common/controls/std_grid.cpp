@@ -663,6 +663,7 @@ bool MX_standard_grid::canCheckRowsHeight() const {
 }
 
 int MX_standard_grid::UpdateRowHeight(int row, bool forEditor) {
+  TCustomGrid::checkRow(row);  // the range error before the row is read
   if (!dataValid_) return rowHeights_[row];
   ++metering_;
   int h = defaultRowHeight_;

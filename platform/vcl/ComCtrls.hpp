@@ -349,6 +349,9 @@ class TCustomListView : public TWinControl {
   // The width of the vertical scroll bar (0 while every item fits) and of the items' rows beside it.
   int scrollBarWidth() const;
   int itemsWidth() const;
+  // The scroll bar's track and its thumb (empty while every item fits).
+  TRect scrollTrack() const;
+  TRect scrollThumb() const;
   // Left edge and width of a column in client coordinates (after the view's scrolling).
   int columnLeft(int Index) const;
   int columnWidth(int Index) const;
@@ -371,6 +374,8 @@ class TCustomListView : public TWinControl {
   void NativeKeyDown(WORD& Key, TShiftState Shift) override;
   bool TakesFocusOnClick() const override { return true; }
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override;
   void PaintWindow(HDC DC) override;
   void selectByUser(TListItem* item);
@@ -392,6 +397,7 @@ class TCustomListView : public TWinControl {
   TListItem* selected_ = nullptr;
   TListItem* focused_ = nullptr;
   int topIndex_ = 0;
+  int thumbGrip_ = -1;  // while the thumb is dragged: the pointer's distance from its top
 };
 
 class TListView : public TCustomListView {

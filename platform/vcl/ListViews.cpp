@@ -490,14 +490,60 @@ void TCustomListView::NativeKeyDown(WORD& Key, TShiftState) {
   selectByUser(items_->GetItem(std::clamp(to, 0, n - 1)));
 }
 
+TRect TCustomListView::scrollTrack() const {
+  const int bar = scrollBarWidth();
+  if (!bar) return TRect();
+  const TRect client = GetClientRect();
+  return TRect(client.Width() - bar, headerHeight(), client.Width(), client.Height());
+}
+
+TRect TCustomListView::scrollThumb() const {
+  const TRect track = scrollTrack();
+  if (track.IsEmpty()) return track;
+  const int n = items_->GetCount(), rows = visibleRowCount();
+  const int top = track.Top + static_cast<int>(static_cast<long long>(track.Height()) * topIndex_ / n);
+  const int height = std::max(8, static_cast<int>(static_cast<long long>(track.Height()) * rows / n));
+  return TRect(track.Left + 2, top, track.Right - 2, std::min(track.Bottom, top + height));
+}
+
 void TCustomListView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (Button == mbLeft) {
+  const TRect track = scrollTrack();
+  if (Button == mbLeft && track.Contains(TPoint(X, Y))) {
+    // The platform's bar: a click on the track pages towards it, the thumb is dragged.
+    const TRect thumb = scrollThumb();
+    if (Y < thumb.Top) {
+      setTopIndex(topIndex_ - visibleRowCount());
+    } else if (Y >= thumb.Bottom) {
+      setTopIndex(topIndex_ + visibleRowCount());
+    } else {
+      thumbGrip_ = Y - thumb.Top;
+      SetMouseCapture(true);
+    }
+  } else if (Button == mbLeft) {
     THitTests h = GetHitTestInfoAt(X, Y);
     bool onItem = h.Contains(htOnItem) &&
                   (rowSelect_ || h.Contains(htOnStateIcon) || h.Contains(htOnIcon) || h.Contains(htOnLabel));
     if (onItem) selectByUser(GetItemAt(X, Y));
   }
   TWinControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomListView::MouseMove(TShiftState Shift, int X, int Y) {
+  const TRect track = scrollTrack();
+  if (thumbGrip_ >= 0 && !track.IsEmpty()) {
+    // The item at the thumb's top, to the nearest one.
+    const long long at = std::max(0, Y - thumbGrip_ - track.Top), h = track.Height();
+    setTopIndex(static_cast<int>((at * items_->GetCount() + h / 2) / h));
+  }
+  TWinControl::MouseMove(Shift, X, Y);
+}
+
+void TCustomListView::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft && thumbGrip_ >= 0) {
+    thumbGrip_ = -1;
+    SetMouseCapture(false);
+  }
+  TWinControl::MouseUp(Button, Shift, X, Y);
 }
 
 bool TCustomListView::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
@@ -592,16 +638,13 @@ void TCustomListView::PaintWindow(HDC DC) {
   }
   // The vertical scroll bar below the header while the items do not fit: a light track and a
   // darker thumb, as the grids draw theirs.
-  if (int bar = scrollBarWidth()) {
-    const TRect track(client.Width() - bar, headerHeight(), client.Width(), client.Height());
+  const TRect track = scrollTrack();
+  if (!track.IsEmpty()) {
     saved->Brush->Color = clBtnFace;
     saved->Brush->Style = bsSolid;
     saved->FillRect(track);
-    const int n = items_->GetCount(), rows = visibleRowCount();
-    const int thumbTop = track.Top + track.Height() * topIndex_ / n;
-    const int thumbHeight = std::max(8, track.Height() * rows / n);
     saved->Brush->Color = clBtnShadow;
-    saved->FillRect(TRect(track.Left + 2, thumbTop, track.Right - 2, std::min(track.Bottom, thumbTop + thumbHeight)));
+    saved->FillRect(scrollThumb());
   }
   saved->Handle = nullptr;
 }

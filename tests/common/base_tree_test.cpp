@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -347,6 +349,58 @@ TEST(Tree, LockedUpdateRecountsOnceAndTreeDeletionFreesAll) {
   f.t.clear();
   EXPECT_EQ(f.t.first, nullptr);
   EXPECT_EQ(f.t.count, 0);
+}
+
+// Runs f on a thread with a small stack, which a walk that recurses once a level overflows.
+void onSmallStack(void (*f)()) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr, [](void* p) -> void* { reinterpret_cast<void (*)()>(p)(); return nullptr; },
+                reinterpret_cast<void*>(f)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// A chain 20,000 levels deep is linked into a tree, moved out of it and in again, and freed, with
+// its counts and levels kept, all without recursion.
+TEST(Tree, ADeepTreeIsRelinkedAndFreedWithoutRecursion) {
+  static int alive;
+  alive = 0;
+  struct Counted : Smp_Node {
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+  };
+  onSmallStack([] {
+    constexpr int kDepth = 20000;
+    Smp_Tree t;
+    Smp_Node* root = t.addRoot(new Counted);
+    Smp_Node* deepest = root;
+    Smp_Node* middle = nullptr;
+    for (int i = 1; i < kDepth; ++i) {
+      deepest = deepest->addLastChild(new Counted);
+      if (i == kDepth / 2) middle = deepest;
+    }
+    middle->addLastChild(new Counted);  // a branch half way down
+    EXPECT_EQ(t.count, kDepth + 1);
+    EXPECT_EQ(deepest->level, kDepth - 1);
+    Smp_Node* top = root->firstChild;
+    top->unlink();
+    EXPECT_EQ(t.count, 1);
+    EXPECT_EQ(deepest->level, kDepth - 2);
+    EXPECT_EQ(deepest->tree, nullptr);
+    t.addRoot(new Counted)->addLastChild(top);
+    EXPECT_EQ(t.count, kDepth + 2);
+    EXPECT_EQ(deepest->level, kDepth - 1);
+    EXPECT_EQ(deepest->tree, &t);
+    delete root;
+    EXPECT_EQ(t.count, kDepth + 1);
+    EXPECT_EQ(alive, kDepth + 1);
+  });
+  EXPECT_EQ(alive, 0);
 }
 
 }  // namespace

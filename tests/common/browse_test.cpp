@@ -2,6 +2,7 @@
 // each row once, the key remapping and the focus colours.
 #include "common/controls/browse.h"
 
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +126,48 @@ TEST_F(Browse, ColumnsAreScrollStepsAndNeverMoreThanTwenty) {
   EXPECT_EQ(b->ColCount, 13) << "(30 * 8 + 4) / 20 rounded up";
   EXPECT_EQ(b->DefaultColWidth, 20);
   EXPECT_EQ(b->widest_row(), 1);
+}
+
+// Lines are measured with the font the control has at the time, also one changed in place.
+TEST_F(Browse, LinesAreMeasuredWithTheFontOfTheMoment) {
+  struct Case {
+    const char* name;
+    int height;
+    bool bold;
+    int rowHeight, cols;
+  } cases[] = {
+      {"cells of 16 x 32", -32, false, 36, 14},  // (30 * 16 + 4) / 36 rounded up
+      {"bold: one pixel wider", -32, true, 36, 15},  // (30 * 17 + 4) / 36
+      {"back to 8 x 16", -16, false, 20, 13},
+  };
+  serve({std::string(30, 'y')});
+  for (const Case& c : cases) {
+    b->get_font()->Height = c.height;
+    b->get_font()->Style = c.bold ? TFontStyles() << fsBold : TFontStyles();
+    b->fill(nullptr, 0);
+    EXPECT_EQ(b->DefaultRowHeight, c.rowHeight) << c.name;
+    EXPECT_EQ(b->ColCount, c.cols) << c.name;
+  }
+}
+
+// A line length of 2^28 letters and more is measured at once, not built: its width (letters
+// times the width of "W") is bounded, so the column steps stay positive and the line scrolls.
+TEST_F(Browse, AnyLineLengthIsMeasuredAtOnceAndScrolls) {
+  serve({"first line", "second line"});
+  for (int length : {1 << 28, 1 << 30, INT_MAX}) {
+    SCOPED_TRACE(length);
+    b->prepare(nullptr, length, 2);
+    EXPECT_EQ(b->ColCount, 20);
+    EXPECT_EQ(b->DefaultColWidth, (MX_browse::kMostLineWidth + 19) / 20);
+    EXPECT_GT(b->get_some_cols_width(0, b->ColCount), 0);
+    b->LeftCol = 0;
+    b->SetFocus();
+    vclsim::pressKey(VK_RIGHT);
+    EXPECT_EQ(b->LeftCol, 1) << "a step right";
+    b->LeftCol = 19;
+    pixel(b, 0, 0);
+    EXPECT_EQ(text(0), "first line");
+  }
 }
 
 TEST_F(Browse, PrepareReadsRowsWhenTheyArePaintedAndMeasuresTheLineLength) {

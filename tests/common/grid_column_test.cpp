@@ -2,8 +2,10 @@
 // widths; fixed columns over hidden ones; keys and selection over hidden cells; the header menu
 // button; the align column shared; the layout store and its lenient reading;
 // the accessible object a screen reader gets.
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <oleacc.h>
 #include <unistd.h>
 
@@ -296,17 +298,29 @@ TEST_F(ColumnGrid, OutOfRangeIdsAndCellsAreRefusedSafely) {
   EXPECT_EQ(g->get_col_id(-5), -1);
   EXPECT_EQ(g->get_col_id(5), -1);
   EXPECT_EQ(g->get_col_nr(99), -1);
+  for (int n : {INT_MIN, -1, 5, INT_MAX}) EXPECT_EQ(g->get_visible_col_nr(n), -1) << n;
+  EXPECT_EQ(g->get_visible_col_nr(4), 4);
   EXPECT_TRUE(g->getColHidden(99));
   g->setColHidden(99, true);
   g->setColWidths(42, 10);
   g->set_width(-3, 10);
   EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(g->GetCellText(7, 1), UnicodeString());
-  try {
-    g->ColWidths[9] = 5;
-    FAIL() << "no error";
-  } catch (const EInvalidGridOperation& e) {
-    EXPECT_EQ(e.Message(), UnicodeString(u"Grid index out of range"));
+  auto rangeError = [](const std::function<void()>& f, const char* what) {
+    try {
+      f();
+      ADD_FAILURE() << what << ": no error";
+    } catch (const EInvalidGridOperation& e) {
+      EXPECT_EQ(e.Message(), UnicodeString(u"Grid index out of range")) << what;
+    }
+  };
+  rangeError([&] { g->ColWidths[9] = 5; }, "a column width");
+  // The row's height is not read before the range is checked (the sanitizer sees such a read).
+  for (int row : {-1, 999, INT_MIN}) {
+    rangeError([&] { g->UpdateRowHeight(row, false); }, "a row height");
+    g->setValidData(false);
+    rangeError([&] { g->UpdateRowHeight(row, false); }, "a row height without valid data");
+    g->setValidData(true);
   }
 }
 

@@ -510,6 +510,42 @@ TEST_F(ReportWindow, ALongListOfAsciiTextsSortsInTheComparisonsOrder) {
   }
 }
 
+// Names of Polish, German and French models (letters beyond ASCII, so the platform's keys): many
+// share a long beginning and differ only behind it, by accents, case, "ß" against "ss" or a
+// number, some are equal; they sort in the comparisons' order both ways, the equal ones in the
+// builder's order.
+TEST_F(ReportWindow, ALongListOfLocalNamesSortsInTheComparisonsOrder) {
+  const char* const starts[] = {"", "\u015aciana \u017celbetowa, kondygnacja ", "Au\u00dfenwand Geschoss ",
+                                "Mur ext\u00e9rieur, niveau "};
+  const char* const parts[] = {"a", "A", "\u0105", "\u0104", "e", "\u00e9", "\u00c9", "\u00e8", "\u0119", "l",
+                               "\u0142", "\u0141", "s", "\u015b", "\u015a", "ss", "\u00df", "z", "\u017c",
+                               "\u017a", "o", "\u00f6", "\u00d6", "u", "\u00fc", "c", "\u00e7", "1", "10", "2",
+                               " ", "-", "\u0153", "oe"};
+  std::string objs;
+  std::uint32_t seed = 11;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = starts[next() % std::size(starts)];
+    const unsigned n = next() % 5;
+    for (unsigned k = 0; k < n; ++k) name += parts[next() % std::size(parts)];
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"" +
+            name + "\"}";
+  }
+  loadObjects(objs);
+  plugin.exporter.columns[0].grouping = false;
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  xls::Row& root = plugin.exporter.sheet.root;
+  ASSERT_GE(root.childCount(), 3000);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    auto built = positions(root);
+    w->preview->gridOnClickHead(g, 3, 0);
+    EXPECT_GT(expectSortedBy(root, 1, g->getSortColType() == sctDown, built), 2990);
+  }
+}
+
 // A sort column that no longer exists after a change of the definition is dropped: the rows
 // come in the builder's order and no header shows a sort mark.
 TEST_F(ReportWindow, ASortColumnThatIsGoneIsDropped) {

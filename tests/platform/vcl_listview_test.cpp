@@ -219,4 +219,40 @@ TEST_F(VclListView, TheScrollBarIsDrawnBesideTheRowsWhileTheItemsDoNotFit) {
   EXPECT_EQ(ColorToRGB(b.Canvas->Pixels[200 - bar / 2][top]), ColorToRGB(clWhite)) << "no bar";
 }
 
+// The scroll bar is the platform's: a click on its track above or below the thumb pages, the
+// thumb dragged takes the view along (past either end it stops there); the selection stays.
+TEST_F(VclListView, TheScrollBarPagesOnItsTrackAndFollowsItsThumb) {
+  for (int i = 0; i < 110; ++i) list->Items->Add()->SubItems->Add(u"more");
+  form->Show();
+  list->Items->Item[0]->Selected = true;
+  const int x = 200 - GetSystemMetrics(SM_CXVSCROLL) / 2, page = list->visibleRowCount();
+  auto top = [&] { return list->TopItem->GetIndex(); };
+  auto thumb = [&] { return list->scrollThumb(); };
+  ASSERT_GT(page, 2);
+  vclsim::click(list, x, list->ClientHeight - 2);
+  EXPECT_EQ(top(), page) << "below the thumb";
+  vclsim::click(list, x, list->ClientHeight - 2);
+  EXPECT_EQ(top(), 2 * page);
+  vclsim::click(list, x, thumb().Top - 1);
+  EXPECT_EQ(top(), page) << "above the thumb";
+  vclsim::click(list, x, (thumb().Top + thumb().Bottom) / 2);
+  EXPECT_EQ(top(), page) << "a click on the thumb";
+
+  const int grip = thumb().Top + 2, track = list->ClientHeight - list->headerHeight();
+  vclsim::mouseDown(list, x, grip);
+  vclsim::mouseMove(list, x, grip + track / 2);
+  EXPECT_NEAR(top(), page + 60, 1) << "half the track down: half the items on";
+  const TRect moved = thumb();
+  vclsim::mouseMove(list, x, grip + track * 2);
+  EXPECT_EQ(top(), 120 - page) << "the last page";
+  vclsim::mouseMove(list, x, -500);
+  EXPECT_EQ(top(), 0) << "the first";
+  vclsim::mouseMove(list, x, grip + track / 2);
+  EXPECT_EQ(thumb().Top, moved.Top) << "the thumb under the pointer again";
+  vclsim::mouseUp(list, x, grip + track / 2);
+  vclsim::mouseMove(list, x, grip);
+  EXPECT_NEAR(top(), page + 60, 1) << "released: a move without the button scrolls nothing";
+  EXPECT_EQ(list->Selected.get(), list->Items->Item[0]);
+}
+
 }  // namespace
