@@ -44,6 +44,8 @@ function(carbonet_test name)
       -DRESULTS=${CMAKE_BINARY_DIR}/gtest/results -DSLOW=${_slow}
       -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
     BYPRODUCTS ${_ctest} VERBATIM)
+  # Relinked (and listed again) when the listing changes.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake)
   # A program that was not built shows as a failing entry, not as no tests.
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   file(WRITE ${_include} "if(EXISTS [==[${_ctest}]==])\n  include([==[${_ctest}]==])\nelse()\n"
