@@ -250,12 +250,14 @@ void TformExport::fitConstraints() {
   if (!textsFinal) return;
   TcxTabSheet* page = pageControl->ActivePage;
   if (!page || page->Width <= 0) return;
-  const int frame = Width - page->Width;
+  // Measured against the whole layout: a window larger than the work area scrolls.
+  const TPoint layout = layoutSize();
+  const int frame = layout.X - page->Width;
   const int width = std::max({600, preview->toolBarWidth() + frame, columns->neededWidth() + frame});
-  int height = Constraints->MinHeight;
+  int height = std::max<int>(Constraints->MinHeight, askedMinHeight());
   TcxTabSheet* options = preview->sheetReport;
   if (page == sheetPreview && preview->panelOptions->Visible && options->Height > 0)
-    height = std::max(height, preview->optionsHeight() + Height - options->Height);
+    height = std::max(height, preview->optionsHeight() + layout.Y - options->Height);
   setMinimumSize(width, height);
 }
 

@@ -163,6 +163,17 @@ void Dialog::setMinimumSize(int width, int height) {
   const TRect work = Screen->WorkAreaRect;
   Constraints->MinWidth = std::min(width, work.Width());
   Constraints->MinHeight = std::min(height, work.Height());
+  askedMinHeight_ = height;
+  const TRect frame = frameMetrics();
+  HorzScrollBar->Range = width > work.Width() ? width - frame.Left - frame.Right : 0;
+  VertScrollBar->Range = height > work.Height() ? height - frame.Top - frame.Bottom : 0;
+}
+
+TPoint Dialog::layoutSize() const {
+  const TRect frame = frameMetrics();
+  const TRect client = GetClientRect();
+  return TPoint(std::max(const_cast<Dialog*>(this)->HorzScrollBar->Range.get(), client.Width()) + frame.Left + frame.Right,
+                std::max(const_cast<Dialog*>(this)->VertScrollBar->Range.get(), client.Height()) + frame.Top + frame.Bottom);
 }
 
 void Dialog::storePlacement() {

@@ -96,8 +96,16 @@ class Dialog : public vcl::Dialog {
   virtual void restorePlacement();
   // The form's placement into the item named by its Name (added when missing).
   virtual void storePlacement();
-  // The smallest size the form allows, never beyond the screen's work area.
+  // The smallest size the form allows, never beyond the screen's work area: what the work area
+  // cannot hold scrolls.
   void setMinimumSize(int width, int height);
+  // The minimum asked for, before the work area capped it.
+  int askedMinHeight() const { return askedMinHeight_; }
+  // The outer size that shows the whole layout, scrolled-away parts included.
+  TPoint layoutSize() const;
+
+ private:
+  int askedMinHeight_ = 0;
 };
 
 }  // namespace vcl_mx

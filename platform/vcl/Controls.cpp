@@ -194,9 +194,9 @@ void TControl::updateAnchorRules() {
     anchorParentW_ = anchorParentH_ = -1;
     return;
   }
-  TRect r = parent_->GetClientRect();
-  anchorParentW_ = r.Width();
-  anchorParentH_ = r.Height();
+  TRect r = parent_->anchorRect();
+  anchorParentW_ = r.Right;
+  anchorParentH_ = r.Bottom;
   anchorRight_ = anchorParentW_ - (left_ + width_);
   anchorBottom_ = anchorParentH_ - (top_ + height_);
 }
@@ -995,8 +995,8 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
   place(alLeft);
   place(alRight);
   place(alClient);
-  TRect c = GetClientRect();
-  for (TControl* ctl : std::vector<TControl*>(controls_)) ctl->applyAnchors(c.Width(), c.Height());
+  TRect c = anchorRect();
+  for (TControl* ctl : std::vector<TControl*>(controls_)) ctl->applyAnchors(c.Right, c.Bottom);
 }
 
 void TWinControl::Invalidate() { Perform(CM_INVALIDATE, 0, 0); }

@@ -464,6 +464,8 @@ class TWinControl : public TControl {
   void Realign();
   virtual void AlignControls(TControl* AControl, TRect& Rect);
   virtual void AdjustClientRect(TRect& Rect);
+  // The area the anchors of the children keep their distances to (a scrolled form's whole range).
+  virtual TRect anchorRect() const { return GetClientRect(); }
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   // Sends the message to every child's window procedure until one answers non-zero.

@@ -167,7 +167,136 @@ void TCustomForm::CreateWnd() {
 
 TRect TCustomForm::GetClientRect() const {
   TRect f = frameMetrics();
-  return TRect(0, 0, std::max(0, width_ - f.Left - f.Right), std::max(0, height_ - f.Top - f.Bottom));
+  bool horz, vert;
+  scrollBarsShown(horz, vert);
+  const int w = width_ - f.Left - f.Right - (vert ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  const int h = height_ - f.Top - f.Bottom - (horz ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+  return TRect(0, 0, std::max(0, w), std::max(0, h));
+}
+
+// --- scrolling -------------------------------------------------------------------------------
+void TControlScrollBar::SetRange(int v) {
+  v = std::max(0, v);
+  if (v == range_) return;
+  range_ = v;
+  form_->Realign();
+  form_->Invalidate();
+}
+
+void TControlScrollBar::SetPosition(int v) {
+  if (vertical_) form_->scrollTo(form_->horzScrollBar_.position_, v);
+  else form_->scrollTo(v, form_->vertScrollBar_.position_);
+}
+
+bool TControlScrollBar::IsScrollBarVisible() const {
+  bool horz, vert;
+  form_->scrollBarsShown(horz, vert);
+  return vertical_ ? vert : horz;
+}
+
+void TCustomForm::scrollBarsShown(bool& horz, bool& vert) const {
+  TRect f = frameMetrics();
+  const int w = width_ - f.Left - f.Right, h = height_ - f.Top - f.Bottom;
+  vert = vertScrollBar_.range_ > h;
+  horz = horzScrollBar_.range_ > w - (vert ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  if (horz && !vert) vert = vertScrollBar_.range_ > h - GetSystemMetrics(SM_CYHSCROLL);
+}
+
+void TCustomForm::scrollTo(int x, int y) {
+  TRect c = GetClientRect();
+  x = std::max(0, std::min(x, horzScrollBar_.range_ - c.Width()));
+  y = std::max(0, std::min(y, vertScrollBar_.range_ - c.Height()));
+  const int dx = horzScrollBar_.position_ - x, dy = vertScrollBar_.position_ - y;
+  if (!dx && !dy) return;
+  horzScrollBar_.position_ = x;
+  vertScrollBar_.position_ = y;
+  // The free controls move here, the aligned ones in the realign that follows.
+  const bool wasAligning = aligning_;
+  aligning_ = true;
+  for (TControl* ctl : std::vector<TControl*>(controls_))
+    if (ctl->align_ == alNone) ctl->SetBounds(ctl->left_ + dx, ctl->top_ + dy, ctl->width_, ctl->height_);
+  aligning_ = wasAligning;
+  if (!aligning_) Realign();
+  Invalidate();
+}
+
+void TCustomForm::AdjustClientRect(TRect& Rect) {
+  TWinControl::AdjustClientRect(Rect);
+  Rect = TRect(Rect.Left - horzScrollBar_.position_, Rect.Top - vertScrollBar_.position_,
+               Rect.Left - horzScrollBar_.position_ + std::max(horzScrollBar_.range_, Rect.Width()),
+               Rect.Top - vertScrollBar_.position_ + std::max(vertScrollBar_.range_, Rect.Height()));
+}
+
+TRect TCustomForm::anchorRect() const {
+  TRect c = GetClientRect();
+  return TRect(-horzScrollBar_.position_, -vertScrollBar_.position_,
+               std::max(horzScrollBar_.range_, c.Width()) - horzScrollBar_.position_,
+               std::max(vertScrollBar_.range_, c.Height()) - vertScrollBar_.position_);
+}
+
+// A larger form leaves less to scroll: the positions stay within the ranges.
+void TCustomForm::AlignControls(TControl* AControl, TRect& Rect) {
+  scrollTo(horzScrollBar_.position_, vertScrollBar_.position_);
+  Rect = GetClientRect();
+  TWinControl::AlignControls(AControl, Rect);
+}
+
+bool TCustomForm::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
+  if (TWinControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  TControlScrollBar& bar = vertScrollBar_.IsScrollBarVisible() ? vertScrollBar_ : horzScrollBar_;
+  if (!bar.IsScrollBarVisible()) return false;
+  // Three lines a notch, as the platform scrolls a window.
+  bar.SetPosition(bar.position_ - WheelDelta * 3 * bar.increment_ / WHEEL_DELTA);
+  return true;
+}
+
+void TCustomForm::scrollMessage(TControlScrollBar& bar, int code) {
+  TRect c = GetClientRect();
+  const int page = std::max(1, bar.vertical_ ? c.Height() : c.Width());
+  switch (code) {
+    case SB_LINEUP: bar.SetPosition(bar.position_ - bar.increment_); break;
+    case SB_LINEDOWN: bar.SetPosition(bar.position_ + bar.increment_); break;
+    case SB_PAGEUP: bar.SetPosition(bar.position_ - page); break;
+    case SB_PAGEDOWN: bar.SetPosition(bar.position_ + page); break;
+    case SB_TOP: bar.SetPosition(0); break;
+    case SB_BOTTOM: bar.SetPosition(bar.range_); break;
+    default: break;
+  }
+}
+
+// A light track and a darker thumb beside the client, as the grids draw theirs.
+void TCustomForm::paintScrollBars(HDC dc, int x, int y) {
+  bool horz, vert;
+  scrollBarsShown(horz, vert);
+  if (!horz && !vert) return;
+  TRect client = GetClientRect();
+  client.Offset(x, y);
+  const int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  TCanvas c;
+  c.Handle = dc;
+  c.Brush->Style = bsSolid;
+  auto thumb = [](int length, int position, int range, int page, int& at, int& size) {
+    size = std::max(8, length * page / std::max(1, range));
+    at = length * position / std::max(1, range);
+  };
+  int at, size;
+  if (vert) {
+    TRect bar(client.Right, client.Top, client.Right + sbw, client.Bottom);
+    c.Brush->Color = clBtnFace;
+    c.FillRect(bar);
+    thumb(bar.Height(), vertScrollBar_.position_, vertScrollBar_.range_, client.Height(), at, size);
+    c.Brush->Color = clBtnShadow;
+    c.FillRect(TRect(bar.Left + 2, bar.Top + at, bar.Right - 2, std::min(bar.Bottom, bar.Top + at + size)));
+  }
+  if (horz) {
+    TRect bar(client.Left, client.Bottom, client.Right, client.Bottom + sbh);
+    c.Brush->Color = clBtnFace;
+    c.FillRect(bar);
+    thumb(bar.Width(), horzScrollBar_.position_, horzScrollBar_.range_, client.Width(), at, size);
+    c.Brush->Color = clBtnShadow;
+    c.FillRect(TRect(bar.Left + at, bar.Top + 2, std::min(bar.Right, bar.Left + at + size), bar.Bottom - 2));
+  }
+  c.Handle = nullptr;
 }
 
 TPoint TCustomForm::GetClientOrigin() const {
@@ -495,6 +624,16 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_CLOSE:
       Close();
       return;
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      TControlScrollBar& bar = m.Msg == WM_VSCROLL ? vertScrollBar_ : horzScrollBar_;
+      if (LOWORD(m.WParam) == SB_THUMBPOSITION || LOWORD(m.WParam) == SB_THUMBTRACK)
+        bar.SetPosition(HIWORD(m.WParam));
+      else
+        scrollMessage(bar, LOWORD(m.WParam));
+      m.Result = 0;
+      return;
+    }
     case CM_RELEASE:
       Free();
       return;

@@ -26,6 +26,31 @@ typedef std::function<void(TMsg& Msg, bool& Handled)> TMessageEvent;
 typedef std::function<void(TWMKey& Msg, bool& Handled)> TShortCutEvent;
 typedef std::function<void(TObject* Sender, bool& Done)> TIdleEvent;
 
+class TCustomForm;
+
+// A scroll bar of a form: shown while Range exceeds the client in its direction; Position is the
+// scrolled-away part, which the form's controls move by.
+class TControlScrollBar {
+ public:
+  TControlScrollBar(TCustomForm* form, bool vertical) : form_(form), vertical_(vertical) {}
+  int GetRange() const { return range_; }
+  void SetRange(int v);
+  int GetPosition() const { return position_; }
+  void SetPosition(int v);
+  int GetIncrement() const { return increment_; }
+  void SetIncrement(int v) { increment_ = std::max(1, v); }
+  bool IsScrollBarVisible() const;
+  Property<&TControlScrollBar::GetRange, &TControlScrollBar::SetRange> Range{this};
+  Property<&TControlScrollBar::GetPosition, &TControlScrollBar::SetPosition> Position{this};
+  Property<&TControlScrollBar::GetIncrement, &TControlScrollBar::SetIncrement> Increment{this};
+
+ private:
+  friend class TCustomForm;
+  TCustomForm* form_;
+  bool vertical_;
+  int range_ = 0, position_ = 0, increment_ = 8;
+};
+
 class TCustomForm : public TWinControl {
  public:
   explicit TCustomForm(TComponent* AOwner);
@@ -57,6 +82,12 @@ class TCustomForm : public TWinControl {
   bool GetActive() const { return active_; }
   TFormState GetFormState() const { return formState_; }
   TRect GetClientRect() const override;
+  TControlScrollBar* GetHorzScrollBar() { return &horzScrollBar_; }
+  TControlScrollBar* GetVertScrollBar() { return &vertScrollBar_; }
+  Property<&TCustomForm::GetHorzScrollBar> HorzScrollBar{this};
+  Property<&TCustomForm::GetVertScrollBar> VertScrollBar{this};
+  // Draws the shown scroll bars beside the client, whose top left is at x, y on the DC.
+  void paintScrollBars(HDC DC, int x, int y);
   Property<&TCustomForm::GetActiveControl, &TCustomForm::SetActiveControl> ActiveControl{this};
   Property<&TCustomForm::GetModalResult, &TCustomForm::SetModalResult> ModalResult{this};
   Property<&TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle> BorderStyle{this};
@@ -114,6 +145,10 @@ class TCustomForm : public TWinControl {
   void Dispatch(TMessage& Message) override;
   bool IsWindowed() const override { return true; }
   TPoint GetClientOrigin() const override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) override;
+  TRect anchorRect() const override;
+  void AdjustClientRect(TRect& Rect) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -135,8 +170,14 @@ class TCustomForm : public TWinControl {
   // maximized or minimized goes back to the normal placement.
   void applyWindowState();
   void centre();
+  // Which scroll bars the ranges ask for at the form's size.
+  void scrollBarsShown(bool& horz, bool& vert) const;
+  // Moves the positions to x, y (kept within the ranges) and the controls with them.
+  void scrollTo(int x, int y);
+  void scrollMessage(TControlScrollBar& bar, int code);
 
   friend class TApplication;
+  friend class TControlScrollBar;
   friend struct vclsim_access;
 
   TWinControl* activeControl_ = nullptr;
@@ -154,6 +195,8 @@ class TCustomForm : public TWinControl {
   TFormState formState_;
   std::vector<TCustomActionList*> actionLists_;
   std::unique_ptr<TBitmap> surface_;
+  TControlScrollBar horzScrollBar_{this, false};
+  TControlScrollBar vertScrollBar_{this, true};
 };
 
 class TForm : public TCustomForm {

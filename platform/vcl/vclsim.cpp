@@ -408,6 +408,7 @@ void paintToBitmap(TWinControl* control, TBitmap* bitmap) {
     c->TextOut(fx + 6, (fy - c->TextHeight(u"Wy")) / 2, form->Caption);
   }
   form->PaintTo(c->Handle, fx, fy);
+  form->paintScrollBars(c->Handle, fx, fy);
 }
 
 bool writePng(TWinControl* control, const std::string& hostPath) {

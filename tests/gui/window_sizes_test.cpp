@@ -396,6 +396,72 @@ TEST_F(WindowSizes, EveryWindowOpensOnTheWorkAreaFromAnyRememberedPlacement) {
   vcl_mx::windowPlacements->Clear();
   useTexts(true, 300);
   openEach("every text 300 times as long");
+
+  // What the work area cannot hold scrolls: every control of each page can be brought into view
+  // with the bars, and the wheel scrolls too.
+  for (int theme : {0, 2}) {
+    useTheme(theme);
+    TformExport* w = report();
+    const std::string name = theme ? "dark" : "light";
+    where = "300 times as long, " + name;
+    ASSERT_TRUE(w->VertScrollBar->IsScrollBarVisible() || w->HorzScrollBar->IsScrollBarVisible())
+        << where << ": ranges " << w->HorzScrollBar->Range.get() << " x " << w->VertScrollBar->Range.get();
+    auto clientOf = [&](TControl* c) {
+      const TPoint parent = c->Parent->ClientOrigin, form = w->ClientOrigin;
+      const int x = parent.X + c->Left - form.X, y = parent.Y + c->Top - form.Y;
+      return TRect(x, y, x + c->Width, y + c->Height);
+    };
+    std::function<void(TWinControl*, std::vector<TControl*>&)> shown = [&](TWinControl* parent,
+                                                                         std::vector<TControl*>& out) {
+      for (int i = 0; i < parent->ControlCount; ++i) {
+        TControl* c = parent->GetControl(i);
+        if (!c->Visible) continue;
+        out.push_back(c);
+        if (auto* wc = dynamic_cast<TWinControl*>(c)) shown(wc, out);
+      }
+    };
+    // Each control checked once, in the light theme; the dark one is pictured.
+    for (TcxTabSheet* page : {w->sheetColumns, w->sheetPreview}) {
+      if (theme) break;
+      w->pageControl->ActivePage = page;
+      vclsim::processMessages();
+      w->Perform(WM_VSCROLL, SB_TOP, 0);
+      w->Perform(WM_HSCROLL, SB_TOP, 0);
+      std::vector<TControl*> controls;
+      shown(page, controls);
+      for (TControl* c : controls) {
+        const TRect at = clientOf(c);
+        if (TRect(w->ClientRect).Contains(TPoint(at.Left, at.Top))) continue;
+        w->HorzScrollBar->Position = w->HorzScrollBar->Position + at.Left;
+        w->VertScrollBar->Position = w->VertScrollBar->Position + at.Top;
+        const TRect r = clientOf(c), client = w->ClientRect;
+        const std::string what = where + ", " + AnsiString(c->Name.get()).c_str();
+        // Its top left comes into view, and all of it when it fits the client.
+        EXPECT_TRUE(client.Contains(TPoint(r.Left, r.Top)) || r.Width() == 0 || r.Height() == 0)
+            << what << " at " << r.Left << "," << r.Top;
+        if (r.Width() <= client.Width() && r.Height() <= client.Height())
+          EXPECT_TRUE(r.Right <= client.Right && r.Bottom <= client.Bottom) << what << " whole";
+      }
+    }
+    // The bars and the wheel move the controls by what they scroll.
+    w->Perform(WM_HSCROLL, SB_TOP, 0);
+    const int left = clientOf(w->pageControl).Left;
+    w->Perform(WM_HSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(w->HorzScrollBar->Position.get(), w->ClientWidth) << where;
+    EXPECT_EQ(clientOf(w->pageControl).Left, left - w->HorzScrollBar->Position.get()) << where;
+    const int paged = w->HorzScrollBar->Position;
+    w->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_GT(w->HorzScrollBar->Position.get(), paged) << where << ": the wheel scrolls";
+    w->Perform(WM_VSCROLL, SB_BOTTOM, 0);
+    w->Perform(WM_HSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(w->HorzScrollBar->Position.get(), w->HorzScrollBar->Range.get() - w->ClientWidth) << where;
+    EXPECT_EQ(clientOf(w->pageControl).Right, w->ClientWidth) << where << ": the right end in view";
+    EXPECT_TRUE(vclsim::writePng(w, std::string(CARBONET_PICTURES) + "/report_300_times_bottom_right_" + name + ".png"));
+    w->Perform(WM_VSCROLL, SB_TOP, 0);
+    w->Perform(WM_HSCROLL, SB_TOP, 0);
+    EXPECT_TRUE(vclsim::writePng(w, std::string(CARBONET_PICTURES) + "/report_300_times_top_left_" + name + ".png"));
+    FreeAndNil(plugin.reportWindow);
+  }
 }
 
 // In the dark theme every stroke of the chooser's and the gradient editor's tool images stands

@@ -233,6 +233,60 @@ TEST_F(VclControls, FormsOpenOnTheWorkArea) {
   }
 }
 
+// A form whose ranges exceed its client shows scroll bars, takes their room from the client and
+// moves its aligned, free and anchored controls by what the bars and the wheel scroll.
+TEST_F(VclControls, AFormScrollsWhatItsClientCannotHold) {
+  auto* f = Construct<TForm>(Application);
+  f->BorderStyle = bsNone;
+  f->SetBounds(0, 0, 300, 200);
+  auto* top = Construct<TPanel>(f);
+  top->Parent = f;
+  top->Height = 30;
+  top->Align = alTop;
+  auto* free = Construct<TPanel>(f);
+  free->Parent = f;
+  free->SetBounds(400, 500, 50, 20);
+  auto* corner = Construct<TPanel>(f);
+  corner->Parent = f;
+  f->HorzScrollBar->Range = 600;
+  f->VertScrollBar->Range = 800;
+  corner->SetBounds(550, 770, 40, 20);
+  corner->Anchors = TAnchors{akRight, akBottom};
+  f->Show();
+  const int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  ASSERT_TRUE(f->VertScrollBar->IsScrollBarVisible());
+  ASSERT_TRUE(f->HorzScrollBar->IsScrollBarVisible());
+  EXPECT_EQ(f->ClientRect.get(), TRect(0, 0, 300 - sbw, 200 - sbh));
+  EXPECT_EQ(top->BoundsRect.get(), TRect(0, 0, 600, 30)) << "aligned over the whole range";
+  struct Step {
+    UINT msg;
+    WPARAM code;
+    int x, y;
+    const char* what;
+  } steps[] = {
+      {WM_VSCROLL, SB_LINEDOWN, 0, 8, "a line down"},
+      {WM_VSCROLL, SB_PAGEDOWN, 0, 8 + 200 - sbh, "a page down"},
+      {WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 100), 100, 8 + 200 - sbh, "the thumb dragged"},
+      {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 100, 200 - sbh - 16, "the wheel a notch up"},
+      {WM_VSCROLL, SB_BOTTOM, 100, 800 - (200 - sbh), "to the end, no further"},
+      {WM_HSCROLL, SB_BOTTOM, 600 - (300 - sbw), 800 - (200 - sbh), "to the right end"},
+  };
+  for (const Step& s : steps) {
+    f->Perform(s.msg, s.code, 0);
+    EXPECT_EQ(TPoint(f->HorzScrollBar->Position, f->VertScrollBar->Position), TPoint(s.x, s.y)) << s.what;
+    EXPECT_EQ(top->BoundsRect.get(), TRect(-s.x, -s.y, 600 - s.x, 30 - s.y)) << s.what;
+    EXPECT_EQ(TPoint(free->Left, free->Top), TPoint(400 - s.x, 500 - s.y)) << s.what;
+    EXPECT_EQ(TPoint(corner->Left, corner->Top), TPoint(550 - s.x, 770 - s.y)) << s.what;
+  }
+  // A larger form leaves less to scroll; one that holds the ranges shows no bars.
+  f->SetBounds(0, 0, 400, 900);
+  EXPECT_FALSE(f->VertScrollBar->IsScrollBarVisible());
+  EXPECT_EQ(f->VertScrollBar->Position.get(), 0);
+  EXPECT_EQ(TPoint(free->Left, free->Top), TPoint(400 - f->HorzScrollBar->Position, 500));
+  EXPECT_EQ(corner->BoundsRect.get().Bottom, 900 - sbh - 10) << "anchored to the bottom of the larger client";
+  f->Free();
+}
+
 // A disabled caption stays readable on its ground: the system's grey on a light ground, a grey
 // that stands out 3:1 on a dark one, for a check box, a radio button and a label on a panel.
 TEST_F(VclControls, DisabledCaptionsStandOutFromTheirGround) {
