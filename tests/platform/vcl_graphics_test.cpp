@@ -4,6 +4,7 @@
 #include <gdisim.h>
 #include <gtest/gtest.h>
 #include <winsim.h>
+#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -189,8 +190,8 @@ TEST_F(Graphics, DrawCopiesAndTransparentSkipsTheBottomLeftColour) {
 
 TEST_F(Graphics, PngFilesRoundTripAndBadFilesRaise) {
   bmp->Canvas->Pixels[4][5] = 0x0A0B0C;
-  std::string dir = ::testing::TempDir() + "vcl_png";
-  std::filesystem::create_directories(dir);
+  TempDir folder("vcl_png");
+  const std::string dir = folder.path().string();
   UnicodeString name = UnicodeString(winsim::toWindowsPath(dir + "/pic.png")).str();
   bmp->SaveToFile(name);
   TPicture pic;
@@ -207,7 +208,6 @@ TEST_F(Graphics, PngFilesRoundTripAndBadFilesRaise) {
   EXPECT_THROW(pic.LoadFromFile(UnicodeString(winsim::toWindowsPath(dir + "/bad.png"))), EInvalidGraphic);
   EXPECT_EQ(pic.Width, 20) << "a failed load keeps the picture";
   EXPECT_THROW(bmp->SaveToFile(UnicodeString(winsim::toWindowsPath(dir + "/no/such/dir/x.png"))), EFCreateError);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(GraphicsCanvas, PlainCanvasWithoutHandleRefusesToDraw) {
