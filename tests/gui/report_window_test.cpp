@@ -54,6 +54,8 @@ class ReportWindow : public ModelTest {
     name.name = u"Name";
     name.set = u" Element Specific";
   }
+  // The objects, ungrouped, sorted by name twice (up, then down) from the header.
+  void expectTheNamesSortBothWays(const std::string& objs);
   TformExport* window() { return static_cast<TformExport*>(plugin.reportWindow); }
   TformExport* report() {
     plugin.onButtonClick(plugin.reportButtonId);
@@ -381,6 +383,22 @@ std::map<const xls::Row*, int> positions(xls::Row& root) {
   return built;
 }
 
+void ReportWindow::expectTheNamesSortBothWays(const std::string& objs) {
+  loadObjects(objs);
+  plugin.exporter.columns[0].grouping = false;
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  xls::Row& root = plugin.exporter.sheet.root;
+  ASSERT_GE(root.childCount(), 3000);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    auto built = positions(root);
+    w->preview->gridOnClickHead(g, 3, 0);
+    EXPECT_GT(expectSortedBy(root, 1, g->getSortColType() == sctDown, built), 2990);
+  }
+}
+
 // The outline numbers of every row, in the walk's order.
 std::vector<std::string> labels(xls::Row& root) {
   std::vector<std::string> v;
@@ -495,19 +513,7 @@ TEST_F(ReportWindow, ALongListOfAsciiTextsSortsInTheComparisonsOrder) {
     objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"" +
             name + "\"}";
   }
-  loadObjects(objs);
-  plugin.exporter.columns[0].grouping = false;
-  TformExport* w = report();
-  showPreview();
-  MX_tree_grid* g = grid();
-  xls::Row& root = plugin.exporter.sheet.root;
-  ASSERT_GE(root.childCount(), 3000);
-  for (int pass = 0; pass < 2; ++pass) {
-    SCOPED_TRACE(pass);
-    auto built = positions(root);
-    w->preview->gridOnClickHead(g, 3, 0);
-    EXPECT_GT(expectSortedBy(root, 1, g->getSortColType() == sctDown, built), 2990);
-  }
+  expectTheNamesSortBothWays(objs);
 }
 
 // Names of Polish, German and French models (letters beyond ASCII, so the platform's keys): many
@@ -531,19 +537,7 @@ TEST_F(ReportWindow, ALongListOfLocalNamesSortsInTheComparisonsOrder) {
     objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"" +
             name + "\"}";
   }
-  loadObjects(objs);
-  plugin.exporter.columns[0].grouping = false;
-  TformExport* w = report();
-  showPreview();
-  MX_tree_grid* g = grid();
-  xls::Row& root = plugin.exporter.sheet.root;
-  ASSERT_GE(root.childCount(), 3000);
-  for (int pass = 0; pass < 2; ++pass) {
-    SCOPED_TRACE(pass);
-    auto built = positions(root);
-    w->preview->gridOnClickHead(g, 3, 0);
-    EXPECT_GT(expectSortedBy(root, 1, g->getSortColType() == sctDown, built), 2990);
-  }
+  expectTheNamesSortBothWays(objs);
 }
 
 // A sort column that no longer exists after a change of the definition is dropped: the rows
