@@ -55,6 +55,9 @@ Plugin::~Plugin() {
   workbookCopy.reset();
   if (propertiesPanel) FreeAndNil(propertiesPanel);
   if (manualAddDialog) FreeAndNil(manualAddDialog);
+  // The memory kept for the entries of later loads goes back with them.
+  moravelMap.entries.clear();
+  MoravelMap::releaseMemory();
 }
 
 void Plugin::deleteSettings() {
