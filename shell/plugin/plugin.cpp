@@ -259,6 +259,8 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   } else if (propertiesPanel) {
     propertiesPanel->showObjectData(0);
   }
+  // The memory kept from the entries before waits only for a model that has entries.
+  if (moravelMap.entries.empty()) MoravelMap::releaseMemory();
   if (reportWindow) {
     if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
