@@ -24,11 +24,12 @@ void* SlotPool::take() {
     return std::exchange(free_, free_->next);
   }
   if (end_ - next_ < static_cast<std::ptrdiff_t>(slot_)) {
-    blocks_.reserve(blocks_.size() + 1);
-    auto* b = static_cast<char*>(::operator new(kBlockBytes));
-    blocks_.insert(std::upper_bound(blocks_.begin(), blocks_.end(), b, std::less<>()), b);
-    next_ = b;
-    end_ = b + kBlockBytes / slot_ * slot_;
+    if (opened_ == blocks_.size()) {
+      blocks_.reserve(blocks_.size() + 1);
+      blocks_.push_back(static_cast<char*>(::operator new(kBlockBytes)));
+    }
+    next_ = blocks_[opened_++];
+    end_ = next_ + kBlockBytes / slot_ * slot_;
   }
   ++taken_;
   return std::exchange(next_, next_ + slot_);
@@ -36,7 +37,14 @@ void* SlotPool::take() {
 
 void SlotPool::give(void* p) {
   std::lock_guard<std::mutex> g(lock_);
-  --taken_;
+  if (--taken_ == 0) {
+    // All are back: the blocks are filled again from the first, slot after slot, so that entries
+    // made one after another lie one after another (as a list of the given slots would not).
+    free_ = nullptr;
+    next_ = end_ = nullptr;
+    opened_ = 0;
+    return;
+  }
   free_ = new (p) Free{free_};
 }
 
@@ -47,29 +55,39 @@ void SlotPool::release() {
     blocks_.clear();
     free_ = nullptr;
     next_ = end_ = nullptr;
+    opened_ = 0;
     return;
   }
-  // The slots not taken, by block: given back ones and the last block's never taken ones.
-  auto blockOf = [this](const void* p) {
-    return static_cast<std::size_t>(std::upper_bound(blocks_.begin(), blocks_.end(), p, std::less<>()) - blocks_.begin() - 1);
+  // The slots not taken, by block: those given back, the rest of the block being filled and
+  // every slot of the blocks not opened since they were last all given back.
+  const std::size_t perBlock = kBlockBytes / slot_;
+  std::vector<std::size_t> byAddress(blocks_.size());
+  for (std::size_t i = 0; i < byAddress.size(); ++i) byAddress[i] = i;
+  std::sort(byAddress.begin(), byAddress.end(), [this](std::size_t a, std::size_t b) { return std::less<>()(blocks_[a], blocks_[b]); });
+  auto blockOf = [&](const void* p) {
+    auto it = std::upper_bound(byAddress.begin(), byAddress.end(), p,
+                               [this](const void* q, std::size_t i) { return std::less<>()(q, static_cast<const void*>(blocks_[i])); });
+    return *(it - 1);
   };
   std::vector<std::size_t> untaken(blocks_.size(), 0);
   for (Free* f = free_; f; f = f->next) ++untaken[blockOf(f)];
-  if (next_ != end_) untaken[blockOf(next_)] += static_cast<std::size_t>(end_ - next_) / slot_;
-  const std::size_t perBlock = kBlockBytes / slot_;
+  if (next_ != end_) untaken[opened_ - 1] += static_cast<std::size_t>(end_ - next_) / slot_;
+  for (std::size_t i = opened_; i < blocks_.size(); ++i) untaken[i] = perBlock;
   auto empty = [&](const void* p) { return untaken[blockOf(p)] == perBlock; };
   Free** link = &free_;
   while (Free* f = *link) {
     if (empty(f)) *link = f->next;
     else link = &f->next;
   }
-  if (next_ != end_ && empty(next_)) next_ = end_ = nullptr;
+  if (opened_ > 0 && untaken[opened_ - 1] == perBlock) next_ = end_ = nullptr;
+  // The blocks kept are opened ones (a block not opened has no slot taken).
   std::size_t kept = 0;
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     if (untaken[i] == perBlock) ::operator delete(blocks_[i]);
     else blocks_[kept++] = blocks_[i];
   }
   blocks_.resize(kept);
+  opened_ = kept;
 }
 
 std::size_t SlotPool::heldBytes() {

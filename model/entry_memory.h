@@ -32,9 +32,10 @@ class SlotPool {
   };
   std::mutex lock_;
   const std::size_t slot_;
-  std::vector<char*> blocks_;  // ascending
+  std::vector<char*> blocks_;  // in the order they were made
+  std::size_t opened_ = 0;     // blocks_[opened_] on have no slot taken since all were last back
   Free* free_ = nullptr;       // slots given back
-  char* next_ = nullptr;       // the last block's slots never taken
+  char* next_ = nullptr;       // the slots of blocks_[opened_ - 1] not taken yet
   char* end_ = nullptr;
   std::size_t taken_ = 0;
 };

@@ -1,6 +1,6 @@
-// The memory kept for the element data map's entries: slots handed out once at a time, taken
-// again after they are given back, and blocks given back on release only when none of their
-// slots is taken.
+// The memory kept for the element data map's entries: slots handed out one at a time, taken
+// again after they are given back (from the first on once all are back), and blocks given back
+// on release only when none of their slots is taken.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,10 +55,20 @@ TEST_P(SlotPoolTest, SlotsAreApartAlignedAndTakenAgainAfterTheyAreGivenBack) {
   for (std::size_t i = 0; i < t.slots.size(); ++i) ASSERT_TRUE(holds(t.slots[i], size, i)) << "slot " << i << " overwritten";
   EXPECT_EQ(pool.taken(), t.slots.size());
   const std::size_t held = pool.heldBytes();
+  // Once all are back they are taken again as at first, one after another, not the last given
+  // first.
   for (unsigned char* p : t.slots) pool.give(p);
   EXPECT_EQ(pool.taken(), 0u);
-  for (std::size_t i = 0; i < t.slots.size(); ++i) fill(static_cast<unsigned char*>(pool.take()), size, i);
+  for (std::size_t i = 0; i < t.slots.size(); ++i) {
+    auto* p = static_cast<unsigned char*>(pool.take());
+    ASSERT_EQ(p, t.slots[i]) << i;
+    fill(p, size, i);
+  }
   EXPECT_EQ(pool.heldBytes(), held) << "slots given back were not taken again";
+  // While some are taken, one given back is the next one taken.
+  pool.give(t.slots[5]);
+  EXPECT_EQ(pool.take(), t.slots[5]);
+  for (unsigned char* p : t.slots) pool.give(p);
 }
 
 TEST_P(SlotPoolTest, ReleaseGivesBackTheBlocksWithNoSlotTaken) {
