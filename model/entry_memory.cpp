@@ -63,11 +63,13 @@ void SlotPool::release() {
   const std::size_t perBlock = kBlockBytes / slot_;
   std::vector<std::size_t> byAddress(blocks_.size());
   for (std::size_t i = 0; i < byAddress.size(); ++i) byAddress[i] = i;
-  std::sort(byAddress.begin(), byAddress.end(), [this](std::size_t a, std::size_t b) { return std::less<>()(blocks_[a], blocks_[b]); });
+  const std::less<const void*> before;
+  std::sort(byAddress.begin(), byAddress.end(),
+            [&](std::size_t a, std::size_t b) { return before(blocks_[a], blocks_[b]); });
   auto blockOf = [&](const void* p) {
-    auto it = std::upper_bound(byAddress.begin(), byAddress.end(), p,
-                               [this](const void* q, std::size_t i) { return std::less<>()(q, static_cast<const void*>(blocks_[i])); });
-    return *(it - 1);
+    return *(std::upper_bound(byAddress.begin(), byAddress.end(), p,
+                              [&](const void* q, std::size_t i) { return before(q, blocks_[i]); }) -
+             1);
   };
   std::vector<std::size_t> untaken(blocks_.size(), 0);
   for (Free* f = free_; f; f = f->next) ++untaken[blockOf(f)];
@@ -122,6 +124,7 @@ struct ReleaseAtExit {
 SlotPool& poolFor(std::size_t slotSize) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
+  r.pools.reserve(r.pools.size() + 1);
   r.pools.push_back(new SlotPool(slotSize));
   return *r.pools.back();
 }

@@ -35,7 +35,9 @@ Taken takeBlocks(SlotPool& pool, std::size_t blocks) {
   }
 }
 
-void fill(unsigned char* p, std::size_t n, std::size_t i) { std::memset(p, static_cast<int>(i * 7 + 1) & 0xFF, n); }
+void fill(unsigned char* p, std::size_t n, std::size_t i) {
+  std::memset(p, static_cast<int>(i * 7 + 1) & 0xFF, n);
+}
 bool holds(const unsigned char* p, std::size_t n, std::size_t i) {
   for (std::size_t k = 0; k < n; ++k)
     if (p[k] != (static_cast<unsigned>(i * 7 + 1) & 0xFF)) return false;
@@ -52,7 +54,8 @@ TEST_P(SlotPoolTest, SlotsAreApartAlignedAndTakenAgainAfterTheyAreGivenBack) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t.slots[i]) % alignof(std::max_align_t), 0u) << i;
     fill(t.slots[i], size, i);
   }
-  for (std::size_t i = 0; i < t.slots.size(); ++i) ASSERT_TRUE(holds(t.slots[i], size, i)) << "slot " << i << " overwritten";
+  for (std::size_t i = 0; i < t.slots.size(); ++i)
+    ASSERT_TRUE(holds(t.slots[i], size, i)) << "slot " << i << " overwritten";
   EXPECT_EQ(pool.taken(), t.slots.size());
   const std::size_t held = pool.heldBytes();
   // Once all are back they are taken again as at first, one after another, not the last given

@@ -421,7 +421,8 @@ TEST(MoravelMapMemoryTest, ALoadFillsWhatGoneEntriesLeftAndReleaseGivesItBack) {
   TMemoryStream saved;
   {
     MoravelMap made;
-    for (viewer::ObjectId id = 1; id <= 3000; ++id) made.assign(id * 3, row(2, {u"user text " + IntToStr(static_cast<int>(id))}));
+    for (viewer::ObjectId id = 1; id <= 3000; ++id)
+      made.assign(id * 3, row(2, {u"user text " + IntToStr(static_cast<int>(id))}));
     made.save(&saved);
   }
   const std::size_t held = entry_memory::heldBytes();
