@@ -400,6 +400,7 @@ void BM_LoadedMapMemory(benchmark::State& state) {
   fill(s, mapBytes(n));
   double peak = 0, held = 0, heap = 0;
   for (auto _ : state) {
+    MoravelMap::releaseMemory();  // the memory that the entries of the map made for the bytes left
     malloc_trim(0);
     if (!resetPeak()) state.SkipWithError("the peak resident set cannot be reset here");
     const std::int64_t rss0 = statusBytes("VmRSS"), heap0 = heapBytes();

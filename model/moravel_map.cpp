@@ -158,6 +158,8 @@ bool MoravelMap::save(TStream* stream) const {
   return true;
 }
 
+void MoravelMap::releaseMemory() { entry_memory::releaseAll(); }
+
 _di_IXMLDocument MoravelMap::newDocument() { return entry::newDocument(kRoot.c_str()); }
 
 namespace {
@@ -193,7 +195,7 @@ bool MoravelMap::load(TStream* stream) {
   // The sound entries of this document, in ascending order as it is saved; a second entry for
   // one of their ids is damaged, not merged.
   entry::Problems problems;
-  std::map<viewer::ObjectId, MoravelDataTab> read;
+  Entries read;
   int count = 0;
   bool counted = true;
   if (root->HasAttribute(kCount)) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "model/data_sheet.h"
+#include "model/entry_memory.h"
 #include "model/units.h"
 #include "shell/viewer_records.h"
 
@@ -27,6 +28,9 @@ struct MoravelDataTab {
 
 class MoravelMap {
  public:
+  // The entries' nodes come from memory kept from entries that are gone, for the next load.
+  using Entries = std::map<viewer::ObjectId, MoravelDataTab, std::less<viewer::ObjectId>,
+                           entry_memory::Allocator<std::pair<const viewer::ObjectId, MoravelDataTab>>>;
   // null when the element has no entry; valid until the entry is removed.
   MoravelDataTab* find(viewer::ObjectId id);
   static bool unitMatches(const MoravelDataTab& entry, QuantityKind kind);
@@ -52,9 +56,12 @@ class MoravelMap {
   // are not counted.
   std::uint64_t revision() const { return revision_; }
   void noteChange() { ++revision_; }
+  // Gives back the memory kept from entries that are gone (of every map); when the plug-in is
+  // done with its entries for good.
+  static void releaseMemory();
 
   String titles[3];  // titles of the first three user-defined columns
-  std::map<viewer::ObjectId, MoravelDataTab> entries;
+  Entries entries;
   // The reference data whose ExcelPath an assignment records; the plug-in object sets it.
   const DataSheet* referenceData = nullptr;
 

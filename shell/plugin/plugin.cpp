@@ -55,6 +55,9 @@ Plugin::~Plugin() {
   workbookCopy.reset();
   if (propertiesPanel) FreeAndNil(propertiesPanel);
   if (manualAddDialog) FreeAndNil(manualAddDialog);
+  // The memory kept for the entries of later loads goes back with them.
+  moravelMap.entries.clear();
+  MoravelMap::releaseMemory();
 }
 
 void Plugin::deleteSettings() {
@@ -256,6 +259,8 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   } else if (propertiesPanel) {
     propertiesPanel->showObjectData(0);
   }
+  // The memory kept from the entries before waits only for a model that has entries.
+  if (moravelMap.entries.empty()) MoravelMap::releaseMemory();
   if (reportWindow) {
     if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);

@@ -413,4 +413,33 @@ TEST_F(MoravelMapTest, WritingAgainChangesValuesAndRemovesNothing) {
   EXPECT_TRUE(std::any_of(sets.begin(), sets.end(), [](const lumora::PropertySet& s) { return s.name == u"Pset_Own"; }));
 }
 
+// The entries' memory outlives them: a load after they are gone fills what they left, and a
+// release gives back what no entry uses while the entries of a map keep theirs.
+TEST(MoravelMapMemoryTest, ALoadFillsWhatGoneEntriesLeftAndReleaseGivesItBack) {
+  MoravelMap::releaseMemory();
+  const std::size_t before = entry_memory::heldBytes();
+  TMemoryStream saved;
+  {
+    MoravelMap made;
+    for (viewer::ObjectId id = 1; id <= 3000; ++id)
+      made.assign(id * 3, row(2, {u"user text " + IntToStr(static_cast<int>(id))}));
+    made.save(&saved);
+  }
+  const std::size_t held = entry_memory::heldBytes();
+  ASSERT_GT(held, before);
+  {
+    MoravelMap back;
+    back.load(&saved);
+    ASSERT_EQ(back.entries.size(), 3000u);
+    EXPECT_EQ(entry_memory::heldBytes(), held) << "the load took memory beside what the entries left";
+    MoravelMap::releaseMemory();
+    EXPECT_EQ(entry_memory::heldBytes(), held);
+    TMemoryStream again;
+    back.save(&again);
+    EXPECT_EQ(streamText(again), streamText(saved));
+  }
+  MoravelMap::releaseMemory();
+  EXPECT_EQ(entry_memory::heldBytes(), before);
+}
+
 }  // namespace
