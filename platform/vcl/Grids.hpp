@@ -13,9 +13,11 @@
 // NOTE: differs from the platform: the border (BorderStyle, BorderWidth) takes no room from the
 // client area, only the scroll bars do (at the right and bottom edges); the scroll bar positions are row and column numbers (TopRow -
 // FixedRows, LeftCol - FixedCols), without rescaling; column and row moving by dragging is not
-// built (MoveColumn and MoveRow move them in code).
+// built (MoveColumn and MoveRow move them in code); the texts of one row of a TStringGrid take
+// less than 2 GiB (kept a byte a character when the ANSI code page holds them, else two).
 #pragma once
-#include <map>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <Controls.hpp>
@@ -247,6 +249,7 @@ class TCustomGrid : public TCustomControl {
   void UpdateEdit();
   void checkCol(int c) const;
   void checkRow(int r) const;
+  bool rowInView(int r) const;
   void sizingMove(int X, int Y);
 
   std::vector<int> colWidths_, rowHeights_;
@@ -289,7 +292,7 @@ class TStringGrid : public TDrawGrid {
   explicit TStringGrid(TComponent* AOwner) : TDrawGrid(AOwner) {}
   // EInvalidGridOperation outside the grid.
   UnicodeString GetCell(int ACol, int ARow) const;
-  void SetCell(int ACol, int ARow, const UnicodeString& v);
+  void SetCell(int ACol, int ARow, UnicodeString v);
 
  protected:
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
@@ -299,5 +302,7 @@ class TStringGrid : public TDrawGrid {
   void RowMoved(int FromIndex, int ToIndex) override;
 
  private:
-  std::map<std::pair<int, int>, UnicodeString> cells_;
+  // The texts by row, each row one block (none without texts) as long as its last column set.
+  // As on the platform, texts past the counts are kept and show again when the counts grow.
+  std::vector<std::unique_ptr<std::uint8_t[]>> cells_;
 };
