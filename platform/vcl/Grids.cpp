@@ -1,9 +1,13 @@
 #include "Grids.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <Forms.hpp>
+#include <bigmem.h>
 #include <winsim.h>
 
 namespace {
@@ -1177,11 +1181,10 @@ CellText cellAt(const std::uint8_t* row, int col) {
   return CellText{row + 4 + 4 * static_cast<std::size_t>(n) + start, (end & ~kWide) - start, (end & kWide) != 0};
 }
 
-std::vector<CellText> cellsOf(const std::uint8_t* row) {
-  std::vector<CellText> cells;
-  if (!row) return cells;
+void cellsOf(const std::uint8_t* row, std::vector<CellText>& cells) {
+  cells.clear();
+  if (!row) return;
   for (std::uint32_t i = 0, n = cellCount(row); i < n; ++i) cells.push_back(cellAt(row, static_cast<int>(i)));
-  return cells;
 }
 
 UnicodeString textOf(const CellText& t) {
@@ -1191,9 +1194,10 @@ UnicodeString textOf(const CellText& t) {
     std::memcpy(s.data(), t.bytes, t.size);
   } else {
     s.resize(t.size);
+    char16_t* out = s.data();
     for (std::size_t i = 0; i < t.size; ++i) {
       const std::uint8_t b = t.bytes[i];
-      s[i] = b < 0x80 ? b : winsim::kCp1250High[b - 0x80];
+      out[i] = b < 0x80 ? b : winsim::kCp1250High[b - 0x80];
     }
   }
   return UnicodeString(std::move(s));
@@ -1212,7 +1216,9 @@ CellText encode(const UnicodeString& v, std::vector<std::uint8_t>& scratch) {
     }
   if (narrow) {
     scratch.resize(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) scratch[i] = ansi[s[i]];
+    std::uint8_t* out = scratch.data();
+    const char16_t* in = s.data();
+    for (std::size_t i = 0, n = s.size(); i < n; ++i) out[i] = in[i] < 0x80 ? static_cast<std::uint8_t>(in[i]) : ansi[in[i]];
   } else {
     scratch.resize(s.size() * 2);
     std::memcpy(scratch.data(), s.data(), scratch.size());
@@ -1220,30 +1226,38 @@ CellText encode(const UnicodeString& v, std::vector<std::uint8_t>& scratch) {
   return CellText{scratch.data(), scratch.size(), !narrow};
 }
 
-// The block of the cells up to the last one with text; none when all are empty.
-std::unique_ptr<std::uint8_t[]> buildRow(const std::vector<CellText>& cells) {
+std::size_t rowSize(const std::uint8_t* row) {
+  const std::uint32_t n = cellCount(row);
+  return 4 + 4 * static_cast<std::size_t>(n) + (n ? cellEnd(row, n - 1) & ~kWide : 0);
+}
+
+// The row of the cells up to the last one with text into `out`; empty when all are.
+void buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out) {
+  out.clear();
   std::size_t n = cells.size();
   while (n > 0 && cells[n - 1].size == 0) --n;
-  if (n == 0) return nullptr;
+  if (n == 0) return;
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) total += cells[i].size;
   if (total > kMostRowBytes) throw EInvalidGridOperation(u"The texts of a grid row take 2 GiB or more");
-  auto row = std::make_unique_for_overwrite<std::uint8_t[]>(4 + 4 * n + total);
+  out.resize(4 + 4 * n + total);
   const auto count = static_cast<std::uint32_t>(n);
-  std::memcpy(row.get(), &count, sizeof count);
-  std::uint8_t* out = row.get() + 4 + 4 * n;
+  std::memcpy(out.data(), &count, sizeof count);
+  std::uint8_t* texts = out.data() + 4 + 4 * n;
   std::size_t end = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (cells[i].size) std::memcpy(out + end, cells[i].bytes, cells[i].size);
+    if (cells[i].size) std::memmove(texts + end, cells[i].bytes, cells[i].size);
     end += cells[i].size;
     const std::uint32_t e = static_cast<std::uint32_t>(end) | (cells[i].wide ? kWide : 0);
-    std::memcpy(row.get() + 4 + 4 * i, &e, sizeof e);
+    std::memcpy(out.data() + 4 + 4 * i, &e, sizeof e);
   }
-  return row;
 }
 
-const std::uint8_t* rowAt(const std::vector<std::unique_ptr<std::uint8_t[]>>& rows, int r) {
-  return r >= 0 && r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)].get() : nullptr;
+// Rows above this size get memory of their own.
+constexpr std::size_t kLargeRow = rtl_detail::kBigBlock / 8;
+
+const std::uint8_t* rowAt(const std::vector<std::uint8_t*>& rows, int r) {
+  return r >= 0 && r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : nullptr;
 }
 
 }  // namespace
@@ -1260,14 +1274,113 @@ void TStringGrid::SetCell(int ACol, int ARow, UnicodeString v) {
   const auto r = static_cast<std::size_t>(ARow), c = static_cast<std::size_t>(ACol);
   const std::uint8_t* old = rowAt(cells_, ARow);
   if (v.IsEmpty() && cellAt(old, ACol).size == 0) return InvalidateCell(ACol, ARow);
-  std::vector<CellText> cells = cellsOf(old);
+  static thread_local std::vector<CellText> cells;
+  static thread_local std::vector<std::uint8_t> text;
+  cellsOf(old, cells);
   if (cells.size() <= c) cells.resize(c + 1);
-  std::vector<std::uint8_t> scratch;
-  cells[c] = encode(v, scratch);
-  auto row = buildRow(cells);
-  if (r >= cells_.size()) cells_.resize(r + 1);
-  cells_[r] = std::move(row);
+  cells[c] = encode(v, text);
+  buildRow(cells, scratch_);
+  if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
+  storeRow(r);
   InvalidateCell(ACol, ARow);
+}
+
+TStringGrid::~TStringGrid() {
+  for (std::uint8_t* row : cells_)
+    if (row && rowSize(row) > kLargeRow) std::free(row);
+  for (std::uint8_t* b : blocks_) rtl_detail::bigFree(b);
+}
+
+// A replaced row's room: a large row's memory goes back, the last row laid down gives its room
+// back to the block, others leave a hole.
+void TStringGrid::releaseRow(std::uint8_t* row) {
+  if (!row) return;
+  const std::size_t n = rowSize(row);
+  if (n > kLargeRow) return std::free(row);
+  live_ -= n;
+  if (!blocks_.empty() && row + n == blocks_.back() + blockUsed_) blockUsed_ -= n;
+  else holes_ += n;
+}
+
+std::uint8_t* TStringGrid::layDown(std::size_t n) {
+  if (blocks_.empty() || blockUsed_ + n > rtl_detail::kBigBlock) {
+    void* b = rtl_detail::bigAllocate(rtl_detail::kBigBlock);
+    if (!b) throw std::bad_alloc();
+    blocks_.push_back(static_cast<std::uint8_t*>(b));
+    blockUsed_ = 0;
+  }
+  std::uint8_t* p = blocks_.back() + blockUsed_;
+  blockUsed_ += n;
+  live_ += n;
+  return p;
+}
+
+void TStringGrid::storeRow(std::size_t r) {
+  std::uint8_t* old = cells_[r];
+  const std::size_t n = scratch_.size();
+  std::uint8_t* p = nullptr;
+  if (n > kLargeRow) {
+    p = static_cast<std::uint8_t*>(std::malloc(n));
+    if (!p) throw std::bad_alloc();
+  } else if (n > 0) {
+    const std::size_t oldSize = old ? rowSize(old) : 0;
+    if (old && oldSize <= kLargeRow && old + oldSize == blocks_.back() + blockUsed_ &&
+        blockUsed_ - oldSize + n <= rtl_detail::kBigBlock) {
+      // The last row laid down is replaced where it lies (a row set cell by cell).
+      blockUsed_ -= oldSize;
+      live_ -= oldSize;
+      old = nullptr;
+    }
+    p = layDown(n);
+  }
+  if (p) std::memcpy(p, scratch_.data(), n);
+  releaseRow(old);
+  cells_[r] = p;
+  if (holes_ > rtl_detail::kBigBlock && holes_ > live_) compact();
+}
+
+// Lays the rows down again in new blocks, without the holes; without memory for the new blocks
+// the rows stay where they are.
+void TStringGrid::compact() {
+  const std::size_t block = rtl_detail::kBigBlock;
+  std::size_t count = 0, used = block;
+  for (const std::uint8_t* row : cells_) {
+    if (!row || rowSize(row) > kLargeRow) continue;
+    const std::size_t n = rowSize(row);
+    if (used + n > block) {
+      ++count;
+      used = 0;
+    }
+    used += n;
+  }
+  std::vector<std::uint8_t*> fresh;
+  for (std::size_t i = 0; i < count; ++i) {
+    void* b = rtl_detail::bigAllocate(block);
+    if (!b) {
+      for (std::uint8_t* f : fresh) rtl_detail::bigFree(f);
+      return;
+    }
+    fresh.push_back(static_cast<std::uint8_t*>(b));
+  }
+  std::size_t at = 0, live = 0;
+  used = block;
+  for (std::uint8_t*& row : cells_) {
+    if (!row || rowSize(row) > kLargeRow) continue;
+    const std::size_t n = rowSize(row);
+    if (used + n > block) {
+      ++at;
+      used = 0;
+    }
+    std::memcpy(fresh[at - 1] + used, row, n);
+    row = fresh[at - 1] + used;
+    used += n;
+    live += n;
+  }
+  for (std::uint8_t* b : blocks_) rtl_detail::bigFree(b);
+  blocks_.swap(fresh);
+  blockUsed_ = blocks_.empty() ? 0 : used;
+  live_ = live;
+  holes_ = 0;
 }
 
 void TStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
@@ -1311,11 +1424,13 @@ static void moveEntry(std::vector<T>& v, int from, int to) {
 }
 
 void TStringGrid::ColumnMoved(int FromIndex, int ToIndex) {
-  for (auto& row : cells_) {
-    if (!row) continue;
-    std::vector<CellText> cells = cellsOf(row.get());
+  for (std::size_t r = 0; r < cells_.size(); ++r) {
+    if (!cells_[r]) continue;
+    std::vector<CellText> cells;
+    cellsOf(cells_[r], cells);
     moveEntry(cells, FromIndex, ToIndex);
-    row = buildRow(cells);
+    buildRow(cells, scratch_);
+    storeRow(r);
   }
   TDrawGrid::ColumnMoved(FromIndex, ToIndex);
 }

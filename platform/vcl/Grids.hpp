@@ -16,8 +16,8 @@
 // built (MoveColumn and MoveRow move them in code); the texts of one row of a TStringGrid take
 // less than 2 GiB (kept a byte a character when the ANSI code page holds them, else two).
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include <Controls.hpp>
@@ -290,6 +290,7 @@ class TDrawGrid : public TCustomGrid {
 class TStringGrid : public TDrawGrid {
  public:
   explicit TStringGrid(TComponent* AOwner) : TDrawGrid(AOwner) {}
+  ~TStringGrid() override;
   // EInvalidGridOperation outside the grid.
   UnicodeString GetCell(int ACol, int ARow) const;
   void SetCell(int ACol, int ARow, UnicodeString v);
@@ -302,7 +303,18 @@ class TStringGrid : public TDrawGrid {
   void RowMoved(int FromIndex, int ToIndex) override;
 
  private:
-  // The texts by row, each row one block (none without texts) as long as its last column set.
-  // As on the platform, texts past the counts are kept and show again when the counts grow.
-  std::vector<std::unique_ptr<std::uint8_t[]>> cells_;
+  // Replaces row r's texts by the row built in scratch_.
+  void storeRow(std::size_t r);
+  void releaseRow(std::uint8_t* row);
+  std::uint8_t* layDown(std::size_t n);
+  void compact();
+
+  // The texts by row, each row one piece of memory (none without texts) as long as its last
+  // column set. As on the platform, texts past the counts are kept and show again when the counts
+  // grow. Rows are laid one after another in large blocks; a large row has memory of its own.
+  std::vector<std::uint8_t*> cells_;
+  std::vector<std::uint8_t*> blocks_;
+  std::size_t blockUsed_ = 0;            // of the last block
+  std::size_t live_ = 0, holes_ = 0;     // bytes of rows in the blocks, and of replaced ones
+  std::vector<std::uint8_t> scratch_;
 };
