@@ -434,6 +434,30 @@ TEST_F(VclStringGrid, MovedRowsAndColumnsTakeTheirTexts) {
   EXPECT_EQ(row(0), (std::vector<UnicodeString>{u"b0", u"a0", u"c0", u""}));
 }
 
+// Texts rewritten many times over, large ones among them, keep every row's texts (the room of
+// the replaced ones is taken back on the way).
+TEST_F(VclStringGrid, TextsRewrittenManyTimesStayIntact) {
+  const int rows = 3000;
+  sg->RowCount = rows;
+  auto text = [](int round, int r) {
+    std::u16string t(1000, char16_t(u'a' + (r + round) % 26));
+    t += UnicodeString(r).str();
+    if (r % 500 == 7) t += std::u16string(150000, u'\u4E2D');  // a row of its own memory
+    return t;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int r = rows - 1; r >= 0; --r) sg->SetCell(round % 2 ? 2 : 0, r, UnicodeString(text(round, r)));
+    sg->SetCell(3, round, u"\u0142ast");
+  }
+  sg->MoveColumn(2, 1);
+  for (int r = 0; r < rows; ++r) {
+    ASSERT_EQ(sg->GetCell(0, r).str(), text(2, r)) << "row " << r;
+    ASSERT_EQ(sg->GetCell(1, r).str(), text(1, r)) << "row " << r;
+    ASSERT_EQ(sg->GetCell(2, r), u"") << "row " << r;
+  }
+  EXPECT_EQ(sg->GetCell(3, 2), u"\u0142ast");
+}
+
 // A text set in a row on screen repaints its cell, one in a row scrolled away nothing.
 TEST_F(VclStringGrid, ATextRepaintsItsCellOnlyWhenTheRowIsInView) {
   sg->ScrollBars = ssNone;
