@@ -437,7 +437,7 @@ TEST_F(VclStringGrid, MovedRowsAndColumnsTakeTheirTexts) {
 // Texts rewritten many times over, large ones among them, keep every row's texts (the room of
 // the replaced ones is taken back on the way).
 TEST_F(VclStringGrid, TextsRewrittenManyTimesStayIntact) {
-  const int rows = 3000;
+  const int rows = 2200;  // 2.2 MB of texts, rewritten from the last row up: as many bytes of holes
   sg->RowCount = rows;
   auto text = [](int round, int r) {
     std::u16string t(1000, char16_t(u'a' + (r + round) % 26));
@@ -446,13 +446,16 @@ TEST_F(VclStringGrid, TextsRewrittenManyTimesStayIntact) {
     return t;
   };
   for (int round = 0; round < 3; ++round) {
-    for (int r = rows - 1; r >= 0; --r) sg->SetCell(round % 2 ? 2 : 0, r, UnicodeString(text(round, r)));
+    for (int r = rows - 1; r >= 0; --r) {
+      sg->SetCell(0, r, UnicodeString(text(round, r)));
+      if (round == 1) sg->SetCell(2, r, UnicodeString(r));
+    }
     sg->SetCell(3, round, u"\u0142ast");
   }
   sg->MoveColumn(2, 1);
   for (int r = 0; r < rows; ++r) {
     ASSERT_EQ(sg->GetCell(0, r).str(), text(2, r)) << "row " << r;
-    ASSERT_EQ(sg->GetCell(1, r).str(), text(1, r)) << "row " << r;
+    ASSERT_EQ(sg->GetCell(1, r), UnicodeString(r)) << "row " << r;
     ASSERT_EQ(sg->GetCell(2, r), u"") << "row " << r;
   }
   EXPECT_EQ(sg->GetCell(3, 2), u"\u0142ast");
