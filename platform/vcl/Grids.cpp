@@ -1231,16 +1231,17 @@ std::size_t rowSize(const std::uint8_t* row) {
   return 4 + 4 * static_cast<std::size_t>(n) + (n ? cellEnd(row, n - 1) & ~kWide : 0);
 }
 
-// The row of the cells up to the last one with text into `out`; empty when all are.
-void buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out) {
-  out.clear();
+// The row of the cells up to the last one with text into the start of `out`: its size, 0 when all
+// cells are empty.
+std::size_t buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out) {
   std::size_t n = cells.size();
   while (n > 0 && cells[n - 1].size == 0) --n;
-  if (n == 0) return;
+  if (n == 0) return 0;
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) total += cells[i].size;
   if (total > kMostRowBytes) throw EInvalidGridOperation(u"The texts of a grid row take 2 GiB or more");
-  out.resize(4 + 4 * n + total);
+  const std::size_t size = 4 + 4 * n + total;
+  if (out.size() < size) out.resize(size);
   const auto count = static_cast<std::uint32_t>(n);
   std::memcpy(out.data(), &count, sizeof count);
   std::uint8_t* texts = out.data() + 4 + 4 * n;
@@ -1251,6 +1252,7 @@ void buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out
     const std::uint32_t e = static_cast<std::uint32_t>(end) | (cells[i].wide ? kWide : 0);
     std::memcpy(out.data() + 4 + 4 * i, &e, sizeof e);
   }
+  return size;
 }
 
 // Rows above this size get memory of their own.
@@ -1279,7 +1281,7 @@ void TStringGrid::SetCell(int ACol, int ARow, UnicodeString v) {
   cellsOf(old, cells);
   if (cells.size() <= c) cells.resize(c + 1);
   cells[c] = encode(v, text);
-  buildRow(cells, scratch_);
+  scratchSize_ = buildRow(cells, scratch_);
   if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
   storeRow(r);
   InvalidateCell(ACol, ARow);
@@ -1317,7 +1319,7 @@ std::uint8_t* TStringGrid::layDown(std::size_t n) {
 
 void TStringGrid::storeRow(std::size_t r) {
   std::uint8_t* old = cells_[r];
-  const std::size_t n = scratch_.size();
+  const std::size_t n = scratchSize_;
   std::uint8_t* p = nullptr;
   if (n > kLargeRow) {
     p = static_cast<std::uint8_t*>(std::malloc(n));
@@ -1429,7 +1431,7 @@ void TStringGrid::ColumnMoved(int FromIndex, int ToIndex) {
     std::vector<CellText> cells;
     cellsOf(cells_[r], cells);
     moveEntry(cells, FromIndex, ToIndex);
-    buildRow(cells, scratch_);
+    scratchSize_ = buildRow(cells, scratch_);
     storeRow(r);
   }
   TDrawGrid::ColumnMoved(FromIndex, ToIndex);

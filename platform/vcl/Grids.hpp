@@ -303,7 +303,7 @@ class TStringGrid : public TDrawGrid {
   void RowMoved(int FromIndex, int ToIndex) override;
 
  private:
-  // Replaces row r's texts by the row built in scratch_.
+  // Replaces row r's texts by the row built in scratch_ (its first scratchSize_ bytes).
   void storeRow(std::size_t r);
   void releaseRow(std::uint8_t* row);
   std::uint8_t* layDown(std::size_t n);
@@ -317,4 +317,5 @@ class TStringGrid : public TDrawGrid {
   std::size_t blockUsed_ = 0;            // of the last block
   std::size_t live_ = 0, holes_ = 0;     // bytes of rows in the blocks, and of replaced ones
   std::vector<std::uint8_t> scratch_;
+  std::size_t scratchSize_ = 0;
 };
