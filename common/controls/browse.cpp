@@ -157,7 +157,8 @@ int MX_browse::fixed_advance() {
   const UnicodeString chars{AnsiString(bytes)};
   const int w = c->TextExtent(u"W").cx;
   bool fixed = w > 0 && c->TextExtent(chars).cx == 256LL * w;
-  for (int i = 0; fixed && i < chars.Length(); ++i) fixed = c->TextExtent(UnicodeString(chars.c_str() + i, 1)).cx == w;
+  for (int i = 0; fixed && i < chars.Length(); ++i)
+    fixed = c->TextExtent(UnicodeString(chars.c_str() + i, 1)).cx == w;
   fixedAdvance_ = fixed ? w : 0;
   return fixedAdvance_;
 }
@@ -267,7 +268,8 @@ void MX_browse::fill(void* data, int rowCount) {
     AnsiString line;
     if (!GetTextLine(this, row, line, data_)) break;
     // The count doubles, so that the grid redoes its rows and scroll bars a few times, not per line.
-    if (row >= RowCount) RowCount = static_cast<int>(std::min<long long>(INT_MAX, std::max(row + 1LL, 2LL * RowCount)));
+    if (row >= RowCount)
+      RowCount = static_cast<int>(std::min<long long>(INT_MAX, std::max(row + 1LL, 2LL * RowCount)));
     add_line(line, row);
   }
   RowCount = std::max(1, row);
@@ -285,8 +287,10 @@ void MX_browse::add_line(AnsiString text, int row) {
   if (static_cast<int>(unread_.size()) < RowCount) unread_.resize(static_cast<std::size_t>(RowCount), false);
   // Without a line length each line is measured: by its length alone in a font of one advance.
   const int adv = lineLength_ == 0 ? fixed_advance() : 0;
-  if (lineLength_ == 0) widen_cols(adv > 0 ? static_cast<long long>(adv) * text.Length() : measure(UnicodeString(text)).cx, row);
-  else if (row == 0) reset_cols_width(text, row);
+  if (lineLength_ == 0)
+    widen_cols(adv > 0 ? static_cast<long long>(adv) * text.Length() : measure(UnicodeString(text)).cx, row);
+  else if (row == 0)
+    reset_cols_width(text, row);
   AnsiString graph;
   if (drawFrames_) {
     const bool* frame = frameBytes(fullGraphics_);

@@ -1178,7 +1178,8 @@ CellText cellAt(const std::uint8_t* row, int col) {
   const std::uint32_t n = cellCount(row), c = static_cast<std::uint32_t>(col);
   const std::size_t start = c == 0 ? 0 : cellEnd(row, c - 1) & ~kWide;
   const std::uint32_t end = cellEnd(row, c);
-  return CellText{row + 4 + 4 * static_cast<std::size_t>(n) + start, (end & ~kWide) - start, (end & kWide) != 0};
+  return CellText{row + 4 + 4 * static_cast<std::size_t>(n) + start, (end & ~kWide) - start,
+                  (end & kWide) != 0};
 }
 
 void cellsOf(const std::uint8_t* row, std::vector<CellText>& cells) {
@@ -1218,7 +1219,8 @@ CellText encode(const UnicodeString& v, std::vector<std::uint8_t>& scratch) {
     scratch.resize(s.size());
     std::uint8_t* out = scratch.data();
     const char16_t* in = s.data();
-    for (std::size_t i = 0, n = s.size(); i < n; ++i) out[i] = in[i] < 0x80 ? static_cast<std::uint8_t>(in[i]) : ansi[in[i]];
+    for (std::size_t i = 0, n = s.size(); i < n; ++i)
+      out[i] = in[i] < 0x80 ? static_cast<std::uint8_t>(in[i]) : ansi[in[i]];
   } else {
     scratch.resize(s.size() * 2);
     std::memcpy(scratch.data(), s.data(), scratch.size());

@@ -178,7 +178,8 @@ TEST_F(Browse, FillLeavesTheRowsAndTheScrollRangeAtTheLines) {
     EXPECT_TRUE(b->is_read(c.lines - 1)) << c.name;
     EXPECT_EQ(text(c.lines - 1), "line " + std::to_string(c.lines - 1)) << c.name;
     b->TopRow = c.lines - 1;
-    EXPECT_EQ(b->TopRow, std::max(0, c.lines - b->VisibleRowCount)) << c.name << ": the last page ends at the last line";
+    EXPECT_EQ(b->TopRow, std::max(0, c.lines - b->VisibleRowCount))
+        << c.name << ": the last page ends at the last line";
   }
 }
 
@@ -207,7 +208,8 @@ TEST_F(Browse, TheColumnsCoverTheWidestLineAsMeasured) {
     int widest = 0;
     for (int r = 0; r < 3; ++r)
       widest = std::max({widest, surface.Canvas->TextWidth(UnicodeString(AnsiString(ls[r]))),
-                         surface.Canvas->TextWidth(b->GetCell(0, r)), surface.Canvas->TextWidth(b->GetCell(1, r))});
+                         surface.Canvas->TextWidth(b->GetCell(0, r)),
+                         surface.Canvas->TextWidth(b->GetCell(1, r))});
     const int step = surface.Canvas->TextHeight(u"Wy") + 4;
     ASSERT_EQ(b->DefaultColWidth, step) << c.name;
     EXPECT_EQ(b->ColCount, std::max(2, (widest + 4 + step - 1) / step)) << c.name;

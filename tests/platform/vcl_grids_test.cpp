@@ -421,7 +421,8 @@ TEST_F(VclStringGrid, EmptyTextsClearAndTextsPastTheCountsComeBack) {
 
 TEST_F(VclStringGrid, MovedRowsAndColumnsTakeTheirTexts) {
   for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 3; ++c) sg->SetCell(c, r, UnicodeString(std::u16string{char16_t(u'a' + c), char16_t(u'0' + r)}));
+    for (int c = 0; c < 3; ++c)
+      sg->SetCell(c, r, UnicodeString(std::u16string{char16_t(u'a' + c), char16_t(u'0' + r)}));
   sg->MoveColumn(0, 3);
   EXPECT_EQ(row(1), (std::vector<UnicodeString>{u"b1", u"c1", u"", u"a1"}));
   sg->MoveColumn(3, 1);
