@@ -1,6 +1,7 @@
 #include "Grids.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -1142,6 +1143,8 @@ namespace {
 // every character of the cell.
 constexpr std::uint32_t kWide = 0x80000000u;
 constexpr std::size_t kMostRowBytes = 0x7FFFFFFFu;
+// Longer texts keep UTF-16, so that reading one is a copy.
+constexpr std::size_t kMostNarrowText = 4096;
 
 // The ANSI byte of each UTF-16 character, 0 for none (and for U+0000, which is its own byte).
 const std::uint8_t* ansiBytes() {
@@ -1195,26 +1198,25 @@ UnicodeString textOf(const CellText& t) {
     std::memcpy(s.data(), t.bytes, t.size);
   } else {
     s.resize(t.size);
+    static const auto chars = [] {
+      std::array<char16_t, 256> a{};
+      for (int b = 0; b < 256; ++b)
+        a[static_cast<std::size_t>(b)] = b < 0x80 ? static_cast<char16_t>(b) : winsim::kCp1250High[b - 0x80];
+      return a;
+    }();
     char16_t* out = s.data();
-    for (std::size_t i = 0; i < t.size; ++i) {
-      const std::uint8_t b = t.bytes[i];
-      out[i] = b < 0x80 ? b : winsim::kCp1250High[b - 0x80];
-    }
+    for (std::size_t i = 0; i < t.size; ++i) out[i] = chars[t.bytes[i]];
   }
   return UnicodeString(std::move(s));
 }
 
-// A text's bytes in a block: ANSI when every character has its byte, else UTF-16. The bytes go
-// to `scratch`, which the result points into.
+// A text's bytes in a block: ANSI when it is short and every character has its byte, else
+// UTF-16. The bytes go to `scratch`, which the result points into.
 CellText encode(const UnicodeString& v, std::vector<std::uint8_t>& scratch) {
   const std::u16string& s = v.str();
   const std::uint8_t* ansi = ansiBytes();
-  bool narrow = true;
-  for (char16_t c : s)
-    if (c >= 0x80 && !ansi[c]) {
-      narrow = false;
-      break;
-    }
+  bool narrow = s.size() <= kMostNarrowText;
+  for (std::size_t i = 0; narrow && i < s.size(); ++i) narrow = s[i] < 0x80 || ansi[s[i]];
   if (narrow) {
     scratch.resize(s.size());
     std::uint8_t* out = scratch.data();

@@ -14,7 +14,7 @@
 // client area, only the scroll bars do (at the right and bottom edges); the scroll bar positions are row and column numbers (TopRow -
 // FixedRows, LeftCol - FixedCols), without rescaling; column and row moving by dragging is not
 // built (MoveColumn and MoveRow move them in code); the texts of one row of a TStringGrid take
-// less than 2 GiB (kept a byte a character when the ANSI code page holds them, else two).
+// less than 2 GiB (a short text kept a byte a character when the ANSI code page holds it, else two).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -384,6 +384,7 @@ TEST_F(VclStringGrid, TextsComeBackAsSet) {
       {"a question mark", u"?"},
       {"a NUL inside", std::u16string(u"a\0b", 3)},
       {"a lone surrogate", u"\xD800"},
+      {"a long text of code page letters", std::u16string(5000, u'\u0142') + u"end"},
   };
   for (const Case& c : cases) {
     sg->SetCell(2, 1, UnicodeString(c.text));
