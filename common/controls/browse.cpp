@@ -1,7 +1,9 @@
 #include "common/controls/browse.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <climits>
+#include <string>
 
 #include <windows.h>
 
@@ -47,6 +49,17 @@ const Strokes* strokesOf(char16_t c) {
 
 int ceilDiv(int a, int b) { return b > 0 ? (a + b - 1) / b : a; }
 
+// Whether each byte is a frame byte, for the full set (true) or the short one.
+const bool* frameBytes(bool full) {
+  static const auto tables = [] {
+    std::array<std::array<bool, 256>, 2> t{};
+    for (unsigned char c : kShortSet) t[0][c] = true;
+    for (unsigned char c : kFullSet) t[1][c] = true;
+    return t;
+  }();
+  return tables[full ? 1 : 0].data();
+}
+
 // The rows-drawn-once state, one for all browsers.
 int gLastDrawnRow = -1;
 int gExpectedCol = -1;
@@ -74,11 +87,7 @@ void MX_browse::reset_draw_state() {
   gExpectedCol = -1;
 }
 
-bool MX_browse::is_frame_char(unsigned char c) const {
-  const unsigned char* set = fullGraphics_ ? kFullSet : kShortSet;
-  const std::size_t n = fullGraphics_ ? sizeof kFullSet : sizeof kShortSet;
-  return std::memchr(set, c, n) != nullptr;
-}
+bool MX_browse::is_frame_char(unsigned char c) const { return frameBytes(fullGraphics_)[c]; }
 
 void MX_browse::set_color(int index, TColor color) {
   if (index < 0 || index > 3) return;
@@ -120,18 +129,38 @@ void MX_browse::set_font(TFont* font) {
 // Text sizes are taken with the control's font on a surface of its own, so that they can be
 // measured before the window exists. The surface lives as long as the control and takes the font
 // again only when the font has changed in what its sizes depend on.
-TSize MX_browse::measure(const UnicodeString& text) {
+TCanvas* MX_browse::measurer() {
   if (!measurer_) {
     measurer_ = std::make_unique<TBitmap>();
     measurer_->SetSize(1, 1);
   }
   TFont* mine = GetFont();
   TFont* used = measurer_->Canvas->Font;
-  if (used->GetName() != mine->GetName() || used->GetHeight() != mine->GetHeight() ||
-      !(used->GetStyle() == mine->GetStyle()) || used->GetCharset() != mine->GetCharset() ||
-      used->GetPitch() != mine->GetPitch() || used->GetPixelsPerInch() != mine->GetPixelsPerInch())
+  if (used->GetHeight() != mine->GetHeight() || !(used->GetStyle() == mine->GetStyle()) ||
+      used->GetCharset() != mine->GetCharset() || used->GetPitch() != mine->GetPitch() ||
+      used->GetPixelsPerInch() != mine->GetPixelsPerInch() || used->GetName() != mine->GetName()) {
     used->Assign(mine);
-  return measurer_->Canvas->TextExtent(text);
+    fixedAdvance_ = -1;
+  }
+  return measurer_->Canvas;
+}
+
+TSize MX_browse::measure(const UnicodeString& text) { return measurer()->TextExtent(text); }
+
+// A line is bytes, so it is as wide as its length times the advance when each of the 256 bytes'
+// characters measures that advance alone and all of them in a row measure 256 advances.
+int MX_browse::fixed_advance() {
+  TCanvas* c = measurer();
+  if (fixedAdvance_ >= 0) return fixedAdvance_;
+  std::string bytes(256, '\0');
+  for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+  const UnicodeString chars{AnsiString(bytes)};
+  const int w = c->TextExtent(u"W").cx;
+  bool fixed = w > 0 && c->TextExtent(chars).cx == 256LL * w;
+  for (int i = 0; fixed && i < chars.Length(); ++i)
+    fixed = c->TextExtent(UnicodeString(chars.c_str() + i, 1)).cx == w;
+  fixedAdvance_ = fixed ? w : 0;
+  return fixedAdvance_;
 }
 
 void MX_browse::set_default_dimentions() {
@@ -158,14 +187,17 @@ void MX_browse::set_letters_dimentions() {
 }
 
 void MX_browse::reset_cols_width(const AnsiString& text, int row) {
-  long long width;
   if (lineLength_ > 0) {
     if (row != 0) return;
     // Every letter as wide as "W": the line is not built to be measured.
-    width = static_cast<long long>(measure(u"W").cx) * lineLength_;
+    widen_cols(static_cast<long long>(measure(u"W").cx) * lineLength_, row);
   } else {
-    width = measure(UnicodeString(text)).cx;
+    const int adv = fixed_advance();
+    widen_cols(adv > 0 ? static_cast<long long>(adv) * text.Length() : measure(UnicodeString(text)).cx, row);
   }
+}
+
+void MX_browse::widen_cols(long long width, int row) {
   width = std::min(width + 4, kMostLineWidth);
   if (colWidth_ <= 0) return;
   int n = ceilDiv(static_cast<int>(width), colWidth_);
@@ -235,6 +267,9 @@ void MX_browse::fill(void* data, int rowCount) {
     if (rowCount > 0 && row >= rowCount) break;
     AnsiString line;
     if (!GetTextLine(this, row, line, data_)) break;
+    // The count doubles, so that the grid redoes its rows and scroll bars a few times, not per line.
+    if (row >= RowCount)
+      RowCount = static_cast<int>(std::min<long long>(INT_MAX, std::max(row + 1LL, 2LL * RowCount)));
     add_line(line, row);
   }
   RowCount = std::max(1, row);
@@ -250,24 +285,35 @@ void MX_browse::add_line(AnsiString text, int row) {
   }
   if (row >= RowCount) RowCount = row + 1;
   if (static_cast<int>(unread_.size()) < RowCount) unread_.resize(static_cast<std::size_t>(RowCount), false);
-  if (lineLength_ == 0 || row == 0) reset_cols_width(text, row);
+  // Without a line length each line is measured: by its length alone in a font of one advance.
+  const int adv = lineLength_ == 0 ? fixed_advance() : 0;
+  if (lineLength_ == 0)
+    widen_cols(adv > 0 ? static_cast<long long>(adv) * text.Length() : measure(UnicodeString(text)).cx, row);
+  else if (row == 0)
+    reset_cols_width(text, row);
   AnsiString graph;
   if (drawFrames_) {
-    std::string t = text.str(), g = t;
+    const bool* frame = frameBytes(fullGraphics_);
+    std::string t = text.str(), g(t.size(), ' ');
     for (std::size_t i = 0; i < t.size(); ++i) {
-      if (is_frame_char(static_cast<unsigned char>(t[i]))) t[i] = ' ';
-      else g[i] = ' ';
+      if (frame[static_cast<unsigned char>(t[i])]) {
+        g[i] = t[i];
+        t[i] = ' ';
+      }
     }
-    text = AnsiString(t);
-    graph = AnsiString(g);
+    text = AnsiString(std::move(t));
+    graph = AnsiString(std::move(g));
   }
   if (ChangeText) ChangeText(this, row, text, graph);
-  if (drawFrames_) SetCell(1, row, UnicodeString(graph));
-  SetCell(0, row, UnicodeString(text));
+  UnicodeString text16(text), graph16;
+  if (drawFrames_ || (adv == 0 && !graph.IsEmpty())) graph16 = UnicodeString(graph);
   if (lineLength_ == 0) {
-    reset_cols_width(text, row);
-    reset_cols_width(graph, row);
+    const long long wide = adv > 0 ? static_cast<long long>(adv) * std::max(text.Length(), graph.Length())
+                                   : std::max(measure(text16).cx, measure(graph16).cx);
+    widen_cols(wide, row);
   }
+  if (drawFrames_) SetCell(1, row, std::move(graph16));
+  SetCell(0, row, std::move(text16));
 }
 
 void MX_browse::read_line_data(int row) {

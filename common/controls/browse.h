@@ -94,7 +94,13 @@ class MX_browse : public TStringGrid {
   void draw_line(const TRect& rect, int from, int to, int type);
   void draw_rect(const TRect& rect, int type);
   bool drawn_once(int col, int row);
+  TCanvas* measurer();
   TSize measure(const UnicodeString& text);
+  // The advance of every character a line's bytes can show in the control's font, or 0 when
+  // they differ.
+  int fixed_advance();
+  // More columns (and wider ones past twenty) when a line of `width` pixels needs them.
+  void widen_cols(long long width, int row);
 
   TColor colors_[4] = {clWindowText, clWindow, clWindowText, clWindow};
   bool drawFrames_ = true, fullGraphics_ = true;
@@ -102,6 +108,7 @@ class MX_browse : public TStringGrid {
   int lineLength_ = 0;
   int colWidth_ = 0, charWidth_ = 0, charHeight_ = 0;
   int widestRow_ = 0;
+  int fixedAdvance_ = -1;  // -1: not yet known for the measurer's font
   std::unique_ptr<TBrush> blockBrush_;
   std::unique_ptr<TBitmap> measurer_;
   std::vector<bool> unread_;

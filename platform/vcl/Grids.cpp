@@ -1,8 +1,14 @@
 #include "Grids.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include <Forms.hpp>
+#include <bigmem.h>
 #include <winsim.h>
 
 namespace {
@@ -680,8 +686,22 @@ void TCustomGrid::TopLeftChanged() {
 void TCustomGrid::ColumnMoved(int, int) {}
 void TCustomGrid::RowMoved(int, int) {}
 
+// Whether a row can show: a fixed one, or one that starts above the client area's bottom.
+bool TCustomGrid::rowInView(int r) const {
+  if (r < fixedRows_) return true;
+  if (r < topLeft_.Y || r >= GetRowCount()) return false;
+  const int lw = options_.Contains(goHorzLine) ? gridLineWidth_ : 0;
+  const int extent = GetClientRect().Height();
+  long long pos = 0;
+  for (int i = 0; i < fixedRows_; ++i)
+    if (rowHeights_[i] >= 0) pos += rowHeights_[i] + lw;
+  for (int i = topLeft_.Y; i < r && pos < extent; ++i)
+    if (rowHeights_[i] >= 0) pos += rowHeights_[i] + lw;
+  return pos < extent;
+}
+
 void TCustomGrid::InvalidateCell(int ACol, int ARow) {
-  if (!handle_) return;
+  if (!handle_ || !rowInView(ARow)) return;
   InvalidateRect(BoxRect(ACol, ARow, ACol, ARow));
 }
 void TCustomGrid::InvalidateRow(int ARow) {
@@ -1116,30 +1136,269 @@ void TDrawGrid::RowMoved(int FromIndex, int ToIndex) {
 }
 
 // --- TStringGrid -----------------------------------------------------------------------------
+namespace {
+
+// A row block: the cell count, each cell's end in the texts (the top bit set when the cell keeps
+// two bytes a character), then the texts, a byte a character (ANSI) where the code page holds
+// every character of the cell.
+constexpr std::uint32_t kWide = 0x80000000u;
+constexpr std::size_t kMostRowBytes = 0x7FFFFFFFu;
+// Longer texts keep UTF-16, so that reading one is a copy.
+constexpr std::size_t kMostNarrowText = 4096;
+
+// The ANSI byte of each UTF-16 character, 0 for none (and for U+0000, which is its own byte).
+const std::uint8_t* ansiBytes() {
+  static const auto table = [] {
+    auto t = std::make_unique<std::uint8_t[]>(0x10000);
+    for (int c = 0; c < 0x80; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
+    for (int i = 0; i < 128; ++i)
+      if (const char16_t w = winsim::kCp1250High[i]) t[w] = static_cast<std::uint8_t>(0x80 + i);
+    return t;
+  }();
+  return table.get();
+}
+
+struct CellText {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;  // bytes
+  bool wide = false;
+};
+
+std::uint32_t cellCount(const std::uint8_t* row) {
+  std::uint32_t n;
+  std::memcpy(&n, row, sizeof n);
+  return n;
+}
+
+std::uint32_t cellEnd(const std::uint8_t* row, std::uint32_t i) {
+  std::uint32_t e;
+  std::memcpy(&e, row + 4 + 4 * static_cast<std::size_t>(i), sizeof e);
+  return e;
+}
+
+CellText cellAt(const std::uint8_t* row, int col) {
+  if (!row || col < 0 || static_cast<std::uint32_t>(col) >= cellCount(row)) return {};
+  const std::uint32_t n = cellCount(row), c = static_cast<std::uint32_t>(col);
+  const std::size_t start = c == 0 ? 0 : cellEnd(row, c - 1) & ~kWide;
+  const std::uint32_t end = cellEnd(row, c);
+  return CellText{row + 4 + 4 * static_cast<std::size_t>(n) + start, (end & ~kWide) - start,
+                  (end & kWide) != 0};
+}
+
+void cellsOf(const std::uint8_t* row, std::vector<CellText>& cells) {
+  cells.clear();
+  if (!row) return;
+  for (std::uint32_t i = 0, n = cellCount(row); i < n; ++i) cells.push_back(cellAt(row, static_cast<int>(i)));
+}
+
+UnicodeString textOf(const CellText& t) {
+  std::u16string s;
+  if (t.wide) {
+    s.resize(t.size / 2);
+    std::memcpy(s.data(), t.bytes, t.size);
+  } else {
+    s.resize(t.size);
+    static const auto chars = [] {
+      std::array<char16_t, 256> a{};
+      for (int b = 0; b < 256; ++b)
+        a[static_cast<std::size_t>(b)] = b < 0x80 ? static_cast<char16_t>(b) : winsim::kCp1250High[b - 0x80];
+      return a;
+    }();
+    char16_t* out = s.data();
+    for (std::size_t i = 0; i < t.size; ++i) out[i] = chars[t.bytes[i]];
+  }
+  return UnicodeString(std::move(s));
+}
+
+// A text's bytes in a block: ANSI when it is short and every character has its byte, else
+// UTF-16. The bytes go to `scratch`, which the result points into.
+CellText encode(const UnicodeString& v, std::vector<std::uint8_t>& scratch) {
+  const std::u16string& s = v.str();
+  const std::uint8_t* ansi = ansiBytes();
+  bool narrow = s.size() <= kMostNarrowText;
+  for (std::size_t i = 0; narrow && i < s.size(); ++i) narrow = s[i] < 0x80 || ansi[s[i]];
+  if (narrow) {
+    scratch.resize(s.size());
+    std::uint8_t* out = scratch.data();
+    const char16_t* in = s.data();
+    for (std::size_t i = 0, n = s.size(); i < n; ++i)
+      out[i] = in[i] < 0x80 ? static_cast<std::uint8_t>(in[i]) : ansi[in[i]];
+  } else {
+    scratch.resize(s.size() * 2);
+    std::memcpy(scratch.data(), s.data(), scratch.size());
+  }
+  return CellText{scratch.data(), scratch.size(), !narrow};
+}
+
+std::size_t rowSize(const std::uint8_t* row) {
+  const std::uint32_t n = cellCount(row);
+  return 4 + 4 * static_cast<std::size_t>(n) + (n ? cellEnd(row, n - 1) & ~kWide : 0);
+}
+
+// The row of the cells up to the last one with text into the start of `out`: its size, 0 when all
+// cells are empty.
+std::size_t buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out) {
+  std::size_t n = cells.size();
+  while (n > 0 && cells[n - 1].size == 0) --n;
+  if (n == 0) return 0;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += cells[i].size;
+  if (total > kMostRowBytes) throw EInvalidGridOperation(u"The texts of a grid row take 2 GiB or more");
+  const std::size_t size = 4 + 4 * n + total;
+  if (out.size() < size) out.resize(size);
+  const auto count = static_cast<std::uint32_t>(n);
+  std::memcpy(out.data(), &count, sizeof count);
+  std::uint8_t* texts = out.data() + 4 + 4 * n;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cells[i].size) std::memmove(texts + end, cells[i].bytes, cells[i].size);
+    end += cells[i].size;
+    const std::uint32_t e = static_cast<std::uint32_t>(end) | (cells[i].wide ? kWide : 0);
+    std::memcpy(out.data() + 4 + 4 * i, &e, sizeof e);
+  }
+  return size;
+}
+
+// Rows above this size get memory of their own.
+constexpr std::size_t kLargeRow = rtl_detail::kBigBlock / 8;
+
+const std::uint8_t* rowAt(const std::vector<std::uint8_t*>& rows, int r) {
+  return r >= 0 && r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : nullptr;
+}
+
+}  // namespace
+
 UnicodeString TStringGrid::GetCell(int ACol, int ARow) const {
   checkCol(ACol);
   checkRow(ARow);
-  auto it = cells_.find({ACol, ARow});
-  return it == cells_.end() ? UnicodeString() : it->second;
+  return textOf(cellAt(rowAt(cells_, ARow), ACol));
 }
 
-void TStringGrid::SetCell(int ACol, int ARow, const UnicodeString& v) {
+void TStringGrid::SetCell(int ACol, int ARow, UnicodeString v) {
   checkCol(ACol);
   checkRow(ARow);
-  if (v.IsEmpty()) cells_.erase({ACol, ARow});
-  else cells_[{ACol, ARow}] = v;
+  const auto r = static_cast<std::size_t>(ARow), c = static_cast<std::size_t>(ACol);
+  const std::uint8_t* old = rowAt(cells_, ARow);
+  if (v.IsEmpty() && cellAt(old, ACol).size == 0) return InvalidateCell(ACol, ARow);
+  static thread_local std::vector<CellText> cells;
+  static thread_local std::vector<std::uint8_t> text;
+  cellsOf(old, cells);
+  if (cells.size() <= c) cells.resize(c + 1);
+  cells[c] = encode(v, text);
+  scratchSize_ = buildRow(cells, scratch_);
+  if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
+  storeRow(r);
   InvalidateCell(ACol, ARow);
+}
+
+TStringGrid::~TStringGrid() {
+  for (std::uint8_t* row : cells_)
+    if (row && rowSize(row) > kLargeRow) std::free(row);
+  for (std::uint8_t* b : blocks_) rtl_detail::bigFree(b);
+}
+
+// A replaced row's room: a large row's memory goes back, the last row laid down gives its room
+// back to the block, others leave a hole.
+void TStringGrid::releaseRow(std::uint8_t* row) {
+  if (!row) return;
+  const std::size_t n = rowSize(row);
+  if (n > kLargeRow) return std::free(row);
+  live_ -= n;
+  if (!blocks_.empty() && row + n == blocks_.back() + blockUsed_) blockUsed_ -= n;
+  else holes_ += n;
+}
+
+std::uint8_t* TStringGrid::layDown(std::size_t n) {
+  if (blocks_.empty() || blockUsed_ + n > rtl_detail::kBigBlock) {
+    void* b = rtl_detail::bigAllocate(rtl_detail::kBigBlock);
+    if (!b) throw std::bad_alloc();
+    blocks_.push_back(static_cast<std::uint8_t*>(b));
+    blockUsed_ = 0;
+  }
+  std::uint8_t* p = blocks_.back() + blockUsed_;
+  blockUsed_ += n;
+  live_ += n;
+  return p;
+}
+
+void TStringGrid::storeRow(std::size_t r) {
+  std::uint8_t* old = cells_[r];
+  const std::size_t n = scratchSize_;
+  std::uint8_t* p = nullptr;
+  if (n > kLargeRow) {
+    p = static_cast<std::uint8_t*>(std::malloc(n));
+    if (!p) throw std::bad_alloc();
+  } else if (n > 0) {
+    const std::size_t oldSize = old ? rowSize(old) : 0;
+    if (old && oldSize <= kLargeRow && old + oldSize == blocks_.back() + blockUsed_ &&
+        blockUsed_ - oldSize + n <= rtl_detail::kBigBlock) {
+      // The last row laid down is replaced where it lies (a row set cell by cell).
+      blockUsed_ -= oldSize;
+      live_ -= oldSize;
+      old = nullptr;
+    }
+    p = layDown(n);
+  }
+  if (p) std::memcpy(p, scratch_.data(), n);
+  releaseRow(old);
+  cells_[r] = p;
+  if (holes_ > rtl_detail::kBigBlock && holes_ > live_) compact();
+}
+
+// Lays the rows down again in new blocks, without the holes; without memory for the new blocks
+// the rows stay where they are.
+void TStringGrid::compact() {
+  const std::size_t block = rtl_detail::kBigBlock;
+  std::size_t count = 0, used = block;
+  for (const std::uint8_t* row : cells_) {
+    if (!row || rowSize(row) > kLargeRow) continue;
+    const std::size_t n = rowSize(row);
+    if (used + n > block) {
+      ++count;
+      used = 0;
+    }
+    used += n;
+  }
+  std::vector<std::uint8_t*> fresh;
+  for (std::size_t i = 0; i < count; ++i) {
+    void* b = rtl_detail::bigAllocate(block);
+    if (!b) {
+      for (std::uint8_t* f : fresh) rtl_detail::bigFree(f);
+      return;
+    }
+    fresh.push_back(static_cast<std::uint8_t*>(b));
+  }
+  std::size_t at = 0, live = 0;
+  used = block;
+  for (std::uint8_t*& row : cells_) {
+    if (!row || rowSize(row) > kLargeRow) continue;
+    const std::size_t n = rowSize(row);
+    if (used + n > block) {
+      ++at;
+      used = 0;
+    }
+    std::memcpy(fresh[at - 1] + used, row, n);
+    row = fresh[at - 1] + used;
+    used += n;
+    live += n;
+  }
+  for (std::uint8_t* b : blocks_) rtl_detail::bigFree(b);
+  blocks_.swap(fresh);
+  blockUsed_ = blocks_.empty() ? 0 : used;
+  live_ = live;
+  holes_ = 0;
 }
 
 void TStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
   if (defaultDrawing_) {
-    auto it = cells_.find({ACol, ARow});
-    if (it != cells_.end()) {
+    const CellText cell = cellAt(rowAt(cells_, ARow), ACol);
+    if (cell.size) {
+      const UnicodeString text = textOf(cell);
       TCanvas* c = Canvas;
       c->Font->Assign(font_);
       if (AState.Contains(gdSelected) && !AState.Contains(gdFixed) && !AState.Contains(gdFocused)) c->Font->Color = clHighlightText;
       c->Brush->Style = bsClear;
-      c->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, it->second);
+      c->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, text);
       c->Brush->Style = bsSolid;
     }
   }
@@ -1157,25 +1416,32 @@ void TStringGrid::SetEditText(int ACol, int ARow, const UnicodeString& Value) {
   TDrawGrid::SetEditText(ACol, ARow, Value);
 }
 
-static void moveLine(std::map<std::pair<int, int>, UnicodeString>& cells, int from, int to, bool column) {
-  std::map<std::pair<int, int>, UnicodeString> out;
-  for (auto& [k, v] : cells) {
-    int idx = column ? k.first : k.second;
-    int n = idx;
-    if (idx == from) n = to;
-    else if (from < to && idx > from && idx <= to) n = idx - 1;
-    else if (from > to && idx >= to && idx < from) n = idx + 1;
-    out[column ? std::make_pair(n, k.second) : std::make_pair(k.first, n)] = v;
+// Moves the entry at `from` to `to`, the ones between one place towards `from`.
+template <class T>
+static void moveEntry(std::vector<T>& v, int from, int to) {
+  const auto need = static_cast<std::size_t>(std::max(from, to)) + 1;
+  if (v.size() < need) {
+    if (static_cast<std::size_t>(std::min(from, to)) >= v.size()) return;  // nothing kept in the range
+    v.resize(need);
   }
-  cells.swap(out);
+  auto b = v.begin();
+  if (from < to) std::rotate(b + from, b + from + 1, b + to + 1);
+  else std::rotate(b + to, b + from, b + from + 1);
 }
 
 void TStringGrid::ColumnMoved(int FromIndex, int ToIndex) {
-  moveLine(cells_, FromIndex, ToIndex, true);
+  for (std::size_t r = 0; r < cells_.size(); ++r) {
+    if (!cells_[r]) continue;
+    std::vector<CellText> cells;
+    cellsOf(cells_[r], cells);
+    moveEntry(cells, FromIndex, ToIndex);
+    scratchSize_ = buildRow(cells, scratch_);
+    storeRow(r);
+  }
   TDrawGrid::ColumnMoved(FromIndex, ToIndex);
 }
 
 void TStringGrid::RowMoved(int FromIndex, int ToIndex) {
-  moveLine(cells_, FromIndex, ToIndex, false);
+  moveEntry(cells_, FromIndex, ToIndex);
   TDrawGrid::RowMoved(FromIndex, ToIndex);
 }

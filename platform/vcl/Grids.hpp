@@ -13,9 +13,11 @@
 // NOTE: differs from the platform: the border (BorderStyle, BorderWidth) takes no room from the
 // client area, only the scroll bars do (at the right and bottom edges); the scroll bar positions are row and column numbers (TopRow -
 // FixedRows, LeftCol - FixedCols), without rescaling; column and row moving by dragging is not
-// built (MoveColumn and MoveRow move them in code).
+// built (MoveColumn and MoveRow move them in code); the texts of one row of a TStringGrid take
+// less than 2 GiB (a short text kept a byte a character when the ANSI code page holds it, else two).
 #pragma once
-#include <map>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <Controls.hpp>
@@ -247,6 +249,7 @@ class TCustomGrid : public TCustomControl {
   void UpdateEdit();
   void checkCol(int c) const;
   void checkRow(int r) const;
+  bool rowInView(int r) const;
   void sizingMove(int X, int Y);
 
   std::vector<int> colWidths_, rowHeights_;
@@ -287,9 +290,10 @@ class TDrawGrid : public TCustomGrid {
 class TStringGrid : public TDrawGrid {
  public:
   explicit TStringGrid(TComponent* AOwner) : TDrawGrid(AOwner) {}
+  ~TStringGrid() override;
   // EInvalidGridOperation outside the grid.
   UnicodeString GetCell(int ACol, int ARow) const;
-  void SetCell(int ACol, int ARow, const UnicodeString& v);
+  void SetCell(int ACol, int ARow, UnicodeString v);
 
  protected:
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
@@ -299,5 +303,19 @@ class TStringGrid : public TDrawGrid {
   void RowMoved(int FromIndex, int ToIndex) override;
 
  private:
-  std::map<std::pair<int, int>, UnicodeString> cells_;
+  // Replaces row r's texts by the row built in scratch_ (its first scratchSize_ bytes).
+  void storeRow(std::size_t r);
+  void releaseRow(std::uint8_t* row);
+  std::uint8_t* layDown(std::size_t n);
+  void compact();
+
+  // The texts by row, each row one piece of memory (none without texts) as long as its last
+  // column set. As on the platform, texts past the counts are kept and show again when the counts
+  // grow. Rows are laid one after another in large blocks; a large row has memory of its own.
+  std::vector<std::uint8_t*> cells_;
+  std::vector<std::uint8_t*> blocks_;
+  std::size_t blockUsed_ = 0;            // of the last block
+  std::size_t live_ = 0, holes_ = 0;     // bytes of rows in the blocks, and of replaced ones
+  std::vector<std::uint8_t> scratch_;
+  std::size_t scratchSize_ = 0;
 };

@@ -59,14 +59,14 @@ std::string utf16ToUtf8(const char16_t* s) {
 }
 
 std::u16string ansiToUtf16(const std::string& bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
+  std::u16string out(bytes.size(), u'\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80) {
-      out.push_back(c);
+      out[i] = c;
     } else {
-      char16_t w = kCp1250High[c - 0x80];
-      out.push_back(w ? w : u'?');
+      const char16_t w = kCp1250High[c - 0x80];
+      out[i] = w ? w : u'?';
     }
   }
   return out;

@@ -2,6 +2,7 @@
 // each row once, the key remapping and the focus colours.
 #include "common/controls/browse.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <string>
@@ -148,6 +149,73 @@ TEST_F(Browse, LinesAreMeasuredWithTheFontOfTheMoment) {
     EXPECT_EQ(b->DefaultRowHeight, c.rowHeight) << c.name;
     EXPECT_EQ(b->ColCount, c.cols) << c.name;
   }
+}
+
+// The rows end at the last line, and the scroll bar's range with them, also after a fill of
+// more lines and one given a larger count.
+TEST_F(Browse, FillLeavesTheRowsAndTheScrollRangeAtTheLines) {
+  struct Case {
+    const char* name;
+    int lines, rowCount;
+  } cases[] = {
+      {"37 lines", 37, 0},
+      {"then 5", 5, 0},
+      {"a count past the lines", 37, 100},
+      {"one line", 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> many;
+    for (int i = 0; i < c.lines; ++i) many.push_back("line " + std::to_string(i));
+    serve(many);
+    b->fill(nullptr, c.rowCount);
+    EXPECT_EQ(b->RowCount, c.lines) << c.name;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    ASSERT_TRUE(GetScrollInfo(b->Handle, SB_VERT, &si)) << c.name;
+    EXPECT_EQ(si.nMax, c.lines - 1) << c.name;
+    EXPECT_EQ(b->VertScrollBarVisible(), c.lines * 20 > 200) << c.name;
+    EXPECT_TRUE(b->is_read(c.lines - 1)) << c.name;
+    EXPECT_EQ(text(c.lines - 1), "line " + std::to_string(c.lines - 1)) << c.name;
+    b->TopRow = c.lines - 1;
+    EXPECT_EQ(b->TopRow, std::max(0, c.lines - b->VisibleRowCount))
+        << c.name << ": the last page ends at the last line";
+  }
+}
+
+// The columns cover the widest line as measured: in a proportional font thirty letters i are
+// narrower than ten W, in a fixed-pitch one wider.
+TEST_F(Browse, TheColumnsCoverTheWidestLineAsMeasured) {
+  struct Case {
+    const char* name;
+    bool fixedMetrics;
+    const char16_t* face;
+    int widest;
+  } cases[] = {
+      {"fixed-metric cells", true, u"Courier New", 0},
+      {"a proportional font", false, u"Tahoma", 1},
+      {"a monospaced font", false, u"Courier New", 0},
+  };
+  const std::vector<std::string> ls = {std::string(30, 'i'), std::string(10, 'W'), "\xB3mid\xB3"};
+  for (const Case& c : cases) {
+    gdisim::setFixedMetricFonts(c.fixedMetrics);
+    b->get_font()->Name = c.face;
+    serve(ls);
+    b->fill(nullptr, 0);
+    TBitmap surface;
+    surface.SetSize(1, 1);
+    surface.Canvas->Font->Assign(b->get_font());
+    int widest = 0;
+    for (int r = 0; r < 3; ++r)
+      widest = std::max({widest, surface.Canvas->TextWidth(UnicodeString(AnsiString(ls[r]))),
+                         surface.Canvas->TextWidth(b->GetCell(0, r)),
+                         surface.Canvas->TextWidth(b->GetCell(1, r))});
+    const int step = surface.Canvas->TextHeight(u"Wy") + 4;
+    ASSERT_EQ(b->DefaultColWidth, step) << c.name;
+    EXPECT_EQ(b->ColCount, std::max(2, (widest + 4 + step - 1) / step)) << c.name;
+    EXPECT_EQ(b->widest_row(), c.widest) << c.name;
+  }
+  gdisim::setFixedMetricFonts(true);
 }
 
 // A line length of 2^28 letters and more is measured at once, not built: its width (letters

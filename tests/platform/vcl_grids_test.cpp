@@ -352,4 +352,143 @@ TEST_F(VclGrid, PaintingFillsFixedCellsAndTheSelection) {
   EXPECT_EQ(c->GetPixel(50, 10), ColorToRGB(clBtnShadow)) << "line of a fixed cell";
 }
 
+// The texts of a string grid come back as they were set, whatever characters they hold, and
+// follow the rows and columns that move; texts past the counts show again when the counts grow.
+class VclStringGrid : public VclGrid {
+ protected:
+  void SetUp() override {
+    VclGrid::SetUp();
+    sg = new TStringGrid(form);
+    sg->Parent = form;
+    sg->SetBounds(0, 210, 300, 80);
+    sg->ColCount = 4;
+    sg->RowCount = 4;
+  }
+  std::vector<UnicodeString> row(int r) {
+    std::vector<UnicodeString> v;
+    for (int c = 0; c < sg->ColCount; ++c) v.push_back(sg->GetCell(c, r));
+    return v;
+  }
+  TStringGrid* sg = nullptr;
+};
+
+TEST_F(VclStringGrid, TextsComeBackAsSet) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+  } cases[] = {
+      {"ASCII", u"Wall 1"},
+      {"letters of the ANSI code page", u"\u0142\u017C\u0104 \u20AC\u2014\u00A0"},
+      {"a letter the code page lacks", u"\u00C0"},
+      {"code page letters and one it lacks", u"\u0142x\u4E2D"},
+      {"a question mark", u"?"},
+      {"a NUL inside", std::u16string(u"a\0b", 3)},
+      {"a lone surrogate", u"\xD800"},
+      {"a long text of code page letters", std::u16string(5000, u'\u0142') + u"end"},
+  };
+  for (const Case& c : cases) {
+    sg->SetCell(2, 1, UnicodeString(c.text));
+    sg->SetCell(0, 1, u"\u4E2D");
+    EXPECT_EQ(sg->GetCell(2, 1).str(), c.text) << c.name;
+    EXPECT_EQ(sg->GetCell(0, 1), u"\u4E2D") << c.name << ": its neighbour";
+    EXPECT_EQ(sg->GetCell(1, 1), u"") << c.name;
+  }
+  std::u16string every;
+  for (char32_t c = 1; c <= 0xFFFF; ++c) every += static_cast<char16_t>(c);
+  sg->SetCell(3, 3, UnicodeString(every));
+  EXPECT_EQ(sg->GetCell(3, 3).str(), every) << "every UTF-16 code unit";
+  for (char16_t c = 0x80; c < 0x180; ++c) {
+    sg->SetCell(1, 2, UnicodeString(std::u16string(3, c)));
+    ASSERT_EQ(sg->GetCell(1, 2).str(), std::u16string(3, c)) << "U+" << std::hex << static_cast<int>(c);
+  }
+}
+
+TEST_F(VclStringGrid, EmptyTextsClearAndTextsPastTheCountsComeBack) {
+  sg->SetCell(3, 3, u"corner");
+  sg->SetCell(1, 3, u"b");
+  sg->SetCell(3, 3, u"");
+  EXPECT_EQ(row(3), (std::vector<UnicodeString>{u"", u"b", u"", u""}));
+  sg->SetCell(1, 3, u"");
+  EXPECT_EQ(row(3), (std::vector<UnicodeString>(4)));
+  sg->SetCell(3, 3, u"kept");
+  sg->RowCount = 2;
+  sg->ColCount = 2;
+  EXPECT_THROW(sg->GetCell(3, 3), EInvalidGridOperation);
+  EXPECT_THROW(sg->SetCell(0, 2, u"x"), EInvalidGridOperation);
+  sg->RowCount = 4;
+  sg->ColCount = 4;
+  EXPECT_EQ(sg->GetCell(3, 3), u"kept");
+}
+
+TEST_F(VclStringGrid, MovedRowsAndColumnsTakeTheirTexts) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      sg->SetCell(c, r, UnicodeString(std::u16string{char16_t(u'a' + c), char16_t(u'0' + r)}));
+  sg->MoveColumn(0, 3);
+  EXPECT_EQ(row(1), (std::vector<UnicodeString>{u"b1", u"c1", u"", u"a1"}));
+  sg->MoveColumn(3, 1);
+  EXPECT_EQ(row(1), (std::vector<UnicodeString>{u"b1", u"a1", u"c1", u""}));
+  sg->MoveRow(3, 0);
+  EXPECT_EQ(row(0), (std::vector<UnicodeString>{u"b3", u"a3", u"c3", u""}));
+  EXPECT_EQ(row(1), (std::vector<UnicodeString>{u"b0", u"a0", u"c0", u""}));
+  sg->MoveRow(0, 3);
+  EXPECT_EQ(row(3), (std::vector<UnicodeString>{u"b3", u"a3", u"c3", u""}));
+  EXPECT_EQ(row(0), (std::vector<UnicodeString>{u"b0", u"a0", u"c0", u""}));
+}
+
+// Texts rewritten many times over, large ones among them, keep every row's texts (the room of
+// the replaced ones is taken back on the way).
+TEST_F(VclStringGrid, TextsRewrittenManyTimesStayIntact) {
+  const int rows = 2200;  // 2.2 MB of texts, rewritten from the last row up: as many bytes of holes
+  sg->RowCount = rows;
+  auto text = [](int round, int r) {
+    std::u16string t(1000, char16_t(u'a' + (r + round) % 26));
+    t += UnicodeString(r).str();
+    if (r % 500 == 7) t += std::u16string(150000, u'\u4E2D');  // a row of its own memory
+    return t;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int r = rows - 1; r >= 0; --r) {
+      sg->SetCell(0, r, UnicodeString(text(round, r)));
+      if (round == 1) sg->SetCell(2, r, UnicodeString(r));
+    }
+    sg->SetCell(3, round, u"\u0142ast");
+  }
+  sg->MoveColumn(2, 1);
+  for (int r = 0; r < rows; ++r) {
+    ASSERT_EQ(sg->GetCell(0, r).str(), text(2, r)) << "row " << r;
+    ASSERT_EQ(sg->GetCell(1, r), UnicodeString(r)) << "row " << r;
+    ASSERT_EQ(sg->GetCell(2, r), u"") << "row " << r;
+  }
+  EXPECT_EQ(sg->GetCell(3, 2), u"\u0142ast");
+}
+
+// A text set in a row on screen repaints its cell, one in a row scrolled away nothing.
+TEST_F(VclStringGrid, ATextRepaintsItsCellOnlyWhenTheRowIsInView) {
+  sg->ScrollBars = ssNone;
+  sg->RowCount = 100;
+  sg->TopRow = 50;
+  const int shown = sg->TopRow + sg->VisibleRowCount - 1;
+  struct Case {
+    const char* name;
+    int row;
+    bool repaints;
+  } cases[] = {
+      {"a fixed row", 0, true},
+      {"above the view", 49, false},
+      {"the top row", 50, true},
+      {"the last row in view", shown, true},
+      {"below the view", shown + 2, false},
+      {"the last row", 99, false},
+  };
+  for (const Case& c : cases) {
+    vclsim::processMessages();
+    ValidateRect(sg->Handle, nullptr);
+    sg->SetCell(1, c.row, u"x");
+    RECT r{};
+    EXPECT_EQ(GetUpdateRect(sg->Handle, &r, FALSE) != 0, c.repaints) << c.name;
+    if (c.repaints) EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), sg->CellRect(1, c.row)) << c.name;
+  }
+}
+
 }  // namespace
