@@ -20,6 +20,7 @@
 
 #include "gui/preview_colors.h"
 #include "gui/preview_save.h"
+#include "gui/sort_keys.h"
 #include "gui/tool_images.h"
 #include "model/info.h"
 #include "shell/helpers.h"
@@ -903,108 +904,6 @@ std::uint32_t appendSortKey(const String& text, std::vector<unsigned char>& keys
   return static_cast<std::uint32_t>(n);
 }
 
-// Texts of ASCII characters alone are keyed without the platform, by a table asked of
-// CompareStringW once: each character's place among the others ignoring case (0: a character the
-// comparison ignores) and its place among the ones equal to it but for case. Such a key, the
-// places of the characters, a 1, their case places and a 0, orders the texts as their platform
-// keys do as long as the platform compares them character by character, first ignoring case and
-// then by case; the table is checked against CompareStringW on every pair of characters and on
-// pairs of short texts, and is not used when any of them disagrees.
-class AsciiOrder {
- public:
-  static const AsciiOrder& get() {
-    static const AsciiOrder order;
-    return order;
-  }
-  bool usable() const { return usable_; }
-  // Whether the text is one the table keys: ASCII characters alone, no NUL.
-  static bool keys(const String& text) {
-    for (const WCHAR* c = text.c_str(), *end = c + text.Length(); c != end; ++c)
-      if (*c == 0 || *c >= 128) return false;
-    return true;
-  }
-  std::uint32_t appendKey(const String& text, std::vector<unsigned char>& keys) const {
-    const auto n = static_cast<std::size_t>(text.Length());
-    const WCHAR* t = text.c_str();
-    const std::size_t at = keys.size();
-    keys.resize(at + 2 * n + 2);
-    unsigned char* out = keys.data() + at;
-    for (std::size_t i = 0; i < n; ++i)
-      if (primary_[t[i]]) *out++ = primary_[t[i]];
-    *out++ = 1;
-    for (std::size_t i = 0; i < n; ++i)
-      if (primary_[t[i]]) *out++ = tertiary_[t[i]];
-    *out++ = 0;
-    keys.resize(static_cast<std::size_t>(out - keys.data()));
-    return static_cast<std::uint32_t>(keys.size() - at);
-  }
-
- private:
-  AsciiOrder() {
-    auto compare = [](const std::u16string& a, const std::u16string& b, DWORD flags) {
-      return CompareStringW(LOCALE_USER_DEFAULT, flags, reinterpret_cast<LPCWSTR>(a.c_str()), static_cast<int>(a.size()),
-                            reinterpret_cast<LPCWSTR>(b.c_str()), static_cast<int>(b.size()));
-    };
-    std::vector<std::u16string> single;
-    for (char16_t c = 0; c < 128; ++c) single.emplace_back(1, c);
-    std::vector<char16_t> counted;
-    for (char16_t c = 1; c < 128; ++c) {
-      const int r = compare(single[c], std::u16string(), 0);
-      if (r == 0) return;
-      if (r != CSTR_EQUAL) counted.push_back(c);
-    }
-    bool failed = false;
-    auto by = [&](DWORD flags) {
-      return [&, flags](char16_t a, char16_t b) {
-        const int r = compare(single[a], single[b], flags);
-        failed = failed || r == 0;
-        return r == CSTR_LESS_THAN;
-      };
-    };
-    std::stable_sort(counted.begin(), counted.end(), by(NORM_IGNORECASE));
-    unsigned char place = 1;
-    for (std::size_t i = 0; i < counted.size(); ++i) {
-      if (i == 0 || compare(single[counted[i - 1]], single[counted[i]], NORM_IGNORECASE) != CSTR_EQUAL) ++place;
-      primary_[counted[i]] = place;
-    }
-    for (std::size_t i = 0; i < counted.size();) {
-      std::size_t j = i;
-      while (j < counted.size() && primary_[counted[j]] == primary_[counted[i]]) ++j;
-      std::stable_sort(counted.begin() + static_cast<std::ptrdiff_t>(i), counted.begin() + static_cast<std::ptrdiff_t>(j), by(0));
-      unsigned char casePlace = 1;
-      for (std::size_t k = i; k < j; ++k) {
-        if (k > i && compare(single[counted[k - 1]], single[counted[k]], 0) != CSTR_EQUAL) ++casePlace;
-        tertiary_[counted[k]] = casePlace;
-      }
-      i = j;
-    }
-    // Every pair of characters, and short texts of letters of both cases, digits, blanks,
-    // punctuation and an ignored character, each against each.
-    std::vector<std::u16string> texts;
-    const char16_t some[] = u"aAbB09 -'.\x01";
-    for (char16_t a : some)
-      for (char16_t b : some)
-        if (a && b) texts.push_back(std::u16string{a, b});
-    for (const char16_t* t : {u"ab", u"abc", u"aB-c", u"a-bc", u"10", u"9", u"A1", u"a 1", u"co-op", u"coop", u"Co op"})
-      texts.emplace_back(t);
-    for (const auto* probes : {&single, &texts}) {
-      std::vector<std::vector<unsigned char>> keys(probes->size());
-      for (std::size_t i = 0; i < probes->size(); ++i) appendKey(String((*probes)[i].c_str()), keys[i]);
-      const std::size_t from = probes == &single ? 1 : 0;  // not the NUL
-      for (std::size_t i = from; i < probes->size() && !failed; ++i)
-        for (std::size_t j = from; j < probes->size() && !failed; ++j) {
-          const int expected = compare((*probes)[i], (*probes)[j], 0) - CSTR_EQUAL;
-          const int got = keys[i] < keys[j] ? -1 : keys[j] < keys[i] ? 1 : 0;
-          failed = expected != got;
-        }
-    }
-    usable_ = !failed;
-  }
-  unsigned char primary_[128] = {};
-  unsigned char tertiary_[128] = {};
-  bool usable_ = false;
-};
-
 // One thread per processor the process may run on, at most 16; asked once (the answer costs a
 // system call). More threads than that only wait for each other.
 std::size_t threadsToUse() {
@@ -1071,11 +970,13 @@ struct SortBy {
 std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers,
                        bool parallel) {
   const std::size_t least = parallel ? 1024 : keyed.size();
-  // The table's keys and the platform's are not comparable with each other: one text the table
-  // does not key ends the table's pass, and the whole list is keyed by the platform.
-  const AsciiOrder& ascii = AsciiOrder::get();
-  std::atomic<bool> platform{!ascii.usable()};
-  auto keyAll = [&](bool byTable) {
+  // Keys of the two forms of the table and the platform's are not comparable with each other:
+  // a text the form in use does not key ends its pass, and the whole list is keyed again in the
+  // next one that keys it (ASCII texts, Latin ones, the platform's keys).
+  enum Form { Ascii, Latin, Platform };
+  const LatinKeys& table = LatinKeys::get();
+  std::atomic<int> wanted{table.usable() ? Ascii : Platform};
+  auto keyAll = [&](Form form) {
     std::mutex buffersLock;
     inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
       std::vector<unsigned char>* buffer;
@@ -1084,31 +985,41 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
         buffer = &buffers.emplace_back();
       }
       std::vector<std::size_t> at(end - begin);
-      buffer->reserve(24 * (end - begin));  // a short name's key: no regrowth for most lists
+      buffer->reserve((form == Latin ? 56 : 24) * (end - begin));  // a short name's key: no regrowth for most lists
       for (std::size_t k = begin; k < end; ++k) {
         if (k + kAhead < end) prefetch(keyed[k + kAhead].value);
         if (k + kAhead / 2 < end) prefetch(keyed[k + kAhead / 2].value->text.c_str());
         at[k - begin] = buffer->size();
         if (keyed[k].type != xls::Value::Text || keyed[k].value->text.IsEmpty()) continue;
         const String& text = keyed[k].value->text;
-        if (!byTable) {
+        if (form == Platform) {
           keyed[k].keyLength = appendSortKey(text, *buffer);
-        } else if (platform.load(std::memory_order_relaxed) || !AsciiOrder::keys(text)) {
-          platform = true;
-          return;
-        } else {
-          keyed[k].keyLength = ascii.appendKey(text, *buffer);
+          continue;
+        }
+        if (wanted.load(std::memory_order_relaxed) > form) return;
+        const std::size_t before = buffer->size();
+        switch (table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()), form == Latin, *buffer)) {
+          case LatinKeys::Keyed:
+            keyed[k].keyLength = static_cast<std::uint32_t>(buffer->size() - before);
+            break;
+          case LatinKeys::NeedsLatin:
+            for (int seen = wanted; seen < Latin && !wanted.compare_exchange_weak(seen, Latin);) {
+            }
+            return;
+          case LatinKeys::NotKeyed:
+            wanted = Platform;
+            return;
         }
       }
       for (std::size_t k = begin; k < end; ++k)
         if (keyed[k].keyLength) keyed[k].key = buffer->data() + at[k - begin];
     });
   };
-  if (!platform) keyAll(true);
-  if (platform) {
+  for (int form = wanted; form <= Platform; form = wanted) {
     buffers.clear();
     for (KeyedRow& k : keyed) k.keyLength = 0;
-    keyAll(false);
+    keyAll(static_cast<Form>(form));
+    if (wanted == form) break;
   }
   // The prefix all keys share, and each key's head behind it, in the same parts.
   const KeyedRow* first = nullptr;
