@@ -867,15 +867,22 @@ struct KeyedRow {
 };
 
 struct KeyedLess {
-  std::uint32_t shared;  // the length of the prefix every key has
-  bool descending;
+  std::uint32_t shared = 0;  // the length of the prefix every key has
+  bool descending = false;
+  // Keys of the Latin table's first level: texts they find equal are told apart by their full keys.
+  const LatinKeys* firstLevel = nullptr;
+  bool latin = false;
   bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
   bool before(const KeyedRow& a, const KeyedRow& b) const {
     if (a.type == b.type && a.type != xls::Value::Text) return a.type != xls::Value::None && a.number - b.number < 0;
     if (a.keyLength && b.keyLength) {
       if (a.head != b.head) return a.head < b.head;
       int c = std::memcmp(a.key + shared, b.key + shared, std::min(a.keyLength, b.keyLength) - shared);
-      return c < 0 || (c == 0 && a.keyLength < b.keyLength);
+      if (c != 0 || a.keyLength != b.keyLength || !firstLevel) return c < 0 || (c == 0 && a.keyLength < b.keyLength);
+      const String& x = a.value->text;
+      const String& y = b.value->text;
+      return firstLevel->compareKeyed(x.c_str(), static_cast<std::size_t>(x.Length()), y.c_str(),
+                                      static_cast<std::size_t>(y.Length()), latin) < 0;
     }
     return less(*a.value, *b.value);
   }
@@ -966,9 +973,10 @@ struct SortBy {
 };
 
 // The sort keys of the list's texts (LCMapStringW keeps no state between calls, so a long list
-// is keyed in parts on several threads) and their heads; answers the shared prefix's length.
-std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers,
-                       bool parallel) {
+// is keyed in parts on several threads) and their heads; sets the shared prefix's length and
+// the keys' table in `byKey`.
+void keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers, bool parallel,
+              KeyedLess& byKey) {
   const std::size_t least = parallel ? 1024 : keyed.size();
   // Keys of the two forms of the table and the platform's are not comparable with each other:
   // a text the form in use does not key ends its pass, and the whole list is keyed again in the
@@ -985,7 +993,7 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
         buffer = &buffers.emplace_back();
       }
       std::vector<std::size_t> at(end - begin);
-      buffer->reserve((form == Latin ? 56 : 24) * (end - begin));  // a short name's key: no regrowth for most lists
+      buffer->reserve(24 * (end - begin));  // a short name's key: no regrowth for most lists
       for (std::size_t k = begin; k < end; ++k) {
         if (k + kAhead < end) prefetch(keyed[k + kAhead].value);
         if (k + kAhead / 2 < end) prefetch(keyed[k + kAhead / 2].value->text.c_str());
@@ -998,7 +1006,7 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
         }
         if (wanted.load(std::memory_order_relaxed) > form) return;
         const std::size_t before = buffer->size();
-        switch (table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()), form == Latin, *buffer)) {
+        switch (table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()), form == Latin, *buffer, true)) {
           case LatinKeys::Keyed:
             keyed[k].keyLength = static_cast<std::uint32_t>(buffer->size() - before);
             break;
@@ -1021,6 +1029,10 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
     keyAll(static_cast<Form>(form));
     if (wanted == form) break;
   }
+  if (wanted != Platform) {
+    byKey.firstLevel = &table;
+    byKey.latin = wanted == Latin;
+  }
   // The prefix all keys share, and each key's head behind it, in the same parts.
   const KeyedRow* first = nullptr;
   for (const KeyedRow& k : keyed)
@@ -1028,7 +1040,7 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
       first = &k;
       break;
     }
-  if (!first) return 0;
+  if (!first) return;
   std::atomic<std::uint32_t> shared{first->keyLength};
   inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
     std::uint32_t mine = shared;
@@ -1052,7 +1064,7 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
       r.head = head;
     }
   });
-  return common;
+  byKey.shared = common;
 }
 
 // std::stable_sort, a long list in parts sorted on several threads and then merged pairwise
@@ -1123,8 +1135,10 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
     if (mine) texts = true;
   });
   std::deque<std::vector<unsigned char>> buffers;
-  const std::uint32_t shared = texts && keyed.size() > 1 ? keyTexts(keyed, buffers, by.parallel) : 0;
-  stableSort(keyed, KeyedLess{shared, by.descending}, by.parallel);
+  KeyedLess byKey;
+  byKey.descending = by.descending;
+  if (texts && keyed.size() > 1) keyTexts(keyed, buffers, by.parallel, byKey);
+  stableSort(keyed, byKey, by.parallel);
   for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].row;
   sorted.children = order.size();
   for (xls::Row* extra : {row.summaryRow, row.spacerRow})

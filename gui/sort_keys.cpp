@@ -1,6 +1,7 @@
 #include "gui/sort_keys.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <string>
 
@@ -167,40 +168,66 @@ bool LatinKeys::derive() {
   return !failed;
 }
 
-LatinKeys::Result LatinKeys::appendKey(const WCHAR* text, std::size_t length, bool latin,
-                                       std::vector<unsigned char>& keys) const {
-  const std::size_t at = keys.size();
-  keys.resize(at + (latin ? 6 : 2) * length + 3);
-  unsigned char* out = keys.data() + at;
+LatinKeys::Result LatinKeys::write(const WCHAR* text, std::size_t length, bool latin, bool firstLevel,
+                                   unsigned char* out, std::size_t& written) const {
+  unsigned char* const start = out;
   unsigned char markClass = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const WCHAR c = text[i];
     const std::size_t k = index(c);
     const Entry* e = k < kSize ? &table_[k] : nullptr;
+    if (!latin && c >= 0x80) return NeedsLatin;
     // Marks out of their canonical order: a comparison may reorder them first, so left to it.
-    if (!e || e->count == 0xFF || (e->firstMarkClass && e->firstMarkClass < markClass) || (!latin && c >= 0x80)) {
-      keys.resize(at);
-      return !latin && c >= 0x80 ? NeedsLatin : NotKeyed;
-    }
+    if (!e || e->count == 0xFF || (e->firstMarkClass && e->firstMarkClass < markClass)) return NotKeyed;
     markClass = e->lastMarkClass;
     for (unsigned w = 0; w < e->count; ++w)
       if (e->weights[w].primary) *out++ = e->weights[w].primary;
   }
   *out++ = 1;
-  if (latin) {
+  if (!firstLevel) {
+    if (latin) {
+      for (std::size_t i = 0; i < length; ++i) {
+        const Entry& e = table_[index(text[i])];
+        for (unsigned w = 0; w < e.count; ++w) *out++ = e.weights[w].secondary;
+      }
+      *out++ = 1;
+    }
     for (std::size_t i = 0; i < length; ++i) {
       const Entry& e = table_[index(text[i])];
-      for (unsigned w = 0; w < e.count; ++w) *out++ = e.weights[w].secondary;
+      for (unsigned w = 0; w < e.count; ++w) *out++ = e.weights[w].tertiary;
     }
-    *out++ = 1;
+    *out++ = 0;
   }
-  for (std::size_t i = 0; i < length; ++i) {
-    const Entry& e = table_[index(text[i])];
-    for (unsigned w = 0; w < e.count; ++w) *out++ = e.weights[w].tertiary;
-  }
-  *out++ = 0;
-  keys.resize(static_cast<std::size_t>(out - keys.data()));
+  written = static_cast<std::size_t>(out - start);
   return Keyed;
+}
+
+LatinKeys::Result LatinKeys::appendKey(const WCHAR* text, std::size_t length, bool latin, std::vector<unsigned char>& keys,
+                                       bool firstLevel) const {
+  const std::size_t at = keys.size();
+  keys.resize(at + maxKey(length, latin));
+  std::size_t written = 0;
+  const Result r = write(text, length, latin, firstLevel, keys.data() + at, written);
+  keys.resize(at + written);
+  return r;
+}
+
+int LatinKeys::compareKeyed(const WCHAR* a, std::size_t aLength, const WCHAR* b, std::size_t bLength, bool latin) const {
+  constexpr std::size_t kSmall = 256;
+  unsigned char small[2][kSmall];
+  std::vector<unsigned char> large[2];
+  unsigned char* out[2] = {small[0], small[1]};
+  const std::size_t lengths[2] = {aLength, bLength};
+  for (int i = 0; i < 2; ++i)
+    if (maxKey(lengths[i], latin) > kSmall) {
+      large[i].resize(maxKey(lengths[i], latin));
+      out[i] = large[i].data();
+    }
+  std::size_t n[2] = {0, 0};
+  write(a, aLength, latin, false, out[0], n[0]);
+  write(b, bLength, latin, false, out[1], n[1]);
+  const int c = std::memcmp(out[0], out[1], std::min(n[0], n[1]));
+  return c != 0 ? (c < 0 ? -1 : 1) : (n[0] < n[1] ? -1 : (n[1] < n[0] ? 1 : 0));
 }
 
 // Texts of the table's characters alone, in pairs and in threes with letters, marks, signs and

@@ -29,15 +29,15 @@ std::string shown(const std::u16string& t) {
   return s;
 }
 
-LatinKeys::Result keyOf(const std::u16string& t, bool latin, std::vector<unsigned char>& key) {
-  return LatinKeys::get().appendKey(reinterpret_cast<const WCHAR*>(t.c_str()), t.size(), latin, key);
+LatinKeys::Result keyOf(const std::u16string& t, bool latin, std::vector<unsigned char>& key, bool firstLevel = false) {
+  return LatinKeys::get().appendKey(reinterpret_cast<const WCHAR*>(t.c_str()), t.size(), latin, key, firstLevel);
 }
 
 // Texts of up to seven characters drawn from Latin-1 and Latin Extended-A (letters of both cases,
 // signs), combining marks, digits, blanks, punctuation and ignored characters, some behind a
 // shared beginning: sorted by their keys, each compares with the next as CompareStringW does
-// (so all of them are in its order), and so do pairs drawn at random. The ASCII texts among them
-// do the same in the short form.
+// (so all of them are in its order), and so do pairs drawn at random, by their full keys and by
+// their first levels where these differ. The ASCII texts among them do the same in the short form.
 TEST(LatinKeys, OrderGeneratedTextsAsTheComparisonDoes) {
   ASSERT_TRUE(LatinKeys::get().usable());
   std::u16string pool;
@@ -78,6 +78,26 @@ TEST(LatinKeys, OrderGeneratedTextsAsTheComparisonDoes) {
     };
     for (std::size_t i = 1; i < order.size(); ++i) expectAsPlatform(order[i - 1], order[i]);
     for (int i = 0; i < 20000 && !keyed.empty(); ++i) expectAsPlatform(next() % keyed.size(), next() % keyed.size());
+    // The first level alone orders them but for the ones it finds equal; the full keys made for
+    // two texts at once order them as their appended keys do.
+    for (int i = 0; i < 20000 && !keyed.empty() && wrong <= 5; ++i) {
+      const std::u16string& a = keyed[next() % keyed.size()];
+      const std::u16string& b = keyed[next() % keyed.size()];
+      std::vector<unsigned char> x, y;
+      keyOf(a, latin, x, true);
+      keyOf(b, latin, y, true);
+      const int expected = platformCompare(a, b);
+      if (x != y && (x < y ? -1 : 1) != expected) {
+        ++wrong;
+        ADD_FAILURE() << shown(a) << " against " << shown(b) << ": first levels disagree";
+      }
+      const int both = LatinKeys::get().compareKeyed(reinterpret_cast<const WCHAR*>(a.c_str()), a.size(),
+                                                      reinterpret_cast<const WCHAR*>(b.c_str()), b.size(), latin);
+      if (both != expected) {
+        ++wrong;
+        ADD_FAILURE() << shown(a) << " against " << shown(b) << ": compared " << both;
+      }
+    }
   }
 }
 
