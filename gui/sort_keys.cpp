@@ -71,6 +71,12 @@ struct Variant {
 constexpr Variant kVariants[] = {{u'ß', "ss"}, {u'æ', "ae"}, {u'Æ', "AE"}, {u'œ', "oe"},
                                  {u'Œ', "OE"}, {u'ð', "d"},  {u'Ð', "D"}};
 
+bool keyLess(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  return c < 0 || (c == 0 && a.size() < b.size());
+}
+
 }  // namespace
 
 const LatinKeys& LatinKeys::get() {
@@ -264,9 +270,9 @@ bool LatinKeys::check() const {
     }
     std::vector<std::size_t> order(keys.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keyLess(keys[a], keys[b]); });
     for (std::size_t i = 1; i < order.size() && !failed; ++i) {
-      const int expected = keys[order[i - 1]] < keys[order[i]] ? -1 : 0;
+      const int expected = keyLess(keys[order[i - 1]], keys[order[i]]) ? -1 : 0;
       if (compare(*keyed[order[i - 1]], *keyed[order[i]], failed) != expected) failed = true;
     }
   }
