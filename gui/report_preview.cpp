@@ -871,7 +871,6 @@ struct KeyedLess {
   bool descending = false;
   // Keys of the Latin table's first level: texts they find equal are told apart by their full keys.
   const LatinKeys* firstLevel = nullptr;
-  bool latin = false;
   bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
   bool before(const KeyedRow& a, const KeyedRow& b) const {
     if (a.type == b.type && a.type != xls::Value::Text) return a.type != xls::Value::None && a.number - b.number < 0;
@@ -882,7 +881,7 @@ struct KeyedLess {
       const String& x = a.value->text;
       const String& y = b.value->text;
       return firstLevel->compareKeyed(x.c_str(), static_cast<std::size_t>(x.Length()), y.c_str(),
-                                      static_cast<std::size_t>(y.Length()), latin) < 0;
+                                      static_cast<std::size_t>(y.Length())) < 0;
     }
     return less(*a.value, *b.value);
   }
@@ -978,13 +977,11 @@ struct SortBy {
 void keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers, bool parallel,
               KeyedLess& byKey) {
   const std::size_t least = parallel ? 1024 : keyed.size();
-  // Keys of the two forms of the table and the platform's are not comparable with each other:
-  // a text the form in use does not key ends its pass, and the whole list is keyed again in the
-  // next one that keys it (ASCII texts, Latin ones, the platform's keys).
-  enum Form { Ascii, Latin, Platform };
+  // The table's keys and the platform's are not comparable with each other: one text the table
+  // does not key ends the table's pass, and the whole list is keyed by the platform.
   const LatinKeys& table = LatinKeys::get();
-  std::atomic<int> wanted{table.usable() ? Ascii : Platform};
-  auto keyAll = [&](Form form) {
+  std::atomic<bool> platform{!table.usable()};
+  auto keyAll = [&](bool byTable) {
     std::mutex buffersLock;
     inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
       std::vector<unsigned char>* buffer;
@@ -1000,38 +997,29 @@ void keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char
         at[k - begin] = buffer->size();
         if (keyed[k].type != xls::Value::Text || keyed[k].value->text.IsEmpty()) continue;
         const String& text = keyed[k].value->text;
-        if (form == Platform) {
+        if (!byTable) {
           keyed[k].keyLength = appendSortKey(text, *buffer);
           continue;
         }
-        if (wanted.load(std::memory_order_relaxed) > form) return;
         const std::size_t before = buffer->size();
-        switch (table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()), form == Latin, *buffer, true)) {
-          case LatinKeys::Keyed:
-            keyed[k].keyLength = static_cast<std::uint32_t>(buffer->size() - before);
-            break;
-          case LatinKeys::NeedsLatin:
-            for (int seen = wanted; seen < Latin && !wanted.compare_exchange_weak(seen, Latin);) {
-            }
-            return;
-          case LatinKeys::NotKeyed:
-            wanted = Platform;
-            return;
+        if (platform.load(std::memory_order_relaxed) ||
+            table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()), *buffer, true) != LatinKeys::Keyed) {
+          platform = true;
+          return;
         }
+        keyed[k].keyLength = static_cast<std::uint32_t>(buffer->size() - before);
       }
       for (std::size_t k = begin; k < end; ++k)
         if (keyed[k].keyLength) keyed[k].key = buffer->data() + at[k - begin];
     });
   };
-  for (int form = wanted; form <= Platform; form = wanted) {
+  if (!platform) keyAll(true);
+  if (platform) {
     buffers.clear();
     for (KeyedRow& k : keyed) k.keyLength = 0;
-    keyAll(static_cast<Form>(form));
-    if (wanted == form) break;
-  }
-  if (wanted != Platform) {
+    keyAll(false);
+  } else {
     byKey.firstLevel = &table;
-    byKey.latin = wanted == Latin;
   }
   // The prefix all keys share, and each key's head behind it, in the same parts.
   const KeyedRow* first = nullptr;

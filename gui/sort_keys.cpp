@@ -174,15 +174,14 @@ bool LatinKeys::derive() {
   return !failed;
 }
 
-LatinKeys::Result LatinKeys::write(const WCHAR* text, std::size_t length, bool latin, bool firstLevel,
-                                   unsigned char* out, std::size_t& written) const {
+LatinKeys::Result LatinKeys::write(const WCHAR* text, std::size_t length, bool firstLevel, unsigned char* out,
+                                   std::size_t& written) const {
   unsigned char* const start = out;
   unsigned char markClass = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const WCHAR c = text[i];
     const std::size_t k = index(c);
     const Entry* e = k < kSize ? &table_[k] : nullptr;
-    if (!latin && c >= 0x80) return NeedsLatin;
     // Marks out of their canonical order: a comparison may reorder them first, so left to it.
     if (!e || e->count == 0xFF || (e->firstMarkClass && e->firstMarkClass < markClass)) return NotKeyed;
     markClass = e->lastMarkClass;
@@ -191,13 +190,11 @@ LatinKeys::Result LatinKeys::write(const WCHAR* text, std::size_t length, bool l
   }
   *out++ = 1;
   if (!firstLevel) {
-    if (latin) {
-      for (std::size_t i = 0; i < length; ++i) {
-        const Entry& e = table_[index(text[i])];
-        for (unsigned w = 0; w < e.count; ++w) *out++ = e.weights[w].secondary;
-      }
-      *out++ = 1;
+    for (std::size_t i = 0; i < length; ++i) {
+      const Entry& e = table_[index(text[i])];
+      for (unsigned w = 0; w < e.count; ++w) *out++ = e.weights[w].secondary;
     }
+    *out++ = 1;
     for (std::size_t i = 0; i < length; ++i) {
       const Entry& e = table_[index(text[i])];
       for (unsigned w = 0; w < e.count; ++w) *out++ = e.weights[w].tertiary;
@@ -208,37 +205,36 @@ LatinKeys::Result LatinKeys::write(const WCHAR* text, std::size_t length, bool l
   return Keyed;
 }
 
-LatinKeys::Result LatinKeys::appendKey(const WCHAR* text, std::size_t length, bool latin, std::vector<unsigned char>& keys,
+LatinKeys::Result LatinKeys::appendKey(const WCHAR* text, std::size_t length, std::vector<unsigned char>& keys,
                                        bool firstLevel) const {
   const std::size_t at = keys.size();
-  keys.resize(at + maxKey(length, latin));
+  keys.resize(at + maxKey(length));
   std::size_t written = 0;
-  const Result r = write(text, length, latin, firstLevel, keys.data() + at, written);
+  const Result r = write(text, length, firstLevel, keys.data() + at, written);
   keys.resize(at + written);
   return r;
 }
 
-int LatinKeys::compareKeyed(const WCHAR* a, std::size_t aLength, const WCHAR* b, std::size_t bLength, bool latin) const {
+int LatinKeys::compareKeyed(const WCHAR* a, std::size_t aLength, const WCHAR* b, std::size_t bLength) const {
   constexpr std::size_t kSmall = 256;
   unsigned char small[2][kSmall];
   std::vector<unsigned char> large[2];
   unsigned char* out[2] = {small[0], small[1]};
   const std::size_t lengths[2] = {aLength, bLength};
   for (int i = 0; i < 2; ++i)
-    if (maxKey(lengths[i], latin) > kSmall) {
-      large[i].resize(maxKey(lengths[i], latin));
+    if (maxKey(lengths[i]) > kSmall) {
+      large[i].resize(maxKey(lengths[i]));
       out[i] = large[i].data();
     }
   std::size_t n[2] = {0, 0};
-  write(a, aLength, latin, false, out[0], n[0]);
-  write(b, bLength, latin, false, out[1], n[1]);
+  write(a, aLength, false, out[0], n[0]);
+  write(b, bLength, false, out[1], n[1]);
   const int c = std::memcmp(out[0], out[1], std::min(n[0], n[1]));
   return c != 0 ? (c < 0 ? -1 : 1) : (n[0] < n[1] ? -1 : (n[1] < n[0] ? 1 : 0));
 }
 
 // Texts of the table's characters alone, in pairs and in threes with letters, marks, signs and
-// ignored ones, sorted by their keys (both forms, the short one for the ASCII texts): each must
-// compare with the next as CompareStringW does. As CompareStringW's order is transitive, the
+// ignored ones, sorted by their keys: each must compare with the next as CompareStringW does. As CompareStringW's order is transitive, the
 // whole order of them is then its order.
 bool LatinKeys::check() const {
   std::vector<std::u16string> texts;
@@ -258,23 +254,21 @@ bool LatinKeys::check() const {
   for (char16_t a : threes)
     for (char16_t b : threes)
       for (char16_t c : threes) texts.push_back(std::u16string{a, b, c});
+  std::vector<std::vector<unsigned char>> keys;
+  std::vector<const std::u16string*> keyed;
+  for (const std::u16string& t : texts) {
+    std::vector<unsigned char> key;
+    if (appendKey(reinterpret_cast<const WCHAR*>(t.c_str()), t.size(), key) != Keyed) continue;
+    keys.push_back(std::move(key));
+    keyed.push_back(&t);
+  }
+  std::vector<std::size_t> order(keys.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keyLess(keys[a], keys[b]); });
   bool failed = false;
-  for (bool latin : {false, true}) {
-    std::vector<std::vector<unsigned char>> keys;
-    std::vector<const std::u16string*> keyed;
-    for (const std::u16string& t : texts) {
-      std::vector<unsigned char> key;
-      if (appendKey(reinterpret_cast<const WCHAR*>(t.c_str()), t.size(), latin, key) != Keyed) continue;
-      keys.push_back(std::move(key));
-      keyed.push_back(&t);
-    }
-    std::vector<std::size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keyLess(keys[a], keys[b]); });
-    for (std::size_t i = 1; i < order.size() && !failed; ++i) {
-      const int expected = keyLess(keys[order[i - 1]], keys[order[i]]) ? -1 : 0;
-      if (compare(*keyed[order[i - 1]], *keyed[order[i]], failed) != expected) failed = true;
-    }
+  for (std::size_t i = 1; i < order.size() && !failed; ++i) {
+    const int expected = keyLess(keys[order[i - 1]], keys[order[i]]) ? -1 : 0;
+    if (compare(*keyed[order[i - 1]], *keyed[order[i]], failed) != expected) failed = true;
   }
   return !failed;
 }

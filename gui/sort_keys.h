@@ -22,19 +22,14 @@ class LatinKeys {
   bool usable() const { return usable_; }
 
   enum Result {
-    Keyed,       // the key was appended
-    NeedsLatin,  // an ASCII key was asked of a text with other characters
-    NotKeyed,    // a character the table does not key, or combining marks out of their order
+    Keyed,     // the key was appended
+    NotKeyed,  // a character the table does not key, or combining marks out of their order
   };
-  // Appends the key of the text, in the short form of ASCII texts when !latin (no accent level:
-  // such keys order ASCII texts alone) or in the full form; with `firstLevel` its first level
-  // alone (and the 1 behind it), which orders the texts but for the ones it finds equal. The
-  // keys of a list are comparable only when all of them have the same form. Appends nothing
-  // unless Keyed.
-  Result appendKey(const WCHAR* text, std::size_t length, bool latin, std::vector<unsigned char>& keys,
-                   bool firstLevel = false) const;
-  // Two texts keyed in that form compared by their full keys (-1, 0, 1).
-  int compareKeyed(const WCHAR* a, std::size_t aLength, const WCHAR* b, std::size_t bLength, bool latin) const;
+  // Appends the key of the text; with `firstLevel` its first level alone (and the 1 behind it),
+  // which orders the texts but for the ones it finds equal. Appends nothing unless Keyed.
+  Result appendKey(const WCHAR* text, std::size_t length, std::vector<unsigned char>& keys, bool firstLevel = false) const;
+  // Two texts the table keys compared by their full keys (-1, 0, 1).
+  int compareKeyed(const WCHAR* a, std::size_t aLength, const WCHAR* b, std::size_t bLength) const;
 
  private:
   LatinKeys();
@@ -50,9 +45,8 @@ class LatinKeys {
   static std::size_t index(WCHAR c) {
     return c < 0x180 ? c : (c >= kMarkBase && c < kMarkBase + 0x70 ? 0x180 + (c - kMarkBase) : kSize);
   }
-  static std::size_t maxKey(std::size_t length, bool latin) { return (latin ? 6 : 2) * length + 3; }
-  Result write(const WCHAR* text, std::size_t length, bool latin, bool firstLevel, unsigned char* out,
-               std::size_t& written) const;
+  static std::size_t maxKey(std::size_t length) { return 6 * length + 3; }
+  Result write(const WCHAR* text, std::size_t length, bool firstLevel, unsigned char* out, std::size_t& written) const;
   bool derive();
   bool check() const;
   Entry table_[kSize];

@@ -29,15 +29,15 @@ std::string shown(const std::u16string& t) {
   return s;
 }
 
-LatinKeys::Result keyOf(const std::u16string& t, bool latin, std::vector<unsigned char>& key, bool firstLevel = false) {
-  return LatinKeys::get().appendKey(reinterpret_cast<const WCHAR*>(t.c_str()), t.size(), latin, key, firstLevel);
+LatinKeys::Result keyOf(const std::u16string& t, std::vector<unsigned char>& key, bool firstLevel = false) {
+  return LatinKeys::get().appendKey(reinterpret_cast<const WCHAR*>(t.c_str()), t.size(), key, firstLevel);
 }
 
 // Texts of up to seven characters drawn from Latin-1 and Latin Extended-A (letters of both cases,
 // signs), combining marks, digits, blanks, punctuation and ignored characters, some behind a
 // shared beginning: sorted by their keys, each compares with the next as CompareStringW does
 // (so all of them are in its order), and so do pairs drawn at random, by their full keys and by
-// their first levels where these differ. The ASCII texts among them do the same in the short form.
+// their first levels where these differ.
 TEST(LatinKeys, OrderGeneratedTextsAsTheComparisonDoes) {
   ASSERT_TRUE(LatinKeys::get().usable());
   std::u16string pool;
@@ -54,84 +54,78 @@ TEST(LatinKeys, OrderGeneratedTextsAsTheComparisonDoes) {
     for (unsigned n = next() % 8; n > 0; --n) t += pool[next() % pool.size()];
     texts.push_back(t);
   }
-  for (bool latin : {false, true}) {
-    SCOPED_TRACE(latin ? "full keys" : "ASCII keys");
-    std::vector<std::vector<unsigned char>> keys;
-    std::vector<std::u16string> keyed;
-    for (const std::u16string& t : texts) {
-      std::vector<unsigned char> key;
-      if (keyOf(t, latin, key) == LatinKeys::Keyed) {
-        keys.push_back(std::move(key));
-        keyed.push_back(t);
-      }
+  std::vector<std::vector<unsigned char>> keys;
+  std::vector<std::u16string> keyed;
+  for (const std::u16string& t : texts) {
+    std::vector<unsigned char> key;
+    if (keyOf(t, key) == LatinKeys::Keyed) {
+      keys.push_back(std::move(key));
+      keyed.push_back(t);
     }
-    EXPECT_GT(keyed.size(), latin ? texts.size() * 8 / 10 : texts.size() / 10) << "texts keyed";
-    std::vector<std::size_t> order(keyed.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    int wrong = 0;
-    auto expectAsPlatform = [&](std::size_t a, std::size_t b) {
-      const int byKeys = keys[a] < keys[b] ? -1 : (keys[b] < keys[a] ? 1 : 0);
-      if (byKeys == platformCompare(keyed[a], keyed[b]) || ++wrong > 5) return;
-      ADD_FAILURE() << shown(keyed[a]) << " against " << shown(keyed[b]) << ": keys " << byKeys << ", CompareStringW "
-                    << platformCompare(keyed[a], keyed[b]);
-    };
-    for (std::size_t i = 1; i < order.size(); ++i) expectAsPlatform(order[i - 1], order[i]);
-    for (int i = 0; i < 20000 && !keyed.empty(); ++i) expectAsPlatform(next() % keyed.size(), next() % keyed.size());
-    // The first level alone orders them but for the ones it finds equal; the full keys made for
-    // two texts at once order them as their appended keys do.
-    for (int i = 0; i < 20000 && !keyed.empty() && wrong <= 5; ++i) {
-      const std::u16string& a = keyed[next() % keyed.size()];
-      const std::u16string& b = keyed[next() % keyed.size()];
-      std::vector<unsigned char> x, y;
-      keyOf(a, latin, x, true);
-      keyOf(b, latin, y, true);
-      const int expected = platformCompare(a, b);
-      if (x != y && (x < y ? -1 : 1) != expected) {
-        ++wrong;
-        ADD_FAILURE() << shown(a) << " against " << shown(b) << ": first levels disagree";
-      }
-      const int both = LatinKeys::get().compareKeyed(reinterpret_cast<const WCHAR*>(a.c_str()), a.size(),
-                                                      reinterpret_cast<const WCHAR*>(b.c_str()), b.size(), latin);
-      if (both != expected) {
-        ++wrong;
-        ADD_FAILURE() << shown(a) << " against " << shown(b) << ": compared " << both;
-      }
+  }
+  EXPECT_GT(keyed.size(), texts.size() * 8 / 10) << "texts keyed";
+  std::vector<std::size_t> order(keyed.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  int wrong = 0;
+  auto expectAsPlatform = [&](std::size_t a, std::size_t b) {
+    const int byKeys = keys[a] < keys[b] ? -1 : (keys[b] < keys[a] ? 1 : 0);
+    if (byKeys == platformCompare(keyed[a], keyed[b]) || ++wrong > 5) return;
+    ADD_FAILURE() << shown(keyed[a]) << " against " << shown(keyed[b]) << ": keys " << byKeys << ", CompareStringW "
+                  << platformCompare(keyed[a], keyed[b]);
+  };
+  for (std::size_t i = 1; i < order.size(); ++i) expectAsPlatform(order[i - 1], order[i]);
+  for (int i = 0; i < 20000 && !keyed.empty(); ++i) expectAsPlatform(next() % keyed.size(), next() % keyed.size());
+  // The first level alone orders them but for the ones it finds equal; the full keys made for
+  // two texts at once order them as their appended keys do.
+  for (int i = 0; i < 20000 && !keyed.empty() && wrong <= 5; ++i) {
+    const std::u16string& a = keyed[next() % keyed.size()];
+    const std::u16string& b = keyed[next() % keyed.size()];
+    std::vector<unsigned char> x, y;
+    keyOf(a, x, true);
+    keyOf(b, y, true);
+    const int expected = platformCompare(a, b);
+    if (x != y && (x < y ? -1 : 1) != expected) {
+      ++wrong;
+      ADD_FAILURE() << shown(a) << " against " << shown(b) << ": first levels disagree";
+    }
+    const int both = LatinKeys::get().compareKeyed(reinterpret_cast<const WCHAR*>(a.c_str()), a.size(),
+                                                    reinterpret_cast<const WCHAR*>(b.c_str()), b.size());
+    if (both != expected) {
+      ++wrong;
+      ADD_FAILURE() << shown(a) << " against " << shown(b) << ": compared " << both;
     }
   }
 }
 
 // What the table does not key is left to the platform, with nothing appended: characters beyond
 // it, letters it does not cover, "l·" (sorting as one), marks out of their canonical order (a
-// comparison may reorder them first) and NUL; the short form keys ASCII texts alone.
+// comparison may reorder them first) and NUL.
 TEST(LatinKeys, LeaveWhatTheyDoNotKeyToThePlatform) {
   ASSERT_TRUE(LatinKeys::get().usable());
   const struct {
     std::u16string text;
-    bool latin;
     LatinKeys::Result result;
   } cases[] = {
-      {u"Au\u00dfenwand", true, LatinKeys::Keyed},
-      {u"\u015aciana \u017celbetowa", true, LatinKeys::Keyed},
-      {u"a\u0328\u0301", true, LatinKeys::Keyed},
-      {u"a\u0301\u0328", true, LatinKeys::NotKeyed},
-      {u"\u00e9\u0328", true, LatinKeys::NotKeyed},
-      {u"l\u00b7l", true, LatinKeys::NotKeyed},
-      {u"\u0140", true, LatinKeys::NotKeyed},
-      {u"\u0133", true, LatinKeys::NotKeyed},
-      {u"\u017f", true, LatinKeys::NotKeyed},
-      {u"\u01fa", true, LatinKeys::NotKeyed},
-      {u"\u03a9", true, LatinKeys::NotKeyed},
-      {u"\U0001F9F1", true, LatinKeys::NotKeyed},
-      {std::u16string(u"a\0b", 3), true, LatinKeys::NotKeyed},
-      {u"Aussenwand", false, LatinKeys::Keyed},
-      {u"Au\u00dfenwand", false, LatinKeys::NeedsLatin},
-      {std::u16string(u"a\0b", 3), false, LatinKeys::NotKeyed},
+      {u"Au\u00dfenwand", LatinKeys::Keyed},
+      {u"\u015aciana \u017celbetowa", LatinKeys::Keyed},
+      {u"a\u0328\u0301", LatinKeys::Keyed},
+      {u"a\u0301\u0328", LatinKeys::NotKeyed},
+      {u"\u00e9\u0328", LatinKeys::NotKeyed},
+      {u"l\u00b7l", LatinKeys::NotKeyed},
+      {u"\u0140", LatinKeys::NotKeyed},
+      {u"\u0133", LatinKeys::NotKeyed},
+      {u"\u017f", LatinKeys::NotKeyed},
+      {u"\u01fa", LatinKeys::NotKeyed},
+      {u"\u03a9", LatinKeys::NotKeyed},
+      {u"\U0001F9F1", LatinKeys::NotKeyed},
+      {std::u16string(u"a\0b", 3), LatinKeys::NotKeyed},
+      {u"Aussenwand", LatinKeys::Keyed},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(shown(c.text) + (c.latin ? " (full)" : " (ASCII)"));
+    SCOPED_TRACE(shown(c.text));
     std::vector<unsigned char> keys{7};
-    EXPECT_EQ(keyOf(c.text, c.latin, keys), c.result);
+    EXPECT_EQ(keyOf(c.text, keys), c.result);
     if (c.result != LatinKeys::Keyed) {
       EXPECT_EQ(keys, std::vector<unsigned char>{7});
     }
