@@ -20,6 +20,7 @@
 
 #include "gui/preview_colors.h"
 #include "gui/preview_save.h"
+#include "gui/sort_keys.h"
 #include "gui/tool_images.h"
 #include "model/info.h"
 #include "shell/helpers.h"
@@ -866,15 +867,21 @@ struct KeyedRow {
 };
 
 struct KeyedLess {
-  std::uint32_t shared;  // the length of the prefix every key has
-  bool descending;
+  std::uint32_t shared = 0;  // the length of the prefix every key has
+  bool descending = false;
+  // Keys of the Latin table's first level: texts they find equal are told apart by their full keys.
+  const LatinKeys* firstLevel = nullptr;
   bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
   bool before(const KeyedRow& a, const KeyedRow& b) const {
     if (a.type == b.type && a.type != xls::Value::Text) return a.type != xls::Value::None && a.number - b.number < 0;
     if (a.keyLength && b.keyLength) {
       if (a.head != b.head) return a.head < b.head;
       int c = std::memcmp(a.key + shared, b.key + shared, std::min(a.keyLength, b.keyLength) - shared);
-      return c < 0 || (c == 0 && a.keyLength < b.keyLength);
+      if (c != 0 || a.keyLength != b.keyLength || !firstLevel) return c < 0 || (c == 0 && a.keyLength < b.keyLength);
+      const String& x = a.value->text;
+      const String& y = b.value->text;
+      return firstLevel->compareKeyed(x.c_str(), static_cast<std::size_t>(x.Length()), y.c_str(),
+                                      static_cast<std::size_t>(y.Length())) < 0;
     }
     return less(*a.value, *b.value);
   }
@@ -902,108 +909,6 @@ std::uint32_t appendSortKey(const String& text, std::vector<unsigned char>& keys
   }
   return static_cast<std::uint32_t>(n);
 }
-
-// Texts of ASCII characters alone are keyed without the platform, by a table asked of
-// CompareStringW once: each character's place among the others ignoring case (0: a character the
-// comparison ignores) and its place among the ones equal to it but for case. Such a key, the
-// places of the characters, a 1, their case places and a 0, orders the texts as their platform
-// keys do as long as the platform compares them character by character, first ignoring case and
-// then by case; the table is checked against CompareStringW on every pair of characters and on
-// pairs of short texts, and is not used when any of them disagrees.
-class AsciiOrder {
- public:
-  static const AsciiOrder& get() {
-    static const AsciiOrder order;
-    return order;
-  }
-  bool usable() const { return usable_; }
-  // Whether the text is one the table keys: ASCII characters alone, no NUL.
-  static bool keys(const String& text) {
-    for (const WCHAR* c = text.c_str(), *end = c + text.Length(); c != end; ++c)
-      if (*c == 0 || *c >= 128) return false;
-    return true;
-  }
-  std::uint32_t appendKey(const String& text, std::vector<unsigned char>& keys) const {
-    const auto n = static_cast<std::size_t>(text.Length());
-    const WCHAR* t = text.c_str();
-    const std::size_t at = keys.size();
-    keys.resize(at + 2 * n + 2);
-    unsigned char* out = keys.data() + at;
-    for (std::size_t i = 0; i < n; ++i)
-      if (primary_[t[i]]) *out++ = primary_[t[i]];
-    *out++ = 1;
-    for (std::size_t i = 0; i < n; ++i)
-      if (primary_[t[i]]) *out++ = tertiary_[t[i]];
-    *out++ = 0;
-    keys.resize(static_cast<std::size_t>(out - keys.data()));
-    return static_cast<std::uint32_t>(keys.size() - at);
-  }
-
- private:
-  AsciiOrder() {
-    auto compare = [](const std::u16string& a, const std::u16string& b, DWORD flags) {
-      return CompareStringW(LOCALE_USER_DEFAULT, flags, reinterpret_cast<LPCWSTR>(a.c_str()), static_cast<int>(a.size()),
-                            reinterpret_cast<LPCWSTR>(b.c_str()), static_cast<int>(b.size()));
-    };
-    std::vector<std::u16string> single;
-    for (char16_t c = 0; c < 128; ++c) single.emplace_back(1, c);
-    std::vector<char16_t> counted;
-    for (char16_t c = 1; c < 128; ++c) {
-      const int r = compare(single[c], std::u16string(), 0);
-      if (r == 0) return;
-      if (r != CSTR_EQUAL) counted.push_back(c);
-    }
-    bool failed = false;
-    auto by = [&](DWORD flags) {
-      return [&, flags](char16_t a, char16_t b) {
-        const int r = compare(single[a], single[b], flags);
-        failed = failed || r == 0;
-        return r == CSTR_LESS_THAN;
-      };
-    };
-    std::stable_sort(counted.begin(), counted.end(), by(NORM_IGNORECASE));
-    unsigned char place = 1;
-    for (std::size_t i = 0; i < counted.size(); ++i) {
-      if (i == 0 || compare(single[counted[i - 1]], single[counted[i]], NORM_IGNORECASE) != CSTR_EQUAL) ++place;
-      primary_[counted[i]] = place;
-    }
-    for (std::size_t i = 0; i < counted.size();) {
-      std::size_t j = i;
-      while (j < counted.size() && primary_[counted[j]] == primary_[counted[i]]) ++j;
-      std::stable_sort(counted.begin() + static_cast<std::ptrdiff_t>(i), counted.begin() + static_cast<std::ptrdiff_t>(j), by(0));
-      unsigned char casePlace = 1;
-      for (std::size_t k = i; k < j; ++k) {
-        if (k > i && compare(single[counted[k - 1]], single[counted[k]], 0) != CSTR_EQUAL) ++casePlace;
-        tertiary_[counted[k]] = casePlace;
-      }
-      i = j;
-    }
-    // Every pair of characters, and short texts of letters of both cases, digits, blanks,
-    // punctuation and an ignored character, each against each.
-    std::vector<std::u16string> texts;
-    const char16_t some[] = u"aAbB09 -'.\x01";
-    for (char16_t a : some)
-      for (char16_t b : some)
-        if (a && b) texts.push_back(std::u16string{a, b});
-    for (const char16_t* t : {u"ab", u"abc", u"aB-c", u"a-bc", u"10", u"9", u"A1", u"a 1", u"co-op", u"coop", u"Co op"})
-      texts.emplace_back(t);
-    for (const auto* probes : {&single, &texts}) {
-      std::vector<std::vector<unsigned char>> keys(probes->size());
-      for (std::size_t i = 0; i < probes->size(); ++i) appendKey(String((*probes)[i].c_str()), keys[i]);
-      const std::size_t from = probes == &single ? 1 : 0;  // not the NUL
-      for (std::size_t i = from; i < probes->size() && !failed; ++i)
-        for (std::size_t j = from; j < probes->size() && !failed; ++j) {
-          const int expected = compare((*probes)[i], (*probes)[j], 0) - CSTR_EQUAL;
-          const int got = keys[i] < keys[j] ? -1 : keys[j] < keys[i] ? 1 : 0;
-          failed = expected != got;
-        }
-    }
-    usable_ = !failed;
-  }
-  unsigned char primary_[128] = {};
-  unsigned char tertiary_[128] = {};
-  bool usable_ = false;
-};
 
 // One thread per processor the process may run on, at most 16; asked once (the answer costs a
 // system call). More threads than that only wait for each other.
@@ -1067,14 +972,15 @@ struct SortBy {
 };
 
 // The sort keys of the list's texts (LCMapStringW keeps no state between calls, so a long list
-// is keyed in parts on several threads) and their heads; answers the shared prefix's length.
-std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers,
-                       bool parallel) {
+// is keyed in parts on several threads) and their heads; sets the shared prefix's length and
+// the keys' table in `byKey`.
+void keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers, bool parallel,
+              KeyedLess& byKey) {
   const std::size_t least = parallel ? 1024 : keyed.size();
   // The table's keys and the platform's are not comparable with each other: one text the table
   // does not key ends the table's pass, and the whole list is keyed by the platform.
-  const AsciiOrder& ascii = AsciiOrder::get();
-  std::atomic<bool> platform{!ascii.usable()};
+  const LatinKeys& table = LatinKeys::get();
+  std::atomic<bool> platform{!table.usable()};
   auto keyAll = [&](bool byTable) {
     std::mutex buffersLock;
     inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
@@ -1093,12 +999,15 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
         const String& text = keyed[k].value->text;
         if (!byTable) {
           keyed[k].keyLength = appendSortKey(text, *buffer);
-        } else if (platform.load(std::memory_order_relaxed) || !AsciiOrder::keys(text)) {
+          continue;
+        }
+        const std::size_t before = buffer->size();
+        if (platform.load(std::memory_order_relaxed) ||
+            table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()), *buffer, true) != LatinKeys::Keyed) {
           platform = true;
           return;
-        } else {
-          keyed[k].keyLength = ascii.appendKey(text, *buffer);
         }
+        keyed[k].keyLength = static_cast<std::uint32_t>(buffer->size() - before);
       }
       for (std::size_t k = begin; k < end; ++k)
         if (keyed[k].keyLength) keyed[k].key = buffer->data() + at[k - begin];
@@ -1109,6 +1018,8 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
     buffers.clear();
     for (KeyedRow& k : keyed) k.keyLength = 0;
     keyAll(false);
+  } else {
+    byKey.firstLevel = &table;
   }
   // The prefix all keys share, and each key's head behind it, in the same parts.
   const KeyedRow* first = nullptr;
@@ -1117,7 +1028,7 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
       first = &k;
       break;
     }
-  if (!first) return 0;
+  if (!first) return;
   std::atomic<std::uint32_t> shared{first->keyLength};
   inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
     std::uint32_t mine = shared;
@@ -1141,7 +1052,7 @@ std::uint32_t keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsi
       r.head = head;
     }
   });
-  return common;
+  byKey.shared = common;
 }
 
 // std::stable_sort, a long list in parts sorted on several threads and then merged pairwise
@@ -1212,8 +1123,10 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
     if (mine) texts = true;
   });
   std::deque<std::vector<unsigned char>> buffers;
-  const std::uint32_t shared = texts && keyed.size() > 1 ? keyTexts(keyed, buffers, by.parallel) : 0;
-  stableSort(keyed, KeyedLess{shared, by.descending}, by.parallel);
+  KeyedLess byKey;
+  byKey.descending = by.descending;
+  if (texts && keyed.size() > 1) keyTexts(keyed, buffers, by.parallel, byKey);
+  stableSort(keyed, byKey, by.parallel);
   for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].row;
   sorted.children = order.size();
   for (xls::Row* extra : {row.summaryRow, row.spacerRow})

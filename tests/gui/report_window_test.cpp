@@ -516,28 +516,42 @@ TEST_F(ReportWindow, ALongListOfAsciiTextsSortsInTheComparisonsOrder) {
   expectTheNamesSortBothWays(objs);
 }
 
-// Names of Polish, German and French models (letters beyond ASCII, so the platform's keys): many
-// share a long beginning and differ only behind it, by accents, case, "ß" against "ss" or a
-// number, some are equal; they sort in the comparisons' order both ways, the equal ones in the
-// builder's order.
-TEST_F(ReportWindow, ALongListOfLocalNamesSortsInTheComparisonsOrder) {
+// 3000 names of Polish, German and French models: a long beginning or none, then up to four
+// of the parts, drawn in turn.
+std::string localNames(const std::vector<const char*>& parts) {
   const char* const starts[] = {"", "\u015aciana \u017celbetowa, kondygnacja ", "Au\u00dfenwand Geschoss ",
                                 "Mur ext\u00e9rieur, niveau "};
-  const char* const parts[] = {"a", "A", "\u0105", "\u0104", "e", "\u00e9", "\u00c9", "\u00e8", "\u0119", "l",
-                               "\u0142", "\u0141", "s", "\u015b", "\u015a", "ss", "\u00df", "z", "\u017c",
-                               "\u017a", "o", "\u00f6", "\u00d6", "u", "\u00fc", "c", "\u00e7", "1", "10", "2",
-                               " ", "-", "\u0153", "oe"};
   std::string objs;
   std::uint32_t seed = 11;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int i = 0; i < 3000; ++i) {
     std::string name = starts[next() % std::size(starts)];
     const unsigned n = next() % 5;
-    for (unsigned k = 0; k < n; ++k) name += parts[next() % std::size(parts)];
+    for (unsigned k = 0; k < n; ++k) name += parts[next() % parts.size()];
     objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"IfcWall\", \"name\": \"" +
             name + "\"}";
   }
-  expectTheNamesSortBothWays(objs);
+  return objs;
+}
+
+const std::vector<const char*> kLocalParts = {
+    "a", "A", "\u0105", "\u0104", "e", "\u00e9", "\u00c9", "\u00e8", "\u0119", "l", "\u0142", "\u0141",
+    "s", "\u015b", "\u015a", "ss", "\u00df", "z", "\u017c", "\u017a", "o", "\u00f6", "\u00d6", "u",
+    "\u00fc", "c", "\u00e7", "1", "10", "2", " ", "-", "\u0153", "oe", "e\u0301", "\u00e6", "ae", "\u00f8"};
+
+// Names of Polish, German and French models (letters beyond ASCII, keyed by the Latin table):
+// many share a long beginning and differ only behind it, by accents, case, "ß" against "ss" or a
+// number, some are equal; they sort in the comparisons' order both ways, the equal ones in the
+// builder's order.
+TEST_F(ReportWindow, ALongListOfLocalNamesSortsInTheComparisonsOrder) { expectTheNamesSortBothWays(localNames(kLocalParts)); }
+
+// The same names with a few letters the Latin table does not key ("ŀ", "ĳ"; so the platform's
+// keys for the whole list) sort in the comparisons' order too.
+TEST_F(ReportWindow, LocalNamesWithALetterBeyondTheLatinKeysSortInTheComparisonsOrder) {
+  std::vector<const char*> parts = kLocalParts;
+  parts.push_back("\u0140");
+  parts.push_back("\u0133");
+  expectTheNamesSortBothWays(localNames(parts));
 }
 
 // A sort column that no longer exists after a change of the definition is dropped: the rows

@@ -1,0 +1,135 @@
+// The preview's Latin sort keys against CompareStringW.
+#include "gui/sort_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gui::LatinKeys;
+
+int platformCompare(const std::u16string& a, const std::u16string& b) {
+  return CompareStringW(LOCALE_USER_DEFAULT, 0, reinterpret_cast<LPCWSTR>(a.c_str()), static_cast<int>(a.size()),
+                        reinterpret_cast<LPCWSTR>(b.c_str()), static_cast<int>(b.size())) -
+         CSTR_EQUAL;
+}
+
+std::string shown(const std::u16string& t) {
+  std::string s;
+  for (char16_t c : t) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, c >= 0x20 && c < 0x7F ? "%c" : "<%04X>", c);
+    s += buf;
+  }
+  return s;
+}
+
+LatinKeys::Result keyOf(const std::u16string& t, std::vector<unsigned char>& key, bool firstLevel = false) {
+  return LatinKeys::get().appendKey(reinterpret_cast<const WCHAR*>(t.c_str()), t.size(), key, firstLevel);
+}
+
+// Texts of up to seven characters drawn from Latin-1 and Latin Extended-A (letters of both cases,
+// signs), combining marks, digits, blanks, punctuation and ignored characters, some behind a
+// shared beginning: sorted by their keys, each compares with the next as CompareStringW does
+// (so all of them are in its order), and so do pairs drawn at random, by their full keys and by
+// their first levels where these differ.
+TEST(LatinKeys, OrderGeneratedTextsAsTheComparisonDoes) {
+  ASSERT_TRUE(LatinKeys::get().usable());
+  std::u16string pool;
+  for (char16_t c = 0x20; c < 0x180; ++c)
+    if (c < 0x7F || c >= 0xA0) pool += c;
+  pool += u"\u0300\u0301\u0302\u0308\u030A\u030C\u0327\u0328\u0335\u0338\x01\x7F\u00AD\t";
+  pool += u"aeiosnlzcAESZ0123456789 -.";  // the common ones more often
+  std::uint32_t seed = 5;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  const char16_t* const starts[] = {u"", u"", u"Au\u00dfenwand ", u"\u015aciana ", u"Mur ext\u00e9rieur ", u"sS"};
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string t = starts[next() % std::size(starts)];
+    for (unsigned n = next() % 8; n > 0; --n) t += pool[next() % pool.size()];
+    texts.push_back(t);
+  }
+  std::vector<std::vector<unsigned char>> keys;
+  std::vector<std::u16string> keyed;
+  for (const std::u16string& t : texts) {
+    std::vector<unsigned char> key;
+    if (keyOf(t, key) == LatinKeys::Keyed) {
+      keys.push_back(std::move(key));
+      keyed.push_back(t);
+    }
+  }
+  EXPECT_GT(keyed.size(), texts.size() * 8 / 10) << "texts keyed";
+  std::vector<std::size_t> order(keyed.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  int wrong = 0;
+  auto expectAsPlatform = [&](std::size_t a, std::size_t b) {
+    const int byKeys = keys[a] < keys[b] ? -1 : (keys[b] < keys[a] ? 1 : 0);
+    if (byKeys == platformCompare(keyed[a], keyed[b]) || ++wrong > 5) return;
+    ADD_FAILURE() << shown(keyed[a]) << " against " << shown(keyed[b]) << ": keys " << byKeys << ", CompareStringW "
+                  << platformCompare(keyed[a], keyed[b]);
+  };
+  for (std::size_t i = 1; i < order.size(); ++i) expectAsPlatform(order[i - 1], order[i]);
+  for (int i = 0; i < 20000 && !keyed.empty(); ++i) expectAsPlatform(next() % keyed.size(), next() % keyed.size());
+  // The first level alone orders them but for the ones it finds equal; the full keys made for
+  // two texts at once order them as their appended keys do.
+  for (int i = 0; i < 20000 && !keyed.empty() && wrong <= 5; ++i) {
+    const std::u16string& a = keyed[next() % keyed.size()];
+    const std::u16string& b = keyed[next() % keyed.size()];
+    std::vector<unsigned char> x, y;
+    keyOf(a, x, true);
+    keyOf(b, y, true);
+    const int expected = platformCompare(a, b);
+    if (x != y && (x < y ? -1 : 1) != expected) {
+      ++wrong;
+      ADD_FAILURE() << shown(a) << " against " << shown(b) << ": first levels disagree";
+    }
+    const int both = LatinKeys::get().compareKeyed(reinterpret_cast<const WCHAR*>(a.c_str()), a.size(),
+                                                    reinterpret_cast<const WCHAR*>(b.c_str()), b.size());
+    if (both != expected) {
+      ++wrong;
+      ADD_FAILURE() << shown(a) << " against " << shown(b) << ": compared " << both;
+    }
+  }
+}
+
+// What the table does not key is left to the platform, with nothing appended: characters beyond
+// it, letters it does not cover, "l·" (sorting as one), marks out of their canonical order (a
+// comparison may reorder them first) and NUL.
+TEST(LatinKeys, LeaveWhatTheyDoNotKeyToThePlatform) {
+  ASSERT_TRUE(LatinKeys::get().usable());
+  const struct {
+    std::u16string text;
+    LatinKeys::Result result;
+  } cases[] = {
+      {u"Au\u00dfenwand", LatinKeys::Keyed},
+      {u"\u015aciana \u017celbetowa", LatinKeys::Keyed},
+      {u"a\u0328\u0301", LatinKeys::Keyed},
+      {u"a\u0301\u0328", LatinKeys::NotKeyed},
+      {u"\u00e9\u0328", LatinKeys::NotKeyed},
+      {u"l\u00b7l", LatinKeys::NotKeyed},
+      {u"\u0140", LatinKeys::NotKeyed},
+      {u"\u0133", LatinKeys::NotKeyed},
+      {u"\u017f", LatinKeys::NotKeyed},
+      {u"\u01fa", LatinKeys::NotKeyed},
+      {u"\u03a9", LatinKeys::NotKeyed},
+      {u"\U0001F9F1", LatinKeys::NotKeyed},
+      {std::u16string(u"a\0b", 3), LatinKeys::NotKeyed},
+      {u"Aussenwand", LatinKeys::Keyed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shown(c.text));
+    std::vector<unsigned char> keys{7};
+    EXPECT_EQ(keyOf(c.text, keys), c.result);
+    if (c.result != LatinKeys::Keyed) {
+      EXPECT_EQ(keys, std::vector<unsigned char>{7});
+    }
+  }
+}
+
+}  // namespace
