@@ -969,6 +969,7 @@ struct SortBy {
   int column;  // a report column, or -1 for the count
   bool descending;
   bool parallel;
+  const MX_tree_grid* shown;  // the grid showing the rows, its row map built before the sort
 };
 
 // The sort keys of the list's texts (LCMapStringW keeps no state between calls, so a long list
@@ -1083,11 +1084,32 @@ void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parall
   }
 }
 
-// The children of a row but its summary and spacer rows, in the chain's order.
-std::vector<xls::Row*> childRows(const xls::Row& row) {
+// The children of a row but its summary and spacer rows, in the chain's order. Each step of the
+// chain waits for the last; where the children are shown in `shown` (its rows list the shown
+// rows in the chain's order), the rows some steps ahead are asked for from the grid's list. The
+// list is a hint only: its rows are compared and prefetched, never read, and the chain decides.
+std::vector<xls::Row*> childRows(const xls::Row& row, const MX_tree_grid* shown = nullptr) {
   std::vector<xls::Row*> rows;
-  for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow())
+  // A row's cells lie this far from its node (the grid's rows are nodes; the hint's rows are
+  // not cast, a row it lists may be gone).
+  const std::ptrdiff_t cells = reinterpret_cast<const char*>(&row.cells) -
+                               reinterpret_cast<const char*>(static_cast<const Smp_Node*>(&row));
+  int at = -1;
+  int misses = 0;  // children not shown (a collapsed group's): after some, the hint is dropped
+  for (xls::Row* c = row.firstChildRow(); c; c = c->nextRow()) {
+    if (shown) {
+      if (at < 0 || shown->getItem(at) != static_cast<Smp_Node*>(c)) at = shown->getRowFromNodesMap(c);
+      if (at < 0 && ++misses > 64) shown = nullptr;
+      if (at >= 0) {
+        if (const auto* ahead = static_cast<const char*>(shown->getItem(at + kAhead))) {
+          prefetch(ahead);
+          prefetch(ahead + cells);
+        }
+        ++at;
+      }
+    }
     if (c != row.summaryRow && c != row.spacerRow) rows.push_back(c);
+  }
   return rows;
 }
 
@@ -1102,7 +1124,7 @@ struct SortedChildren {
 };
 
 SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
-  SortedChildren sorted{childRows(row)};
+  SortedChildren sorted{childRows(row, by.shown)};
   std::vector<xls::Row*>& order = sorted.order;
   std::vector<KeyedRow> keyed(order.size());
   const std::size_t least = by.parallel ? 1024 : order.size();
@@ -1192,7 +1214,8 @@ void TformPreview::sortByColumn() {
   }
   // Past the table's columns is the count column, keyed by the summary cell.
   const int key = i < n ? i : -1;
-  sortAndNumber(table->root, String(), SortBy{key, grid->getSortColType() == 1, true});
+  grid->getRowFromNodesMap(&table->root);  // builds the grid's row map here, before the threads read it
+  sortAndNumber(table->root, String(), SortBy{key, grid->getSortColType() == 1, true, grid});
 }
 
 void TformPreview::applyRowColor(const xls::Row& row, int col, GridCellData& cell) const {

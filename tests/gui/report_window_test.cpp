@@ -455,6 +455,33 @@ TEST_F(ReportWindow, EachColumnSortsTheGroupsRowsInTheComparisonsOrder) {
   }
 }
 
+// The grid's rows only hint at the chains' order: with every other group collapsed, and sorted
+// again and again before the grid is recounted (it lists the rows in the order of the sort
+// before), each column still sorts each group's rows in the comparisons' order.
+TEST_F(ReportWindow, RowsSortTheSameWhateverOrderTheGridListsThem) {
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  xls::Row& root = plugin.exporter.sheet.root;
+  int groups = 0;
+  for (Smp_Node* r = &root; r; r = r->next())
+    if (r != &root && r->firstChild && groups++ % 2) r->setExpanded(false);
+  ASSERT_GT(groups, 1);
+  g->ForceRedraw(true);
+  const int columns = static_cast<int>(plugin.exporter.sheet.columns.size());
+  int pairs = 0;
+  for (SORT_COL_TYPE type : {sctUp, sctDown})
+    for (int i = 0; i < columns; ++i) {
+      SCOPED_TRACE(i);
+      auto built = positions(root);
+      g->setSortColNumber(i + 2);
+      g->setSortColType(type);
+      w->preview->sortByColumn();
+      pairs += expectSortedBy(root, i, g->getSortColType() == sctDown, built);
+    }
+  EXPECT_GT(pairs, 20) << "rows enough to compare";
+}
+
 // One long list of texts sharing long beginnings, some a beginning of another, equal but for
 // case or accents, repeated, empty, beyond the basic plane: each sort by the name (both ways) and
 // by the entity keeps the comparisons' order, the equal ones in the builder's order.
