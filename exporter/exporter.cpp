@@ -51,10 +51,10 @@ void Exporter::setDefaultColumns() {
 
 namespace {
 
-bool readBool(const xml::Node& node, const char* name, bool absent) {
+bool attributeBool(const xml::Node& node, const char* name, bool absent) {
   return xml::hasAttribute(node, name) ? xml::toBool(xml::attribute(node, name)) : absent;
 }
-std::int32_t readInt(const xml::Node& node, const char* name, std::int32_t absent) {
+std::int32_t attributeInt(const xml::Node& node, const char* name, std::int32_t absent) {
   return xml::hasAttribute(node, name) ? xml::toInt32(xml::attribute(node, name)) : absent;
 }
 
@@ -65,17 +65,17 @@ void Exporter::load(xml::Node node) {
   if (!node || xml::nodeName(node) != tagName())
     throw EXmlError(u"The report definition cannot be read: the document holds no \"Exporter\" element.");
   // Everything is read aside first; only a read that went through changes the definition.
-  const bool summaryOnTop = readBool(node, "SummaryOnTop", kSummaryOnTop);
-  const bool extraSpacing = readBool(node, "ExtraSpacing", kExtraSpacing);
-  const bool useColors = readBool(node, "UseColors", kUseColors);
-  const bool useUserColors = readBool(node, "UseUserColors", kUseUserColors);
-  const bool addColumnCount = readBool(node, "AddColumnCount", kAddColumnCount);
-  const bool distinct = readBool(node, "Distinct", kDistinct);
-  const std::int32_t theme = readInt(node, "Theme", kTheme);
+  const bool summaryOnTop = attributeBool(node, "SummaryOnTop", kSummaryOnTop);
+  const bool extraSpacing = attributeBool(node, "ExtraSpacing", kExtraSpacing);
+  const bool useColors = attributeBool(node, "UseColors", kUseColors);
+  const bool useUserColors = attributeBool(node, "UseUserColors", kUseUserColors);
+  const bool addColumnCount = attributeBool(node, "AddColumnCount", kAddColumnCount);
+  const bool distinct = attributeBool(node, "Distinct", kDistinct);
+  const std::int32_t theme = attributeInt(node, "Theme", kTheme);
   const TGUID id = xml::hasAttribute(node, "Guid") ? xml::toGuid(xml::attribute(node, "Guid")) : guid;
-  const bool addView = readBool(node, "AddView", kAddView);
-  const std::int32_t view = readInt(node, "View", kView);
-  const bool separate = readBool(node, "ViewsOnSeparateSheet", kViewsOnSeparateSheet);
+  const bool addView = attributeBool(node, "AddView", kAddView);
+  const std::int32_t view = attributeInt(node, "View", kView);
+  const bool separate = attributeBool(node, "ViewsOnSeparateSheet", kViewsOnSeparateSheet);
   xml::Node nameNode = xml::firstChild(node, u"Name");
   // The name is an element's text, where XML keeps no carriage return: it is stored escaped.
   const String newName = nameNode ? entry::decodeText(xml::text(nameNode)) : name;

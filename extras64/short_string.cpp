@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string ansiOfWide(const WCHAR* text) {
+std::string ansiCopyOfWide(const WCHAR* text) {
   if (!text || !*text) return {};
   const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
@@ -43,7 +43,7 @@ std::string joined(const char* first, va_list args) {
 int MxStr::compare(const char* text) const { return lstrcmpA(c_str(), text ? text : ""); }
 int MxStr::compare(const MxStr& other) const { return lstrcmpA(c_str(), other.c_str()); }
 int MxStr::compareNoCase(const MxStr& other) const { return lstrcmpiA(c_str(), other.c_str()); }
-int MxStr::compareNoCase(const UnicodeString& other) const { return lstrcmpiA(c_str(), ansiOfWide(other.c_str()).c_str()); }
+int MxStr::compareNoCase(const UnicodeString& other) const { return lstrcmpiA(c_str(), ansiCopyOfWide(other.c_str()).c_str()); }
 bool MxStr::equals(const MxStr& other) const { return std::strcmp(c_str(), other.c_str()) == 0; }
 
 bool MxStr::equalsOrNull(const char* text) const {
@@ -73,7 +73,7 @@ MxStr& MxStr::assignCounted(const void* bytes, int n) {
 }
 
 MxStr& MxStr::assignWide(const WCHAR* text) {
-  assign(ansiOfWide(text).c_str());
+  assign(ansiCopyOfWide(text).c_str());
   return *this;
 }
 
@@ -87,7 +87,7 @@ MxStr& MxStr::assignUtf8(const char* text, bool breaksAsHtml) {
   std::u16string wide(static_cast<std::size_t>(n), u'\0');
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide.data(), n);
   wide.resize(static_cast<std::size_t>(n - 1));
-  std::string ansi = ansiOfWide(wide.c_str());
+  std::string ansi = ansiCopyOfWide(wide.c_str());
   if (breaksAsHtml) {
     std::string out;
     for (char c : ansi) {
@@ -130,7 +130,7 @@ MxStr& MxStr::assignConcat(const char* first, ...) {
 }
 
 MxStr& MxStr::appendWide(const WCHAR* text) {
-  append(ansiOfWide(text).c_str());
+  append(ansiCopyOfWide(text).c_str());
   return *this;
 }
 

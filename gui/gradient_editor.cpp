@@ -25,13 +25,13 @@ using predicate::Point;
 
 namespace {
 
-const INIT_GRID kGridInit = {3, 2, 1, 1, TformGradient::kFixedRows, "GridGradient", 1, false};
-const GRID_COLUMN kGridColumns[] = {
+const INIT_GRID kGradientGridInit = {3, 2, 1, 1, TformGradient::kFixedRows, "GridGradient", 1, false};
+const GRID_COLUMN kGradientGridColumns[] = {
     {"None", u"", u"", 30, false},
     {"Value", u"column.Value", u"8888888888", 0, false},
     {"Color", u"column.Color", u"", 40, false},
 };
-constexpr TColor kGrey = static_cast<TColor>(0x808080);
+constexpr TColor kGradientGrey = static_cast<TColor>(0x808080);
 
 std::uint32_t rgba(int r, int g, int b, int a = 255) {
   return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16 |
@@ -342,14 +342,14 @@ void TformGradient::addSeparator() {
 }
 
 void TformGradient::initGrid() {
-  grid->init_grid(&kGridInit, kGridColumns, nullptr, false);
+  grid->init_grid(&kGradientGridInit, kGradientGridColumns, nullptr, false);
   grid->setShowButtonAndMenu(false);
   // The colour column is wide enough for its caption and the add row's text on one line.
   std::unique_ptr<TBitmap> measure(new TBitmap());
   measure->SetSize(1, 1);
   if (MX_FONT* header = grid->getMxFont(grid->textElems()[1].fontIndex); header && header->font)
     measure->Canvas->Font->Assign(header->font);
-  int width = kGridColumns[2].width;
+  int width = kGradientGridColumns[2].width;
   for (const char* key : {"column.Color", "text.PlusAdd"})
     width = std::max(width, measure->Canvas->TextWidth(translate(plugin, key)) + 16);
   grid->set_width(2, width);
@@ -472,7 +472,7 @@ void TformGradient::markCellData(GridCellData& cell, const predicate::Point* poi
   cell.cellType = 3;
   if (point && gradient->type == predicate::GradientType::Discreet) {
     cell.text = u"<=";
-    cell.textColor = kGrey;
+    cell.textColor = kGradientGrey;
   }
 }
 
@@ -487,7 +487,7 @@ void TformGradient::valueCellData(GridCellData& cell, const predicate::Point* po
       cell.setEditable();
     } else {
       cell.setReadOnly();
-      cell.textColor = kGrey;
+      cell.textColor = kGradientGrey;
     }
   }
   if (point->value == DBL_MAX) {
@@ -504,7 +504,7 @@ void TformGradient::colorCellData(GridCellData& cell, const predicate::Point* po
   else cell.setEditable();
   if (!point) {
     cell.text = translate(plugin, "text.PlusAdd");
-    cell.textColor = kGrey;
+    cell.textColor = kGradientGrey;
   }
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-const INIT_GRID kGridInit = {TFormManualAdd::kColumns, 2, -2, 1, 1, "GridManualAdd", 1, false};
-const GRID_COLUMN kGridColumns[TFormManualAdd::kColumns] = {
+const INIT_GRID kManualGridInit = {TFormManualAdd::kColumns, 2, -2, 1, 1, "GridManualAdd", 1, false};
+const GRID_COLUMN kManualGridColumns[TFormManualAdd::kColumns] = {
     {"None", nullptr, nullptr, 15, false},
     {"ElementIFC", u"column.ElementIFC", u"88888888888888888", 0, false},
     {"ClassMoravel", u"column.ClassMoravel", u"88888888888888888", 0, false},
@@ -31,7 +31,7 @@ const GRID_COLUMN kGridColumns[TFormManualAdd::kColumns] = {
 };
 constexpr int kDescription = 6;
 constexpr int kDescriptionMinWidth = 170;
-constexpr int kFixedRows = 1;
+constexpr int kManualFixedRows = 1;
 constexpr int kProgressThreshold = 2000;
 constexpr int kLeastRows = 4;
 constexpr int kLeastGridWidth = 200;
@@ -107,7 +107,7 @@ TFormManualAdd::~TFormManualAdd() = default;
 
 void TFormManualAdd::initGrid() {
   MX_tree_grid* grid = gridManualAdd;
-  grid->init_grid(&kGridInit, kGridColumns, nullptr, false);
+  grid->init_grid(&kManualGridInit, kManualGridColumns, nullptr, false);
   // The dialog's own look over what the description sets: lines, whole rows, no checks.
   grid->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goRowSelect,
                                 goColSizing, goThumbTracking});
@@ -233,7 +233,7 @@ void TFormManualAdd::gridManualAddCellData(TObject*, GridCellData& cell) {
 }
 
 const DataRow* TFormManualAdd::selectedRow() {
-  const int i = gridManualAdd->Row - kFixedRows;
+  const int i = gridManualAdd->Row - kManualFixedRows;
   if (i < 0 || i >= rowCount || !dataSheet || static_cast<std::size_t>(i) >= dataSheet->rows.size()) return nullptr;
   return &dataSheet->rows[static_cast<std::size_t>(i)];
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-const INIT_GRID kGridInit = {3, 2, 1, 0, 1, "GridColumns", 0, false};
-const GRID_COLUMN kGridColumns[3] = {
+const INIT_GRID kPanelGridInit = {3, 2, 1, 0, 1, "GridColumns", 0, false};
+const GRID_COLUMN kPanelGridColumns[3] = {
     {"Name", u"column.Name", nullptr, 120, false},
     {"Value", u"column.Value", u"8888888888888", 0, false},
     {"Unit", u"column.Unit", nullptr, 50, false},
@@ -78,7 +78,7 @@ TFormProperties::~TFormProperties() {
 
 void TFormProperties::initGrid() {
   MX_tree_grid* grid = gridProperties;
-  grid->init_grid(&kGridInit, kGridColumns, &root, false);
+  grid->init_grid(&kPanelGridInit, kPanelGridColumns, &root, false);
   grid->setShowButtonAndMenu(false);
   grid->setUseChecks(false);
   // A name or value cut to its column shows whole as the cell's hint.
@@ -130,14 +130,14 @@ void TFormProperties::fitColumns() {
     fewestDigits = std::max(fewestDigits, grid->GetCellTextWidth(valueCol, r));
     node->shown = String();
   }
-  const int unit = std::max(kGridColumns[2].width, widest[2]);
+  const int unit = std::max(kPanelGridColumns[2].width, widest[2]);
   grid->set_width(2, unit);
   // Counted with the vertical scroll bar, which opening a group may bring.
   const int client = grid->ClientWidth - (grid->VertScrollBarVisible() ? 0 : GetSystemMetrics(SM_CXVSCROLL));
   const int room = client - grid->GridLineWidth * grid->ColCount - unit;
   // The names take what the whole numbers leave, no more than the widest needs and no less than
   // the first letters of the numbers' rows' names; a longer name ends in an ellipsis.
-  const int names = std::max(kMinNameWidth, std::min(std::max(kGridColumns[0].width, widest[0]),
+  const int names = std::max(kMinNameWidth, std::min(std::max(kPanelGridColumns[0].width, widest[0]),
                                                      std::max(room - widestNumber, numberNames)));
   grid->set_width(0, names);
   // The value column takes the room the others leave, never less than its numbers at their fewest

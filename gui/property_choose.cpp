@@ -169,10 +169,10 @@ namespace gui {
 
 namespace {
 
-constexpr int kFixedRows = 1;
+constexpr int kChooserFixedRows = 1;
 constexpr TColor kFilterColor = static_cast<TColor>(0xB6F7FC);  // RGB(252, 247, 182)
 constexpr TColor kNavy = static_cast<TColor>(0x800000);         // RGB(0, 0, 128)
-constexpr TColor kGrey = static_cast<TColor>(0x808080);
+constexpr TColor kChooserGrey = static_cast<TColor>(0x808080);
 
 String escapeMarkup(std::u16string_view t) {
   std::u16string r;
@@ -373,7 +373,7 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   headerCheckState = 0;
   buildTree();
 
-  INIT_GRID init{kColumns, 2, -2, 1, kFixedRows, "GridPropertyChoose", colName, false};
+  INIT_GRID init{kColumns, 2, -2, 1, kChooserFixedRows, "GridPropertyChoose", colName, false};
   const GRID_COLUMN columns[kColumns] = {
       {"None", u"", nullptr, 25, false},
       {"Check", u"column.Check", nullptr, 25, mode != AddColumns},
@@ -392,7 +392,7 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   grid->OnKeyPress = [this](TObject*, char16_t& key) { gridKeyPress(key); };
   grid->OnDblClick = [this](TObject*) {
     int colId = grid->get_col_id(grid->Col);
-    if (grid->Row >= kFixedRows && grid->Col >= grid->FixedCols && colId != colCheck) accept();
+    if (grid->Row >= kChooserFixedRows && grid->Col >= grid->FixedCols && colId != colCheck) accept();
   };
   // The event comes before the row becomes current.
   grid->OnSelectCell = [this](TObject*, int, int row, bool&) { buttonOk->Enabled = canAccept(row); };
@@ -597,7 +597,7 @@ bool TformPropertyChoose::isReportColumn(const exporter::Property& p) const {
 void TformPropertyChoose::gridCellData(TObject*, GridCellData& cell) {
   const int colId = grid->get_col_id(cell.col);
   cell.colId = colId;
-  if (cell.row < kFixedRows) {
+  if (cell.row < kChooserFixedRows) {
     if (colId == colCheck) {
       cell.addFlags(gcfCheckBox);
       cell.checkState = headerCheckState;
@@ -639,8 +639,8 @@ void TformPropertyChoose::gridCellData(TObject*, GridCellData& cell) {
         default: cell.text = highlightMatches(p.set);
       }
       break;
-    case colValue: cell.text = p.sampleValue; cell.textColor = kGrey; break;
-    case colUnit: cell.text = p.unit; cell.textColor = kGrey; break;
+    case colValue: cell.text = p.sampleValue; cell.textColor = kChooserGrey; break;
+    case colUnit: cell.text = p.unit; cell.textColor = kChooserGrey; break;
     default: break;
   }
   if (colId >= colName && colId <= colUnit && p.kind != exporter::GroupEntry && isCallersProperty(p))
@@ -663,7 +663,7 @@ void TformPropertyChoose::deriveStates() { headerCheckState = deriveCheckStates(
 
 void TformPropertyChoose::clickCheck(int row) {
   if (mode != AddColumns) return;
-  Node* node = row < kFixedRows ? &root : static_cast<Node*>(grid->getNode(row));
+  Node* node = row < kChooserFixedRows ? &root : static_cast<Node*>(grid->getNode(row));
   if (!node) return;
   std::uint8_t shown = node == &root ? headerCheckState
                        : (node->firstChild || node->property.kind == exporter::GroupEntry) ? node->checkState
@@ -730,14 +730,14 @@ void TformPropertyChoose::selectCallersProperty() {
 }
 
 Node* TformPropertyChoose::currentNode() const {
-  if (grid->Row < kFixedRows) return nullptr;
+  if (grid->Row < kChooserFixedRows) return nullptr;
   return static_cast<Node*>(grid->get_current_node());
 }
 
 bool TformPropertyChoose::canAccept() const { return canAccept(grid->Row); }
 
 bool TformPropertyChoose::canAccept(int row) const {
-  Node* node = row < kFixedRows ? nullptr : static_cast<Node*>(grid->getNode(row));
+  Node* node = row < kChooserFixedRows ? nullptr : static_cast<Node*>(grid->getNode(row));
   if (node && node->level >= 1 && node->property.kind != exporter::GroupEntry) return true;
   return mode == AddColumns && !checked.empty();
 }

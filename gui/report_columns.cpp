@@ -22,9 +22,9 @@ namespace gui {
 
 namespace {
 
-constexpr int kFixedRows = 1;
-const INIT_GRID kGridInit = {TformColumns::kColumns, 2, -2, 1, kFixedRows, "GridColumns", 2, false};
-const GRID_COLUMN kGridColumns[TformColumns::kColumns] = {
+constexpr int kColumnsFixedRows = 1;
+const INIT_GRID kColumnsGridInit = {TformColumns::kColumns, 2, -2, 1, kColumnsFixedRows, "GridColumns", 2, false};
+const GRID_COLUMN kColumnsGridColumns[TformColumns::kColumns] = {
     {"None", u"", u"", 25, false},
     {"Type", u"column.Type", u"", 25, false},
     {"PropertyName", u"column.PropertyName", u"88888888888888888", 50, false},
@@ -38,7 +38,7 @@ const GRID_COLUMN kGridColumns[TformColumns::kColumns] = {
 const char16_t* const kUnits[] = {u"mm",  u"cm",  u"dm",  u"m",  u"km",  u"mm2", u"cm2", u"dm2", u"m2",
                                   u"km2", u"mm3", u"cm3", u"dm3", u"m3", u"km3", u"kg",  u"t"};
 constexpr int kUnitCount = 17;
-constexpr TColor kGrey = static_cast<TColor>(0x808080);
+constexpr TColor kColumnsGrey = static_cast<TColor>(0x808080);
 
 // The images of the buttons and the kind icons, 16 x 16 on a magenta mask.
 void addImages(TImageList* images) {
@@ -298,7 +298,7 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   grid->OnBeforeMouseDown = [this](TObject* sender, TMouseButton b, TShiftState shift, int x, int y) {
     gridOnBeforeMouseDown(sender, b, shift, x, y);
   };
-  grid->init_grid(&kGridInit, kGridColumns, nullptr, false);
+  grid->init_grid(&kColumnsGridInit, kColumnsGridColumns, nullptr, false);
   grid->Name = u"GridColumns";
   grid->Columns()->item(colName)->Align = true;
   grid->Columns()->item(colSet)->Align = true;
@@ -311,7 +311,7 @@ TformColumns::TformColumns(cpp::PluginBase* owner, Settings* s, exporter::Export
   // twice that at most, leaving the names their room.
   for (int id = colType; id <= colUnit; ++id) {
     if (id == colName || id == colSet) continue;
-    const GRID_COLUMN& c = kGridColumns[id];
+    const GRID_COLUMN& c = kColumnsGridColumns[id];
     const int caption = measure->Canvas->TextWidth(translate(plugin, AnsiString(String(c.caption)).c_str()));
     const int width = std::max(caption, measure->Canvas->TextWidth(c.mask)) + 16;
     grid->set_width(id, id == colType ? std::clamp(width, c.width, 2 * c.width) : width);
@@ -375,14 +375,14 @@ void TformColumns::rebuildRows() {
   countGrouping();
   // The checks belong to the rows as they were: cleared before the rows change.
   grid->ClearChecks();
-  grid->RowCount = static_cast<int>(report->columns.size()) + kFixedRows + 1;
+  grid->RowCount = static_cast<int>(report->columns.size()) + kColumnsFixedRows + 1;
   grid->UpdateView();
   updateButtons();
 }
 
 exporter::Column* TformColumns::columnAtRow(int row) const {
   if (row < 0) row = grid->Row;
-  const int k = row - kFixedRows;
+  const int k = row - kColumnsFixedRows;
   if (k < 0 || static_cast<std::size_t>(k) >= report->columns.size()) return nullptr;
   return &report->columns[static_cast<std::size_t>(k)];
 }
@@ -427,7 +427,7 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
     // The caption key of the column itself: the grid's caption is empty when the library's
     // localization answers nothing.
     if (id >= 0 && id < kColumns)
-      cell.text = translate(plugin, AnsiString(String(kGridColumns[id].caption)).c_str());
+      cell.text = translate(plugin, AnsiString(String(kColumnsGridColumns[id].caption)).c_str());
     return;
   }
   if (id == colNone) {
@@ -439,12 +439,12 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
     columnCellData(cell, *column);
   } else if (id == colName) {
     cell.text = translate(plugin, "text.PlusAdd");
-    cell.textColor = kGrey;
+    cell.textColor = kColumnsGrey;
     editCellOrOpenEditor(cell);
   } else if (id == colUnit) {
     cell.setReadOnly();
   }
-  if (!grid->Enabled) cell.textColor = kGrey;
+  if (!grid->Enabled) cell.textColor = kColumnsGrey;
   if (row == grid->Row) cell.addFlags(gcfHighlighted);
 }
 
@@ -495,7 +495,7 @@ void TformColumns::columnCellData(GridCellData& cell, const exporter::Column& co
     default:
       break;
   }
-  if (!isColumnAvailable(column)) cell.textColor = kGrey;
+  if (!isColumnAvailable(column)) cell.textColor = kColumnsGrey;
 }
 
 void TformColumns::gridOnCustomEditor(TObject*, GridEditorCell& cell) {
@@ -503,7 +503,7 @@ void TformColumns::gridOnCustomEditor(TObject*, GridEditorCell& cell) {
     editColumnGradient(cell.row);
     return;
   }
-  editColumn(columnAtRow(cell.row), cell.row - kFixedRows, cell.colId);
+  editColumn(columnAtRow(cell.row), cell.row - kColumnsFixedRows, cell.colId);
 }
 
 void TformColumns::gridOnBeforeMouseDown(TObject*, TMouseButton, TShiftState, int, int) { grid->setLastKey(0); }
@@ -618,7 +618,7 @@ void TformColumns::actionAddOnExecute(TObject*) {
 void TformColumns::actionRemoveOnExecute(TObject*) {
   GridReverseIterator rows(grid);
   for (int row = rows.first(); row >= 0; row = rows.next()) {
-    if (columnAtRow(row)) report->columns.list.erase(report->columns.list.begin() + (row - kFixedRows));
+    if (columnAtRow(row)) report->columns.list.erase(report->columns.list.begin() + (row - kColumnsFixedRows));
     // Also for the add row, where nothing is removed.
     report->modified = true;
   }
@@ -694,7 +694,7 @@ void TformColumns::gridOnSelectCell(TObject*, GridSelectCell& cell) {
 void TformColumns::gridOnCheckChanged(TObject*, MX::TRange) { updateButtons(); }
 
 void TformColumns::moveColumn(int step) {
-  const int k = grid->Row - kFixedRows;
+  const int k = grid->Row - kColumnsFixedRows;
   const int other = k + step;
   auto& list = report->columns.list;
   if (!columnAtRow(grid->Row) || other < 0 || static_cast<std::size_t>(other) >= list.size()) return;

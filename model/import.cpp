@@ -12,7 +12,7 @@
 
 namespace {
 
-const char16_t* const kCaption = u"Carbonet";
+const char16_t* const kImportCaption = u"Carbonet";
 
 // The text equals the ASCII text, unit for unit.
 bool sameAscii(const String& text, const char* ascii) {
@@ -22,7 +22,7 @@ bool sameAscii(const String& text, const char* ascii) {
     if (i >= text.Length() || t[i] != static_cast<unsigned char>(ascii[i])) return false;
   return i == text.Length();
 }
-constexpr std::uint32_t kErrorBox = 16;
+constexpr std::uint32_t kImportErrorBox = 16;
 
 // A cell's name as a spreadsheet shows it: C4 for column 2 of row 3 (both from 0).
 String cellName(int col, int row) {
@@ -39,7 +39,7 @@ int Import::pluginId() const { return plugin_ ? plugin_->pluginId : 0; }
 
 void Import::showError(const char16_t* text) {
   if (raising_) throw Exception(text);
-  viewer::message_box(pluginId(), kCaption, text, kErrorBox);
+  viewer::message_box(pluginId(), kImportCaption, text, kImportErrorBox);
 }
 
 void Import::importFromDialog() {

@@ -274,7 +274,7 @@ void TRows::clear() {
 }
 
 // --- ranges ---
-void TRange::refreshBar() {
+void TScrollRange::refreshBar() {
   // In 64 bits: a day range from -dayBound to dayBound holds more days than an int counts.
   const long long page = static_cast<long long>(last) - first + 1;
   barShown = maximum() >= page;
@@ -289,7 +289,7 @@ void TRange::refreshBar() {
   SetScrollInfo(plan->Handle, bar, &si, TRUE);
 }
 
-void TRange::scroll(int code, int pos) {
+void TScrollRange::scroll(int code, int pos) {
   long long p = first;
   const long long span = static_cast<long long>(last) - first;
   switch (code) {

@@ -164,10 +164,10 @@ class TRow {
 };
 
 // A scroll range: first and last visible index, on a Windows scroll bar.
-class TRange {
+class TScrollRange {
  public:
-  TRange(TPlan* plan, int bar) : plan(plan), bar(bar) {}
-  virtual ~TRange() = default;
+  TScrollRange(TPlan* plan, int bar) : plan(plan), bar(bar) {}
+  virtual ~TScrollRange() = default;
   virtual void update() = 0;
   virtual int minimum() const = 0;
   virtual int maximum() const = 0;
@@ -185,9 +185,9 @@ class TRange {
   int step = 1;  // for the days also the days per scale unit
 };
 
-class TRowRange : public TRange {
+class TRowRange : public TScrollRange {
  public:
-  TRowRange(TPlan* plan, TRows* rows) : TRange(plan, SB_VERT), rows(rows) {}
+  TRowRange(TPlan* plan, TRows* rows) : TScrollRange(plan, SB_VERT), rows(rows) {}
   void update() override;
   int minimum() const override { return 0; }
   int maximum() const override;
@@ -197,9 +197,9 @@ class TRowRange : public TRange {
   TRows* rows;
 };
 
-class TDays : public TRange {
+class TDays : public TScrollRange {
  public:
-  explicit TDays(TPlan* plan) : TRange(plan, SB_HORZ) {}
+  explicit TDays(TPlan* plan) : TScrollRange(plan, SB_HORZ) {}
   void update() override;
   int minimum() const override { return minDay; }
   int maximum() const override { return maxDay; }

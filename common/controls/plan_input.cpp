@@ -16,7 +16,7 @@
 namespace MX {
 
 namespace {
-constexpr int H = TColumns::headerHeight;
+constexpr int kHeaderHeight = TColumns::headerHeight;
 TRect inflated(int x0, int y0, int x1, int y1, int by) {
   return TRect(std::min(x0, x1) - by, std::min(y0, y1) - by, std::max(x0, x1) + by, std::max(y0, y1) + by);
 }
@@ -89,7 +89,7 @@ void TPlan::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
       return;
     }
   }
-  if (Button == mbLeft && column && Y < H) {
+  if (Button == mbLeft && column && Y < kHeaderHeight) {
     const int left = column->left, right = column->left + column->Width;
     if (std::abs(X - left) < 8 && column->GetIndex() > 0) {
       drag_.state = dsColumnResize;
@@ -172,7 +172,7 @@ void TPlan::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
       }
     }
   } else {
-    if (!column && days_->scaleKind == 1 && Y > H / 2 && Y < H && popups_[PopupDaysIndex]) {
+    if (!column && days_->scaleKind == 1 && Y > kHeaderHeight / 2 && Y < kHeaderHeight && popups_[PopupDaysIndex]) {
       planMenuDay = xToDay(X);
       showPopup(PopupDaysIndex, X, Y, false);
     }
@@ -212,14 +212,14 @@ void TPlan::MouseMove(TShiftState Shift, int X, int Y) {
       }
       if (linkButtons_.hitTest(X, Y)) {
         Cursor = crHandPoint;
-      } else if (column && Y < H) {
+      } else if (column && Y < kHeaderHeight) {
         const bool edge = (std::abs(X - column->left) < 8 && column->GetIndex() > 0) ||
                           std::abs(X - (column->left + column->Width)) < 8;
         Cursor = edge ? crHSplit : crDefault;
       } else if (!column && row) {
         const TEdgeHit hit = workEdgeAt(row, X, emSelected);
         Cursor = hit == ehStart || hit == ehEnd ? crHandPoint : hit == ehInside ? crSizeWE : crDefault;
-      } else if (!column && !row && Y > H / 2 && Y < H) {
+      } else if (!column && !row && Y > kHeaderHeight / 2 && Y < kHeaderHeight) {
         drag_.state = dsDayHover;
         Cursor = crHandPoint;
         MouseMove(Shift, X, Y);
@@ -248,7 +248,7 @@ void TPlan::MouseMove(TShiftState Shift, int X, int Y) {
       if (X > clientW_ - 70) autoScroll(false, 1, clientW_ - X);
       else if (X < gridWidth()) autoScroll(false, 0, X - gridWidth() + 70);
       else if (Y > clientH_ - 70) autoScroll(true, 1, clientH_ - Y);
-      else if (Y < H) autoScroll(true, 0, Y - H + 70);
+      else if (Y < kHeaderHeight) autoScroll(true, 0, Y - kHeaderHeight + 70);
       else {
         stopAutoScroll();
         invalidateRect(inflated(sx, sy, dayToX(drag_.curDay), rowToY(drag_.curRow) + R / 2, 5));
@@ -278,14 +278,14 @@ void TPlan::MouseMove(TShiftState Shift, int X, int Y) {
       }
       break;
     case dsDayHover:
-      if (X > gridWidth() + days_->chartMargin && Y > H / 2 && Y < H) {
+      if (X > gridWidth() + days_->chartMargin && Y > kHeaderHeight / 2 && Y < kHeaderHeight) {
         drag_.hoverDay = xToDay(X);
         drag_.calloutText = numberedScale ? dayNumberLabel(drag_.hoverDay) : weekLabel(drag_.hoverDay);
         drag_.calloutColor = clWhite;
       } else {
         drag_.state = dsNone;
       }
-      invalidateRect(TRect(gridWidth(), 0, clientW_, H));
+      invalidateRect(TRect(gridWidth(), 0, clientW_, kHeaderHeight));
       break;
     case dsPanning: {
       const int a = xToDay(drag_.press.X), b = xToDay(X);
@@ -534,7 +534,7 @@ void TPlan::stopAutoScroll() {
 void TPlan::timerTick(TObject*) {
   drag_.curDay = xToDay(drag_.last.X + days_->pixelsPerUnit / 2);
   drag_.curRow = yToRowIndex(drag_.last.Y);
-  TRange& r = timerRows_ ? static_cast<TRange&>(rows_->range) : static_cast<TRange&>(*days_);
+  TScrollRange& r = timerRows_ ? static_cast<TScrollRange&>(rows_->range) : static_cast<TScrollRange&>(*days_);
   r.scroll(timerCode_ == 0 ? SB_LINEUP : SB_LINEDOWN, 0);
 }
 
@@ -698,10 +698,10 @@ void TPlan::hideCellHint() {
 void TPlan::paintDragFeedback(TCanvas* c) {
   const int R = rows_->rowHeight, G = gridWidth();
   HDC dc = c->Handle;
-  const int bottom = H + (rows_->range.last - rows_->range.first) * R;
+  const int bottom = kHeaderHeight + (rows_->range.last - rows_->range.first) * R;
   switch (drag_.state) {
     case dsLink: {
-      TClipRect clip(dc, TRect(G, H, clientW_, clientH_));
+      TClipRect clip(dc, TRect(G, kHeaderHeight, clientW_, clientH_));
       const int x0 = dayToX(drag_.startDay), y0 = rowToY(drag_.startRow) + R / 2;
       const int y1 = rowToY(drag_.curRow) + R / 2, x1 = dayToX(drag_.curDay);
       c->Pen->Style = psSolid;
@@ -720,7 +720,7 @@ void TPlan::paintDragFeedback(TCanvas* c) {
     }
     case dsMove: {
       if (drag_.offset == 0 || !selWork_ || selWork_->isInverted()) break;
-      TClipRect clip(dc, TRect(G, H, clientW_, clientH_));
+      TClipRect clip(dc, TRect(G, kHeaderHeight, clientW_, clientH_));
       const TRect b = workRect(*selWork_, drag_.offset);
       TRect tr = b;
       c->Pen->Color = clBlack;

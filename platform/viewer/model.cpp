@@ -57,16 +57,16 @@ void Model::reindex() {
 
 namespace {
 
-using json::Value;
+using JsonValue = json::Value;
 using W = std::u16string;
 
-W wide(const std::string& s) { return winsim::utf8ToUtf16(s); }
+W wideText(const std::string& s) { return winsim::utf8ToUtf16(s); }
 
 // Optional text member.
-W text(const Value& obj, const char* key) {
-  const Value* v = obj.find(key);
+W text(const JsonValue& obj, const char* key) {
+  const JsonValue* v = obj.find(key);
   if (!v || v->isNull()) return W();
-  return wide(v->str(key));
+  return wideText(v->str(key));
 }
 
 lumora::Value textValue(const W& s) {
@@ -76,7 +76,7 @@ lumora::Value textValue(const W& s) {
   return v;
 }
 
-void onlyKeys(const Value& obj, const char* what, std::initializer_list<const char*> keys) {
+void onlyKeys(const JsonValue& obj, const char* what, std::initializer_list<const char*> keys) {
   for (const auto& m : obj.members(what)) {
     bool known = false;
     for (const char* k : keys) known = known || m.first == k;
@@ -84,30 +84,30 @@ void onlyKeys(const Value& obj, const char* what, std::initializer_list<const ch
   }
 }
 
-const Value& required(const Value& obj, const char* key, const std::string& what) {
-  const Value* v = obj.find(key);
+const JsonValue& required(const JsonValue& obj, const char* key, const std::string& what) {
+  const JsonValue* v = obj.find(key);
   if (!v) throw json::Error(obj.line(), what + ": \"" + key + "\" is missing");
   return *v;
 }
 
-std::uint32_t colour(const Value& v) {
+std::uint32_t colour(const JsonValue& v) {
   const std::string& s = v.str("color");
   if (s.size() != 7 || s[0] != '#' || s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
     throw json::Error(v.line(), "color must be written #rrggbb, not \"" + s + "\"");
   return static_cast<std::uint32_t>(std::stoul(s.substr(1), nullptr, 16));
 }
 
-void readVector(const Value& v, const char* what, double out[3]) {
+void readVector(const JsonValue& v, const char* what, double out[3]) {
   const auto& a = v.array(what);
   if (a.size() != 3) throw json::Error(v.line(), std::string(what) + " must hold three numbers");
   for (int i = 0; i < 3; ++i) out[i] = a[i].number(what);
 }
 
-lumora::Value propertyValue(const Value& p, const std::string& what) {
+lumora::Value propertyValue(const JsonValue& p, const std::string& what) {
   lumora::Value out;
   std::string type = "text";
-  if (const Value* t = p.find("type")) type = t->str("type");
-  const Value* v = p.find("value");
+  if (const JsonValue* t = p.find("type")) type = t->str("type");
+  const JsonValue* v = p.find("value");
   if (type == "none") {
     out.type = lumora::Value::None;
     if (v && !v->isNull()) throw json::Error(v->line(), what + ": a property of type none has no value");
@@ -115,7 +115,7 @@ lumora::Value propertyValue(const Value& p, const std::string& what) {
     if (!v) throw json::Error(p.line(), what + ": \"value\" is missing");
     if (type == "text") {
       out.type = lumora::Value::Text;
-      out.text = wide(v->str("value"));
+      out.text = wideText(v->str("value"));
     } else if (type == "real") {
       out.type = lumora::Value::Real;
       out.number = v->number("value");
@@ -134,15 +134,15 @@ lumora::Value propertyValue(const Value& p, const std::string& what) {
                         what + ": type must be text, real, integer, boolean or none, not \"" + type + "\"");
     }
   }
-  if (const Value* u = p.find("unit"); u && !u->isNull()) {
+  if (const JsonValue* u = p.find("unit"); u && !u->isNull()) {
     out.hasUnit = true;
     out.unit = u->str("unit");
   }
   return out;
 }
 
-void readCollections(const Value& root, const char* key, std::vector<Collection>& out, std::set<ObjectId>& ids) {
-  const Value* list = root.find(key);
+void readCollections(const JsonValue& root, const char* key, std::vector<Collection>& out, std::set<ObjectId>& ids) {
+  const JsonValue* list = root.find(key);
   if (!list) return;
   for (const auto& c : list->array(key)) {
     std::string what = std::string(key) + " entry";
@@ -154,22 +154,22 @@ void readCollections(const Value& root, const char* key, std::vector<Collection>
     col.name = text(c, "name");
     col.description = text(c, "description");
     col.objectType = text(c, "objectType");
-    if (const Value* m = c.find("objects"))
+    if (const JsonValue* m = c.find("objects"))
       for (const auto& id : m->array("objects")) col.members.push_back(id.unsignedInt("object id"));
     out.push_back(std::move(col));
   }
 }
 
-Model parse(const Value& root) {
+Model parse(const JsonValue& root) {
   Model model;
   onlyKeys(root, "the model", {"format", "name", "classifications", "objects", "layers", "systems", "groups", "zones"});
-  if (const Value* f = root.find("format"); f && f->str("format") != "lumora-model")
+  if (const JsonValue* f = root.find("format"); f && f->str("format") != "lumora-model")
     throw json::Error(f->line(), "format must be \"lumora-model\"");
   model.name = text(root, "name");
 
   int nextHandle = 1;
   std::map<std::string, int> refByKey;
-  if (const Value* cl = root.find("classifications")) {
+  if (const JsonValue* cl = root.find("classifications")) {
     for (const auto& c : cl->array("classifications")) {
       onlyKeys(c, "classification", {"id", "name", "edition", "source", "references"});
       ClassificationEntry e;
@@ -179,7 +179,7 @@ Model parse(const Value& root) {
       e.edition = text(c, "edition");
       e.source = text(c, "source");
       model.classifications.push_back(e);
-      if (const Value* refs = c.find("references")) {
+      if (const JsonValue* refs = c.find("references")) {
         for (const auto& r : refs->array("references")) {
           onlyKeys(r, "classification reference", {"id", "identification", "name", "location", "parent"});
           ReferenceEntry re;
@@ -192,7 +192,7 @@ Model parse(const Value& root) {
           re.name = text(r, "name");
           re.location = text(r, "location");
           re.parent = e.handle;
-          if (const Value* p = r.find("parent"); p && !p->isNull()) {
+          if (const JsonValue* p = r.find("parent"); p && !p->isNull()) {
             auto it = refByKey.find(p->str("parent"));
             if (it == refByKey.end())
               throw json::Error(p->line(), "parent \"" + p->str("parent") + "\" is not a reference declared before \"" + re.key + "\"");
@@ -205,7 +205,7 @@ Model parse(const Value& root) {
   }
 
   std::set<ObjectId> ids;
-  const Value& objs = required(root, "objects", "the model");
+  const JsonValue& objs = required(root, "objects", "the model");
   for (const auto& o : objs.array("objects")) {
     onlyKeys(o, "object", {"id", "parent", "kind", "entity", "name", "description", "guid", "link", "propertySets",
                            "materials", "classificationReferences", "volume", "box", "geometry", "color", "visible"});
@@ -217,11 +217,11 @@ Model parse(const Value& root) {
       throw json::Error(o.line(), what + ": ids 0 and 1 are the viewer's (1 is the whole model)");
     if (!ids.insert(ob.id).second) throw json::Error(o.line(), what + ": id is used twice");
     ob.parentLine = o.line();
-    if (const Value* p = o.find("parent"); p && !p->isNull()) {
+    if (const JsonValue* p = o.find("parent"); p && !p->isNull()) {
       ob.parent = p->unsignedInt("parent");
       ob.parentLine = p->line();
     }
-    if (const Value* k = o.find("kind")) {
+    if (const JsonValue* k = o.find("kind")) {
       const std::string& kind = k->str("kind");
       if (kind == "file") ob.kind = 1;
       else if (kind != "element") throw json::Error(k->line(), what + ": kind must be \"element\" or \"file\"");
@@ -238,17 +238,17 @@ Model parse(const Value& root) {
                                            Property{u"Description", textValue(ob.description), {}},
                                            Property{u"GUID", textValue(ob.guid), {}}},
                                           {}});
-    if (const Value* ps = o.find("propertySets")) {
+    if (const JsonValue* ps = o.find("propertySets")) {
       for (const auto& s : ps->array("propertySets")) {
         onlyKeys(s, "property set", {"name", "properties"});
         PropertySet set;
-        set.name = wide(required(s, "name", what + ": property set").str("name"));
+        set.name = wideText(required(s, "name", what + ": property set").str("name"));
         std::string swhat = what + ": set \"" + winsim::utf16ToUtf8(set.name) + "\"";
-        if (const Value* props = s.find("properties")) {
+        if (const JsonValue* props = s.find("properties")) {
           for (const auto& p : props->array("properties")) {
             onlyKeys(p, "property", {"name", "type", "value", "unit"});
             Property prop;
-            prop.name = wide(required(p, "name", swhat).str("name"));
+            prop.name = wideText(required(p, "name", swhat).str("name"));
             prop.value = propertyValue(p, swhat + ": property \"" + winsim::utf16ToUtf8(prop.name) + "\"");
             set.properties.push_back(std::move(prop));
           }
@@ -256,17 +256,17 @@ Model parse(const Value& root) {
         ob.propertySets.push_back(std::move(set));
       }
     }
-    if (const Value* ms = o.find("materials")) {
+    if (const JsonValue* ms = o.find("materials")) {
       for (const auto& m : ms->array("materials")) {
         onlyKeys(m, "material", {"name", "category", "thickness"});
         MaterialLayer layer;
-        layer.name = wide(required(m, "name", what + ": material").str("name"));
+        layer.name = wideText(required(m, "name", what + ": material").str("name"));
         layer.category = text(m, "category");
-        if (const Value* t = m.find("thickness")) layer.thickness = t->number("thickness");
+        if (const JsonValue* t = m.find("thickness")) layer.thickness = t->number("thickness");
         ob.materials.push_back(std::move(layer));
       }
     }
-    if (const Value* cr = o.find("classificationReferences")) {
+    if (const JsonValue* cr = o.find("classificationReferences")) {
       for (const auto& r : cr->array("classificationReferences")) {
         auto it = refByKey.find(r.str("classification reference"));
         if (it == refByKey.end())
@@ -274,7 +274,7 @@ Model parse(const Value& root) {
         ob.references.push_back(it->second);
       }
     }
-    if (const Value* b = o.find("box")) {
+    if (const JsonValue* b = o.find("box")) {
       onlyKeys(*b, "box", {"min", "max"});
       readVector(required(*b, "min", what + ": box"), "box min", ob.box.min);
       readVector(required(*b, "max", what + ": box"), "box max", ob.box.max);
@@ -282,14 +282,14 @@ Model parse(const Value& root) {
         if (ob.box.min[i] > ob.box.max[i]) throw json::Error(b->line(), what + ": box min lies above max");
       ob.hasBox = true;
     }
-    if (const Value* v = o.find("volume")) {
+    if (const JsonValue* v = o.find("volume")) {
       ob.volume = v->number("volume");
       if (ob.volume < 0) throw json::Error(v->line(), what + ": volume must not be negative");
     }
     ob.hasGeometry = ob.hasBox || o.find("volume");
-    if (const Value* g = o.find("geometry")) ob.hasGeometry = g->boolean("geometry");
-    if (const Value* c = o.find("color")) ob.color = colour(*c);
-    if (const Value* v = o.find("visible")) ob.visible = v->boolean("visible");
+    if (const JsonValue* g = o.find("geometry")) ob.hasGeometry = g->boolean("geometry");
+    if (const JsonValue* c = o.find("color")) ob.color = colour(*c);
+    if (const JsonValue* v = o.find("visible")) ob.visible = v->boolean("visible");
     model.objects.push_back(std::move(ob));
   }
   for (const auto& ob : model.objects)

@@ -1,11 +1,13 @@
 // The GDI stand-in's objects: tagged handles, bitmaps held in memory, regions as lists of
 // disjoint rectangles, and device-context state. Internal to platform/win.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "winbase.h"
 #include "wingdi.h"
 #include "winuser.h"
 
@@ -164,5 +166,15 @@ int textWidth(const LOGFONTW& lf, const char16_t* s, int n);
 void drawGlyphs(DC* d, const Target& t, const LOGFONTW& lf, int x, int y, const char16_t* s, int n,
                 const INT* dx, COLORREF color, const RECT* clip);
 const LOGFONTW& currentFont(const DC* d);
+
+inline bool emptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline RECT intersect(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+// Sets the thread's last error and answers false, as a failing GDI call does.
+inline bool fail(DWORD error) {
+  SetLastError(error);
+  return false;
+}
 
 }  // namespace gdi

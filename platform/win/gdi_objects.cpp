@@ -24,11 +24,6 @@ Registry& reg() {
   return r;
 }
 
-bool fail(DWORD error) {
-  SetLastError(error);
-  return false;
-}
-
 std::shared_ptr<Object> shared(Object* o) {
   auto it = reg().objects.find(o);
   return it == reg().objects.end() ? nullptr : it->second;
@@ -106,8 +101,6 @@ Stock& stock() {
 int regionKind(const std::vector<RECT>& r) {
   return r.empty() ? NULLREGION : r.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
-
-bool emptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 

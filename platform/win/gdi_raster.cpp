@@ -10,13 +10,6 @@
 
 namespace gdi {
 
-namespace {
-bool emptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-RECT intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-}  // namespace
-
 bool Target::visible(int x, int y) const {
   for (const RECT& r : clip)
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
@@ -227,11 +220,6 @@ void penLine(DC* d, const Target& t, POINT a, POINT b, bool includeLast) {
 using namespace gdi;
 
 namespace {
-
-bool fail(DWORD e) {
-  SetLastError(e);
-  return false;
-}
 
 // A shape given by a test of pixel centres over a device bounding box: interior in the brush,
 // the boundary ring (pixels inside with a 4-neighbour outside) in the pen.

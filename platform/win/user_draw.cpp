@@ -11,16 +11,6 @@ using namespace gdi;
 
 namespace {
 
-bool fail(DWORD e) {
-  SetLastError(e);
-  return false;
-}
-
-bool emptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-RECT intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
 
 void fillSolid(DC* d, const Target& t, const RECT& devRect, COLORREF c) {
   Brush b;

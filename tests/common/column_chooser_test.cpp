@@ -16,7 +16,7 @@
 
 namespace {
 
-const GRID_COLUMN kColumns[] = {
+const GRID_COLUMN kChooserColumns[] = {
     {"sel", u"", u"", 20, false},
     {"name", u"Name", u"", 80, false},
     {"qty", u"Quan\ntity", u"", 60, false},
@@ -33,7 +33,7 @@ class ColumnChooser : public GridTest {
     GridTest::SetUp();
     g = place<MX_column_grid>(400, 200);
     g->ScrollBars = ssNone;
-    g->init_grid(&init, kColumns);
+    g->init_grid(&init, kChooserColumns);
     g->OnColumnDialogClose = [this](TObject*) { ++closed; };
     g->SetFocus();
     vclsim::processMessages();
@@ -165,7 +165,7 @@ TEST_F(ColumnChooser, MovesExchangeGridColumnsButNeitherMoveNorPassTheFirst) {
 TEST_F(ColumnChooser, UncheckingTheAlignBoxLeavesNoAlignColumn) {
   INIT_GRID in = init;
   in.alignColId = 1;
-  g->init_grid(&in, kColumns);
+  g->init_grid(&in, kChooserColumns);
   ASSERT_EQ(g->getAlignColId(), 1);
   choose([&](Tdlg_cols* d) {
     EXPECT_TRUE(d->btn_dolicz->Enabled);
@@ -184,7 +184,7 @@ TEST_F(ColumnChooser, UncheckingTheAlignBoxLeavesNoAlignColumn) {
 TEST_F(ColumnChooser, TheAlignBoxNamesItsColumnOnOneLine) {
   INIT_GRID in = init;
   in.alignColId = 2;
-  g->init_grid(&in, kColumns);
+  g->init_grid(&in, kChooserColumns);
   choose([&](Tdlg_cols* d) {
     EXPECT_EQ(d->btn_dolicz->Caption.get(), UnicodeString(localizedText(loc::grid_calc_column)) + u" Quan tity");
   });

@@ -4,8 +4,6 @@
 #include "common/controls/combo_edit.h"
 #include "controls_fixture.h"
 
-inline void PrintTo(const UnicodeString& s, std::ostream* os) { *os << '"' << s.toUtf8() << '"'; }
-
 namespace {
 
 class ComboEdit : public ControlsTest {

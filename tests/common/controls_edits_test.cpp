@@ -9,8 +9,6 @@
 #include "common/controls/message_dialog.h"
 #include "controls_fixture.h"
 
-inline void PrintTo(const UnicodeString& s, std::ostream* os) { *os << '"' << s.toUtf8() << '"'; }
-
 namespace {
 
 class Edits : public ControlsTest {

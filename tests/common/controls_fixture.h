@@ -15,6 +15,9 @@
 #include "common/controls/buttons.h"
 #include "common/controls/form_bases.h"
 
+// Failing expectations show texts as texts.
+inline void PrintTo(const UnicodeString& s, std::ostream* os) { *os << '"' << s.toUtf8() << '"'; }
+
 class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -7,8 +7,6 @@
 #include "common/controls/multi_edit.h"
 #include "controls_fixture.h"
 
-inline void PrintTo(const UnicodeString& s, std::ostream* os) { *os << '"' << s.toUtf8() << '"'; }
-
 namespace {
 
 class MemoCombo : public ControlsTest {

@@ -174,7 +174,7 @@ TEST(CsvLine, OpenQuoteRules) {
   EXPECT_STREQ(t, "ab");
 }
 
-std::string text(const MxBuff& b) { return std::string(reinterpret_cast<const char*>(b.data), static_cast<std::size_t>(b.length)); }
+std::string bufferText(const MxBuff& b) { return std::string(reinterpret_cast<const char*>(b.data), static_cast<std::size_t>(b.length)); }
 
 TEST(Base64, EveryLengthModuloThree) {
   struct Case {
@@ -183,9 +183,9 @@ TEST(Base64, EveryLengthModuloThree) {
   for (const Case& c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg=="},
                         Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{std::string("\xFF\xFE\x00", 3), "//4A"}}) {
     std::unique_ptr<MxBuff> e(encodeBase64(c.bytes.data(), static_cast<int>(c.bytes.size())));
-    EXPECT_EQ(text(*e), c.encoded) << c.bytes;
+    EXPECT_EQ(bufferText(*e), c.encoded) << c.bytes;
     std::unique_ptr<MxBuff> d(decodeBase64(c.encoded.data(), static_cast<int>(c.encoded.size())));
-    EXPECT_EQ(text(*d), c.bytes) << c.encoded;
+    EXPECT_EQ(bufferText(*d), c.bytes) << c.encoded;
   }
 }
 
@@ -198,7 +198,7 @@ TEST(Base64, DecodeStops) {
   for (const Case& c : {Case{"Zm9v\nYmFy", 9, "foo"}, Case{"Zm9vYmFy", 4, "foo"}, Case{"Zm9vYm", 6, "foob"},
                         Case{"Zm9vY", 5, "foo"}, Case{"Zg==Zm9v", 8, "f"}, Case{"Zm#9v", 5, "f"}, Case{"Z", 1, ""}}) {
     std::unique_ptr<MxBuff> d(decodeBase64(c.encoded.data(), c.count));
-    EXPECT_EQ(text(*d), c.bytes) << c.encoded;
+    EXPECT_EQ(bufferText(*d), c.bytes) << c.encoded;
   }
   std::unique_ptr<MxBuff> none(decodeBase64(nullptr, 4));
   EXPECT_EQ(none->length, 0);

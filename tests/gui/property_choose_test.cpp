@@ -11,11 +11,11 @@
 
 namespace {
 
-using exporter::Property;
+using ReportProperty = exporter::Property;
 
-Property prop(exporter::ColumnType kind, const char16_t* name, const char16_t* set = u"",
+ReportProperty prop(exporter::ColumnType kind, const char16_t* name, const char16_t* set = u"",
               const char16_t* edition = u"", int index = 0) {
-  Property p;
+  ReportProperty p;
   p.kind = kind;
   p.name = name;
   p.set = set;
@@ -27,7 +27,7 @@ Property prop(exporter::ColumnType kind, const char16_t* name, const char16_t* s
 TEST(PropertyOrder, OrdersByKindThenByTheKindsKey) {
   using namespace exporter;
   struct Case {
-    Property a, b;
+    ReportProperty a, b;
     bool less, greater;
   } cases[] = {
       {prop(PropertyValue, u"Z"), prop(MaterialName, u"A"), true, false},
@@ -97,8 +97,8 @@ class Tree : public testing::Test {
     return s;
   }
   objects::PropertyMap available;
-  gui::Node root{Property()};
-  std::function<bool(const Property&, bool)> matches;
+  gui::Node root{ReportProperty()};
+  std::function<bool(const ReportProperty&, bool)> matches;
 };
 
 TEST_F(Tree, TakesTheProductsSetAndTheTwoElementNames) {
@@ -140,7 +140,7 @@ TEST_F(Tree, WithoutTakenPropertiesOnlyTheLinkIsLeft) {
 TEST_F(Tree, TheFilterTestsTheSetOnlyWhenSetsAreUsed) {
   add(u"Carbonet", u"CO2");
   add(u"Carbonet", u"Water");
-  matches = [](const Property& p, bool alsoSet) {
+  matches = [](const ReportProperty& p, bool alsoSet) {
     return p.name.str().find(u"Carb") != std::u16string::npos ||
            (alsoSet && p.set.str().find(u"Carb") != std::u16string::npos);
   };
@@ -169,7 +169,7 @@ TEST_F(Tree, GroupStatesFollowTheCheckedSet) {
   add(u"Carbonet", u"Water");
   build(gui::AddColumns, true);
   gui::Node* props = root.firstNode()->nextNode();
-  std::set<Property> checked;
+  std::set<ReportProperty> checked;
   EXPECT_EQ(gui::deriveCheckStates(root, checked), 0);
   checked.insert(props->firstNode()->property);
   EXPECT_EQ(gui::deriveCheckStates(root, checked), 2);
@@ -204,7 +204,7 @@ class Chooser : public FormsTest {
     p.value.text = value;
     available[objects::PropertyPair{set, name}] = p;
   }
-  void open(gui::ChooserMode mode, const Property& caller = Property()) {
+  void open(gui::ChooserMode mode, const ReportProperty& caller = ReportProperty()) {
     form = Construct<gui::TformPropertyChoose>(&plugin, &report, settings, mode, caller);
     report.availableProperties = available;
     form->buildTree();
@@ -433,7 +433,7 @@ TEST_F(Chooser, EveryNodeIsOneRowInTreeOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode == gui::AddColumns ? "adding columns" : "changing the set");
-    Property caller;
+    ReportProperty caller;
     caller.name = c.caller;
     open(c.mode, caller);
     std::vector<std::u16string> rows;
@@ -463,7 +463,7 @@ TEST_F(Chooser, OkNeedsALeafOrACheckedProperty) {
   EXPECT_EQ(form->ModalResult, mrNone);
   form->clickCheck(rowOf(u"Carbonet", u"Water"));
   EXPECT_TRUE(form->buttonOk->Enabled);
-  std::vector<Property> list{Property()};
+  std::vector<ReportProperty> list{ReportProperty()};
   form->collectChosen(list);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, u"Water");
@@ -492,7 +492,7 @@ TEST_F(Chooser, ChecksOfGroupsAndTheHeaderSurviveSortingAndHiddenChecksAreNotRet
   form->clickCheck(rowOf(u"Carbonet", u"CO2"));
   form->editFilter->Text = u"Wat";
   form->clickCheck(rowOf(u"Carbonet", u"Water"));
-  std::vector<Property> list;
+  std::vector<ReportProperty> list;
   form->collectChosen(list);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, u"Water");
@@ -557,9 +557,9 @@ TEST_F(Chooser, HeaderClicksSortByNameOrSetOnly) {
 
 TEST_F(Chooser, CancelLeavesTheListAndOkReturnsTheCurrentLeaf) {
   vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
-  std::vector<Property> list{Property()};
+  std::vector<ReportProperty> list{ReportProperty()};
   list[0].name = u"kept";
-  EXPECT_FALSE(gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, Property(), 0));
+  EXPECT_FALSE(gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, ReportProperty(), 0));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, u"kept");
 
@@ -573,7 +573,7 @@ TEST_F(Chooser, CancelLeavesTheListAndOkReturnsTheCurrentLeaf) {
     char16_t enter = VK_RETURN;
     d->gridKeyPress(enter);
   });
-  EXPECT_TRUE(gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, Property(), u'x'));
+  EXPECT_TRUE(gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, ReportProperty(), u'x'));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].kind, exporter::Link);
 }
@@ -581,7 +581,7 @@ TEST_F(Chooser, CancelLeavesTheListAndOkReturnsTheCurrentLeaf) {
 TEST_F(Chooser, ChangingTheSetShowsTheCallersRowBoldAndCurrent) {
   add(u" Element Specific", u"Name", u"W1");
   add(u"Pset_Wall", u"Name", u"W2");
-  Property caller;
+  ReportProperty caller;
   caller.name = u"Name";
   caller.set = u"Pset_Wall";
   open(gui::ChangePropertySet, caller);
@@ -612,7 +612,7 @@ TEST_F(Chooser, TheSetOptionRebuildsWithOneLeafPerNameAndHidesTheSetColumn) {
   EXPECT_TRUE(form->grid->getColHidden(gui::TformPropertyChoose::colSet));
   // The set of the chosen leaf is dropped.
   form->clickCheck(rowOf(u"Carbonet", u"Name"));
-  std::vector<Property> list;
+  std::vector<ReportProperty> list;
   form->collectChosen(list);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].set, u"");
@@ -657,7 +657,7 @@ TEST_F(Chooser, TheLinkEntryIsFilteredByItsNameAndReportColumnsAreHighlighted) {
 TEST_F(Chooser, ChooseSetRunsModallyAndReplacesTheProperty) {
   add(u" Element Specific", u"Name", u"W1");
   add(u"Pset_Wall", u"Name", u"W2");
-  Property caller;
+  ReportProperty caller;
   caller.name = u"Name";
   caller.set = u" Element Specific";
   const objects::PropertyMap* offered = &available;

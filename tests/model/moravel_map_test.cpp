@@ -14,11 +14,11 @@
 
 namespace {
 
-std::string streamText(TMemoryStream& s) {
+std::string mapText(TMemoryStream& s) {
   return std::string(static_cast<const char*>(s.GetMemory()), static_cast<std::size_t>(s.GetSize()));
 }
 
-void setText(TMemoryStream& s, const std::string& text) {
+void setMapText(TMemoryStream& s, const std::string& text) {
   s.Clear();
   s.WriteBuffer(text.data(), static_cast<int>(text.size()));
 }
@@ -149,7 +149,7 @@ TEST_F(MoravelMapTest, SaveAndLoadKeepIdsTitlesAndUserTexts) {
     ASSERT_TRUE(map.save(&s));
     FormatSettings = old;
   }
-  std::string xml = streamText(s);
+  std::string xml = mapText(s);
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(xml.c_str())) << xml;
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MoravelMap mapMoravelcount=\"2\">", 0), 0u) << xml;
@@ -200,7 +200,7 @@ TEST_F(MoravelMapTest, TextsWithControlCharactersReadBackAsTheyWere) {
   map.find(5)->kvtl = odd;
   TMemoryStream s;
   ASSERT_TRUE(map.save(&s));
-  const std::string xml = streamText(s);
+  const std::string xml = mapText(s);
   EXPECT_EQ(xml.find('\0'), std::string::npos);
   EXPECT_EQ(xml.find("&#1;"), std::string::npos) << xml;
   MoravelMap back;
@@ -231,7 +231,7 @@ TEST_F(MoravelMapTest, SavedFileIsByteForByteTheFormat) {
   FormatSettings.DecimalSeparator = u',';
   ASSERT_TRUE(map.save(&s));
   FormatSettings = old;
-  EXPECT_EQ(streamText(s),
+  EXPECT_EQ(mapText(s),
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
       R"(<MoravelMap mapMoravelcount="2">)"
       R"(<FirstParam OBJECT_ID="3"><SecondParam ExcelFileName="Z:\ref.xlsx" quantity="12.5" unit="1" elementIFC="IfcWall" classMoravel="MC-1" KVTL="KV-1" unicode="Pr_1" unitOfRef="m2" CO2reference="1E-7" H2Oreference="0.5" energyReference="120" budgetReference="-1234567.25"><Description>Wall</Description><userDefiniedColumn1>Supplier</userDefiniedColumn1><userDefiniedColumn2/><userDefiniedColumn3>Cód "1"</userDefiniedColumn3><userText1>A</userText1><userText2/><userText3>z</userText3></SecondParam></FirstParam>)"
@@ -244,12 +244,12 @@ TEST_F(MoravelMapTest, LoadOfAnOlderFileAndMalformedOnes) {
   MoravelMap m;
   m.titles[0] = u"kept";
   TMemoryStream s;
-  setText(s, "<MoravelMap mapMoravelcount='0'/>");
+  setMapText(s, "<MoravelMap mapMoravelcount='0'/>");
   m.load(&s);
   EXPECT_TRUE(m.entries.empty());
   EXPECT_EQ(m.titles[0], u"kept");
 
-  setText(s, "<MoravelMap mapMoravelcount='1'>\n <FirstParam OBJECT_ID='12'>\n  <SecondParam unitOfRef='m3' unit='263'>"
+  setMapText(s, "<MoravelMap mapMoravelcount='1'>\n <FirstParam OBJECT_ID='12'>\n  <SecondParam unitOfRef='m3' unit='263'>"
              "<Description>d</Description><a>T1</a><b>T2</b><c/></SecondParam></FirstParam></MoravelMap>");
   m.load(&s);
   ASSERT_NE(m.find(12), nullptr);
@@ -267,7 +267,7 @@ TEST_F(MoravelMapTest, LoadOfAnOlderFileAndMalformedOnes) {
       "<MoravelMap mapMoravelcount='x'/>",
   };
   for (const char* xml : bad) {
-    setText(s, xml);
+    setMapText(s, xml);
     EXPECT_THROW(m.load(&s), Exception) << xml;
   }
 }
@@ -284,7 +284,7 @@ TEST_F(MoravelMapTest, ADamagedEntryIsNamedAndTheOthersAreRead) {
   m.entries[5].userText1 = u"kept";
   m.entries[5].quantity = 1;
   TMemoryStream s;
-  setText(s, "<MoravelMap mapMoravelcount='7'>" + entry("5", "quantity='2'", "A") + entry("6", "quantity='nan'", "B") +
+  setMapText(s, "<MoravelMap mapMoravelcount='7'>" + entry("5", "quantity='2'", "A") + entry("6", "quantity='nan'", "B") +
                  entry("-7", "", "C") + entry(nullptr, "", "D") + entry("5", "quantity='9'", "E") +
                  entry("8", "quantity='3'", "F") + entry("18446744073709551616", "", "G") + "</MoravelMap>");
   try {

@@ -21,7 +21,7 @@ using testing_support::TempDir;
 
 namespace {
 
-UnicodeString winPath(const std::string& host) { return UnicodeString(winsim::toWindowsPath(host)); }
+UnicodeString windowsPath(const std::string& host) { return UnicodeString(winsim::toWindowsPath(host)); }
 
 // One part of a zip package, or "" when it has none.
 std::string zipPart(const std::string& file, const std::string& name) {
@@ -50,7 +50,7 @@ class XlsxWrite : public ::testing::Test {
   // Writes the workbook to a file and reads it back into `back`.
   void writeAndRead() {
     path = dir.file("out.xlsx");
-    xls.Filename = winPath(path);
+    xls.Filename = windowsPath(path);
     xls.Write();
     back.Filename = xls.Filename;
     back.Read();
@@ -164,7 +164,7 @@ TEST_F(XlsxWrite, AnyTextGivesAWellFormedPackageAndReadsBack) {
     s->MakeHyperlink(1, 0, u"https://example.com/\uFFFE\xD800", u"\uFFFF link\x01");
     if (!streamed) s->MergeCells(2, 0, 3, 1);
     path = dir.file(streamed ? "odd-streamed.xlsx" : "odd-shared.xlsx");
-    wb.Filename = winPath(path);
+    wb.Filename = windowsPath(path);
     wb.Write();
     const auto book = testing_support::readWorkbook(path);
     ASSERT_TRUE(book.is_object());
@@ -195,7 +195,7 @@ TEST_F(XlsxWrite, LibreOfficeOpensAWorkbookOfOddTexts) {
   sheet()->MakeHyperlink(0, 3, u"lumora://m?", u"");
   sheet()->SetAsString(1, 3, u"after");
   path = dir.file("odd.xlsx");
-  xls.Filename = winPath(path);
+  xls.Filename = windowsPath(path);
   xls.Write();
   const auto rows = testing_support::libreOfficeRows(path, dir.file("lo"));
   ASSERT_EQ(rows.size(), 4u);
@@ -230,7 +230,7 @@ TEST_F(XlsxWrite, CellsAreNamedAsASpreadsheetShowsThem) {
             "A cell holds at most 32767 characters; the text for C1 takes 35000 in the file, with the escapes of "
             "the characters XML cannot hold.");
   path = dir.file("limits.xlsx");
-  xls.Filename = winPath(path);
+  xls.Filename = windowsPath(path);
   xls.Write();
 }
 
@@ -261,7 +261,7 @@ TEST_F(XlsxWrite, FontsFaceSizeCharacterSetAndStyles) {
   s->SetCellStyle(5, 0, calibri);
   s->MakeHyperlink(6, 0, u"https://example.com/", u"link");
   path = dir.file("fonts.xlsx");
-  xls.Filename = winPath(path);
+  xls.Filename = windowsPath(path);
   xls.Write();
   const auto book = testing_support::readWorkbook(path);
   ASSERT_TRUE(book.is_object());
@@ -479,14 +479,14 @@ TEST_F(XlsxWrite, SheetNamesAWorkbookCannotHoldAreRefused) {
 TEST_F(XlsxWrite, AFailedWriteLeavesNoFileAndKeepsTheTarget) {
   sheet()->SetAsString(0, 0, u"new");
   // A folder that does not exist.
-  xls.Filename = winPath(dir.file("missing/out.xlsx"));
+  xls.Filename = windowsPath(dir.file("missing/out.xlsx"));
   EXPECT_THROW(xls.Write(), EFCreateError);
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
   // Two sheets of one name make the package fail: the old file stays as it was, nothing beside it.
   const std::string target = dir.file("kept.xlsx");
   { std::FILE* f = std::fopen(target.c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
   xls.Sheets.Add()->SetName(u"SHEET1");
-  xls.Filename = winPath(target);
+  xls.Filename = windowsPath(target);
   EXPECT_THROW(xls.Write(), EXLSReadWriteError);
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
@@ -503,7 +503,7 @@ TEST_F(XlsxWrite, AFullDiskIsAWriteErrorAndKeepsTheTarget) {
   for (int r = 0; r < 200; ++r) sheet()->SetAsString(0, r, UnicodeString(u"row ") + IntToStr(r));
   const std::string target = dir.file("full.xlsx");
   { std::FILE* f = std::fopen(target.c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
-  xls.Filename = winPath(target);
+  xls.Filename = windowsPath(target);
   EXPECT_EXIT(
       {
         testing_support::limitFileSize(2048);
@@ -540,7 +540,7 @@ class XlsxCopy : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(XlsxCopy, ReadSavedAndReadAgainGivesTheSameCells) {
   TXLSReadWriteII5 first;
-  first.Filename = winPath(std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/" + GetParam());
+  first.Filename = windowsPath(std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/" + GetParam());
   first.Read();
   TMemoryStream stream;
   first.SaveToStream(&stream);
