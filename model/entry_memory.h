@@ -40,8 +40,8 @@ class SlotPool {
   std::size_t taken_ = 0;
 };
 
-// The pool of the slots of this size, for the life of the process. Its free blocks go back when
-// the process ends (or the library is unloaded), or on release().
+// A new pool of slots of this size, for the life of the process (each allocator type asks once).
+// Its free blocks go back when the process ends (or the library is unloaded), or on release().
 SlotPool& poolFor(std::size_t slotSize);
 // release() on every pool.
 void releaseAll();
