@@ -13,13 +13,13 @@
 
 namespace {
 
-const char* const kNames[] = {"item", "count", "id", "when", "bits", "name", "price"};
-enum { tItem, tCount, tId, tWhen, tBits, tName, tPrice };
+const char* const kValueTags[] = {"item", "count", "id", "when", "bits", "name", "price"};
+enum { vItem, vCount, vId, vWhen, vBits, vName, vPrice };
 
 class XmlValues : public ::testing::Test {
  protected:
   Xml_Tree_Node* parse(const std::string& xml) {
-    tree = std::make_unique<Xml_Tree>(kNames, static_cast<int>(std::size(kNames)));
+    tree = std::make_unique<Xml_Tree>(kValueTags, static_cast<int>(std::size(kValueTags)));
     EXPECT_TRUE(xmlParseBuffer(tree.get(), xml.data(), static_cast<int>(xml.size())));
     return tree->root();
   }
@@ -33,26 +33,26 @@ TEST_F(XmlValues, TypedAttributesWithDefaults) {
     const char* what;
     double got, expected;
   };
-  for (const Case& c : {Case{"count", static_cast<double>(attrIntById(n, tCount, -1)), 42},
-                        Case{"missing count", static_cast<double>(attrIntById(n, tWhen, -1)), -1},
-                        Case{"not a number", static_cast<double>(attrIntById(n, tBits + 100, -5)), -5},
-                        Case{"price", attrDoubleById(n, tPrice, 0), 12.5}, Case{"price by name", attrDouble(n, "price", 0), 12.5},
+  for (const Case& c : {Case{"count", static_cast<double>(attrIntById(n, vCount, -1)), 42},
+                        Case{"missing count", static_cast<double>(attrIntById(n, vWhen, -1)), -1},
+                        Case{"not a number", static_cast<double>(attrIntById(n, vBits + 100, -5)), -5},
+                        Case{"price", attrDoubleById(n, vPrice, 0), 12.5}, Case{"price by name", attrDouble(n, "price", 0), 12.5},
                         Case{"missing price", attrDouble(n, "none", 3.5), 3.5}, Case{"text int", static_cast<double>(textAsInt(n)), 7},
                         Case{"text double", textAsDouble(n), 7}}) {
     EXPECT_EQ(c.got, c.expected) << c.what;
   }
-  EXPECT_EQ(attrHex64ById(n, tId), 0x1A2B3C4D5Eull);
+  EXPECT_EQ(attrHex64ById(n, vId), 0x1A2B3C4D5Eull);
   EXPECT_EQ(attrHex64(n, "id"), 0x1A2B3C4D5Eull);
   EXPECT_EQ(attrHex64(n, "none"), 0u);
   EXPECT_EQ(attributeCount(n), 5);
-  EXPECT_STREQ(attributeValueById(n, tCount), "42");
-  EXPECT_EQ(attributeValueById(n, tWhen), nullptr);
+  EXPECT_STREQ(attributeValueById(n, vCount), "42");
+  EXPECT_EQ(attributeValueById(n, vWhen), nullptr);
   std::uint8_t bits[4] = {9, 9, 9, 9};
-  attrBitsById(n, tBits, bits, bits + 3);
+  attrBitsById(n, vBits, bits, bits + 3);
   EXPECT_EQ(std::string(bits, bits + 4), std::string("\1\0\1\1", 4));
   EXPECT_STREQ(bitsToText(bits, bits + 3), "1011");
   std::uint8_t untouched[2] = {7, 7};
-  attrBitsById(n, tWhen, untouched, untouched + 1);
+  attrBitsById(n, vWhen, untouched, untouched + 1);
   EXPECT_EQ(untouched[0], 7);
   EXPECT_TRUE(isTrueText("true"));
   EXPECT_FALSE(isTrueText("True"));
@@ -88,30 +88,30 @@ TEST_F(XmlValues, Dates) {
                         Case{"2023-07-15 12:30:00.", today}, Case{"bad", today}}) {
     Xml_Tree_Node* n = parse(std::string("<item when=\"") + c.text + "\"/>");
     TDateTime d;
-    attrDateById(d, n, tWhen);
+    attrDateById(d, n, vWhen);
     EXPECT_NEAR(static_cast<double>(d), c.expected, 1e-9) << c.text;
   }
   Xml_Tree_Node* n = parse("<item/>");
   TDateTime d;
-  attrDateById(d, n, tWhen);
+  attrDateById(d, n, vWhen);
   EXPECT_EQ(static_cast<double>(d), today);
 }
 
 TEST_F(XmlValues, Utf8Attributes) {
   setXmlEncoding(0);  // attribute values are kept as stored
   Xml_Tree_Node* n = parse("<item name=\"\xC5\xBC\xC3\xB3\xC5\x82w\" id=\"\xC4\x85\"/>");
-  char* copy = attrNewFromUtf8ById(n, tName);
+  char* copy = attrNewFromUtf8ById(n, vName);
   EXPECT_STREQ(copy, "\xBF\xF3\xB3w");
   std::free(copy);
   EXPECT_STREQ(attrFromUtf8(n, "id"), "\xB9");
   EXPECT_EQ(attrFromUtf8(n, "none"), nullptr);
-  EXPECT_EQ(attrNewById(n, tWhen), nullptr);
+  EXPECT_EQ(attrNewById(n, vWhen), nullptr);
   char* crlf = withCrlf("a\r\nb\nc");
   EXPECT_STREQ(crlf, "a\r\nb\r\nc");
   std::free(crlf);
   MxStr s;
   s.assign("kept");
-  assignAttrUtf8Crlf(s, n, tWhen);
+  assignAttrUtf8Crlf(s, n, vWhen);
   EXPECT_STREQ(s.c_str(), "kept");
   assignFromUtf8Crlf(s, "\xC5\x9B\nx");
   EXPECT_STREQ(s.c_str(), "\x9C\r\nx");

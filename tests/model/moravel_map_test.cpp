@@ -436,7 +436,7 @@ TEST(MoravelMapMemoryTest, ALoadFillsWhatGoneEntriesLeftAndReleaseGivesItBack) {
     EXPECT_EQ(entry_memory::heldBytes(), held);
     TMemoryStream again;
     back.save(&again);
-    EXPECT_EQ(streamText(again), streamText(saved));
+    EXPECT_EQ(mapText(again), mapText(saved));
   }
   MoravelMap::releaseMemory();
   EXPECT_EQ(entry_memory::heldBytes(), before);
