@@ -14,7 +14,7 @@ namespace MX {
 
 namespace {
 constexpr int H = TColumns::headerHeight;
-int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int dayFloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 UnicodeString text(int row) { return UnicodeString(localizedText(row)); }
 UnicodeString fmt(int row, int n) { return Format(text(row), {static_cast<long long>(n)}); }
 int wholeMonths(int days) { return static_cast<int>(std::floor(days / 30.4375)); }
@@ -38,7 +38,7 @@ UnicodeString TPlan::weekLabel(int d) const {
   if (numberedScale) {
     unsigned short y, m, dd;
     const int w = calendarDate(0, y, m, dd) ? (DayOfWeek(TDateTime(static_cast<double>(startDate))) + 5) % 7 + 1 : 1;
-    const int n = floorDiv(d + w - 1, 7) + 1;
+    const int n = dayFloorDiv(d + w - 1, 7) + 1;
     if (P < 10) return IntToStr(n);
     return fmt(P <= 13 ? loc::schedule_week_no_short : loc::schedule_week_no_long, n);
   }

@@ -23,7 +23,7 @@ constexpr const char* kEventNames[kEventCount] = {
     "on_tab_sheet_placement", "on_tab_sheet_change", "on_plugin_message", "on_property_change",
     "on_object_list_changed", "on_model_load", "on_save_lmf"};
 
-std::string utf8(const std::u16string& s) { return winsim::utf16ToUtf8(s); }
+std::string narrowUtf8(const std::u16string& s) { return winsim::utf16ToUtf8(s); }
 
 // The objects a tab sheet's client window stands for: one number per sheet, never dereferenced.
 // A window of the viewer: the main window (top-level) or a child of it; made again when the
@@ -430,7 +430,7 @@ void Viewer::firePluginMessage(const std::u16string& sender, const std::u16strin
     callPlugin(folderOf(r.pluginId) + ": on_plugin_message callback",
                [&] { answer = reinterpret_cast<PluginMessageCallback>(r.callback)(sender.c_str(), &rec); });
     log(Call{"on_plugin_message", r.pluginId,
-             "sender=\"" + utf8(sender) + "\", text=\"" + utf8(text) + "\", id=" + std::to_string(id),
+             "sender=\"" + narrowUtf8(sender) + "\", text=\"" + narrowUtf8(text) + "\", id=" + std::to_string(id),
              std::to_string(answer), true});
   }
 }
@@ -488,7 +488,7 @@ void Viewer::click(int buttonId) {
   if (!b) throw Error("no button " + std::to_string(buttonId));
   EventCallback cb = b->click;
   int pid = b->pluginId;
-  std::string caption = utf8(b->caption);
+  std::string caption = narrowUtf8(b->caption);
   clickedButton_ = buttonId;
   log(Call{"click", pid, "button=" + std::to_string(buttonId) + " \"" + caption + "\"", "", true});
   if (cb) callPlugin(folderOf(pid) + ": click callback of \"" + caption + "\"", [&] { cb(); });
@@ -499,8 +499,8 @@ void Viewer::clickButton(const std::u16string& caption) {
   std::vector<int> found;
   for (const auto& b : buttons_)
     if (b.caption == caption) found.push_back(b.id);
-  if (found.empty()) throw Error("no button is captioned \"" + utf8(caption) + "\"");
-  if (found.size() > 1) throw Error("several buttons are captioned \"" + utf8(caption) + "\"");
+  if (found.empty()) throw Error("no button is captioned \"" + narrowUtf8(caption) + "\"");
+  if (found.size() > 1) throw Error("several buttons are captioned \"" + narrowUtf8(caption) + "\"");
   click(found[0]);
 }
 
@@ -519,7 +519,7 @@ void Viewer::clickContextButton(const std::u16string& caption) {
       click(id);
       return;
     }
-  throw Error("the context menu has no button captioned \"" + utf8(caption) + "\"");
+  throw Error("the context menu has no button captioned \"" + narrowUtf8(caption) + "\"");
 }
 
 int Viewer::createTabSheet(int pluginId, const std::u16string& caption) {
@@ -548,7 +548,7 @@ void Viewer::activateTab(const std::u16string& caption) {
       activateTabSheet(t.id, true);
       return;
     }
-  throw Error("no tab sheet is captioned \"" + utf8(caption) + "\"");
+  throw Error("no tab sheet is captioned \"" + narrowUtf8(caption) + "\"");
 }
 
 // --- texts ---
