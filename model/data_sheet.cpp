@@ -8,11 +8,12 @@
 namespace {
 
 // Names of the file's elements and attributes, made once.
-const String kSheetRoot = u"DataSheet", kSheetPath = u"ExcelPath", kSheetCount = u"vecDataRowsCount", kSheetRows = u"DataRows",
-             kSheetRow = u"DataRow", kSheetElement = u"ElementIFC", kSheetClass = u"classMoravel", kSheetKvtl = u"KVTL",
-             kSheetUniclass = u"uniclass", kSheetUnitOfRef = u"unitOfRef", kSheetDescription = u"Description",
-             kSheetCo2 = u"environmentalImpactCO2", kSheetH2o = u"environmentalImpactH2O", kSheetEnergy = u"environmentalImpactEnergy",
-             kSheetBudget = u"budget";
+const String kSheetRoot = u"DataSheet", kSheetPath = u"ExcelPath", kSheetCount = u"vecDataRowsCount",
+             kSheetRows = u"DataRows", kSheetRow = u"DataRow", kSheetElement = u"ElementIFC",
+             kSheetClass = u"classMoravel", kSheetKvtl = u"KVTL", kSheetUniclass = u"uniclass",
+             kSheetUnitOfRef = u"unitOfRef", kSheetDescription = u"Description",
+             kSheetCo2 = u"environmentalImpactCO2", kSheetH2o = u"environmentalImpactH2O",
+             kSheetEnergy = u"environmentalImpactEnergy", kSheetBudget = u"budget";
 
 }  // namespace
 
