@@ -2,6 +2,7 @@
 // from the whole workbook (the cells read and the cells written) with libxlsxwriter.
 #include "xlsx_write.h"
 
+#include <fileapi.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +20,7 @@
 #include "XLSReadWriteII5.hpp"
 #include "xlsx_fonts.h"
 #include "xlsx_strings.h"
-#include "xlsx_zip.h"
+#include "xlsx_whole.h"
 
 namespace xlsx {
 
@@ -204,7 +204,8 @@ struct WriteAccess {
     return new TXLSWorksheet(name, std::make_shared<const StringPool>());
   }
   static void writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath);
-  static void writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSWorksheet& sheet);
+  // Answers the rows it handed to the writer.
+  static WrittenRows writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSWorksheet& sheet);
 };
 
 }  // namespace xlsx
@@ -626,71 +627,18 @@ void writeLink(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const WLink& link, l
   if (text.empty()) check(worksheet_write_blank(ws, r, c, f ? f : plain), "link");
 }
 
+// The component writes through a file stream, which the platform refuses for a file marked
+// read-only, whoever runs it: such a target is left as it is, its mark too.
+void refuseReadOnlyTarget(const UnicodeString& fileName) {
+  const DWORD a = GetFileAttributesW(fileName.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
+    throw PackageFailure{u"Access is denied", true};
+}
+
 // A file name beside the target that no other write uses.
 std::string tempNameBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   return path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-}
-
-bool endsWithText(const std::string& s, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
-// Whether every part of the written package came out whole. The writer puts each part in a
-// temporary file first and does not check those writes: a part that the disk took only in part
-// ends short (an XML part before its root's end tag, a PNG picture before its end chunk).
-bool packageWhole(const std::string& hostPath) {
-  std::unique_ptr<ZipArchive> zip;
-  try {
-    zip = ZipArchive::openFile(hostPath);
-  } catch (const PackageError&) {
-    return false;
-  }
-  constexpr std::size_t kTail = 64;
-  std::vector<char> buf(1u << 16);
-  for (const std::string& name : zip->names()) {
-    const bool xml = endsWithText(name, ".xml") || endsWithText(name, ".rels"), png = endsWithText(name, ".png");
-    if (!xml && !png) continue;
-    try {
-      ZipArchive::Entry entry(*zip, name);
-      std::string head, tail;
-      std::uint64_t size = 0;
-      for (std::size_t n; (n = entry.read(buf.data(), buf.size())) > 0;) {
-        if (head.size() < 4096) head.append(buf.data(), std::min(n, 4096 - head.size()));
-        tail.append(buf.data(), n);
-        if (tail.size() > kTail) tail.erase(0, tail.size() - kTail);
-        size += n;
-      }
-      entry.close();
-      if (png) {
-        if (tail.size() < 8 || tail.compare(tail.size() - 8, 8, "IEND\xAE\x42\x60\x82") != 0) return false;
-        continue;
-      }
-      while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back()))) tail.pop_back();
-      // The root element: the first start tag after the declaration and comments.
-      std::size_t at = 0;
-      while ((at = head.find('<', at)) != std::string::npos && (head.compare(at, 2, "<?") == 0 || head.compare(at, 2, "<!") == 0))
-        at = head.find('>', at) == std::string::npos ? std::string::npos : head.find('>', at) + 1;
-      if (at == std::string::npos) return false;
-      std::size_t end = at + 1;
-      while (end < head.size() && !std::isspace(static_cast<unsigned char>(head[end])) && head[end] != '>' && head[end] != '/')
-        ++end;
-      const std::string root = head.substr(at + 1, end - at - 1);
-      const std::size_t close = head.find('>', end);
-      if (root.empty() || close == std::string::npos) return false;
-      if (head[close - 1] == '/') {
-        // An empty root: nothing may follow it.
-        if (size > head.size() ? true : head.find_first_not_of(" \t\r\n", close + 1) != std::string::npos) return false;
-        continue;
-      }
-      const std::string endTag = "</" + root + ">";
-      if (tail.size() < endTag.size() || tail.compare(tail.size() - endTag.size(), endTag.size(), endTag) != 0) return false;
-    } catch (const PackageError&) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -714,7 +662,7 @@ bool hasMultiRowMerge(const SheetWrites& w) {
 
 }  // namespace
 
-void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSWorksheet& sheet) {
+WrittenRows WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSWorksheet& sheet) {
   static const SheetWrites kNothing;
   const SheetWrites& w = sheet.writes_ ? *sheet.writes_ : kNothing;
   lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.Name().toUtf8().c_str());
@@ -760,6 +708,16 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
   const std::size_t lastWritten = w.rows.size();
   std::vector<OutCell> out;
   std::string scratch;
+  // The rows the writer takes: it leaves out a text cell that is empty and has no format.
+  WrittenRows used;
+  auto use = [&used](std::size_t first, std::size_t last) {
+    if (used.size() <= last) used.resize(last + 1);
+    for (std::size_t k = first; k <= last; ++k) used[k] = true;
+  };
+  auto writeText = [&](lxw_row_t r, lxw_col_t col, const std::string& text, lxw_format* f) {
+    check(worksheet_write_string(ws, r, col, text.c_str(), f), "text cell");
+    if (f || !text.empty()) use(r, r);
+  };
   for (std::uint32_t r = 0;; ++r) {
     // The next row that holds anything: read, written, merged or linked.
     while (ri < readRows.size() && readRows[ri].row < r) ++ri;
@@ -782,6 +740,7 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
       const std::uint32_t px = row->heightPixels >= 0 ? static_cast<std::uint32_t>(row->heightPixels)
                                                       : static_cast<std::uint32_t>(TXLSWorksheet::kDefaultRowPixels);
       check(worksheet_set_row_pixels_opt(ws, r, px, nullptr, &o), "row");
+      use(r, r);
     }
     for (; mi < merges.size() && static_cast<std::uint32_t>(merges[mi]->row1) == r; ++mi) {
       const WMerge& m = *merges[mi];
@@ -789,6 +748,7 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
       check(worksheet_merge_range(ws, r, static_cast<lxw_col_t>(m.col1), static_cast<lxw_row_t>(m.row2),
                                   static_cast<lxw_col_t>(m.col2), "", first ? format(first->style) : plain),
             "merged cells");
+      use(r, static_cast<std::size_t>(m.row2));
     }
     // The row's cells in ascending columns, written cells over read ones.
     out.clear();
@@ -817,16 +777,26 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
         if (link) {
           scratch.assign(wc.type == WCell::Text ? w.text(wc.text) : std::string_view(link->text));
           writeLink(ws, r, col, *link, f, plain, scratch);
+          use(r, r);
           continue;
         }
         switch (wc.type) {
           case WCell::Text:
             scratch.assign(w.text(wc.text));
-            check(worksheet_write_string(ws, r, col, scratch.c_str(), f), "text cell");
+            writeText(r, col, scratch, f);
             break;
-          case WCell::Number: check(worksheet_write_number(ws, r, col, writableNumber(wc.number), f), "number cell"); break;
-          case WCell::Boolean: check(worksheet_write_boolean(ws, r, col, wc.boolean, f), "boolean cell"); break;
-          case WCell::Blank: check(worksheet_write_blank(ws, r, col, f ? f : plain), "blank cell"); break;
+          case WCell::Number:
+            check(worksheet_write_number(ws, r, col, writableNumber(wc.number), f), "number cell");
+            use(r, r);
+            break;
+          case WCell::Boolean:
+            check(worksheet_write_boolean(ws, r, col, wc.boolean, f), "boolean cell");
+            use(r, r);
+            break;
+          case WCell::Blank:
+            check(worksheet_write_blank(ws, r, col, f ? f : plain), "blank cell");
+            use(r, r);
+            break;
         }
       } else {
         const xlsx::Cell& rc = *c.read;
@@ -834,11 +804,21 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
           case xctString:
           case xctError:
             scratch = fileText(sheet.strings_->text(rc.text()));
-            if (link) writeLink(ws, r, col, *link, nullptr, plain, scratch);
-            else check(worksheet_write_string(ws, r, col, scratch.c_str(), nullptr), "text cell");
+            if (link) {
+              writeLink(ws, r, col, *link, nullptr, plain, scratch);
+              use(r, r);
+            } else {
+              writeText(r, col, scratch, nullptr);
+            }
             break;
-          case xctFloat: check(worksheet_write_number(ws, r, col, writableNumber(rc.number()), nullptr), "number cell"); break;
-          case xctBoolean: check(worksheet_write_boolean(ws, r, col, rc.boolean(), nullptr), "boolean cell"); break;
+          case xctFloat:
+            check(worksheet_write_number(ws, r, col, writableNumber(rc.number()), nullptr), "number cell");
+            use(r, r);
+            break;
+          case xctBoolean:
+            check(worksheet_write_boolean(ws, r, col, rc.boolean(), nullptr), "boolean cell");
+            use(r, r);
+            break;
           default: break;
         }
       }
@@ -847,8 +827,10 @@ void WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSW
     for (; li < links.size() && links[li]->row == r; ++li) {
       if (std::any_of(out.begin(), out.end(), [&](const OutCell& c) { return c.col == links[li]->col; })) continue;
       writeLink(ws, r, links[li]->col, *links[li], nullptr, plain, links[li]->text);
+      use(r, r);
     }
   }
+  return used;
 }
 
 void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath) {
@@ -864,9 +846,10 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   lxw_workbook* wb = workbook_new_opt(hostPath.c_str(), &options);
   if (!wb) throw std::bad_alloc();
   FormatCache formats(wb);
+  std::vector<WrittenRows> rows;
   try {
     if (xls.Sheets.list_.empty()) throw PackageFailure{u"a workbook needs at least one worksheet"};
-    for (const auto& s : xls.Sheets.list_) writeSheet(wb, formats, *s);
+    for (const auto& s : xls.Sheets.list_) rows.push_back(writeSheet(wb, formats, *s));
   } catch (...) {
     workbook_close(wb);
     std::remove(hostPath.c_str());
@@ -887,8 +870,10 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
     std::remove(hostPath.c_str());
     throw PackageFailure{UnicodeString::fromUtf8(error)};
   }
-  // A part cut short can only be a write the disk did not take whole.
-  if (!packageWhole(hostPath)) {
+  // A part that lost anything, at its end or in its middle, can only be a write the disk did not
+  // take whole.
+  std::string fault;
+  if (!packageWhole(hostPath, rows, fault)) {
     std::remove(hostPath.c_str());
     throw PackageFailure{u"There is not enough space on the disk", false, true};
   }
@@ -901,7 +886,14 @@ void TXLSReadWriteII5::Write() {
   const std::string target = winsim::toHostPath(Filename.str());
   const std::string temp = xlsx::tempNameBeside(target);
   try {
+    xlsx::refuseReadOnlyTarget(Filename);
     WriteAccess::writePackage(*this, temp);
+    try {
+      xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
+    } catch (...) {
+      std::remove(temp.c_str());
+      throw;
+    }
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
       std::remove(temp.c_str());
       throw xlsx::PackageFailure{UnicodeString::fromUtf8(std::string("the file cannot be replaced: ") + std::strerror(errno)),

@@ -12,6 +12,7 @@
 #include "common/controls/message_dialog.h"
 #include "grid_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -422,6 +423,91 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
   g->ExportToCsv(dir.win("old.csv"));
   EXPECT_EQ(dir.get("old.csv").substr(0, 7), "\"Name\";");
   EXPECT_EQ(dir.get("old.csv").find("old contents"), std::string::npos);
+}
+
+// What python's zip reader says of a workbook: the uncompressed size of its first sheet part and
+// the rows openpyxl reads there ("size rows"); empty when either refuses the file.
+std::string sheetPartAndRows(const std::string& hostPath) {
+  const std::string cmd =
+      "/usr/bin/python3 -c 'import openpyxl, sys, zipfile\n"
+      "size = zipfile.ZipFile(sys.argv[1]).getinfo(\"xl/worksheets/sheet1.xml\").file_size\n"
+      "rows = sum(1 for r in openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0].iter_rows())\n"
+      "print(size, rows)' '" + hostPath + "' 2>/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return "";
+  char buf[128] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  if (::pclose(p) != 0) return "";
+  std::string out(buf, n);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Exported over a good workbook on a disk with room for the workbook but not for the writer's
+// sheet data twice (a tmpfs mounted for the test, scaled down from a 30,000-row grid on 13 and
+// 18 MB disks), and over a workbook marked read-only (also by root): the message comes and the
+// old file stays byte for byte, its mark too; nothing is left beside it.
+TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
+  INIT_GRID many{4, 2501, -1, 1, 1, "many", -1, false};
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row == 0) return;
+    if (c.colId == 0) c.text = IntToStr(c.row);
+    if (c.colId == 1) c.text = u"N0" + IntToStr(4000 + c.row) + u" outer wall, reinforced concrete";
+    if (c.colId == 2) {
+      c.text = u"1 234,5";
+      c.addTextFormat(DT_RIGHT);
+    }
+    if (c.colId == 3) c.text = u"Ściana zewnętrzna – żelbet C30/37";
+  };
+  g->init_grid(&many, kColumns);
+  vclsim::processMessages();
+  ASSERT_TRUE(g->ExportToXls(dir.win("good.xlsx")));
+  const std::string measured = sheetPartAndRows(dir.host("good.xlsx"));
+  ASSERT_EQ(measured.substr(measured.find(' ') + 1), "2501") << measured;
+  const std::size_t sheetXml = std::stoul(measured);
+  ASSERT_GT(sheetXml, 300000u);
+  const std::string old = dir.get("good.xlsx");
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  namespace fs = std::filesystem;
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const struct {
+    const char* what;
+    std::size_t disk;  // 0: the test's own folder
+    bool marked;
+  } cases[] = {
+      {"a disk of one and a half sheet parts", sheetXml * 3 / 2, false},
+      {"a disk of 1.9 sheet parts", sheetXml * 19 / 10, false},
+      {"a workbook marked read-only", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    std::unique_ptr<testing_support::SmallDisk> disk;
+    if (c.disk) {
+      disk = std::make_unique<testing_support::SmallDisk>(dir.path() / "disk", c.disk);
+      if (!disk->mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk->error();
+    }
+    const fs::path folder = disk ? disk->path() : dir.path() / "marked";
+    fs::create_directories(folder);
+    const std::string target = (folder / "parts.xlsx").string();
+    std::ofstream(target, std::ios::binary) << old;
+    if (c.marked) fs::permissions(target, readOnly);
+    EXPECT_FALSE(g->ExportToXls(winsim::toWindowsPath(target)));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], UnicodeString(localizedText(loc::grid_cant_write_file)).toUtf8());
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old) << "the old workbook byte for byte";
+    if (c.marked) {
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly) << "its mark too";
+    }
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename() != "parts.xlsx") beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>());
+  }
 }
 
 TEST_F(GridExport, TheSaveDialogChoosesTheFormatAndTheFileOpensOnlyAfterAWrite) {

@@ -14,8 +14,10 @@
 
 #include "support/file_size_limit.h"
 #include "support/read_workbook.h"
+#include "support/small_disk.h"
 #include "support/xlsx_package.h"
 #include "xlsx_fonts.h"
+#include "xlsx_whole.h"
 
 using testing_support::TempDir;
 
@@ -522,6 +524,173 @@ TEST_F(XlsxWrite, AFullDiskIsAWriteErrorAndKeepsTheTarget) {
         std::_Exit(code);
       },
       ::testing::ExitedWithCode(0), "full\\.xlsx.*There is not enough space on the disk");
+}
+
+// The rows of a workbook's first sheet as openpyxl reads them: their number and the first cell
+// of the last one, or -1 when it does not open the file.
+std::pair<int, std::string> openpyxlRows(const std::string& hostPath) {
+  const std::string cmd =
+      "/usr/bin/python3 -c 'import openpyxl, sys\n"
+      "rows = list(openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0].iter_rows(values_only=True))\n"
+      "print(len(rows), rows[-1][0] if rows else \"\")' '" + hostPath + "' 2>/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  if (::pclose(p) != 0 || n == 0) return {-1, ""};
+  std::string out(buf, n);
+  const std::size_t blank = out.find(' ');
+  if (blank == std::string::npos) return {-1, ""};
+  std::string last = out.substr(blank + 1);
+  while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+  return {std::atoi(out.c_str()), last};
+}
+
+// A report's rows: an element name, a long repeated text, a number and a text beyond ASCII.
+void fillReportRows(TXLSWorksheet& s, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%05d", r);
+    s.SetAsString(0, r, UnicodeString::fromUtf8(name));
+    s.SetAsString(1, r, u"Wall, outer leaf, 300 mm reinforced concrete C30/37");
+    s.SetAsFloat(2, r, 0.25 * r);
+    s.SetAsString(3, r, u"Ściana zewnętrzna – żelbet");
+  }
+}
+
+// A disk that has room for the workbook but not for the writer's sheet data twice (a tmpfs
+// mounted for the test, at sizes reckoned in the sheet part's size as in the field: 4.2 MB of
+// sheet XML, cut workbooks on 4.6 to 8.5 MB disks). The writer copies the rows from one of its
+// temporary files into another without checking the writes and frees the first before the end
+// tags, so the part loses its last rows and still ends well. At every size the save either fails
+// as a full disk with the old workbook kept byte for byte, or openpyxl reads every row.
+TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
+  constexpr int kRows = 5000;
+  fillReportRows(*sheet(), kRows);
+  const std::string good = dir.file("good.xlsx");
+  xls.Filename = windowsPath(good);
+  xls.Write();
+  const std::vector<std::uint8_t> old = testing_support::readFileBytes(good);
+  const double sheetXml = static_cast<double>(zipPart(good, "xl/worksheets/sheet1.xml").size());
+  ASSERT_GT(sheetXml, 800000.0);
+  const struct {
+    double ofSheetXml;  // the disk's size
+    bool fits;
+  } cases[] = {{0.4, false}, {1.15, false}, {1.5, false}, {1.9, false}, {2.7, true}};
+  for (const auto& c : cases) {
+    const auto bytes = static_cast<std::size_t>(c.ofSheetXml * sheetXml);
+    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    testing_support::SmallDisk disk(std::filesystem::path(dir.path()) / "disk", bytes);
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+    const std::string target = disk.host("report.xlsx");
+    testing_support::writeFileBytes(target, old);
+    ASSERT_EQ(testing_support::readFileBytes(target), old);
+    xls.Filename = windowsPath(target);
+    bool written = false;
+    try {
+      xls.Write();
+      written = true;
+    } catch (const EWriteError& e) {
+      EXPECT_NE(e.Message().str().find(u"not enough space on the disk"), std::u16string::npos) << e.Message().toUtf8();
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "another error: " << e.Message().toUtf8();
+    }
+    EXPECT_EQ(written, c.fits);
+    if (written) {
+      EXPECT_EQ(openpyxlRows(target), std::make_pair(kRows, std::string("N04999"))) << "every row";
+    } else {
+      EXPECT_TRUE(testing_support::readFileBytes(target) == old) << "the old workbook byte for byte";
+    }
+    EXPECT_TRUE(disk.othersThan("report.xlsx").empty()) << "nothing left beside it";
+  }
+}
+
+// A workbook marked read-only is not written over, also by root: the file error of a file that
+// cannot be made, the workbook and its mark as they were, nothing beside it.
+TEST_F(XlsxWrite, AReadOnlyTargetIsRefusedAndKeepsItsMark) {
+  sheet()->SetAsString(0, 0, u"new");
+  const std::string target = dir.file("marked.xlsx");
+  { std::FILE* f = std::fopen(target.c_str(), "wb"); std::fputs("the old workbook", f); std::fclose(f); }
+  namespace fs = std::filesystem;
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  xls.Filename = windowsPath(target);
+  try {
+    xls.Write();
+    ADD_FAILURE() << "a read-only workbook was replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(e.Message().str().find(u"marked.xlsx"), std::u16string::npos) << e.Message().toUtf8();
+  }
+  EXPECT_EQ(testing_support::readFileBytes(target).size(), 16u);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+  // Once the mark is taken off, the same write replaces it.
+  fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+  xls.Filename = windowsPath(target);
+  xls.Write();
+  back.Filename = xls.Filename;
+  back.Read();
+  EXPECT_EQ(back.Sheets[0]->AsString(0, 0), u"new");
+}
+
+// The check of a written package before it replaces the old file: a part cut in its middle is
+// found whether what follows the cut still ends well or not, and so is a sheet missing a row.
+TEST(XlsxWhole, APartCutInItsMiddleIsFound) {
+  TempDir dir;
+  std::string rows, cutInRow, cutAtRow, rowLeftOut;
+  for (int r = 1; r <= 40; ++r) {
+    const std::string n = std::to_string(r);
+    const std::string row = "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>N0" + n +
+                            "</t></is></c><c r=\"B" + n + "\"><v>" + n + ".5</v></c></row>";
+    rows += row;
+    if (r < 17) cutInRow += row, cutAtRow += row;
+    if (r == 17) cutInRow += row.substr(0, 46);  // "...<is><t>N0" and no more of the row
+    if (r != 23) rowLeftOut += row;
+  }
+  xlsx::WrittenRows written(40, true);
+  xlsx::WrittenRows withGaps(60, false);
+  for (int r = 0; r < 60; r += 3) withGaps[static_cast<std::size_t>(r)] = true;
+  std::string gapRows;
+  for (int r = 0; r < 60; r += 3)
+    gapRows += "<row r=\"" + std::to_string(r + 1) + "\"><c r=\"A" + std::to_string(r + 1) + "\"><v>1</v></c></row>";
+  const std::string styles = "<styleSheet><fonts count=\"1\"><font><sz val=\"11\"/></font></fonts><cellXfs count=\"1\"><xf/></cellXfs></styleSheet>";
+  const std::string png(reinterpret_cast<const char*>(kPng), sizeof kPng);
+  const struct {
+    const char* what;
+    std::string sheetData;
+    xlsx::WrittenRows rows;
+    std::string stylesPart;
+    std::string picture;
+    bool whole;
+  } cases[] = {
+      {"whole", "<sheetData>" + rows + "</sheetData>", written, styles, png, true},
+      {"rows at intervals, whole", "<sheetData>" + gapRows + "</sheetData>", withGaps, styles, png, true},
+      {"cut inside a row, end tags after it", "<sheetData>" + cutInRow + "</sheetData>", written, styles, png, false},
+      {"cut between rows, end tags after it", "<sheetData>" + cutAtRow + "</sheetData>", written, styles, png, false},
+      {"a row left out in the middle", "<sheetData>" + rowLeftOut + "</sheetData>", written, styles, png, false},
+      {"a row more than was written", "<sheetData>" + rows + "</sheetData>", xlsx::WrittenRows(39, true), styles, png, false},
+      {"no rows where rows were written", "<sheetData/>", written, styles, png, false},
+      {"the styles cut in their middle", "<sheetData>" + rows + "</sheetData>", written,
+       styles.substr(0, 40) + "</styleSheet>", png, false},
+      {"a picture cut in its middle", "<sheetData>" + rows + "</sheetData>", written, styles,
+       png.substr(0, 30) + png.substr(png.size() - 12), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto entries = testing_support::workbookEntries({{"Sheet1", c.sheetData}});
+    entries.push_back({"xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + c.stylesPart});
+    entries.push_back({"xl/media/image1.png", c.picture, true});
+    const std::string file = dir.file("cut.xlsx");
+    std::filesystem::remove(file);
+    testing_support::writeZip(file, entries);
+    std::string why;
+    EXPECT_EQ(xlsx::packageWhole(file, {c.rows}, why), c.whole) << why;
+    EXPECT_EQ(why.empty(), c.whole);
+  }
+  std::string why;
+  EXPECT_FALSE(xlsx::packageWhole(dir.file("none.xlsx"), {written}, why)) << "no file";
 }
 
 TEST_F(XlsxWrite, AStreamGetsThePackage) {

@@ -1,0 +1,53 @@
+// A real small disk: a tmpfs of a given size mounted on a folder of its own (tests run as root),
+// unmounted and removed afterwards. Where mounting is not permitted, mounted() is false and the
+// test skips.
+#pragma once
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "winsim.h"
+
+namespace testing_support {
+
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& mountPoint, std::size_t bytes) : path_(mountPoint) {
+    std::filesystem::create_directories(path_);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) mounted_ = true;
+    else error_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_ && ::umount2(path_.c_str(), 0) != 0) ::umount2(path_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  const std::filesystem::path& path() const { return path_; }
+  std::string host(const std::string& name) const { return (path_ / name).string(); }
+  std::u16string win(const std::string& name) const { return winsim::toWindowsPath(host(name)); }
+  // The names in the disk's folder, but the one given.
+  std::vector<std::string> othersThan(const std::string& name) const {
+    std::vector<std::string> others;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      if (e.path().filename() != name) others.push_back(e.path().filename().string());
+    return others;
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+}  // namespace testing_support
