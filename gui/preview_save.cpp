@@ -3,6 +3,8 @@
 #include <Dialogs.hpp>
 #include <SysUtils.hpp>
 
+#include <algorithm>
+
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
 #include "shell/screenshots.h"
@@ -38,6 +40,21 @@ class ProgressBar {
 bool isXlsx(const String& path) {
   const std::u16string& s = path.str();
   return s.size() >= 5 && SameText(String(s.substr(s.size() - 5)), u".xlsx");
+}
+
+// The whole sentences with which both texts begin (up to the first "%s"), and the blanks after
+// them: what a second warning need not say again.
+std::size_t leadSentences(const std::u16string& a, const std::u16string& b) {
+  const std::size_t limit = std::min({a.size(), b.size(), a.find(u"%s"), b.find(u"%s")});
+  std::size_t lead = 0;
+  for (std::size_t n = 0; n < limit && a[n] == b[n]; ++n) {
+    const char16_t c = a[n];
+    if (c != u'.' && c != u'!' && c != u'?' && c != u'\u3002') continue;
+    std::size_t end = n + 1;
+    while (end < limit && a[end] == b[end] && (a[end] == u' ' || a[end] == u'\n')) ++end;
+    if (end > n + 1 || c == u'\u3002') lead = end;
+  }
+  return lead;
 }
 
 }  // namespace
@@ -95,16 +112,21 @@ void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent*
         // Saved whole but for texts longer than a cell holds and links longer than a workbook
         // takes: the user is told which cells.
         progress.hide();
-        auto named = [&](const char* key, const String& cells) {
-          std::u16string text = translate(plugin, key).str();
+        auto named = [&](std::u16string text, const String& cells) {
           const std::size_t at = text.find(u"%s");
           if (at != std::u16string::npos) text.replace(at, 2, cells.str());
           else text += u" " + cells.str();
           return text;
         };
+        const std::u16string cutText = translate(plugin, "message.TextsCut").str();
+        std::u16string linksText = translate(plugin, "message.LinksTooLong").str();
         std::u16string text;
-        if (!cut.IsEmpty()) text = named("message.TextsCut", cut);
-        if (!unlinked.IsEmpty()) text += (text.empty() ? u"" : u"\n\n") + named("message.LinksTooLong", unlinked);
+        if (!cut.IsEmpty()) text = named(cutText, cut);
+        if (!unlinked.IsEmpty()) {
+          // Both warnings in one message: what they both begin with ("The report was saved.") once.
+          if (!text.empty()) linksText.erase(0, leadSentences(cutText, linksText));
+          text += (text.empty() ? u"" : u"\n\n") + named(linksText, unlinked);
+        }
         viewer::message_box(pluginIdOf(), kProductName, text.c_str(), kWarningBox);
       }
       if (written && isXlsx(dialog.FileName)) shellOpen(window, dialog.FileName.c_str());

@@ -1,6 +1,7 @@
 // Saving the report: the dialog and its proposed name, the progress bar hidden on every way out,
 // the question to try again, errors told, only an xlsx opened, and no file left from a failure.
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "gui/preview_save.h"
 #include "model/model_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/small_disk.h"
 #include "shell/plugin_base.h"
 
 namespace {
@@ -269,6 +271,112 @@ TEST_F(PreviewSave, AnExistingFileIsKeptWhenTheSaveIsStoppedOrFails) {
     for (const auto& f : fs::directory_iterator(dir.path()))
       EXPECT_NE(f.path().extension(), ".tmp") << f.path();
   }
+}
+
+// Both warnings after one save, with the shipped texts: the cells whose texts were cut and the
+// cells whose links were too long are named in one message, which says once that the report
+// was saved.
+TEST_F(PreviewSave, BothWarningsSayOnceThatTheReportWasSaved) {
+  shippedTexts(kPluginId);
+  report.name = UnicodeString(u'n', 40000);
+  xls::Row* first = report.sheet.root.firstChildRow();
+  ASSERT_NE(first, nullptr);
+  first->cells[0].value.setText(u"Link");
+  first->cells[0].hyperlink = u"lumora://m?" + UnicodeString(std::u16string(2100, u'g'));
+  choose(dir.host("both.xlsx"));
+  save();
+  EXPECT_TRUE(fs::exists(dir.host("both.xlsx")));
+  auto boxes = shown("lumora.message_box");
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::u16string& text = boxes[0].text;
+  const std::u16string saved = u"The report was saved.";
+  ASSERT_EQ(text.find(saved), 0u) << winsim::utf16ToUtf8(text.c_str());
+  EXPECT_EQ(text.find(saved, saved.size()), std::u16string::npos) << winsim::utf16ToUtf8(text.c_str());
+  EXPECT_NE(text.find(u"Texts longer than a cell can hold were cut"), std::u16string::npos);
+  EXPECT_NE(text.find(u"\n\nLinks longer than a workbook link can be"), std::u16string::npos);
+  EXPECT_NE(text.find(u"cells: B1\n\n"), std::u16string::npos) << "the title cell";
+  EXPECT_EQ(shown("ShellExecuteW").size(), 1u);
+
+  // Either warning alone keeps its whole text.
+  winsim::reset();
+  first->cells[0].hyperlink = u"lumora://m?short";
+  choose(dir.host("cut.xlsx"));
+  save();
+  boxes = shown("lumora.message_box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.find(u"The report was saved. Texts longer"), 0u);
+}
+
+// A workbook marked read-only is not replaced (also when root saves, as CI does): the question
+// to choose another name comes, the workbook and its mark stay as they were, and Yes with another
+// name saves there.
+TEST_F(PreviewSave, AReadOnlyWorkbookAsksForAnotherNameAndKeepsItsMark) {
+  const std::string marked = dir.host("marked.xlsx");
+  std::ofstream(marked, std::ios::binary) << "the old workbook";
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(marked, readOnly);
+  choose(marked);
+  winsim::pushAnswer("MessageBoxW", {IDYES, {}});
+  choose(dir.host("other.xlsx"));
+  save();
+  auto asked = shown("MessageBoxW");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].text.find(u"marked.xlsx. Again?"), std::u16string::npos);
+  std::ifstream in(marked, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old workbook");
+  EXPECT_EQ(fs::status(marked).permissions() & fs::perms::all, readOnly) << "its mark too";
+  EXPECT_TRUE(fs::exists(dir.host("other.xlsx")));
+  auto opened = shown("ShellExecuteW");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].text.find(u"other.xlsx"), std::u16string::npos);
+  EXPECT_FALSE(progress().shown);
+}
+
+// The size of one part of a zip package, uncompressed; 0 when it has none.
+std::uint64_t packagePartSize(const std::string& file, const char* name) {
+  unzFile z = unzOpen64(file.c_str());
+  if (!z) return 0;
+  unz_file_info64 info{};
+  const bool found = unzLocateFile(z, name, 1) == UNZ_OK &&
+                     unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+  unzClose(z);
+  return found ? info.uncompressed_size : 0;
+}
+
+// The report saved over a good workbook on a disk that has room for the workbook but not for the
+// writer's sheet data twice (a tmpfs mounted for the test, one and a half times the sheet part):
+// the question that the disk is full comes, the old workbook stays byte for byte, nothing is
+// opened and nothing is left beside it.
+TEST_F(PreviewSave, ASmallDiskAsksForAnotherNameAndKeepsTheGoodWorkbook) {
+  std::string objs;
+  for (int i = 0; i < 2500; ++i)
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) +
+            ", \"entity\": \"IfcWall\", \"name\": \"N0" + std::to_string(4000 + i) + " outer wall, concrete\"}";
+  loadObjects(objs);
+  report.run();
+  choose(dir.host("good.xlsx"));
+  save();
+  const std::string good = dir.host("good.xlsx");
+  const std::uint64_t sheetXml = packagePartSize(good, "xl/worksheets/sheet1.xml");
+  ASSERT_GT(sheetXml, 300000u);
+  std::ifstream goodIn(good, std::ios::binary);
+  const std::string old(std::istreambuf_iterator<char>(goodIn), {});
+
+  testing_support::SmallDisk disk(dir.path() / "disk", static_cast<std::size_t>(sheetXml * 3 / 2));
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  const std::string target = disk.host("report.xlsx");
+  std::ofstream(target, std::ios::binary) << old;
+  winsim::reset();
+  choose(target);
+  save();  // No to the question: the save ends
+  auto asked = shown("MessageBoxW");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].text.find(u"No room for "), std::u16string::npos) << winsim::utf16ToUtf8(asked[0].text.c_str());
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old) << "the good workbook byte for byte";
+  EXPECT_TRUE(shown("ShellExecuteW").empty());
+  EXPECT_TRUE(disk.othersThan("report.xlsx").empty());
+  EXPECT_FALSE(progress().shown);
 }
 
 }  // namespace
