@@ -655,7 +655,9 @@ TEST(XlsxWhole, APartCutInItsMiddleIsFound) {
   std::string gapRows;
   for (int r = 0; r < 60; r += 3)
     gapRows += "<row r=\"" + std::to_string(r + 1) + "\"><c r=\"A" + std::to_string(r + 1) + "\"><v>1</v></c></row>";
-  const std::string styles = "<styleSheet><fonts count=\"1\"><font><sz val=\"11\"/></font></fonts><cellXfs count=\"1\"><xf/></cellXfs></styleSheet>";
+  const std::string styles =
+      "<styleSheet><fonts count=\"1\"><font><sz val=\"11\"/></font></fonts><cellXfs count=\"1\"><xf/></cellXfs>"
+      "</styleSheet>";
   const std::string png(reinterpret_cast<const char*>(kPng), sizeof kPng);
   const struct {
     const char* what;
@@ -670,7 +672,8 @@ TEST(XlsxWhole, APartCutInItsMiddleIsFound) {
       {"cut inside a row, end tags after it", "<sheetData>" + cutInRow + "</sheetData>", written, styles, png, false},
       {"cut between rows, end tags after it", "<sheetData>" + cutAtRow + "</sheetData>", written, styles, png, false},
       {"a row left out in the middle", "<sheetData>" + rowLeftOut + "</sheetData>", written, styles, png, false},
-      {"a row more than was written", "<sheetData>" + rows + "</sheetData>", xlsx::WrittenRows(39, true), styles, png, false},
+      {"a row more than was written", "<sheetData>" + rows + "</sheetData>", xlsx::WrittenRows(39, true), styles, png,
+       false},
       {"no rows where rows were written", "<sheetData/>", written, styles, png, false},
       {"the styles cut in their middle", "<sheetData>" + rows + "</sheetData>", written,
        styles.substr(0, 40) + "</styleSheet>", png, false},
