@@ -301,7 +301,9 @@ void setElementText(State& st, pugi::xml_node e, const UnicodeString& value) {
   st.changed();
   if (e.first_child()) st.removed();
   while (pugi::xml_node c = e.first_child()) e.remove_child(c);
-  if (!value.IsEmpty()) setValue(st, e.append_child(pugi::node_pcdata), value);
+  // pugixml answers an empty node or false when it has no memory: that is std::bad_alloc here,
+  // never an element or a value left out.
+  if (!value.IsEmpty() && !setValue(st, e.append_child(pugi::node_pcdata), value)) throw std::bad_alloc();
 }
 
 class AttrList : public IXMLNodeList {
@@ -412,10 +414,11 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     pugi::xml_attribute a = absent ? pugi::xml_attribute() : attribute(e, name);
     if (!a) {
       a = remember(e.append_attribute(name));
+      if (!a) throw std::bad_alloc();
       st_->attributeAdded();
       if (known) attrNames_ = {attrNames_.bits | bit, st_->attributeAdds()};
     }
-    setValue(*st_, a, Value);
+    if (!setValue(*st_, a, Value)) throw std::bad_alloc();
   }
   bool HasAttribute(const UnicodeString& Name) const override {
     return !a_ && n_.type() == pugi::node_element && attribute(n_, Name);
@@ -442,6 +445,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
         }
       made = before ? e.insert_child_before(n, before) : e.append_child(n);
     }
+    if (!made) throw std::bad_alloc();
     if (childNames_.stamp == st_->generationNow() - 1) childNames_ = {childNames_.bits | nameBit(n), st_->generationNow()};
     return makeFresh(st_, made);
   }
@@ -469,6 +473,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     if (!c) {
       st_->changed();
       c = e.append_child(name);
+      if (!c) throw std::bad_alloc();
     }
     setElementText(*st_, c, Value);
     // Its own text changed below the child: the names of this element's children are as they were.
@@ -727,7 +732,9 @@ _di_IXMLNode TXMLDocument::AddChild(const UnicodeString& TagName) {
   active_ = true;
   if (state_->doc.document_element()) docError(u"Only one top level element is allowed in an XML document");
   state_->changed();
-  return makeFresh(state_, state_->doc.append_child(utf8(TagName).c_str()));
+  pugi::xml_node made = state_->doc.append_child(utf8(TagName).c_str());
+  if (!made) throw std::bad_alloc();
+  return makeFresh(state_, made);
 }
 
 namespace xmldoc_detail {
