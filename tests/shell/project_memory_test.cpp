@@ -25,12 +25,16 @@
 // The sanitizer's runtime calls these on every allocation (its header does not come with GCC).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
                                                          void (*onFree)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace {
 std::atomic<std::size_t> refusedSize{0};  // 0: every block is served
 std::atomic<int> refusedAfter{0};         // blocks of that size served before the one refused
 std::atomic<std::size_t> largestBlock{0};  // every allocation's, where the sanitizer tells them
+// Bytes allocated and not freed since the hooks were installed (blocks made before and freed since
+// count below 0), and their peak.
+std::atomic<long long> liveBytes{0}, mostLive{0};
 }  // namespace
 
 void* operator new(std::size_t n) {
@@ -61,8 +65,14 @@ void projectMemoryOnMalloc(const volatile void*, std::size_t n) {
   std::size_t seen = largestBlock.load();
   while (n > seen && !largestBlock.compare_exchange_weak(seen, n)) {
   }
+  const long long live = liveBytes += static_cast<long long>(n);
+  long long peak = mostLive.load();
+  while (live > peak && !mostLive.compare_exchange_weak(peak, live)) {
+  }
 }
-void projectMemoryOnFree(const volatile void*) {}
+void projectMemoryOnFree(const volatile void* p) {
+  liveBytes -= static_cast<long long>(__sanitizer_get_allocated_size(p));
+}
 }
 #endif
 
@@ -144,7 +154,8 @@ TEST_F(ProjectMemory, AnEntryThatCannotBeMadeIsNamedAndTheOthersAreWritten) {
 }
 
 // Saved again over the same entries (the viewer's room for them made by the first save), the
-// map of some megabytes takes no block near its size, and what is written reads back the same.
+// map of some megabytes takes no block near its size and little more memory than its text once,
+// so that a map that loads also saves; what is written reads back the same.
 TEST_F(ProjectMemory, TheMapIsWrittenWithoutOneBlockOfItsSize) {
 #ifndef PROJECT_MEMORY_SEES_ALL
   GTEST_SKIP() << "only the address sanitizer's build tells the size of every block";
@@ -155,8 +166,11 @@ TEST_F(ProjectMemory, TheMapIsWrittenWithoutOneBlockOfItsSize) {
   const std::string first = entries().at(kMap);
   ASSERT_GT(first.size(), std::size_t(3) << 20);
   largestBlock = 0;
+  mostLive = liveBytes.load();
+  const long long before = mostLive;
   save();
   EXPECT_LT(largestBlock.load(), first.size() / 2) << "the map's text was held in one block";
+  EXPECT_LT(mostLive.load() - before, static_cast<long long>(first.size() * 3 / 2)) << "more than its text once and a half";
   EXPECT_EQ(entries().at(kMap), first);
   EXPECT_TRUE(boxes().empty());
   MoravelMap back;
