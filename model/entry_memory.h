@@ -1,6 +1,8 @@
 // Memory for the entries of the element data map: nodes of one size in blocks that stay when the
 // entries go, so that the next load fills memory at hand instead of pages the system must give
 // anew. What is kept is never more than the entries once took at one time; release() gives it back.
+// In the address sanitizer's build a slot that is not taken is marked as freed memory, so that a
+// use of a removed entry is caught.
 #pragma once
 #include <cstddef>
 #include <mutex>
@@ -30,6 +32,10 @@ class SlotPool {
   struct Free {
     Free* next;
   };
+  // The link of a slot given back, read and set where the slot is marked free.
+  Free* nextFree(Free* f) const;
+  void setNextFree(Free* f, Free* next) const;
+  static void freeBlock(char* b);
   std::mutex lock_;
   const std::size_t slot_;
   std::vector<char*> blocks_;  // in the order they were made

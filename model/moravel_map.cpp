@@ -1,6 +1,7 @@
 #include "model/moravel_map.h"
 
 #include <string>
+#include <string_view>
 
 #include <SysUtils.hpp>
 
@@ -121,40 +122,129 @@ const String kRoot = u"MoravelMap", kCount = u"mapMoravelcount", kFirst = u"Firs
              kElement = u"elementIFC", kClass = u"classMoravel", kKvtl = u"KVTL", kUniclass = u"unicode",
              kUnitOfRef = u"unitOfRef", kCo2 = u"CO2reference", kH2o = u"H2Oreference", kEnergy = u"energyReference",
              kBudget = u"budgetReference", kDescription = u"Description";
-const String kTitle[3] = {u"userDefiniedColumn1", u"userDefiniedColumn2", u"userDefiniedColumn3"};
 const String kUserText[3] = {u"userText1", u"userText2", u"userText3"};
 
 }  // namespace
 
-bool MoravelMap::save(TStream* stream) const {
-  _di_IXMLDocument doc = newDocument();
-  xml::Node root = doc->GetDocumentElement();
-  root->SetAttribute(kCount, UIntToStr(entries.size()));
-  for (const auto& [id, e] : entries) {
-    xml::Node first = root->AddChild(kFirst);
-    first->SetAttribute(kId, UIntToStr(id));
-    xml::Node n = first->AddChild(kSecond);
-    entry::setText(n, kWorkbook, e.sourceWorkbook);
-    n->SetAttribute(kQuantity, entry::formatNumber(e.quantity));
-    n->SetAttribute(kUnit, IntToStr(static_cast<int>(e.quantityKind)));
-    entry::setText(n, kElement, e.elementClass);
-    entry::setText(n, kClass, e.moravelClass);
-    entry::setText(n, kKvtl, e.kvtl);
-    entry::setText(n, kUniclass, e.uniclass);
-    n->SetAttribute(kUnitOfRef, unitOfRefText(e.unitOfRef));
-    n->SetAttribute(kCo2, entry::formatNumber(e.co2));
-    n->SetAttribute(kH2o, entry::formatNumber(e.h2o));
-    n->SetAttribute(kEnergy, entry::formatNumber(e.energy));
-    n->SetAttribute(kBudget, entry::formatNumber(e.budget));
-    // Each name once in a new element: a child value appends its element.
-    entry::setChildText(n, kDescription, e.description);
-    for (int t = 0; t < 3; ++t) entry::setChildText(n, kTitle[t], titles[t]);
-    // The entry's own user texts, which older files lack.
-    entry::setChildText(n, kUserText[0], e.userText1);
-    entry::setChildText(n, kUserText[1], e.userText2);
-    entry::setChildText(n, kUserText[2], e.userText3);
+namespace {
+
+// The map's document as the XML tree writes it (without indentation), made without the tree,
+// which would take twice the text's memory or more: UTF-8, attribute values with &, <, " and
+// control characters as references, texts with &, < and >. Gathered in a small buffer that goes
+// to the stream as it fills.
+class MapXmlWriter {
+ public:
+  explicit MapXmlWriter(TStream* to) : to_(to) { buf_.reserve(kFlushAt + 1024); }
+  void put(std::string_view s) {
+    buf_.append(s);
+    if (buf_.size() >= kFlushAt) flush();
   }
-  entry::write(doc, stream);
+  // name="value", the value encoded first as the entry's texts are.
+  void text(std::string_view name, const String& value) { plain(name, entry::encodeText(value)); }
+  void plain(std::string_view name, const String& value) {
+    buf_ += ' ';
+    buf_.append(name);
+    buf_ += "=\"";
+    escaped(value, true);
+    put("\"");
+  }
+  // <name>text</name>, or <name/> for an empty text; the text encoded first.
+  void element(std::string_view name, const String& value) {
+    buf_ += '<';
+    buf_.append(name);
+    if (value.IsEmpty()) {
+      put("/>");
+      return;
+    }
+    buf_ += '>';
+    escaped(entry::encodeText(value), false);
+    buf_ += "</";
+    buf_.append(name);
+    put(">");
+  }
+  void flush() {
+    if (!buf_.empty()) to_->WriteBuffer(buf_.data(), static_cast<int>(buf_.size()));
+    buf_.clear();
+  }
+
+ private:
+  void escaped(const String& value, bool attribute) {
+    const std::u16string& s = value.str();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      char32_t c = s[i];
+      if (c < 0x80) {
+        if (c == '&') buf_ += "&amp;";
+        else if (c == '<') buf_ += "&lt;";
+        else if (c == '>' && !attribute) buf_ += "&gt;";
+        else if (c == '"' && attribute) buf_ += "&quot;";
+        else if (c < 0x20 && (attribute || (c != '\t' && c != '\n' && c != '\r'))) {
+          const char ref[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+          buf_.append(ref, sizeof ref);
+        } else {
+          buf_ += static_cast<char>(c);
+        }
+        continue;
+      }
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+      else if (c >= 0xD800 && c < 0xE000)
+        c = 0xFFFD;
+      if (c < 0x800) {
+        buf_ += static_cast<char>(0xC0 | (c >> 6));
+      } else {
+        if (c < 0x10000) {
+          buf_ += static_cast<char>(0xE0 | (c >> 12));
+        } else {
+          buf_ += static_cast<char>(0xF0 | (c >> 18));
+          buf_ += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        }
+        buf_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      }
+      buf_ += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+  TStream* to_;
+  std::string buf_;
+};
+
+}  // namespace
+
+bool MoravelMap::save(TStream* stream) const {
+  MapXmlWriter out(stream);
+  out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MoravelMap");
+  out.plain("mapMoravelcount", UIntToStr(entries.size()));
+  out.put(entries.empty() ? "/>" : ">");
+  static const std::string_view titleNames[3] = {"userDefiniedColumn1", "userDefiniedColumn2", "userDefiniedColumn3"};
+  for (const auto& [id, e] : entries) {
+    out.put("<FirstParam");
+    out.plain("OBJECT_ID", UIntToStr(id));
+    out.put("><SecondParam");
+    out.text("ExcelFileName", e.sourceWorkbook);
+    out.plain("quantity", entry::formatNumber(e.quantity));
+    out.plain("unit", IntToStr(static_cast<int>(e.quantityKind)));
+    out.text("elementIFC", e.elementClass);
+    out.text("classMoravel", e.moravelClass);
+    out.text("KVTL", e.kvtl);
+    out.text("unicode", e.uniclass);
+    out.plain("unitOfRef", unitOfRefText(e.unitOfRef));
+    out.plain("CO2reference", entry::formatNumber(e.co2));
+    out.plain("H2Oreference", entry::formatNumber(e.h2o));
+    out.plain("energyReference", entry::formatNumber(e.energy));
+    out.plain("budgetReference", entry::formatNumber(e.budget));
+    out.put(">");
+    out.element("Description", e.description);
+    for (int t = 0; t < 3; ++t) out.element(titleNames[t], titles[t]);
+    // The entry's own user texts, which older files lack.
+    out.element("userText1", e.userText1);
+    out.element("userText2", e.userText2);
+    out.element("userText3", e.userText3);
+    out.put("</SecondParam></FirstParam>");
+  }
+  if (!entries.empty()) out.put("</MoravelMap>");
+  out.put("\r\n");
+  out.flush();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "model/xml_entry.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <SysUtils.hpp>
 #include <XMLDoc.hpp>
@@ -26,6 +27,83 @@ _di_IXMLDocument read(TStream* stream, const char* what) {
     throw EXmlError(String::fromUtf8(what) + u" cannot be read: " + e.Message());
   }
   return doc;
+}
+
+int PieceStream::Read(void* Buffer, int Count) {
+  if (Count <= 0 || position_ < 0 || static_cast<std::uint64_t>(position_) >= size_) return 0;
+  std::size_t at = static_cast<std::size_t>(position_);
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(Count), size_ - at);
+  auto* to = static_cast<Byte*>(Buffer);
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t in = at % kPieceBytes, k = std::min(n - done, kPieceBytes - in);
+    std::memcpy(to + done, pieces_[at / kPieceBytes].get() + in, k);
+    done += k;
+    at += k;
+  }
+  position_ += static_cast<std::int64_t>(n);
+  return static_cast<int>(n);
+}
+
+int PieceStream::Write(const void* Buffer, int Count) {
+  if (Count <= 0 || position_ < 0) return 0;
+  const std::size_t n = static_cast<std::size_t>(Count);
+  std::size_t at = static_cast<std::size_t>(position_);
+  if (at + n > size_) SetSize(static_cast<std::int64_t>(at + n));
+  const auto* from = static_cast<const Byte*>(Buffer);
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t in = at % kPieceBytes, k = std::min(n - done, kPieceBytes - in);
+    std::memcpy(pieces_[at / kPieceBytes].get() + in, from + done, k);
+    done += k;
+    at += k;
+  }
+  position_ += Count;
+  return Count;
+}
+
+std::int64_t PieceStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case soBeginning: position_ = Offset; break;
+    case soCurrent: position_ += Offset; break;
+    case soEnd: position_ = static_cast<std::int64_t>(size_) + Offset; break;
+  }
+  return position_;
+}
+
+// Pieces are added as the size grows (what lies between the old and the new end reads as zeros)
+// and given back as it shrinks; std::bad_alloc, with the stream as it was, when there is no room.
+void PieceStream::SetSize(std::int64_t NewSize) {
+  const std::size_t size = NewSize > 0 ? static_cast<std::size_t>(NewSize) : 0;
+  const std::size_t count = (size + kPieceBytes - 1) / kPieceBytes;
+  if (size > size_) {
+    const std::size_t had = pieces_.size();
+    try {
+      pieces_.reserve(count);
+      while (pieces_.size() < count) pieces_.push_back(std::make_unique<Byte[]>(kPieceBytes));
+    } catch (...) {
+      pieces_.resize(had);
+      throw;
+    }
+    // The rest of the last piece that was there may hold bytes cut off before.
+    if (size_ % kPieceBytes) {
+      const std::size_t in = size_ % kPieceBytes;
+      std::memset(pieces_[size_ / kPieceBytes].get() + in, 0, std::min(kPieceBytes - in, size - size_));
+    }
+  } else {
+    pieces_.resize(count);
+  }
+  size_ = size;
+  if (position_ > NewSize) position_ = static_cast<std::int64_t>(size_);
+}
+
+bool PieceStream::holds(const void* bytes, std::size_t n) const {
+  if (n != size_) return false;
+  const auto* p = static_cast<const Byte*>(bytes);
+  bool same = true;
+  eachPiece([&](const Byte* piece, std::size_t k) {
+    same = same && std::memcmp(piece, p, k) == 0;
+    p += k;
+  });
+  return same;
 }
 
 namespace {

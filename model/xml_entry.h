@@ -2,6 +2,10 @@
 // into streams, and numbers written with '.' and read with '.' or the user's decimal separator.
 #pragma once
 #include <Classes.hpp>
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
 #include <System.hpp>
 #include <XMLIntf.hpp>
 
@@ -16,6 +20,37 @@ _di_IXMLDocument newDocument(const char16_t* rootName);
 void write(const _di_IXMLDocument& doc, TStream* stream);
 // Parses the whole stream (from its start); EXmlError naming what when it does not parse.
 _di_IXMLDocument read(TStream* stream, const char* what);
+
+// A stream in memory held in pieces of one size: it grows without moving what it holds, and
+// never needs one block of its whole size, so an entry as large as a third of the memory left
+// is still made (a stream in one block doubles and copies as it grows).
+class PieceStream : public TStream {
+ public:
+  static constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+  PieceStream() = default;
+  int Read(void* Buffer, int Count) override;
+  int Write(const void* Buffer, int Count) override;
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+  std::int64_t GetSize() override { return static_cast<std::int64_t>(size_); }
+  void SetSize(std::int64_t NewSize) override;
+  std::size_t bytes() const { return size_; }
+  // Calls f(bytes, count) for each piece in turn, with the bytes it holds.
+  template <typename F>
+  void eachPiece(F f) const {
+    for (std::size_t i = 0, left = size_; left > 0; ++i) {
+      const std::size_t n = std::min(left, kPieceBytes);
+      f(pieces_[i].get(), n);
+      left -= n;
+    }
+  }
+  // Whether the stream holds exactly these bytes.
+  bool holds(const void* bytes, std::size_t n) const;
+
+ private:
+  std::vector<std::unique_ptr<Byte[]>> pieces_;
+  std::size_t size_ = 0;
+  std::int64_t position_ = 0;
+};
 
 String formatNumber(double v);
 // EConvertError when the text is not a number under '.' nor under the user's separator.

@@ -301,7 +301,9 @@ void setElementText(State& st, pugi::xml_node e, const UnicodeString& value) {
   st.changed();
   if (e.first_child()) st.removed();
   while (pugi::xml_node c = e.first_child()) e.remove_child(c);
-  if (!value.IsEmpty()) setValue(st, e.append_child(pugi::node_pcdata), value);
+  // pugixml answers an empty node or false when it has no memory: that is std::bad_alloc here,
+  // never an element or a value left out.
+  if (!value.IsEmpty() && !setValue(st, e.append_child(pugi::node_pcdata), value)) throw std::bad_alloc();
 }
 
 class AttrList : public IXMLNodeList {
@@ -412,10 +414,11 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     pugi::xml_attribute a = absent ? pugi::xml_attribute() : attribute(e, name);
     if (!a) {
       a = remember(e.append_attribute(name));
+      if (!a) throw std::bad_alloc();
       st_->attributeAdded();
       if (known) attrNames_ = {attrNames_.bits | bit, st_->attributeAdds()};
     }
-    setValue(*st_, a, Value);
+    if (!setValue(*st_, a, Value)) throw std::bad_alloc();
   }
   bool HasAttribute(const UnicodeString& Name) const override {
     return !a_ && n_.type() == pugi::node_element && attribute(n_, Name);
@@ -442,6 +445,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
         }
       made = before ? e.insert_child_before(n, before) : e.append_child(n);
     }
+    if (!made) throw std::bad_alloc();
     if (childNames_.stamp == st_->generationNow() - 1) childNames_ = {childNames_.bits | nameBit(n), st_->generationNow()};
     return makeFresh(st_, made);
   }
@@ -469,6 +473,7 @@ class Node final : public IXMLNode, public IXMLNodeList, public std::enable_shar
     if (!c) {
       st_->changed();
       c = e.append_child(name);
+      if (!c) throw std::bad_alloc();
     }
     setElementText(*st_, c, Value);
     // Its own text changed below the child: the names of this element's children are as they were.
@@ -727,16 +732,20 @@ _di_IXMLNode TXMLDocument::AddChild(const UnicodeString& TagName) {
   active_ = true;
   if (state_->doc.document_element()) docError(u"Only one top level element is allowed in an XML document");
   state_->changed();
-  return makeFresh(state_, state_->doc.append_child(utf8(TagName).c_str()));
+  pugi::xml_node made = state_->doc.append_child(utf8(TagName).c_str());
+  if (!made) throw std::bad_alloc();
+  return makeFresh(state_, made);
 }
 
 namespace xmldoc_detail {
 
-// Bytes in a buffer of pugixml's allocator, freed unless handed over to a document.
+// Bytes in a buffer of pugixml's allocator, freed unless handed over to a document. A zero byte
+// follows them, which pugixml may take as the last one (it overwrites the last byte it is given).
 class ParseBuffer {
  public:
-  explicit ParseBuffer(std::size_t n) : p_(static_cast<char*>(pugi::get_memory_allocation_function()(n ? n : 1))), n_(n) {
+  explicit ParseBuffer(std::size_t n) : p_(static_cast<char*>(pugi::get_memory_allocation_function()(n + 1))), n_(n) {
     if (!p_) throw std::bad_alloc();
+    p_[n] = 0;
   }
   ParseBuffer(const ParseBuffer&) = delete;
   ParseBuffer& operator=(const ParseBuffer&) = delete;
@@ -839,6 +848,56 @@ TreeFault treeFault(pugi::xml_document& doc, int limit) {
   } walker(limit);
   doc.traverse(walker);
   return walker.fault;
+}
+
+// Whether the last character of the bytes, blanks after it aside, is one that no markup ends in
+// (a document ends in the '>' of its element, a comment or an instruction). Read in the width and
+// order that the byte-order mark or the bytes of "<" give, as the parser reads them.
+bool textAfterEnd(std::string_view b) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+  std::size_t width = 1, start = 0;
+  bool big = false;
+  if (b.size() >= 4 && ((at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) ||
+                        (at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) == '<'))) {
+    width = 4, big = true, start = at(3) == 0xFF ? 4 : 0;
+  } else if (b.size() >= 4 && ((at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) ||
+                               (at(0) == '<' && at(1) == 0 && at(2) == 0 && at(3) == 0))) {
+    width = 4, start = at(0) == 0xFF ? 4 : 0;
+  } else if (b.size() >= 2 && ((at(0) == 0xFE && at(1) == 0xFF) || (at(0) == 0 && at(1) == '<'))) {
+    width = 2, big = true, start = at(0) == 0xFE ? 2 : 0;
+  } else if (b.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == '<' && at(1) == 0))) {
+    width = 2, start = at(0) == 0xFF ? 2 : 0;
+  }
+  for (std::size_t end = start + (b.size() - start) / width * width; end > start; end -= width) {
+    std::uint32_t c = 0;
+    for (std::size_t k = 0; k < width; ++k) c |= static_cast<std::uint32_t>(at(end - width + k)) << (8 * (big ? width - 1 - k : k));
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c != '>';
+  }
+  return false;
+}
+
+// The first node beside the document element that the platform's parser refuses, as pugixml (in
+// fragment mode, which keeps them) reads them: a second element, text or a CDATA section. -1: none.
+struct TopLevelFault {
+  std::ptrdiff_t at = -1;
+  bool element = false;
+};
+
+TopLevelFault topLevelFault(const pugi::xml_document& doc) {
+  bool root = false;
+  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
+    const pugi::xml_node_type t = c.type();
+    if (t == pugi::node_element && !root) {
+      root = true;
+      continue;
+    }
+    if (t != pugi::node_element && t != pugi::node_pcdata && t != pugi::node_cdata) continue;
+    // The offsets point at the name or the text: back to the '<' of the markup.
+    const std::ptrdiff_t back = t == pugi::node_element ? 1 : t == pugi::node_cdata ? 9 : 0;
+    return {std::max<std::ptrdiff_t>(0, c.offset_debug() - back), t == pugi::node_element};
+  }
+  return {};
 }
 
 // Whether the bytes (UTF-8 or one byte per character) hold what the reference check must look
@@ -1035,16 +1094,22 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   const bool byteWide = hasByteOrderMark(parsed) ? parsed.substr(0, 3) != "\xEF\xBB\xBF"
                                                  : parsed.substr(0, 4).find('\0') != std::string_view::npos;
   const bool suspect = byteWide || mayHoldFault(parsed.data(), parsed.size());
+  // Fragment mode keeps text beside the document element, which pugixml would drop in silence.
+  // It parses the bytes it is given but the last one: a text read in place gets the zero byte
+  // after it as its last, and a converted one is looked at here.
+  const bool endsInText = textAfterEnd(parsed);
   auto fresh = std::make_shared<State>();
   fresh->options = state_->options;
   fresh->indent = state_->indent;
-  const std::size_t size = buffer->size();
+  const std::size_t size = buffer->size() + (byteWide ? 0 : 1);
   pugi::xml_parse_result r = fresh->doc.load_buffer_inplace_own(
-      buffer->release(), size, pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype, enc);
+      buffer->release(), size, pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment,
+      enc);
   if (!r || !fresh->doc.document_element()) {
     std::string text = asParsed(again(), oneByte);
-    auto [line, col] = lineAndColumn(text, r ? text.size() : static_cast<std::size_t>(r.offset));
-    UnicodeString reason = r ? UnicodeString(u"No document element") : wide(r.description());
+    // Without an element the offset is that of the last character, as outside fragment mode.
+    auto [line, col] = lineAndColumn(text, r ? (text.empty() ? 0 : text.size() - 1) : static_cast<std::size_t>(r.offset));
+    UnicodeString reason = r ? UnicodeString(u"No document element found") : wide(r.description());
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d", {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
   // As the platform's parser, a document nested deeper than 256 elements, or with an element that
@@ -1074,6 +1139,29 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
         Format(u"The document type declares entities or names a definition outside the document, "
                u"which are not read\r\nLine: %d\r\nColumn: %d",
                {static_cast<long long>(line), static_cast<long long>(col)}));
+  }
+  // A second element, or text, beside the document element: the document is not well-formed, and
+  // a reader of its first element would drop the rest.
+  TopLevelFault top = topLevelFault(fresh->doc);
+  if (top.at >= 0 || endsInText) {
+    std::string text = asParsed(again(), oneByte);
+    std::size_t at = static_cast<std::size_t>(top.at);
+    // The offsets count the byte-order mark (as UTF-8's); the columns count from the first character.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+      text.erase(0, 3);
+      at = at >= 3 ? at - 3 : 0;
+    }
+    if (top.at < 0) {
+      at = text.find_last_not_of(" \t\r\n");
+      if (at == std::string::npos) at = 0;
+    } else {
+      at = std::min(text.find_first_not_of(" \t\r\n", at), text.size());  // the text's first character
+    }
+    auto [line, col] = lineAndColumn(text, std::min(text.size(), at));
+    const UnicodeString reason = top.element ? UnicodeString(u"Only one top level element is allowed in an XML document")
+                                             : UnicodeString(u"Text is not allowed outside the document element");
+    throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
+                                {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
   // References and characters that the platform's parser refuses, as it does. Only a document
   // whose bytes may hold one is looked at again (one in two or four bytes per character always).

@@ -22,6 +22,10 @@
 #include "shell/lmf.h"
 #include "shell/vcl_plugin_base.h"
 
+namespace entry {
+class PieceStream;
+}
+
 class Settings;
 class TFormManualAdd;
 class TFormProperties;
@@ -122,13 +126,14 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
 
  private:
   void deleteSettings();
-  // Serialises the content of the plug-in's XML entry; false when that fails.
-  bool saveEntryContent(const std::u16string& entry, TMemoryStream& stream);
+  // Serialises the content of the plug-in's XML entry; false when that fails, with what failed
+  // in `reason` (empty when nothing tells).
+  bool saveEntryContent(const std::u16string& entry, TStream& stream, String* reason = nullptr);
   // The count of the user's changes of a kept entry's content (0 for the report definition).
   std::uint64_t entryRevision(const std::u16string& entry) const;
   // Whether the user changed the content that the kept entry's bytes stand for; `content` is
   // the content saved now.
-  bool changedByUser(const std::u16string& entry, const KeptEntry& kept, const TMemoryStream& content) const;
+  bool changedByUser(const std::u16string& entry, const KeptEntry& kept, const entry::PieceStream& content) const;
   // The model property list again, after the plug-in wrote element properties itself.
   void collectModelProperties();
 };

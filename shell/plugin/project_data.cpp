@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/import.h"
+#include "model/xml_entry.h"
 #include "shell/lm_options_manager.h"
 #include "shell/plugin/plugin.h"
 #include "shell/viewer_functions.h"
@@ -209,14 +210,24 @@ void Plugin::onSaveLmf() {
   saveProjectData(writer);
 }
 
-bool Plugin::saveEntryContent(const std::u16string& entry, TMemoryStream& stream) {
+bool Plugin::saveEntryContent(const std::u16string& entry, TStream& stream, String* reason) {
+  auto fail = [&](const String& why) {
+    if (reason) *reason = why;
+    return false;
+  };
   try {
-    if (entry == kDataSheetEntry) return dataSheet.save(&stream);
-    if (entry == kMapEntry) return moravelMap.save(&stream);
-    if (entry == kExporterEntry) return saveObjectXml(exporter, stream);
+    if (entry == kDataSheetEntry) return dataSheet.save(&stream) || fail(String());
+    if (entry == kMapEntry) return moravelMap.save(&stream) || fail(String());
+    if (entry == kExporterEntry) return saveObjectXml(exporter, stream) || fail(String());
+  } catch (const Exception& e) {
+    return fail(e.Message());
+  } catch (const std::bad_alloc&) {
+    return fail(getText("error.out_of_memory"));
+  } catch (const std::exception& e) {
+    return fail(String::fromUtf8(e.what()));
   } catch (...) {
   }
-  return false;
+  return fail(String());
 }
 
 std::uint64_t Plugin::entryRevision(const std::u16string& entry) const {
@@ -226,21 +237,19 @@ std::uint64_t Plugin::entryRevision(const std::u16string& entry) const {
 }
 
 bool Plugin::changedByUser(const std::u16string& entry, const KeptEntry& kept,
-                           const TMemoryStream& content) const {
+                           const entry::PieceStream& content) const {
   if (entry != kExporterEntry) return entryRevision(entry) != kept.revision;
-  const std::string& loaded = kept.loaded;
-  return static_cast<std::size_t>(content.Size) != loaded.size() ||
-         std::memcmp(content.GetMemory(), loaded.data(), loaded.size()) != 0;
+  return !content.holds(kept.loaded.data(), kept.loaded.size());
 }
 
 void Plugin::noteKeptEntriesContent() {
   for (auto& [entry, kept] : keptEntries) {
     kept.revision = entryRevision(entry);
     if (entry != kExporterEntry) continue;
-    TMemoryStream stream;
-    kept.loaded = saveEntryContent(entry, stream)
-                      ? std::string(static_cast<const char*>(stream.GetMemory()), static_cast<std::size_t>(stream.Size))
-                      : std::string();
+    entry::PieceStream stream;
+    kept.loaded.clear();
+    if (saveEntryContent(entry, stream))
+      stream.eachPiece([&](const Byte* p, std::size_t n) { kept.loaded.append(reinterpret_cast<const char*>(p), n); });
   }
 }
 
@@ -249,11 +258,20 @@ void Plugin::saveProjectData(LMFWriter&) {
     if (!viewer::begin_write_lmf_v2(pluginId, entry)) return;
     viewer::write_lmf_v2(pluginId, stream.GetMemory(), static_cast<std::uint64_t>(stream.Size));
   };
-  // An entry whose serialisation fails is left out rather than written empty. One the load could
-  // not read whole is written as the project held it until the user changes its content.
+  // The viewer appends each write to the entry it opened last: an entry goes piece by piece, so
+  // its text is never held in one block, nor twice.
+  auto writePieces = [&](const char16_t* entry, const entry::PieceStream& stream) {
+    if (!viewer::begin_write_lmf_v2(pluginId, entry)) return;
+    stream.eachPiece([&](const Byte* p, std::size_t n) { viewer::write_lmf_v2(pluginId, p, n); });
+  };
+  // An entry whose serialisation fails is left out rather than written empty, and named in a
+  // message: the project was not saved whole. One the load could not read whole is written as
+  // the project held it until the user changes its content.
+  std::vector<EntryError> unsaved;
   for (const char16_t* entry : {kDataSheetEntry, kMapEntry, kExporterEntry}) {
-    TMemoryStream stream;
-    const bool ok = saveEntryContent(entry, stream);
+    entry::PieceStream stream;
+    String reason;
+    const bool ok = saveEntryContent(entry, stream, &reason);
     auto kept = keptEntries.find(entry);
     if (kept != keptEntries.end()) {
       if (!ok || !changedByUser(entry, kept->second, stream)) {
@@ -262,7 +280,14 @@ void Plugin::saveProjectData(LMFWriter&) {
       }
       keptEntries.erase(kept);
     }
-    if (ok) write(entry, stream);
+    if (ok) writePieces(entry, stream);
+    else unsaved.push_back({entry, reason});
+  }
+  if (!unsaved.empty()) {
+    String text = getText("message.CantSaveMVData");
+    for (const EntryError& e : unsaved)
+      text += u"\n" + xml::shortValue(e.reason.IsEmpty() ? e.entry : e.entry + u": " + e.reason, kReasonLength);
+    viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
   }
 
   const String& path = dataSheet.ExcelPath;

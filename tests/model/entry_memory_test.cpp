@@ -9,6 +9,19 @@
 
 #include "model/entry_memory.h"
 
+#include <map>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ENTRY_MEMORY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENTRY_MEMORY_TEST_ASAN 1
+#endif
+#endif
+#ifdef ENTRY_MEMORY_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using entry_memory::SlotPool;
@@ -97,6 +110,67 @@ TEST_P(SlotPoolTest, ReleaseGivesBackTheBlocksWithNoSlotTaken) {
   EXPECT_EQ(pool.taken(), 0u);
 }
 
+#ifdef ENTRY_MEMORY_TEST_ASAN
+// Whether every byte of the slot is marked free, or none.
+bool allPoisoned(const void* p, std::size_t n) {
+  const auto* b = static_cast<const char*>(p);
+  for (std::size_t k = 0; k < n; ++k)
+    if (!__asan_address_is_poisoned(b + k)) return false;
+  return true;
+}
+bool nonePoisoned(const void* p, std::size_t n) { return __asan_region_is_poisoned(const_cast<void*>(p), n) == nullptr; }
+#endif
+
+// A slot that is not taken is marked for the sanitizer: given back, not handed out yet, or given
+// back last of all; taken again it is usable, also after a release.
+TEST_P(SlotPoolTest, ASlotNotTakenIsMarkedFreeForTheSanitizer) {
+#ifndef ENTRY_MEMORY_TEST_ASAN
+  GTEST_SKIP() << "only the address sanitizer's build marks memory";
+#else
+  const std::size_t size = GetParam();
+  SlotPool pool(size);
+  Taken t = takeBlocks(pool, 2);
+  for (unsigned char* p : t.slots) EXPECT_TRUE(nonePoisoned(p, size));
+  // The first slot of a third block, and the one after it, which was never handed out.
+  auto* untaken = static_cast<unsigned char*>(pool.take());
+  const auto step = static_cast<std::size_t>(t.slots[1] - t.slots[0]);
+  EXPECT_TRUE(allPoisoned(untaken + step, size)) << "a slot not handed out yet";
+  pool.give(untaken);
+  EXPECT_TRUE(allPoisoned(untaken, size));
+  for (std::size_t i : {std::size_t(0), std::size_t(3), t.blockStarts[1]}) {
+    pool.give(t.slots[i]);
+    EXPECT_TRUE(allPoisoned(t.slots[i], size)) << i;
+  }
+  EXPECT_EQ(pool.take(), t.slots[t.blockStarts[1]]);
+  EXPECT_TRUE(nonePoisoned(t.slots[t.blockStarts[1]], size));
+  EXPECT_TRUE(allPoisoned(t.slots[3], size)) << "the others given back stay marked";
+  pool.release();
+  EXPECT_TRUE(allPoisoned(t.slots[0], size)) << "a slot kept by the release";
+  EXPECT_EQ(pool.take(), t.slots[3]);
+  EXPECT_EQ(pool.take(), t.slots[0]);
+  for (unsigned char* p : t.slots) pool.give(p);
+  EXPECT_TRUE(allPoisoned(t.slots.back(), size)) << "the slot given back last";
+  EXPECT_EQ(pool.take(), t.slots[0]);
+  EXPECT_TRUE(nonePoisoned(t.slots[0], size));
+  pool.give(t.slots[0]);
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, SlotPoolTest, ::testing::Values(1, 24, 464, 5000));
+
+// An element of a map over the pool read after it was removed is caught by the sanitizer.
+TEST(SlotPoolDeathTest, AnEntryReadAfterItsRemovalIsCaught) {
+#ifndef ENTRY_MEMORY_TEST_ASAN
+  GTEST_SKIP() << "only the address sanitizer's build catches the read";
+#else
+  using Map = std::map<int, long, std::less<int>, entry_memory::Allocator<std::pair<const int, long>>>;
+  Map m{{1, 10}, {2, 20}, {3, 30}};
+  const volatile long* removed = &m.at(2);
+  m.erase(2);
+  EXPECT_TRUE(__asan_address_is_poisoned(const_cast<const long*>(removed)));
+  EXPECT_DEATH(static_cast<void>(*removed), "use-after-poison");
+  EXPECT_EQ(m.at(3), 30);
+#endif
+}
 
 }  // namespace

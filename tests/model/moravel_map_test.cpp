@@ -238,6 +238,10 @@ TEST_F(MoravelMapTest, SavedFileIsByteForByteTheFormat) {
       R"(<FirstParam OBJECT_ID="18446744073709551615"><SecondParam ExcelFileName="Z:\a&amp;b &quot;&lt;1>&quot;&#09;.xlsx" quantity="1" unit="7" elementIFC="IfcWall" classMoravel="MC-1" KVTL="" unicode="Pr_1" unitOfRef="u" CO2reference="0.02" H2Oreference="0.5" energyReference="120" budgetReference="45.5"><Description>ř &amp; &lt;x&gt; 😀</Description><userDefiniedColumn1>Supplier</userDefiniedColumn1><userDefiniedColumn2/><userDefiniedColumn3>Cód "1"</userDefiniedColumn3><userText1>B</userText1><userText2/><userText3/></SecondParam></FirstParam>)"
       R"(</MoravelMap>)"
       "\r\n");
+  MoravelMap none;
+  TMemoryStream empty;
+  ASSERT_TRUE(none.save(&empty));
+  EXPECT_EQ(mapText(empty), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MoravelMap mapMoravelcount=\"0\"/>\r\n");
 }
 
 TEST_F(MoravelMapTest, LoadOfAnOlderFileAndMalformedOnes) {

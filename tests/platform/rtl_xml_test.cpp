@@ -340,6 +340,50 @@ TEST(TXMLDocument, ReferencesAndCharactersThatXmlDoesNotAllowAreRefused) {
   EXPECT_LT(loadMessage(longReference, kUtf8).size(), 120u) << "a short start of a long reference";
 }
 
+// A document holds one element: a second one, text or a CDATA section beside it (before it or
+// after it, of one character or more) is refused with its line, as the platform's parser refuses
+// it, in UTF-8 and UTF-16 alike. Blanks, comments and instructions beside it are read.
+TEST(TXMLDocument, OnlyOneElementAndNoTextAtTheTopLevel) {
+  constexpr const char* kTwo = "Only one top level element is allowed in an XML document\r\n";
+  constexpr const char* kText = "Text is not allowed outside the document element\r\n";
+  const struct {
+    const char16_t* xml;
+    const char* refused;  // the message's start, or nullptr: read
+    const char* where;
+  } cases[] = {
+      {u"<r/><r/>", kTwo, "Line: 1\r\nColumn: 5"},
+      {u"<?xml version=\"1.0\"?>\n<r>a</r>\n<r>b</r>\n", kTwo, "Line: 3\r\nColumn: 1"},
+      {u"<r/><!-- c --><s x='1'/>", kTwo, "Line: 1\r\nColumn: 15"},
+      {u"<r/>xy", kText, "Line: 1\r\nColumn: 5"},
+      {u"<r>a</r>\n  y\n", kText, "Line: 2\r\nColumn: 3"},
+      {u"<r>a</r>y", kText, "Line: 1\r\nColumn: 9"},
+      {u"<r/><!-- c -->z", kText, "Line: 1\r\nColumn: 15"},
+      {u"<r/>&amp;<?p x?>", kText, "Line: 1\r\nColumn: 5"},
+      {u"<r/>>", kText, "Line: 1\r\nColumn: 5"},
+      {u"x<r/>", kText, "Line: 1\r\nColumn: 1"},
+      {u"<?xml version=\"1.0\"?>\nabc\n<r/>", kText, "Line: 2\r\nColumn: 1"},
+      {u"<r/>\n<![CDATA[x]]>", kText, "Line: 2\r\nColumn: 1"},
+      {u"<r>t</r>\r\n", nullptr, nullptr},
+      {u"<?xml version=\"1.0\"?>\r\n<!-- c -->\n<?p x?><r>t</r><!-- c --><?p y?>\n \t", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(u8(c.xml));
+    for (Bytes kind : {kUtf8, kUtf16Le, kUtf16Be}) {
+      const std::string got = loadMessage(c.xml, kind);
+      if (!c.refused) {
+        EXPECT_EQ(got, "loaded") << kind;
+        continue;
+      }
+      EXPECT_EQ(got, std::string(c.refused) + c.where) << kind;
+    }
+  }
+  // A document whose load is refused keeps what it held.
+  _di_IXMLDocument doc = LoadXMLData(u"<Keep/>");
+  EXPECT_THROW(doc->LoadFromXML(u"<a/><b/>"), EDOMParseError);
+  EXPECT_EQ(u8(doc->DocumentElement()->NodeName), "Keep");
+  EXPECT_EQ(u8(LoadXMLData(u"<r>t</r>\n")->DocumentElement()->Text()), "t");
+}
+
 TEST(TXMLDocument, ComponentDocumentActiveAndFileName) {
   TComponent owner(nullptr);
   auto* d = new TXMLDocument(&owner);

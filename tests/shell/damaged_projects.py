@@ -181,6 +181,15 @@ CASES = {
     "map_control_character": {"Carbonetmap.xml": map_xml(description={"12": "Wall \x01 250"}).encode()},
     "sheet_nul_reference": {"DataSheet.xml": sheet_xml(with_row(SHEET_ROWS, 1, desc="a&#0;b")).encode()},
     "exporter_nul_reference": {"exporter.xml": EXPORTER.replace("From another program", "Report&#0;2026").encode()},
+    # A second document element, or text after the first one (of one character too), in each XML
+    # entry: what follows the first element is no part of a document.
+    "map_two_roots": {"Carbonetmap.xml": (map_xml([MAP_ENTRIES[0], MAP_ENTRIES[2]]) + map_xml([MAP_ENTRIES[1]])
+                                          .split("\n", 1)[1]).encode()},
+    "map_text_after_root": {"Carbonetmap.xml": (map_xml() + "entry 14\n").encode()},
+    "sheet_two_roots": {"DataSheet.xml": (sheet_xml() + sheet_xml(SHEET_ROWS[3:]).split("\n", 1)[1]).encode()},
+    "sheet_text_after_root": {"DataSheet.xml": (sheet_xml() + "x").encode()},
+    "exporter_two_roots": {"exporter.xml": (EXPORTER + "<Exporter Theme='1'/>\n").encode()},
+    "exporter_text_after_root": {"exporter.xml": (EXPORTER + "Report 2\n").encode()},
     # Encodings the XML reader does not read, or bytes that are not whole in the one declared.
     "map_unknown_encoding": {"Carbonetmap.xml": declared(map_xml(description={"12": "Wall \u0436"}), "KOI8-R", "koi8_r")},
     "map_cp1252_byte_without_character": {"Carbonetmap.xml": declared(map_xml(), "windows-1252", "cp1252")

@@ -610,6 +610,15 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
        u"The text holds a character that XML does not allow (U+0001)\r\nLine: 13"},
       {"sheet_nul_reference", u"DataSheet.xml", all, u"does not allow '&#0;'"},
       {"exporter_nul_reference", u"exporter.xml", all, u"does not allow '&#0;'\r\nLine: 3"},
+      // A second document element or text after it, with the line where it starts.
+      {"map_two_roots", u"Carbonetmap.xml", none,
+       u"Only one top level element is allowed in an XML document\r\nLine: 20\r\nColumn: 1"},
+      {"map_text_after_root", u"Carbonetmap.xml", none,
+       u"Text is not allowed outside the document element\r\nLine: 28\r\nColumn: 1"},
+      {"sheet_two_roots", u"DataSheet.xml", all, u"Only one top level element is allowed"},
+      {"sheet_text_after_root", u"DataSheet.xml", all, u"Text is not allowed outside the document element"},
+      {"exporter_two_roots", u"exporter.xml", all, u"Only one top level element is allowed"},
+      {"exporter_text_after_root", u"exporter.xml", all, u"Text is not allowed outside the document element"},
       // What the XML reader cannot read whole is named by its real fault.
       {"map_unknown_encoding", u"Carbonetmap.xml", none,
        u"the text declares the encoding \"KOI8-R\", which the XML reader does not read"},

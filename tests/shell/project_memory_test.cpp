@@ -1,0 +1,187 @@
+// Memory while the project's entries are saved: an entry whose text cannot be made is named and
+// the save says the project is not whole, and the map is written without a block of its text's
+// size. This program replaces the global allocator to refuse, when armed, one block of at least
+// a given size; under the address sanitizer it also notes the largest block asked for.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <winsim.h>
+
+#include "shell/plugin/plugin.h"
+#include "support/simulated_viewer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PROJECT_MEMORY_SEES_ALL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PROJECT_MEMORY_SEES_ALL 1
+#endif
+#endif
+#ifdef PROJECT_MEMORY_SEES_ALL
+// The sanitizer's runtime calls these on every allocation (its header does not come with GCC).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
+
+namespace {
+std::atomic<std::size_t> refusedSize{0};  // 0: every block is served
+std::atomic<int> refusedAfter{0};         // blocks of that size served before the one refused
+std::atomic<std::size_t> largestBlock{0};  // every allocation's, where the sanitizer tells them
+// Bytes allocated and not freed since the hooks were installed (blocks made before and freed since
+// count below 0), and their peak.
+std::atomic<long long> liveBytes{0}, mostLive{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  const std::size_t limit = refusedSize.load();
+  if (limit && n >= limit && refusedAfter.fetch_sub(1) == 0) {
+    refusedSize = 0;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#ifdef PROJECT_MEMORY_SEES_ALL
+extern "C" {
+void projectMemoryOnMalloc(const volatile void*, std::size_t n) {
+  std::size_t seen = largestBlock.load();
+  while (n > seen && !largestBlock.compare_exchange_weak(seen, n)) {
+  }
+  const long long live = liveBytes += static_cast<long long>(n);
+  long long peak = mostLive.load();
+  while (live > peak && !mostLive.compare_exchange_weak(peak, live)) {
+  }
+}
+void projectMemoryOnFree(const volatile void* p) {
+  liveBytes -= static_cast<long long>(__sanitizer_get_allocated_size(p));
+}
+}
+#endif
+
+namespace {
+
+constexpr int kPlugin = 9;
+constexpr const char16_t* kMap = u"Carbonetmap.xml";
+
+// A plug-in object over the simulated viewer with a reference row and `elements` attributed
+// walls (about 600 bytes of map text each).
+class ProjectMemory : public SimulatedViewerTest {
+ protected:
+  void TearDown() override {
+    refusedSize = 0;
+    plugin.reset();
+    SimulatedViewerTest::TearDown();
+  }
+  void make(int elements) {
+    std::string objects;
+    for (int i = 0; i < elements; ++i)
+      objects += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(i + 2) + ", \"entity\": \"IfcWall\"}";
+    openObjects(objects);
+    shippedTexts(kPlugin);
+    plugin = std::make_unique<Plugin>(nullptr);
+    plugin->pluginId = kPlugin;
+    DataRow row;
+    row.elementClass = u"IfcWall";
+    row.kvtl = u"KV-01";
+    row.unitOfRef = 2;
+    row.co2 = 0.02;
+    row.description = u"Wall 250 mm, plastered on both faces, \u017e\u0161\u0107 & <grey>";
+    row.userTexts = {u"Acme \"North\"", u"n1"};
+    plugin->dataSheet.rows.assign(1, row);
+    plugin->moravelMap.titles[0] = u"Supplier";
+    plugin->moravelMap.titles[1] = u"Note";
+    for (int i = 0; i < elements; ++i) {
+      plugin->moravelMap.assign(static_cast<viewer::ObjectId>(i + 2), row);
+      plugin->moravelMap.find(static_cast<viewer::ObjectId>(i + 2))->quantity = 1.5 + i % 7;
+    }
+  }
+  void save() {
+    sim().beginSaveFor(kPlugin);
+    PluginLMFWriter writer(kPlugin, u"Carbonet/");
+    plugin->saveProjectData(writer);
+    sim().endSave();
+  }
+  const std::map<std::u16string, std::string>& entries() { return sim().entries().at("plugin" + std::to_string(kPlugin)); }
+  std::vector<winsim::Shown> boxes() { return shown("lumora.message_box"); }
+
+  std::unique_ptr<Plugin> plugin;
+};
+
+// The map's text takes more than a block the allocator serves: the entry is named with the
+// reason, the save says the project lacks it, and the entries that could be made are written.
+TEST_F(ProjectMemory, AnEntryThatCannotBeMadeIsNamedAndTheOthersAreWritten) {
+  make(8000);
+  save();
+  ASSERT_GT(entries().at(kMap).size(), std::size_t(3) << 20);
+  const std::string sheet = entries().at(u"DataSheet.xml"), report = entries().at(u"exporter.xml");
+  // A viewer with no entries yet, so that what the save leaves out is seen.
+  sim().reset();
+  shippedTexts(kPlugin);
+  const std::size_t shownBefore = boxes().size();
+  // The reference data takes one block of a megabyte or more, the map the next ones: the third
+  // such block is refused.
+  refusedSize = std::size_t(1) << 20;
+  refusedAfter = 2;
+  save();
+  refusedSize = 0;
+  EXPECT_EQ(entries().count(kMap), 0u) << "no entry written in part, nor empty";
+  EXPECT_EQ(entries().at(u"DataSheet.xml"), sheet);
+  EXPECT_EQ(entries().at(u"exporter.xml"), report);
+  ASSERT_EQ(boxes().size(), shownBefore + 1);
+  const std::u16string text = boxes().back().text;
+  EXPECT_NE(text.find(u"The project was not saved whole"), std::u16string::npos) << winsim::utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"\nCarbonetmap.xml: There is not enough memory."), std::u16string::npos)
+      << winsim::utf16ToUtf8(text);
+  EXPECT_EQ(text.find(u"DataSheet.xml"), std::u16string::npos);
+}
+
+// Saved again over the same entries (the viewer's room for them made by the first save), the
+// map of some megabytes takes no block near its size and little more memory than its text once,
+// so that a map that loads also saves; what is written reads back the same.
+TEST_F(ProjectMemory, TheMapIsWrittenWithoutOneBlockOfItsSize) {
+#ifndef PROJECT_MEMORY_SEES_ALL
+  GTEST_SKIP() << "only the address sanitizer's build tells the size of every block";
+#else
+  ASSERT_EQ(__sanitizer_install_malloc_and_free_hooks(projectMemoryOnMalloc, projectMemoryOnFree), 1);
+  make(8000);
+  save();
+  const std::string first = entries().at(kMap);
+  ASSERT_GT(first.size(), std::size_t(3) << 20);
+  largestBlock = 0;
+  mostLive = liveBytes.load();
+  const long long before = mostLive;
+  save();
+  EXPECT_LT(largestBlock.load(), first.size() / 2) << "the map's text was held in one block";
+  EXPECT_LT(mostLive.load() - before, static_cast<long long>(first.size() * 3 / 2)) << "more than its text once and a half";
+  EXPECT_EQ(entries().at(kMap), first);
+  EXPECT_TRUE(boxes().empty());
+  MoravelMap back;
+  TMemoryStream bytes;
+  bytes.WriteBuffer(first.data(), static_cast<int>(first.size()));
+  back.load(&bytes);
+  ASSERT_EQ(back.entries.size(), 8000u);
+  EXPECT_EQ(back.find(8001)->quantity, 1.5 + 7999 % 7);
+  EXPECT_EQ(back.find(2)->description, plugin->moravelMap.find(2)->description);
+  EXPECT_EQ(back.find(2)->userText1, u"Acme \"North\"");
+#endif
+}
+
+}  // namespace
