@@ -46,6 +46,13 @@ zlib_filefunc64_def fileFunctions() {
   return f;
 }
 
+// As fileFunctions, and the close notes where the file stood into the number at opaque.
+int ZCALLBACK closeNotingTheEnd(voidpf opaque, voidpf stream) {
+  const zlib_filefunc64_def plain = fileFunctions();
+  if (opaque && stream) *static_cast<std::uint64_t*>(opaque) = plain.ztell64_file(nullptr, stream);
+  return plain.zclose_file(nullptr, stream);
+}
+
 unzFile reader(void* h) { return static_cast<unzFile>(h); }
 zipFile writer(void* h) { return static_cast<zipFile>(h); }
 
@@ -264,30 +271,43 @@ bool aesField(const unsigned char* extra, std::size_t extraSize, AesField& a) {
 constexpr std::size_t kInputPiece = 64 * 1024;
 
 // Where the central directory lies, from the end record (before a comment of at most 65,535
-// bytes) or the zip64 end record it follows; end: where the record that gives it starts. get
-// reads bytes at an offset of the file, of the given size.
+// bytes) or the zip64 end record it follows; end: where the record that gives it starts; record:
+// where the end record starts; zip64: whether a zip64 end record gave it. get reads bytes at an
+// offset of the file, of the given size.
 struct Directory {
-  std::uint64_t offset = 0, size = 0, end = 0;
+  std::uint64_t offset = 0, size = 0, end = 0, record = 0;
+  bool zip64 = false;
 };
+constexpr std::uint32_t kEndRecord = 0x06054b50, kZip64End = 0x06064b50, kZip64Locator = 0x07064b50;
+constexpr std::size_t kEndSize = 22, kZip64EndSize = 56, kLocatorSize = 20;
 template <class Get>
 bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
-  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 22 + 65535));
-  if (tail < 22) return false;
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + 65535));
+  if (tail < kEndSize) return false;
   std::vector<unsigned char> end(tail);
   if (!get(fileSize - tail, end.data(), tail)) return false;
-  std::size_t e = tail - 22 + 1;
-  while (e-- > 0 && le32(&end[e]) != 0x06054b50) {
+  // The last record whose comment reaches the file's end exactly, else the last record (bytes
+  // after the comment).
+  std::size_t found = tail;
+  for (std::size_t e = tail - kEndSize + 1; e-- > 0;) {
+    if (le32(&end[e]) != kEndRecord) continue;
+    if (found == tail) found = e;
+    if (e + kEndSize + le16(&end[e + 20]) == tail) {
+      found = e;
+      break;
+    }
   }
-  if (e >= tail) return false;
-  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e};
-  unsigned char locator[20], record[56];
-  if (d.end >= 20 && get(d.end - 20, locator, sizeof locator) && le32(locator) == 0x07064b50 &&
-      get(le64(locator + 8), record, sizeof record) && le32(record) == 0x06064b50) {
-    d = Directory{le64(record + 48), le64(record + 40), le64(locator + 8)};
-  } else if (d.offset == kMax32 || d.size == kMax32) {
-    return false;  // a count of 0xFFFF alone is no sign of zip64: the zip library writes it for more entries
+  if (found >= tail) return false;
+  const std::size_t e = found;
+  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e, fileSize - tail + e, false};
+  unsigned char locator[kLocatorSize], record[kZip64EndSize];
+  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) && le32(locator) == kZip64Locator &&
+      get(le64(locator + 8), record, sizeof record) && le32(record) == kZip64End) {
+    d.offset = le64(record + 48), d.size = le64(record + 40), d.end = le64(locator + 8), d.zip64 = true;
+    return true;
   }
-  return true;
+  // A count of 0xFFFF alone is no sign of zip64: the zip library writes it for more entries.
+  return d.offset != kMax32 && d.size != kMax32;
 }
 
 }  // namespace
@@ -748,9 +768,22 @@ bool copyBytes(const std::u16string& from, const WCHAR* to) {
 // one with its AES extra field, and its method is set to 99 in the local header and the
 // directory. The version needed to extract is made the same in both: 5.1 for AES, else 4.5
 // (the zip64 extra field the local header always has); the zip library gives the directory 2.0.
-bool finishEntries(const WCHAR* path, std::uint64_t written) {
+// The zip library leaves zeros in that zip64 field for an entry under 4 GiB: the sizes are put
+// there, and the 32-bit sizes marked as given by it. Then the end of the archive: the zip
+// library writes no zip64 end record for more than 65,535 entries, written here whenever the
+// count, the directory's size or its offset does not fit the end record.
+// archiveEnd: where the zip library's last write ended; bytes of the old archive after it (its
+// end written over by a shorter one) are cut off first.
+bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archiveEnd) {
   zlib_filefunc64_def f = fileFunctions();
   const std::string utf8 = utf8Of(path);
+  HANDLE cut = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (cut == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length, endAt;
+  endAt.QuadPart = static_cast<LONGLONG>(archiveEnd);
+  const bool cutOk = GetFileSizeEx(cut, &length) &&
+                     (length.QuadPart <= endAt.QuadPart || (SetFilePointerEx(cut, endAt, nullptr, FILE_BEGIN) && SetEndOfFile(cut)));
+  if (!CloseHandle(cut) || !cutOk) return false;
   voidpf file = f.zopen64_file(f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING);
   if (!file) return false;
   auto at = [&](std::uint64_t offset) { return f.zseek64_file(f.opaque, file, offset, ZLIB_FILEFUNC_SEEK_SET) == 0; };
@@ -784,23 +817,58 @@ bool finishEntries(const WCHAR* path, std::uint64_t written) {
     unsigned char* h = &cd[records[i]];
     const unsigned char* extra = h + kCentralSize + le16(h + 28);
     const std::size_t x = le16(h + 30);
+    Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
+    unsigned char local[kLocalSize];
+    ok = zip64Values(extra, x, s, true) && get(lead + s.offset, local, sizeof local) && le32(local) == kLocalHeader;
+    const std::size_t localName = le16(local + 26), localExtraSize = le16(local + 28);
+    std::vector<unsigned char> localExtra(localExtraSize);
+    ok = ok && get(lead + s.offset + kLocalSize + localName, localExtra.data(), localExtra.size());
+    std::size_t n64 = 0;
+    const unsigned char* field = ok ? extraField(localExtra.data(), localExtra.size(), 1, n64) : nullptr;
+    if (field && n64 >= 16) {
+      auto* sizes = const_cast<unsigned char*>(field);
+      for (int b = 0; b < 8; ++b) {
+        sizes[b] = static_cast<unsigned char>(s.uncompressed >> (8 * b));
+        sizes[8 + b] = static_cast<unsigned char>(s.compressed >> (8 * b));
+      }
+      std::memset(local + 18, 0xFF, 8);
+      ok = put(lead + s.offset + kLocalSize + localName, localExtra.data(), localExtra.size());
+    }
     AesField a;
     if (aesField(extra, x, a) && le16(h + 10) == a.method) {
-      Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
       // The local header's version needed and method; its flag between them kept.
-      unsigned char head[6];
-      ok = zip64Values(extra, x, s, true) && get(lead + s.offset + 4, head, sizeof head);
-      head[0] = kVersionAes, head[1] = 0, head[4] = kAesMethod, head[5] = 0;
-      ok = ok && put(lead + s.offset + 4, head, sizeof head);
+      local[4] = kVersionAes, local[5] = 0, local[8] = kAesMethod, local[9] = 0;
       h[6] = kVersionAes;
       h[10] = kAesMethod;
       h[11] = 0;
     } else {
+      local[4] = kVersionZip64, local[5] = 0;
       h[6] = kVersionZip64;
     }
     h[7] = 0;
+    ok = ok && put(lead + s.offset, local, sizeof local);
   }
   if (ok && written) ok = put(lead + d.offset, cd.data(), cd.size());
+  const std::uint64_t count = records.size();
+  if (ok && !d.zip64 && (count >= 0xFFFF || d.offset >= kMax32 || d.size >= kMax32)) {
+    // Where the end record stood: the zip64 end record, its locator, then the end record with
+    // what does not fit marked, and the archive's comment.
+    unsigned char record[kEndSize];
+    ok = get(d.record, record, sizeof record);
+    std::vector<unsigned char> comment(ok ? le16(record + 20) : 0);
+    ok = ok && get(d.record + kEndSize, comment.data(), comment.size());
+    std::vector<unsigned char> end;
+    auto le = [&end](std::uint64_t v, int bytes) {
+      for (int b = 0; b < bytes; ++b) end.push_back(static_cast<unsigned char>(v >> (8 * b)));
+    };
+    le(kZip64End, 4), le(kZip64EndSize - 12, 8), le(kVersionZip64, 2), le(kVersionZip64, 2), le(0, 4), le(0, 4);
+    le(count, 8), le(count, 8), le(d.size, 8), le(d.offset, 8);
+    le(kZip64Locator, 4), le(0, 4), le(d.record - lead, 8), le(1, 4);
+    le(kEndRecord, 4), le(0, 2), le(0, 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2);
+    le(std::min<std::uint64_t>(d.size, kMax32), 4), le(std::min<std::uint64_t>(d.offset, kMax32), 4), le(comment.size(), 2);
+    end.insert(end.end(), comment.begin(), comment.end());
+    ok = ok && put(d.record, end.data(), end.size());
+  }
   return f.zclose_file(f.opaque, file) == 0 && ok;
 }
 
@@ -838,6 +906,8 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
   const bool ready = replacement_->ready() && (create ? creatable(path) : copyBytes(path, replacement_->path()));
   const std::string utf8 = ready ? utf8Of(replacement_->path()) : std::string();
   zlib_filefunc64_def f = fileFunctions();
+  f.zclose_file = closeNotingTheEnd;
+  f.opaque = &archiveEnd_;
   if (!utf8.empty())
     handle_ = zipOpen2_64(utf8.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP, nullptr, &f);
   if (!handle_) {
@@ -859,7 +929,7 @@ bool ZipArchiveWriter::close() {
   bool ok = finishAes() && !failed_;
   ok = zipClose(writer(handle_), nullptr) == ZIP_OK && ok;
   handle_ = nullptr;
-  if (ok && written_) ok = finishEntries(replacement_->path(), written_);
+  if (ok) ok = finishEntries(replacement_->path(), written_, archiveEnd_);
   ok = ok && replacement_->commit();
   if (!ok) replacement_->discard();
   failed_ = !ok;

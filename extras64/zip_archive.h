@@ -138,6 +138,7 @@ class ZipArchiveWriter {
   Mx_Replacement* replacement_ = nullptr;
   AesEntry* aes_ = nullptr;
   std::uint64_t written_ = 0;  // entries opened here
+  std::uint64_t archiveEnd_ = 0;  // where the zip library's writes ended, noted at its close
   bool failed_ = false;
   bool closed_ = false;
 };

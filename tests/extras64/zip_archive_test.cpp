@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +42,48 @@ const std::string kSameVersionNeeded =
     "        assert (local, i.extract_version) == (v, v), (i.filename, local, i.extract_version)\n";
 
 bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A command's whole output, its error stream included, and its exit status.
+struct ToolOutput {
+  int status = -1;
+  std::string text;
+};
+ToolOutput toolOutput(const std::string& command) {
+  ToolOutput out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char piece[1 << 16];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, p)) > 0;) out.text.append(piece, n);
+  out.status = pclose(p);
+  return out;
+}
+
+// Whether the text, the path taken out and in lower case, holds "warning" or "error" (what is
+// left of the success line taken out too).
+bool mentionsAFault(std::string text, const std::string& path, const std::string& success) {
+  for (const std::string& known : {path, success})
+    for (std::size_t at; !known.empty() && (at = text.find(known)) != std::string::npos;) text.erase(at, known.size());
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text.find("warning") != std::string::npos || text.find("error") != std::string::npos;
+}
+
+// unzip -t (without a password) and 7z t find the archive sound: both exit 0 and say so, and their whole output
+// holds no warning or error (7z exits 0 after "WARNINGS: Headers Error").
+void expectSoundToOtherTools(const std::string& path, const std::string& password = "") {
+  SCOPED_TRACE(path);
+  const std::string quoted = "'" + path + "'";
+  // unzip has no AES: it tests archives without a password.
+  if (password.empty()) {
+    const ToolOutput unzip = toolOutput("unzip -t " + quoted);
+    EXPECT_EQ(unzip.status, 0) << unzip.text.substr(0, 2000);
+    EXPECT_NE(unzip.text.find("No errors detected"), std::string::npos) << unzip.text.substr(0, 2000);
+    EXPECT_FALSE(mentionsAFault(unzip.text, path, "No errors detected")) << unzip.text.substr(0, 2000);
+  }
+  const ToolOutput sevenZip = toolOutput("7z t " + (password.empty() ? "" : "-p" + password + " ") + quoted);
+  EXPECT_EQ(sevenZip.status, 0) << sevenZip.text;
+  EXPECT_NE(sevenZip.text.find("Everything is Ok"), std::string::npos) << sevenZip.text;
+  EXPECT_FALSE(mentionsAFault(sevenZip.text, path, "Everything is Ok")) << sevenZip.text;
+}
 
 // A zip archive of one stored entry whose directory claims the given uncompressed size; a
 // claimed size from 4 GiB on is given in a zip64 extra field of the directory. madeBy: the
@@ -173,8 +216,9 @@ TEST_F(Zip, ArchiveIsReadByOtherTools) {
   dir.put("check.py", py);
   EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + path + "'").c_str()), 0);
   if (!haveTool("7z") || !haveTool("bsdtar")) GTEST_SKIP() << "7z or bsdtar missing";
-  for (const char* command : {"unzip -l", "7z t", "bsdtar -tf"})
+  for (const char* command : {"unzip -l", "bsdtar -tf"})
     EXPECT_EQ(std::system((std::string(command) + " '" + path + "' >/dev/null").c_str()), 0) << command;
+  expectSoundToOtherTools(path);
 }
 
 TEST_F(Zip, EmptyPathKeepsNoArchive) {
@@ -580,6 +624,7 @@ TEST_F(Zip, APasswordGivesAesEntriesThatOtherToolsExtract) {
   dir.put("check.py", py);
   EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + dir.host("aes.zip") + "' '" + dir.host("own.bin") + "'").c_str()), 0);
   const std::string archive = "'" + dir.host("aes.zip") + "'";
+  expectSoundToOtherTools(dir.host("aes.zip"), "PW");
   fs::create_directories(dir.path() / "7z");
   fs::create_directories(dir.path() / "bsd");
   EXPECT_EQ(std::system(("7z x -y -pPW -o'" + dir.host("7z") + "' " + archive + " >/dev/null").c_str()), 0);
@@ -1038,6 +1083,96 @@ TEST_F(Zip, ArchivesWithDataBeforeThemAreRead) {
   EXPECT_FALSE(bad.isOpen());
   EXPECT_EQ(bad.entryCount(), 0u);
   EXPECT_FALSE(bad.locate_file("a.bin"));
+}
+
+// The name of the i-th entry of the archives of many entries.
+std::string manyName(std::size_t i) {
+  char n[16];
+  std::snprintf(n, sizeof n, "e%05zu", i);
+  return n;
+}
+
+// An archive of n empty stored entries (manyName) with only the 32-bit end record, its count
+// 0xFFFF from 65,535 entries on, as the zip library writes it.
+std::string archiveOfEmptyEntries(std::size_t n) {
+  std::string local, central;
+  auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
+  auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = manyName(i);
+    const auto at = static_cast<std::uint32_t>(local.size());
+    u32(local, 0x04034b50), u16(local, 20), u16(local, 0), u16(local, 0), u16(local, 0), u16(local, 0x21);
+    u32(local, 0), u32(local, 0), u32(local, 0), u16(local, static_cast<unsigned>(name.size())), u16(local, 0), local += name;
+    u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0), u16(central, 0);
+    u16(central, 0x21), u32(central, 0), u32(central, 0), u32(central, 0), u16(central, static_cast<unsigned>(name.size()));
+    u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0), u32(central, 0), u32(central, at), central += name;
+  }
+  const auto count = static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFF));
+  std::string end;
+  u32(end, 0x06054b50), u16(end, 0), u16(end, 0), u16(end, count), u16(end, count);
+  u32(end, static_cast<std::uint32_t>(central.size())), u32(end, static_cast<std::uint32_t>(local.size())), u16(end, 0);
+  return local + central + end;
+}
+
+// More than 65,535 entries: the end record cannot hold the count, a zip64 end record and its
+// locator must. Entries added by the writer to an archive of 65,535 (the end record's count
+// 0xFFFF) and to one of Python's zipfile of 70,000 (which has a zip64 end record).
+TEST_F(Zip, ArchivesOfMoreThan65535EntriesGetAZip64EndRecord) {
+  if (!haveTool("python3") || !haveTool("unzip") || !haveTool("7z")) GTEST_SKIP() << "python3, unzip or 7z missing";
+  dir.put("make.py",
+          "import sys, zipfile\n"
+          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+          "    for i in range(int(sys.argv[2])): z.writestr('e%05d' % i, b'')\n");
+  FILE* python = popen(("python3 '" + dir.host("make.py") + "' '" + dir.host("py.zip") + "' 70000").c_str(), "r");
+  ASSERT_NE(python, nullptr);
+  dir.put("own.zip", archiveOfEmptyEntries(65535));
+  struct Case {
+    const char* archive;
+    std::size_t before, added;
+  };
+  for (const Case& c : {Case{"own.zip", 65535, 1}, Case{"py.zip", 70000, 2}}) {
+    SCOPED_TRACE(c.archive);
+    if (c.before == 70000) {
+      ASSERT_EQ(pclose(python), 0);
+    }
+    {
+      ZipArchiveWriter w(win(c.archive), false, nullptr);
+      for (std::size_t i = c.before; i < c.before + c.added; ++i) w.write_text(manyName(i).c_str(), u"added", false);
+      ASSERT_TRUE(w.close());
+    }
+    const std::size_t count = c.before + c.added;
+    expectSoundToOtherTools(dir.host(c.archive));
+    const std::string bytes = dir.get(c.archive);
+    const std::size_t end = bytes.size() - 22;
+    ASSERT_EQ(bytes.substr(end, 4), "PK\x05\x06");
+    EXPECT_EQ(bytes.substr(end - 20, 4), "PK\x06\x07");
+    ZipArchive z(win(c.archive), nullptr);
+    EXPECT_EQ(z.entryCount(), count);
+    std::u16string text;
+    EXPECT_TRUE(z.read_text(manyName(count - 1).c_str(), text));
+    EXPECT_EQ(text, u"added");
+  }
+}
+
+// Entries added to an archive with a zip64 end record, none and then two: the zip library
+// writes its shorter end where the old one stood, and nothing of the old end stays after it.
+TEST_F(Zip, AddingToAZip64ArchiveLeavesNothingOfItsOldEnd) {
+  if (!haveTool("zip") || !haveTool("unzip") || !haveTool("7z")) GTEST_SKIP() << "zip, unzip or 7z missing";
+  const std::string data = bytesOf(5000, 19);
+  dir.put("a.bin", data);
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -fz fz.zip a.bin").c_str()), 0);
+  for (int added : {0, 2}) {
+    SCOPED_TRACE(added);
+    {
+      ZipArchiveWriter w(win("fz.zip"), false, nullptr);
+      for (int i = 0; i < added; ++i) w.write_text(("t" + std::to_string(i)).c_str(), u"t", false);
+      ASSERT_TRUE(w.close());
+    }
+    expectSoundToOtherTools(dir.host("fz.zip"));
+    ZipArchive z(win("fz.zip"), nullptr);
+    EXPECT_EQ(z.entryCount(), 1u + static_cast<unsigned>(added));
+    expectEveryRoadReads(z, "a.bin", data, dir);
+  }
 }
 
 class ZipStreams : public Zip {};
