@@ -46,13 +46,6 @@ zlib_filefunc64_def fileFunctions() {
   return f;
 }
 
-// As fileFunctions, and the close notes where the file stood into the number at opaque.
-int ZCALLBACK closeNotingTheEnd(voidpf opaque, voidpf stream) {
-  const zlib_filefunc64_def plain = fileFunctions();
-  if (opaque && stream) *static_cast<std::uint64_t*>(opaque) = plain.ztell64_file(nullptr, stream);
-  return plain.zclose_file(nullptr, stream);
-}
-
 unzFile reader(void* h) { return static_cast<unzFile>(h); }
 zipFile writer(void* h) { return static_cast<zipFile>(h); }
 
@@ -300,14 +293,132 @@ bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
   if (found >= tail) return false;
   const std::size_t e = found;
   d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e, fileSize - tail + e, false};
+  // The zip64 end record lies right before its locator; the offset the locator gives does not
+  // count data before the archive, and is taken only where the record is not there (a record
+  // with more than its fixed fields).
   unsigned char locator[kLocatorSize], record[kZip64EndSize];
-  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) && le32(locator) == kZip64Locator &&
-      get(le64(locator + 8), record, sizeof record) && le32(record) == kZip64End) {
-    d.offset = le64(record + 48), d.size = le64(record + 40), d.end = le64(locator + 8), d.zip64 = true;
-    return true;
+  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) && le32(locator) == kZip64Locator) {
+    const std::uint64_t before = d.end - kLocatorSize - kZip64EndSize, given = le64(locator + 8);
+    std::uint64_t at = before;
+    bool there = d.end >= kLocatorSize + kZip64EndSize && get(before, record, sizeof record) && le32(record) == kZip64End &&
+                 le64(record + 4) == kZip64EndSize - 12;
+    if (!there) {
+      at = given;
+      there = given < d.end && get(given, record, sizeof record) && le32(record) == kZip64End;
+    }
+    if (there) {
+      d.offset = le64(record + 48), d.size = le64(record + 40), d.end = at, d.zip64 = true;
+      return true;
+    }
   }
   // A count of 0xFFFF alone is no sign of zip64: the zip library writes it for more entries.
   return d.offset != kMax32 && d.size != kMax32;
+}
+
+// The zip library's view of an archive, in the place of the file: its bytes from start on (the
+// data before the archive left out), ending at length (or at the file's end), with the two
+// bytes at zeroAt read as zeros (the end record's comment length: the comment is left out). So
+// the library finds the directory where this file's own search found it: behind data before
+// the archive, and before a comment longer than its own search reaches. Reads go through a
+// buffer of its own, as the library seeks before nearly every read of the directory. At the
+// close, where the file stood goes into end, when given.
+constexpr std::uint64_t kNoPlace = ~std::uint64_t{0};
+struct ArchiveView {
+  std::uint64_t start = 0, length = kNoPlace, zeroAt = kNoPlace;
+  std::uint64_t* end = nullptr;
+};
+struct ViewStream {
+  voidpf file = nullptr;
+  ArchiveView view;
+  std::uint64_t at = 0;  // in the view
+  std::vector<unsigned char> buffer;
+  std::uint64_t bufferAt = 0;  // the buffer's place in the view; it holds buffer.size() bytes
+};
+constexpr std::size_t kViewBuffer = 64 * 1024;
+const zlib_filefunc64_def& plainFile() {
+  static const zlib_filefunc64_def f = fileFunctions();
+  return f;
+}
+voidpf ZCALLBACK openView(voidpf opaque, const void* name, int mode) {
+  voidpf file = plainFile().zopen64_file(nullptr, name, mode);
+  if (!file) return nullptr;
+  auto* s = new ViewStream;
+  s->file = file;
+  s->view = *static_cast<const ArchiveView*>(opaque);
+  return s;
+}
+uLong ZCALLBACK readView(voidpf, voidpf stream, void* buf, uLong size) {
+  auto& s = *static_cast<ViewStream*>(stream);
+  auto* out = static_cast<unsigned char*>(buf);
+  if (s.at >= s.bufferAt && s.at - s.bufferAt + size <= s.buffer.size()) {  // the usual few bytes
+    std::memcpy(out, s.buffer.data() + (s.at - s.bufferAt), size);
+    s.at += size;
+    return size;
+  }
+  uLong done = 0;
+  while (done < size && s.at < s.view.length) {
+    if (s.at < s.bufferAt || s.at >= s.bufferAt + s.buffer.size()) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kViewBuffer, s.view.length - s.at));
+      s.buffer.resize(n);
+      const zlib_filefunc64_def& f = plainFile();
+      const uLong got = f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) == 0
+                            ? f.zread_file(nullptr, s.file, s.buffer.data(), static_cast<uLong>(n))
+                            : 0;
+      s.buffer.resize(got);
+      s.bufferAt = s.at;
+      if (got == 0) break;
+      for (std::uint64_t z = s.view.zeroAt; s.view.zeroAt != kNoPlace && z < s.view.zeroAt + 2; ++z)
+        if (z >= s.bufferAt && z < s.bufferAt + got) s.buffer[static_cast<std::size_t>(z - s.bufferAt)] = 0;
+    }
+    const auto from = static_cast<std::size_t>(s.at - s.bufferAt);
+    const auto n = static_cast<uLong>(std::min<std::uint64_t>(size - done, s.buffer.size() - from));
+    std::memcpy(out + done, s.buffer.data() + from, n);
+    done += n;
+    s.at += n;
+  }
+  return done;
+}
+uLong ZCALLBACK writeView(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto& s = *static_cast<ViewStream*>(stream);
+  s.buffer.clear();
+  const zlib_filefunc64_def& f = plainFile();
+  if (f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) != 0) return 0;
+  const uLong n = f.zwrite_file(nullptr, s.file, buf, size);
+  s.at += n;
+  return n;
+}
+ZPOS64_T ZCALLBACK tellView(voidpf, voidpf stream) { return static_cast<ViewStream*>(stream)->at; }
+long ZCALLBACK seekView(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto& s = *static_cast<ViewStream*>(stream);
+  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s.at : s.view.length;
+  if (origin == ZLIB_FILEFUNC_SEEK_END && base == kNoPlace) {
+    const zlib_filefunc64_def& f = plainFile();
+    if (f.zseek64_file(nullptr, s.file, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return -1;
+    const std::uint64_t size = f.ztell64_file(nullptr, s.file);
+    base = size > s.view.start ? size - s.view.start : 0;
+  }
+  s.at = base + offset;
+  return 0;
+}
+int ZCALLBACK closeView(voidpf, voidpf stream) {
+  auto* s = static_cast<ViewStream*>(stream);
+  if (s->view.end) *s->view.end = s->view.start + s->at;
+  const int rc = plainFile().zclose_file(nullptr, s->file);
+  delete s;
+  return rc;
+}
+int ZCALLBACK errorView(voidpf, voidpf stream) { return plainFile().zerror_file(nullptr, static_cast<ViewStream*>(stream)->file); }
+zlib_filefunc64_def viewFunctions(ArchiveView* view) {
+  zlib_filefunc64_def f;
+  f.zopen64_file = openView;
+  f.zread_file = readView;
+  f.zwrite_file = writeView;
+  f.ztell64_file = tellView;
+  f.zseek64_file = seekView;
+  f.zclose_file = closeView;
+  f.zerror_file = errorView;
+  f.opaque = view;
+  return f;
 }
 
 }  // namespace
@@ -334,6 +445,7 @@ struct ZipArchive::Raw {
   // Bytes before the archive (a program that extracts it, say): every offset it gives is
   // counted from its start.
   std::uint64_t lead = 0;
+  ArchiveView view;  // the zip library's
   // Each entry by its folded name, the first of equal names.
   std::unordered_map<std::string, unz64_file_pos> index;
   std::uint64_t central = 0;  // the entry's directory record, lead included
@@ -368,31 +480,28 @@ struct ZipArchive::Decoder {
 ZipArchive::ZipArchive(const std::u16string& path, const char* password) : password_(strDup(password)), path_(path) {
   const std::string utf8 = utf8Of(path);
   if (utf8.empty()) return;
-  zlib_filefunc64_def f = fileFunctions();
-  handle_ = unzOpen2_64(utf8.c_str(), &f);
-  if (!handle_) return;
   raw_ = new Raw;
   raw_->stream = raw_->f.zopen64_file(raw_->f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
-  if (!raw_->stream) {
-    delete raw_;
-    raw_ = nullptr;
-    unzClose(reader(handle_));
-    handle_ = nullptr;
-    return;
-  }
-  // The lead, found as the zip library finds it; the first entry's directory record must be
-  // where it says, else the archive is not opened.
+  // The directory and the lead found here; the zip library reads the archive as they give it,
+  // and the first entry's directory record must be where it says, else the archive is not
+  // opened.
   Directory d;
-  const bool found = findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); }, raw_->size(), d);
+  const bool found = raw_->stream &&
+                     findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); }, raw_->size(), d) &&
+                     d.end >= d.offset + d.size;
+  if (found) {
+    raw_->lead = d.end - d.offset - d.size;
+    raw_->view = ArchiveView{raw_->lead, d.record + kEndSize - raw_->lead, d.record + 20 - raw_->lead};
+    zlib_filefunc64_def f = viewFunctions(&raw_->view);
+    handle_ = unzOpen2_64(utf8.c_str(), &f);
+  }
   unsigned char signature[4];
-  if (found && d.end >= d.offset + d.size) raw_->lead = d.end - d.offset - d.size;
-  if (!found || d.end < d.offset + d.size ||
-      (unzGoToFirstFile(reader(handle_)) == UNZ_OK &&
-       (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) || le32(signature) != kCentralHeader))) {
+  if (!handle_ || (unzGoToFirstFile(reader(handle_)) == UNZ_OK &&
+                   (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) || le32(signature) != kCentralHeader))) {
+    if (handle_) unzClose(reader(handle_));
+    handle_ = nullptr;
     delete raw_;
     raw_ = nullptr;
-    unzClose(reader(handle_));
-    handle_ = nullptr;
     return;
   }
   // The entries that can be walked (a cut or damaged directory holds fewer than it claims),
@@ -409,8 +518,8 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
 ZipArchive::~ZipArchive() {
   closeEntry();
   std::free(password_);
+  if (handle_) unzClose(reader(handle_));  // before the view it reads through
   delete raw_;
-  if (handle_) unzClose(reader(handle_));
 }
 
 void ZipArchive::closeEntry() {
@@ -885,6 +994,10 @@ bool creatable(const std::u16string& path) {
 
 }  // namespace
 
+struct ZipArchiveWriter::View {
+  ArchiveView view;
+};
+
 // The AES entry being written: deflated, encrypted and authenticated as it comes.
 struct ZipArchiveWriter::AesEntry {
   ~AesEntry() {
@@ -905,14 +1018,30 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
   replacement_ = new Mx_Replacement(path.c_str());
   const bool ready = replacement_->ready() && (create ? creatable(path) : copyBytes(path, replacement_->path()));
   const std::string utf8 = ready ? utf8Of(replacement_->path()) : std::string();
-  zlib_filefunc64_def f = fileFunctions();
-  f.zclose_file = closeNotingTheEnd;
-  f.opaque = &archiveEnd_;
+  // When adding, the zip library sees the archive without the data before it (the zip library
+  // does not find a zip64 end record behind such data).
+  view_ = new View;
+  view_->view.end = &archiveEnd_;
+  if (!create && !utf8.empty()) {
+    zlib_filefunc64_def plain = fileFunctions();
+    voidpf old = plain.zopen64_file(nullptr, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    Directory d;
+    auto get = [&](std::uint64_t at, void* p, std::size_t n) {
+      return plain.zseek64_file(nullptr, old, at, ZLIB_FILEFUNC_SEEK_SET) == 0 &&
+             plain.zread_file(nullptr, old, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
+    };
+    const bool sized = old && plain.zseek64_file(nullptr, old, 0, ZLIB_FILEFUNC_SEEK_END) == 0;
+    if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size)
+      view_->view.start = d.end - d.offset - d.size;
+    if (old) plain.zclose_file(nullptr, old);
+  }
+  zlib_filefunc64_def f = viewFunctions(&view_->view);
   if (!utf8.empty())
     handle_ = zipOpen2_64(utf8.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP, nullptr, &f);
   if (!handle_) {
     std::free(password_);
     delete replacement_;
+    delete view_;
     throw std::runtime_error("zipOpen");
   }
 }
@@ -921,6 +1050,7 @@ ZipArchiveWriter::~ZipArchiveWriter() {
   close();
   std::free(password_);
   delete replacement_;
+  delete view_;
 }
 
 bool ZipArchiveWriter::close() {

@@ -124,6 +124,7 @@ class ZipArchiveWriter {
 
  private:
   struct AesEntry;
+  struct View;
   [[noreturn]] void fail(const char* step);
   // info: the zip library's entry record, or null; raw: the data comes deflated and encrypted,
   // with the extra field given.
@@ -137,6 +138,7 @@ class ZipArchiveWriter {
   char* password_ = nullptr;
   Mx_Replacement* replacement_ = nullptr;
   AesEntry* aes_ = nullptr;
+  View* view_ = nullptr;  // how the zip library sees the file
   std::uint64_t written_ = 0;  // entries opened here
   std::uint64_t archiveEnd_ = 0;  // where the zip library's writes ended, noted at its close
   bool failed_ = false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -1050,8 +1051,9 @@ TEST_F(Zip, ArchivesWithDataBeforeThemAreRead) {
   std::vector<std::string> archives{"own.zip"};
   if (haveTool("zip")) {
     dir.put("a.bin", data);
-    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q zip.zip a.bin").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q zip.zip a.bin && zip -q -fz fz.zip a.bin").c_str()), 0);
     archives.push_back("zip.zip");
+    archives.push_back("fz.zip");  // a zip64 end record, its offset not counting the lead
   }
   const std::string lead = "#!/bin/sh\necho a program that extracts what follows\nexit 0\n" + std::string(5000, '\x01');
   for (const std::string& archive : archives) {
@@ -1096,6 +1098,7 @@ std::string manyName(std::size_t i) {
 // 0xFFFF from 65,535 entries on, as the zip library writes it.
 std::string archiveOfEmptyEntries(std::size_t n) {
   std::string local, central;
+  local.reserve(n * 36), central.reserve(n * 52);
   auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
   auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
   for (std::size_t i = 0; i < n; ++i) {
@@ -1142,15 +1145,64 @@ TEST_F(Zip, ArchivesOfMoreThan65535EntriesGetAZip64EndRecord) {
     }
     const std::size_t count = c.before + c.added;
     expectSoundToOtherTools(dir.host(c.archive));
-    const std::string bytes = dir.get(c.archive);
-    const std::size_t end = bytes.size() - 22;
-    ASSERT_EQ(bytes.substr(end, 4), "PK\x05\x06");
-    EXPECT_EQ(bytes.substr(end - 20, 4), "PK\x06\x07");
+    std::ifstream file(dir.host(c.archive), std::ios::binary);
+    std::string last(42, '\0');
+    file.seekg(-42, std::ios::end);
+    file.read(last.data(), 42);
+    EXPECT_EQ(last.substr(0, 4), "PK\x06\x07");
+    EXPECT_EQ(last.substr(20, 4), "PK\x05\x06");
     ZipArchive z(win(c.archive), nullptr);
     EXPECT_EQ(z.entryCount(), count);
     std::u16string text;
     EXPECT_TRUE(z.read_text(manyName(count - 1).c_str(), text));
     EXPECT_EQ(text, u"added");
+  }
+  // Behind data before it: the zip64 end record's offset does not count that data.
+  {
+    std::ofstream sfx(dir.host("sfx.exe"), std::ios::binary);
+    sfx << "#!/bin/sh\nexit 0\n" << std::string(4083, '\x01') << std::ifstream(dir.host("py.zip"), std::ios::binary).rdbuf();
+  }
+  ZipArchive z(win("sfx.exe"), nullptr);
+  EXPECT_EQ(z.entryCount(), 70002u);
+  std::u16string text;
+  EXPECT_TRUE(z.read_text(manyName(70001).c_str(), text));
+  EXPECT_EQ(text, u"added");
+  EXPECT_TRUE(z.locate_file(manyName(0).c_str()));
+}
+
+// The end record is found before a comment of any length up to 65,535 bytes, in an archive
+// with and without a zip64 end record.
+TEST_F(Zip, ArchivesWithCommentsOfEveryLengthAreRead) {
+  const std::string data = bytesOf(4093, 20);
+  {
+    ZipArchiveWriter w(win("own.zip"), true, nullptr);
+    w.begin_write_file("a.bin", nullptr);
+    w.write_file(data.data(), data.size());
+    ASSERT_TRUE(w.close());
+  }
+  std::vector<std::string> archives{"own.zip"};
+  if (haveTool("zip")) {
+    dir.put("a.bin", data);
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -fz fz.zip a.bin").c_str()), 0);
+    archives.push_back("fz.zip");
+  }
+  const std::string words = "Zażółć gęślą jaźń, Ελληνικά, Кириллица, 漢字 ";
+  for (const std::string& archive : archives) {
+    const std::string bytes = dir.get(archive);
+    ASSERT_EQ(bytes.substr(bytes.size() - 22, 4), "PK\x05\x06");
+    for (std::size_t length : {65513u, 65514u, 65535u}) {
+      SCOPED_TRACE(archive + " " + std::to_string(length));
+      std::string comment;
+      while (comment.size() < length) comment += words;
+      comment.resize(length);
+      std::string commented = bytes;
+      commented[commented.size() - 2] = static_cast<char>(length & 0xFF);
+      commented[commented.size() - 1] = static_cast<char>(length >> 8);
+      dir.put("c.zip", commented + comment);
+      ZipArchive z(win("c.zip"), nullptr);
+      EXPECT_EQ(z.entryCount(), 1u);
+      expectEveryRoadReads(z, "a.bin", data, dir);
+    }
   }
 }
 
