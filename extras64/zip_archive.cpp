@@ -468,6 +468,7 @@ struct ZipArchive::Decoder {
   std::uint64_t left = 0;  // raw bytes not yet read
   bool drained = false;  // every raw byte given to zlib
   std::uint64_t produced = 0;  // bytes handed out, never more than the entry's size
+  uLong crc = crc32(0, nullptr, 0);  // of the bytes handed out
   z_stream z = {};
   bool inflating = false;
   bool ended = false;
@@ -709,10 +710,22 @@ int ZipArchive::readEntry(void* buffer, unsigned count) {
   Decoder& d = *decoder_;
   if (d.failed) return UNZ_BADZIPFILE;
   const int n = decode(buffer, count);
+  if (n < 0) return n;
   // Data past the size the directory gives is a damaged entry, never handed out.
   if (n > 0 && (d.produced += static_cast<std::uint64_t>(n)) > size_) {
     d.failed = true;
     return UNZ_BADZIPFILE;
+  }
+  if (n > 0) d.crc = crc32(d.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(n));
+  // The piece that reaches the entry's end, and a read past it, fail unless the whole entry is
+  // sound: its size, checksum and authentication code. Data that would follow the size, and a
+  // stream that is not at its end there, fail too.
+  if (n == 0 || d.produced == size_) {
+    const bool atEnd = d.inflating ? d.ended : d.left == 0;
+    std::uint8_t more;
+    if (n > 0 && !atEnd && decode(&more, 1) != 0) d.failed = true;
+    if (!complete(d.produced, static_cast<std::uint32_t>(d.crc))) d.failed = true;
+    if (d.failed) return UNZ_BADZIPFILE;
   }
   return n;
 }
@@ -1192,15 +1205,30 @@ void ZipArchiveWriter::write_text(const char* name, const std::u16string& text, 
 bool ZipArchiveWriter::copy_file(ZipArchive& source, const char* name) {
   if (!source.locate_file(name)) return false;
   const std::uint64_t size = source.entrySize();
-  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[ZipArchive::kReadPiece]);
+  const std::uint64_t piece = ZipArchive::kReadPiece;
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[piece]);
+  // A read fails at the entry's end when it is damaged. An entry of one piece is read whole
+  // before anything is written; a larger one is read through once first. So a damaged entry
+  // leaves no entry here.
+  std::uint64_t n = source.read_file(buffer.get(), piece);
+  if (size > piece) {
+    std::uint64_t read = n;
+    while (n == piece && read <= size) read += n = source.read_file(buffer.get(), piece);
+    if (read != size || !source.locate_file(name)) return false;
+    n = source.read_file(buffer.get(), piece);
+  }
+  if (n != std::min(size, piece)) return false;
   begin_write_file(name, password_, nullptr);
   std::uint64_t copied = 0;
   for (;;) {
-    const std::uint64_t n = source.read_file(buffer.get(), ZipArchive::kReadPiece);
     write_file(buffer.get(), n);
     copied += n;
-    if (n != ZipArchive::kReadPiece) break;
+    if (n != piece) break;
+    n = source.read_file(buffer.get(), piece);
   }
+  // The source changed between the two reads: the entry written is not whole, and the
+  // archive is not put in place.
+  if (copied != size) failed_ = true;
   return copied == size;
 }
 

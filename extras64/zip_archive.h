@@ -42,7 +42,8 @@ class ZipArchive {
   bool file_info();
   bool open_file();
   bool open_file(const char* password);
-  // Up to count bytes of the current entry; 0 when a read fails.
+  // Up to count bytes of the current entry; 0 when a read fails, and so for the read that
+  // reaches the entry's end when its size or checksum does not match.
   std::uint64_t read_file(void* buffer, std::uint64_t count);
   // Copies the current entry into the file; a failure (a checksum or size that does not match
   // included) leaves the file as it was.
@@ -111,7 +112,8 @@ class ZipArchiveWriter {
   void write_file(const void* data, std::uint64_t count);
   // UTF-16LE bytes, preceded by FF FE when mark is set.
   void write_text(const char* name, const std::u16string& text, bool mark);
-  // False when the source lacks the entry or fewer bytes than its size were copied.
+  // False when the source lacks the entry or cannot give it whole (its size and checksum): then
+  // no entry is written (an entry changed while it is copied makes the close fail).
   bool copy_file(ZipArchive& source, const char* name);
   // Ends the open entry, writes the central directory and puts the archive in place: false when
   // any step failed (a write refused before included), and then the old file is as it was.

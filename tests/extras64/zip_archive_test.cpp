@@ -1227,6 +1227,60 @@ TEST_F(Zip, AddingToAZip64ArchiveLeavesNothingOfItsOldEnd) {
   }
 }
 
+// One flipped bit in a stored and in a deflated entry: every road refuses the entry, the read
+// that reaches its end included, and a copy of it writes no entry.
+TEST_F(Zip, AnEntryWithAFlippedBitIsRefusedByEveryRoad) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip missing";
+  const std::string data = bytesOf(4093, 21), sound = bytesOf(1000, 22);
+  dir.put("a.bin", data);
+  dir.put("b.bin", sound);
+  for (const char* level : {"-0", "-6"}) {
+    SCOPED_TRACE(level);
+    fs::remove(dir.path() / "z.zip");
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q " + level + " z.zip a.bin b.bin").c_str()), 0);
+    std::string zip = dir.get("z.zip");
+    ASSERT_EQ(zip.substr(30, 5), "a.bin");
+    const std::size_t at = 30 + 5 + (static_cast<unsigned char>(zip[28]) | static_cast<unsigned char>(zip[29]) << 8);
+    zip[at + 1000] = static_cast<char>(zip[at + 1000] ^ 0x10);
+    dir.put("z.zip", zip);
+
+    ZipArchive z(win("z.zip"), nullptr);
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    std::string got;
+    char piece[7];
+    for (std::uint64_t n; (n = z.read_file(piece, sizeof piece)) != 0;) got.append(piece, static_cast<std::size_t>(n));
+    EXPECT_LT(got.size(), data.size());
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    std::string whole(data.size() + 10, '\0');
+    EXPECT_EQ(z.read_file(whole.data(), whole.size()), 0u);
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    EXPECT_EQ(z.read_file(whole.data(), data.size()), 0u);
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    EXPECT_FALSE(z.extract_file(win("out.bin")));
+    std::u16string text;
+    EXPECT_FALSE(z.read_text("a.bin", text));
+
+    FileLMFReader r(win("z.zip"), u"");
+    ASSERT_TRUE(r.open(u"a.bin"));
+    std::size_t total = 0;
+    for (int n; (n = r.read(piece, sizeof piece)) > 0;) total += static_cast<std::size_t>(n);
+    EXPECT_LT(total, data.size());
+    ASSERT_TRUE(r.open(u"a.bin"));
+    EXPECT_EQ(r.read(whole.data(), static_cast<std::uint32_t>(data.size())), 0);
+
+    {
+      ZipArchiveWriter w(win("copy.zip"), true, nullptr);
+      EXPECT_FALSE(w.copy_file(z, "a.bin"));
+      EXPECT_TRUE(w.copy_file(z, "b.bin"));
+      EXPECT_TRUE(w.close());
+    }
+    ZipArchive copy(win("copy.zip"), nullptr);
+    EXPECT_EQ(copy.entryCount(), 1u);
+    EXPECT_FALSE(copy.locate_file("a.bin"));
+    expectEveryRoadReads(copy, "b.bin", sound, dir);
+  }
+}
+
 class ZipStreams : public Zip {};
 
 TEST_F(ZipStreams, DeflateAndInflateFiles) {
