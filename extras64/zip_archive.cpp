@@ -896,7 +896,8 @@ bool copyBytes(const std::u16string& from, const WCHAR* to) {
 // count, the directory's size or its offset does not fit the end record.
 // archiveEnd: where the zip library's last write ended; bytes of the old archive after it (its
 // end written over by a shorter one) are cut off first.
-bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archiveEnd) {
+// comment: the archive's comment, which the zip library did not see, or empty.
+bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archiveEnd, const std::vector<unsigned char>& comment) {
   zlib_filefunc64_def f = fileFunctions();
   const std::string utf8 = utf8Of(path);
   HANDLE cut = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -972,13 +973,19 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
   }
   if (ok && written) ok = put(lead + d.offset, cd.data(), cd.size());
   const std::uint64_t count = records.size();
-  if (ok && !d.zip64 && (count >= 0xFFFF || d.offset >= kMax32 || d.size >= kMax32)) {
+  const bool zip64 = !d.zip64 && (count >= 0xFFFF || d.offset >= kMax32 || d.size >= kMax32);
+  if (ok && !zip64 && !comment.empty()) {
+    unsigned char length[2] = {static_cast<unsigned char>(comment.size() & 0xFF), static_cast<unsigned char>(comment.size() >> 8)};
+    ok = put(d.record + 20, length, sizeof length) && put(d.record + kEndSize, comment.data(), comment.size());
+  }
+  if (ok && zip64) {
     // Where the end record stood: the zip64 end record, its locator, then the end record with
     // what does not fit marked, and the archive's comment.
     unsigned char record[kEndSize];
     ok = get(d.record, record, sizeof record);
-    std::vector<unsigned char> comment(ok ? le16(record + 20) : 0);
-    ok = ok && get(d.record + kEndSize, comment.data(), comment.size());
+    std::vector<unsigned char> own(ok ? le16(record + 20) : 0);
+    ok = ok && get(d.record + kEndSize, own.data(), own.size());
+    const std::vector<unsigned char>& kept = comment.empty() ? own : comment;
     std::vector<unsigned char> end;
     auto le = [&end](std::uint64_t v, int bytes) {
       for (int b = 0; b < bytes; ++b) end.push_back(static_cast<unsigned char>(v >> (8 * b)));
@@ -987,8 +994,8 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
     le(count, 8), le(count, 8), le(d.size, 8), le(d.offset, 8);
     le(kZip64Locator, 4), le(0, 4), le(d.record - lead, 8), le(1, 4);
     le(kEndRecord, 4), le(0, 2), le(0, 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2);
-    le(std::min<std::uint64_t>(d.size, kMax32), 4), le(std::min<std::uint64_t>(d.offset, kMax32), 4), le(comment.size(), 2);
-    end.insert(end.end(), comment.begin(), comment.end());
+    le(std::min<std::uint64_t>(d.size, kMax32), 4), le(std::min<std::uint64_t>(d.offset, kMax32), 4), le(kept.size(), 2);
+    end.insert(end.end(), kept.begin(), kept.end());
     ok = ok && put(d.record, end.data(), end.size());
   }
   return f.zclose_file(f.opaque, file) == 0 && ok;
@@ -1009,6 +1016,7 @@ bool creatable(const std::u16string& path) {
 
 struct ZipArchiveWriter::View {
   ArchiveView view;
+  std::vector<unsigned char> comment;  // of the archive added to
 };
 
 // The AES entry being written: deflated, encrypted and authenticated as it comes.
@@ -1044,8 +1052,19 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
              plain.zread_file(nullptr, old, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
     };
     const bool sized = old && plain.zseek64_file(nullptr, old, 0, ZLIB_FILEFUNC_SEEK_END) == 0;
-    if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size)
-      view_->view.start = d.end - d.offset - d.size;
+    // Nor does it see the comment, which it can find only when short and keeps only to its
+    // first zero byte: it is put back at the close.
+    unsigned char record[kEndSize];
+    if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size && get(d.record, record, sizeof record)) {
+      std::vector<unsigned char> comment(le16(record + 20));
+      if (get(d.record + kEndSize, comment.data(), comment.size())) {
+        const std::uint64_t start = d.end - d.offset - d.size;
+        view_->view.start = start;
+        view_->view.length = d.record + kEndSize - start;
+        view_->view.zeroAt = d.record + 20 - start;
+        view_->comment = std::move(comment);
+      }
+    }
     if (old) plain.zclose_file(nullptr, old);
   }
   zlib_filefunc64_def f = viewFunctions(&view_->view);
@@ -1072,7 +1091,7 @@ bool ZipArchiveWriter::close() {
   bool ok = finishAes() && !failed_;
   ok = zipClose(writer(handle_), nullptr) == ZIP_OK && ok;
   handle_ = nullptr;
-  if (ok) ok = finishEntries(replacement_->path(), written_, archiveEnd_);
+  if (ok) ok = finishEntries(replacement_->path(), written_, archiveEnd_, view_->comment);
   ok = ok && replacement_->commit();
   if (!ok) replacement_->discard();
   failed_ = !ok;

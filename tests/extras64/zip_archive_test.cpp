@@ -1171,7 +1171,7 @@ TEST_F(Zip, ArchivesOfMoreThan65535EntriesGetAZip64EndRecord) {
 }
 
 // The end record is found before a comment of any length up to 65,535 bytes, in an archive
-// with and without a zip64 end record.
+// with and without a zip64 end record, also when entries are added.
 TEST_F(Zip, ArchivesWithCommentsOfEveryLengthAreRead) {
   const std::string data = bytesOf(4093, 20);
   {
@@ -1199,9 +1199,25 @@ TEST_F(Zip, ArchivesWithCommentsOfEveryLengthAreRead) {
       commented[commented.size() - 2] = static_cast<char>(length & 0xFF);
       commented[commented.size() - 1] = static_cast<char>(length >> 8);
       dir.put("c.zip", commented + comment);
+      {
+        ZipArchive z(win("c.zip"), nullptr);
+        EXPECT_EQ(z.entryCount(), 1u);
+        expectEveryRoadReads(z, "a.bin", data, dir);
+      }
+      // An entry added: the comment is kept byte for byte, a zero byte in it too.
+      if (length == 65535) comment[100] = '\0', dir.put("c.zip", commented + comment);
+      {
+        ZipArchiveWriter w(win("c.zip"), false, nullptr);
+        w.write_text("b.txt", u"b", false);
+        ASSERT_TRUE(w.close());
+      }
+      const std::string added = dir.get("c.zip");
+      EXPECT_TRUE(added.substr(added.size() - length) == comment);
+      EXPECT_EQ(added.substr(added.size() - length - 22, 4), "PK\x05\x06");
       ZipArchive z(win("c.zip"), nullptr);
-      EXPECT_EQ(z.entryCount(), 1u);
+      EXPECT_EQ(z.entryCount(), 2u);
       expectEveryRoadReads(z, "a.bin", data, dir);
+      expectEveryRoadReads(z, "b.txt", std::string("b\0", 2), dir);
     }
   }
 }
