@@ -1058,20 +1058,21 @@ TEST_F(Zip, ArchivesWithDataBeforeThemAreRead) {
   const std::string lead = "#!/bin/sh\necho a program that extracts what follows\nexit 0\n" + std::string(5000, '\x01');
   for (const std::string& archive : archives) {
     SCOPED_TRACE(archive);
-    dir.put("sfx.exe", lead + dir.get(archive));
+    dir.put("sfx.bin", lead + dir.get(archive));
     {
-      ZipArchive z(win("sfx.exe"), nullptr);
+      ZipArchive z(win("sfx.bin"), nullptr);
       expectEveryRoadReads(z, "a.bin", data, dir);
     }
     // An AES entry added behind the lead: its local header is marked where it lies.
     {
-      ZipArchiveWriter w(win("sfx.exe"), false, "PW");
+      ZipArchiveWriter w(win("sfx.bin"), false, "PW");
       w.begin_write_file("c.bin", nullptr);
       w.write_file(data.data(), data.size());
       ASSERT_TRUE(w.close());
     }
-    ZipArchive z(win("sfx.exe"), "PW");
-    EXPECT_EQ(dir.get("sfx.exe").substr(0, lead.size()), lead);
+    ZipArchive z(win("sfx.bin"), "PW");
+    EXPECT_EQ(dir.get("sfx.bin").substr(0, lead.size()), lead);
+    if (haveTool("7z")) expectSoundToOtherTools(dir.host("sfx.bin"), "PW");
     expectEveryRoadReads(z, "a.bin", data, dir);
     expectEveryRoadReads(z, "c.bin", data, dir);
   }
