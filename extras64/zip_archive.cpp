@@ -264,30 +264,161 @@ bool aesField(const unsigned char* extra, std::size_t extraSize, AesField& a) {
 constexpr std::size_t kInputPiece = 64 * 1024;
 
 // Where the central directory lies, from the end record (before a comment of at most 65,535
-// bytes) or the zip64 end record it follows; end: where the record that gives it starts. get
-// reads bytes at an offset of the file, of the given size.
+// bytes) or the zip64 end record it follows; end: where the record that gives it starts; record:
+// where the end record starts; zip64: whether a zip64 end record gave it. get reads bytes at an
+// offset of the file, of the given size.
 struct Directory {
-  std::uint64_t offset = 0, size = 0, end = 0;
+  std::uint64_t offset = 0, size = 0, end = 0, record = 0;
+  bool zip64 = false;
 };
+constexpr std::uint32_t kEndRecord = 0x06054b50, kZip64End = 0x06064b50, kZip64Locator = 0x07064b50;
+constexpr std::size_t kEndSize = 22, kZip64EndSize = 56, kLocatorSize = 20;
 template <class Get>
 bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
-  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 22 + 65535));
-  if (tail < 22) return false;
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + 65535));
+  if (tail < kEndSize) return false;
   std::vector<unsigned char> end(tail);
   if (!get(fileSize - tail, end.data(), tail)) return false;
-  std::size_t e = tail - 22 + 1;
-  while (e-- > 0 && le32(&end[e]) != 0x06054b50) {
+  // The last record whose comment reaches the file's end exactly, else the last record (bytes
+  // after the comment).
+  std::size_t found = tail;
+  for (std::size_t e = tail - kEndSize + 1; e-- > 0;) {
+    if (le32(&end[e]) != kEndRecord) continue;
+    if (found == tail) found = e;
+    if (e + kEndSize + le16(&end[e + 20]) == tail) {
+      found = e;
+      break;
+    }
   }
-  if (e >= tail) return false;
-  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e};
-  unsigned char locator[20], record[56];
-  if (d.end >= 20 && get(d.end - 20, locator, sizeof locator) && le32(locator) == 0x07064b50 &&
-      get(le64(locator + 8), record, sizeof record) && le32(record) == 0x06064b50) {
-    d = Directory{le64(record + 48), le64(record + 40), le64(locator + 8)};
-  } else if (d.offset == kMax32 || d.size == kMax32) {
-    return false;  // a count of 0xFFFF alone is no sign of zip64: the zip library writes it for more entries
+  if (found >= tail) return false;
+  const std::size_t e = found;
+  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e, fileSize - tail + e, false};
+  // The zip64 end record lies right before its locator; the offset the locator gives does not
+  // count data before the archive, and is taken only where the record is not there (a record
+  // with more than its fixed fields).
+  unsigned char locator[kLocatorSize], record[kZip64EndSize];
+  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) && le32(locator) == kZip64Locator) {
+    const std::uint64_t before = d.end - kLocatorSize - kZip64EndSize, given = le64(locator + 8);
+    std::uint64_t at = before;
+    bool there = d.end >= kLocatorSize + kZip64EndSize && get(before, record, sizeof record) && le32(record) == kZip64End &&
+                 le64(record + 4) == kZip64EndSize - 12;
+    if (!there) {
+      at = given;
+      there = given < d.end && get(given, record, sizeof record) && le32(record) == kZip64End;
+    }
+    if (there) {
+      d.offset = le64(record + 48), d.size = le64(record + 40), d.end = at, d.zip64 = true;
+      return true;
+    }
   }
-  return true;
+  // A count of 0xFFFF alone is no sign of zip64: the zip library writes it for more entries.
+  return d.offset != kMax32 && d.size != kMax32;
+}
+
+// The zip library's view of an archive, in the place of the file: its bytes from start on (the
+// data before the archive left out), ending at length (or at the file's end), with the two
+// bytes at zeroAt read as zeros (the end record's comment length: the comment is left out). So
+// the library finds the directory where this file's own search found it: behind data before
+// the archive, and before a comment longer than its own search reaches. Reads go through a
+// buffer of its own, as the library seeks before nearly every read of the directory. At the
+// close, where the file stood goes into end, when given.
+constexpr std::uint64_t kNoPlace = ~std::uint64_t{0};
+struct ArchiveView {
+  std::uint64_t start = 0, length = kNoPlace, zeroAt = kNoPlace;
+  std::uint64_t* end = nullptr;
+};
+struct ViewStream {
+  voidpf file = nullptr;
+  ArchiveView view;
+  std::uint64_t at = 0;  // in the view
+  std::vector<unsigned char> buffer;
+  std::uint64_t bufferAt = 0;  // the buffer's place in the view; it holds buffer.size() bytes
+};
+constexpr std::size_t kViewBuffer = 64 * 1024;
+const zlib_filefunc64_def& plainFile() {
+  static const zlib_filefunc64_def f = fileFunctions();
+  return f;
+}
+voidpf ZCALLBACK openView(voidpf opaque, const void* name, int mode) {
+  voidpf file = plainFile().zopen64_file(nullptr, name, mode);
+  if (!file) return nullptr;
+  auto* s = new ViewStream;
+  s->file = file;
+  s->view = *static_cast<const ArchiveView*>(opaque);
+  return s;
+}
+uLong ZCALLBACK readView(voidpf, voidpf stream, void* buf, uLong size) {
+  auto& s = *static_cast<ViewStream*>(stream);
+  auto* out = static_cast<unsigned char*>(buf);
+  if (s.at >= s.bufferAt && s.at - s.bufferAt + size <= s.buffer.size()) {  // the usual few bytes
+    std::memcpy(out, s.buffer.data() + (s.at - s.bufferAt), size);
+    s.at += size;
+    return size;
+  }
+  uLong done = 0;
+  while (done < size && s.at < s.view.length) {
+    if (s.at < s.bufferAt || s.at >= s.bufferAt + s.buffer.size()) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kViewBuffer, s.view.length - s.at));
+      s.buffer.resize(n);
+      const zlib_filefunc64_def& f = plainFile();
+      const uLong got = f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) == 0
+                            ? f.zread_file(nullptr, s.file, s.buffer.data(), static_cast<uLong>(n))
+                            : 0;
+      s.buffer.resize(got);
+      s.bufferAt = s.at;
+      if (got == 0) break;
+      for (std::uint64_t z = s.view.zeroAt; s.view.zeroAt != kNoPlace && z < s.view.zeroAt + 2; ++z)
+        if (z >= s.bufferAt && z < s.bufferAt + got) s.buffer[static_cast<std::size_t>(z - s.bufferAt)] = 0;
+    }
+    const auto from = static_cast<std::size_t>(s.at - s.bufferAt);
+    const auto n = static_cast<uLong>(std::min<std::uint64_t>(size - done, s.buffer.size() - from));
+    std::memcpy(out + done, s.buffer.data() + from, n);
+    done += n;
+    s.at += n;
+  }
+  return done;
+}
+uLong ZCALLBACK writeView(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto& s = *static_cast<ViewStream*>(stream);
+  s.buffer.clear();
+  const zlib_filefunc64_def& f = plainFile();
+  if (f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) != 0) return 0;
+  const uLong n = f.zwrite_file(nullptr, s.file, buf, size);
+  s.at += n;
+  return n;
+}
+ZPOS64_T ZCALLBACK tellView(voidpf, voidpf stream) { return static_cast<ViewStream*>(stream)->at; }
+long ZCALLBACK seekView(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto& s = *static_cast<ViewStream*>(stream);
+  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s.at : s.view.length;
+  if (origin == ZLIB_FILEFUNC_SEEK_END && base == kNoPlace) {
+    const zlib_filefunc64_def& f = plainFile();
+    if (f.zseek64_file(nullptr, s.file, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return -1;
+    const std::uint64_t size = f.ztell64_file(nullptr, s.file);
+    base = size > s.view.start ? size - s.view.start : 0;
+  }
+  s.at = base + offset;
+  return 0;
+}
+int ZCALLBACK closeView(voidpf, voidpf stream) {
+  auto* s = static_cast<ViewStream*>(stream);
+  if (s->view.end) *s->view.end = s->view.start + s->at;
+  const int rc = plainFile().zclose_file(nullptr, s->file);
+  delete s;
+  return rc;
+}
+int ZCALLBACK errorView(voidpf, voidpf stream) { return plainFile().zerror_file(nullptr, static_cast<ViewStream*>(stream)->file); }
+zlib_filefunc64_def viewFunctions(ArchiveView* view) {
+  zlib_filefunc64_def f;
+  f.zopen64_file = openView;
+  f.zread_file = readView;
+  f.zwrite_file = writeView;
+  f.ztell64_file = tellView;
+  f.zseek64_file = seekView;
+  f.zclose_file = closeView;
+  f.zerror_file = errorView;
+  f.opaque = view;
+  return f;
 }
 
 }  // namespace
@@ -314,6 +445,7 @@ struct ZipArchive::Raw {
   // Bytes before the archive (a program that extracts it, say): every offset it gives is
   // counted from its start.
   std::uint64_t lead = 0;
+  ArchiveView view;  // the zip library's
   // Each entry by its folded name, the first of equal names.
   std::unordered_map<std::string, unz64_file_pos> index;
   std::uint64_t central = 0;  // the entry's directory record, lead included
@@ -336,6 +468,7 @@ struct ZipArchive::Decoder {
   std::uint64_t left = 0;  // raw bytes not yet read
   bool drained = false;  // every raw byte given to zlib
   std::uint64_t produced = 0;  // bytes handed out, never more than the entry's size
+  uLong crc = crc32(0, nullptr, 0);  // of the bytes handed out
   z_stream z = {};
   bool inflating = false;
   bool ended = false;
@@ -348,31 +481,28 @@ struct ZipArchive::Decoder {
 ZipArchive::ZipArchive(const std::u16string& path, const char* password) : password_(strDup(password)), path_(path) {
   const std::string utf8 = utf8Of(path);
   if (utf8.empty()) return;
-  zlib_filefunc64_def f = fileFunctions();
-  handle_ = unzOpen2_64(utf8.c_str(), &f);
-  if (!handle_) return;
   raw_ = new Raw;
   raw_->stream = raw_->f.zopen64_file(raw_->f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
-  if (!raw_->stream) {
-    delete raw_;
-    raw_ = nullptr;
-    unzClose(reader(handle_));
-    handle_ = nullptr;
-    return;
-  }
-  // The lead, found as the zip library finds it; the first entry's directory record must be
-  // where it says, else the archive is not opened.
+  // The directory and the lead found here; the zip library reads the archive as they give it,
+  // and the first entry's directory record must be where it says, else the archive is not
+  // opened.
   Directory d;
-  const bool found = findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); }, raw_->size(), d);
+  const bool found = raw_->stream &&
+                     findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); }, raw_->size(), d) &&
+                     d.end >= d.offset + d.size;
+  if (found) {
+    raw_->lead = d.end - d.offset - d.size;
+    raw_->view = ArchiveView{raw_->lead, d.record + kEndSize - raw_->lead, d.record + 20 - raw_->lead};
+    zlib_filefunc64_def f = viewFunctions(&raw_->view);
+    handle_ = unzOpen2_64(utf8.c_str(), &f);
+  }
   unsigned char signature[4];
-  if (found && d.end >= d.offset + d.size) raw_->lead = d.end - d.offset - d.size;
-  if (!found || d.end < d.offset + d.size ||
-      (unzGoToFirstFile(reader(handle_)) == UNZ_OK &&
-       (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) || le32(signature) != kCentralHeader))) {
+  if (!handle_ || (unzGoToFirstFile(reader(handle_)) == UNZ_OK &&
+                   (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) || le32(signature) != kCentralHeader))) {
+    if (handle_) unzClose(reader(handle_));
+    handle_ = nullptr;
     delete raw_;
     raw_ = nullptr;
-    unzClose(reader(handle_));
-    handle_ = nullptr;
     return;
   }
   // The entries that can be walked (a cut or damaged directory holds fewer than it claims),
@@ -389,8 +519,8 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
 ZipArchive::~ZipArchive() {
   closeEntry();
   std::free(password_);
+  if (handle_) unzClose(reader(handle_));  // before the view it reads through
   delete raw_;
-  if (handle_) unzClose(reader(handle_));
 }
 
 void ZipArchive::closeEntry() {
@@ -580,10 +710,22 @@ int ZipArchive::readEntry(void* buffer, unsigned count) {
   Decoder& d = *decoder_;
   if (d.failed) return UNZ_BADZIPFILE;
   const int n = decode(buffer, count);
+  if (n < 0) return n;
   // Data past the size the directory gives is a damaged entry, never handed out.
   if (n > 0 && (d.produced += static_cast<std::uint64_t>(n)) > size_) {
     d.failed = true;
     return UNZ_BADZIPFILE;
+  }
+  if (n > 0) d.crc = crc32(d.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(n));
+  // The piece that reaches the entry's end, and a read past it, fail unless the whole entry is
+  // sound: its size, checksum and authentication code. Data that would follow the size, and a
+  // stream that is not at its end there, fail too.
+  if (n == 0 || d.produced == size_) {
+    const bool atEnd = d.inflating ? d.ended : d.left == 0;
+    std::uint8_t more;
+    if (n > 0 && !atEnd && decode(&more, 1) != 0) d.failed = true;
+    if (!complete(d.produced, static_cast<std::uint32_t>(d.crc))) d.failed = true;
+    if (d.failed) return UNZ_BADZIPFILE;
   }
   return n;
 }
@@ -748,9 +890,23 @@ bool copyBytes(const std::u16string& from, const WCHAR* to) {
 // one with its AES extra field, and its method is set to 99 in the local header and the
 // directory. The version needed to extract is made the same in both: 5.1 for AES, else 4.5
 // (the zip64 extra field the local header always has); the zip library gives the directory 2.0.
-bool finishEntries(const WCHAR* path, std::uint64_t written) {
+// The zip library leaves zeros in that zip64 field for an entry under 4 GiB: the sizes are put
+// there, and the 32-bit sizes marked as given by it. Then the end of the archive: the zip
+// library writes no zip64 end record for more than 65,535 entries, written here whenever the
+// count, the directory's size or its offset does not fit the end record.
+// archiveEnd: where the zip library's last write ended; bytes of the old archive after it (its
+// end written over by a shorter one) are cut off first.
+// comment: the archive's comment, which the zip library did not see, or empty.
+bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archiveEnd, const std::vector<unsigned char>& comment) {
   zlib_filefunc64_def f = fileFunctions();
   const std::string utf8 = utf8Of(path);
+  HANDLE cut = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (cut == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length, endAt;
+  endAt.QuadPart = static_cast<LONGLONG>(archiveEnd);
+  const bool cutOk = GetFileSizeEx(cut, &length) &&
+                     (length.QuadPart <= endAt.QuadPart || (SetFilePointerEx(cut, endAt, nullptr, FILE_BEGIN) && SetEndOfFile(cut)));
+  if (!CloseHandle(cut) || !cutOk) return false;
   voidpf file = f.zopen64_file(f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING);
   if (!file) return false;
   auto at = [&](std::uint64_t offset) { return f.zseek64_file(f.opaque, file, offset, ZLIB_FILEFUNC_SEEK_SET) == 0; };
@@ -784,23 +940,64 @@ bool finishEntries(const WCHAR* path, std::uint64_t written) {
     unsigned char* h = &cd[records[i]];
     const unsigned char* extra = h + kCentralSize + le16(h + 28);
     const std::size_t x = le16(h + 30);
+    Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
+    unsigned char local[kLocalSize];
+    ok = zip64Values(extra, x, s, true) && get(lead + s.offset, local, sizeof local) && le32(local) == kLocalHeader;
+    const std::size_t localName = le16(local + 26), localExtraSize = le16(local + 28);
+    std::vector<unsigned char> localExtra(localExtraSize);
+    ok = ok && get(lead + s.offset + kLocalSize + localName, localExtra.data(), localExtra.size());
+    std::size_t n64 = 0;
+    const unsigned char* field = ok ? extraField(localExtra.data(), localExtra.size(), 1, n64) : nullptr;
+    if (field && n64 >= 16) {
+      auto* sizes = const_cast<unsigned char*>(field);
+      for (int b = 0; b < 8; ++b) {
+        sizes[b] = static_cast<unsigned char>(s.uncompressed >> (8 * b));
+        sizes[8 + b] = static_cast<unsigned char>(s.compressed >> (8 * b));
+      }
+      std::memset(local + 18, 0xFF, 8);
+      ok = put(lead + s.offset + kLocalSize + localName, localExtra.data(), localExtra.size());
+    }
     AesField a;
     if (aesField(extra, x, a) && le16(h + 10) == a.method) {
-      Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
       // The local header's version needed and method; its flag between them kept.
-      unsigned char head[6];
-      ok = zip64Values(extra, x, s, true) && get(lead + s.offset + 4, head, sizeof head);
-      head[0] = kVersionAes, head[1] = 0, head[4] = kAesMethod, head[5] = 0;
-      ok = ok && put(lead + s.offset + 4, head, sizeof head);
+      local[4] = kVersionAes, local[5] = 0, local[8] = kAesMethod, local[9] = 0;
       h[6] = kVersionAes;
       h[10] = kAesMethod;
       h[11] = 0;
     } else {
+      local[4] = kVersionZip64, local[5] = 0;
       h[6] = kVersionZip64;
     }
     h[7] = 0;
+    ok = ok && put(lead + s.offset, local, sizeof local);
   }
   if (ok && written) ok = put(lead + d.offset, cd.data(), cd.size());
+  const std::uint64_t count = records.size();
+  const bool zip64 = !d.zip64 && (count >= 0xFFFF || d.offset >= kMax32 || d.size >= kMax32);
+  if (ok && !zip64 && !comment.empty()) {
+    unsigned char length[2] = {static_cast<unsigned char>(comment.size() & 0xFF), static_cast<unsigned char>(comment.size() >> 8)};
+    ok = put(d.record + 20, length, sizeof length) && put(d.record + kEndSize, comment.data(), comment.size());
+  }
+  if (ok && zip64) {
+    // Where the end record stood: the zip64 end record, its locator, then the end record with
+    // what does not fit marked, and the archive's comment.
+    unsigned char record[kEndSize];
+    ok = get(d.record, record, sizeof record);
+    std::vector<unsigned char> own(ok ? le16(record + 20) : 0);
+    ok = ok && get(d.record + kEndSize, own.data(), own.size());
+    const std::vector<unsigned char>& kept = comment.empty() ? own : comment;
+    std::vector<unsigned char> end;
+    auto le = [&end](std::uint64_t v, int bytes) {
+      for (int b = 0; b < bytes; ++b) end.push_back(static_cast<unsigned char>(v >> (8 * b)));
+    };
+    le(kZip64End, 4), le(kZip64EndSize - 12, 8), le(kVersionZip64, 2), le(kVersionZip64, 2), le(0, 4), le(0, 4);
+    le(count, 8), le(count, 8), le(d.size, 8), le(d.offset, 8);
+    le(kZip64Locator, 4), le(0, 4), le(d.record - lead, 8), le(1, 4);
+    le(kEndRecord, 4), le(0, 2), le(0, 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2);
+    le(std::min<std::uint64_t>(d.size, kMax32), 4), le(std::min<std::uint64_t>(d.offset, kMax32), 4), le(kept.size(), 2);
+    end.insert(end.end(), kept.begin(), kept.end());
+    ok = ok && put(d.record, end.data(), end.size());
+  }
   return f.zclose_file(f.opaque, file) == 0 && ok;
 }
 
@@ -816,6 +1013,11 @@ bool creatable(const std::u16string& path) {
 }
 
 }  // namespace
+
+struct ZipArchiveWriter::View {
+  ArchiveView view;
+  std::vector<unsigned char> comment;  // of the archive added to
+};
 
 // The AES entry being written: deflated, encrypted and authenticated as it comes.
 struct ZipArchiveWriter::AesEntry {
@@ -837,12 +1039,41 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
   replacement_ = new Mx_Replacement(path.c_str());
   const bool ready = replacement_->ready() && (create ? creatable(path) : copyBytes(path, replacement_->path()));
   const std::string utf8 = ready ? utf8Of(replacement_->path()) : std::string();
-  zlib_filefunc64_def f = fileFunctions();
+  // When adding, the zip library sees the archive without the data before it (the zip library
+  // does not find a zip64 end record behind such data).
+  view_ = new View;
+  view_->view.end = &archiveEnd_;
+  if (!create && !utf8.empty()) {
+    zlib_filefunc64_def plain = fileFunctions();
+    voidpf old = plain.zopen64_file(nullptr, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    Directory d;
+    auto get = [&](std::uint64_t at, void* p, std::size_t n) {
+      return plain.zseek64_file(nullptr, old, at, ZLIB_FILEFUNC_SEEK_SET) == 0 &&
+             plain.zread_file(nullptr, old, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
+    };
+    const bool sized = old && plain.zseek64_file(nullptr, old, 0, ZLIB_FILEFUNC_SEEK_END) == 0;
+    // Nor does it see the comment, which it can find only when short and keeps only to its
+    // first zero byte: it is put back at the close.
+    unsigned char record[kEndSize];
+    if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size && get(d.record, record, sizeof record)) {
+      std::vector<unsigned char> comment(le16(record + 20));
+      if (get(d.record + kEndSize, comment.data(), comment.size())) {
+        const std::uint64_t start = d.end - d.offset - d.size;
+        view_->view.start = start;
+        view_->view.length = d.record + kEndSize - start;
+        view_->view.zeroAt = d.record + 20 - start;
+        view_->comment = std::move(comment);
+      }
+    }
+    if (old) plain.zclose_file(nullptr, old);
+  }
+  zlib_filefunc64_def f = viewFunctions(&view_->view);
   if (!utf8.empty())
     handle_ = zipOpen2_64(utf8.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP, nullptr, &f);
   if (!handle_) {
     std::free(password_);
     delete replacement_;
+    delete view_;
     throw std::runtime_error("zipOpen");
   }
 }
@@ -851,6 +1082,7 @@ ZipArchiveWriter::~ZipArchiveWriter() {
   close();
   std::free(password_);
   delete replacement_;
+  delete view_;
 }
 
 bool ZipArchiveWriter::close() {
@@ -859,7 +1091,7 @@ bool ZipArchiveWriter::close() {
   bool ok = finishAes() && !failed_;
   ok = zipClose(writer(handle_), nullptr) == ZIP_OK && ok;
   handle_ = nullptr;
-  if (ok && written_) ok = finishEntries(replacement_->path(), written_);
+  if (ok) ok = finishEntries(replacement_->path(), written_, archiveEnd_, view_->comment);
   ok = ok && replacement_->commit();
   if (!ok) replacement_->discard();
   failed_ = !ok;
@@ -992,15 +1224,30 @@ void ZipArchiveWriter::write_text(const char* name, const std::u16string& text, 
 bool ZipArchiveWriter::copy_file(ZipArchive& source, const char* name) {
   if (!source.locate_file(name)) return false;
   const std::uint64_t size = source.entrySize();
-  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[ZipArchive::kReadPiece]);
+  const std::uint64_t piece = ZipArchive::kReadPiece;
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[piece]);
+  // A read fails at the entry's end when it is damaged. An entry of one piece is read whole
+  // before anything is written; a larger one is read through once first. So a damaged entry
+  // leaves no entry here.
+  std::uint64_t n = source.read_file(buffer.get(), piece);
+  if (size > piece) {
+    std::uint64_t read = n;
+    while (n == piece && read <= size) read += n = source.read_file(buffer.get(), piece);
+    if (read != size || !source.locate_file(name)) return false;
+    n = source.read_file(buffer.get(), piece);
+  }
+  if (n != std::min(size, piece)) return false;
   begin_write_file(name, password_, nullptr);
   std::uint64_t copied = 0;
   for (;;) {
-    const std::uint64_t n = source.read_file(buffer.get(), ZipArchive::kReadPiece);
     write_file(buffer.get(), n);
     copied += n;
-    if (n != ZipArchive::kReadPiece) break;
+    if (n != piece) break;
+    n = source.read_file(buffer.get(), piece);
   }
+  // The source changed between the two reads: the entry written is not whole, and the
+  // archive is not put in place.
+  if (copied != size) failed_ = true;
   return copied == size;
 }
 

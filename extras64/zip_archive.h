@@ -42,7 +42,8 @@ class ZipArchive {
   bool file_info();
   bool open_file();
   bool open_file(const char* password);
-  // Up to count bytes of the current entry; 0 when a read fails.
+  // Up to count bytes of the current entry; 0 when a read fails, and so for the read that
+  // reaches the entry's end when its size or checksum does not match.
   std::uint64_t read_file(void* buffer, std::uint64_t count);
   // Copies the current entry into the file; a failure (a checksum or size that does not match
   // included) leaves the file as it was.
@@ -111,7 +112,8 @@ class ZipArchiveWriter {
   void write_file(const void* data, std::uint64_t count);
   // UTF-16LE bytes, preceded by FF FE when mark is set.
   void write_text(const char* name, const std::u16string& text, bool mark);
-  // False when the source lacks the entry or fewer bytes than its size were copied.
+  // False when the source lacks the entry or cannot give it whole (its size and checksum): then
+  // no entry is written (an entry changed while it is copied makes the close fail).
   bool copy_file(ZipArchive& source, const char* name);
   // Ends the open entry, writes the central directory and puts the archive in place: false when
   // any step failed (a write refused before included), and then the old file is as it was.
@@ -124,6 +126,7 @@ class ZipArchiveWriter {
 
  private:
   struct AesEntry;
+  struct View;
   [[noreturn]] void fail(const char* step);
   // info: the zip library's entry record, or null; raw: the data comes deflated and encrypted,
   // with the extra field given.
@@ -137,7 +140,9 @@ class ZipArchiveWriter {
   char* password_ = nullptr;
   Mx_Replacement* replacement_ = nullptr;
   AesEntry* aes_ = nullptr;
+  View* view_ = nullptr;  // how the zip library sees the file
   std::uint64_t written_ = 0;  // entries opened here
+  std::uint64_t archiveEnd_ = 0;  // where the zip library's writes ended, noted at its close
   bool failed_ = false;
   bool closed_ = false;
 };

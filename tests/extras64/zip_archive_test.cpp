@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,48 @@ const std::string kSameVersionNeeded =
     "        assert (local, i.extract_version) == (v, v), (i.filename, local, i.extract_version)\n";
 
 bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A command's whole output, its error stream included, and its exit status.
+struct ToolOutput {
+  int status = -1;
+  std::string text;
+};
+ToolOutput toolOutput(const std::string& command) {
+  ToolOutput out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char piece[1 << 16];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, p)) > 0;) out.text.append(piece, n);
+  out.status = pclose(p);
+  return out;
+}
+
+// Whether the text, the path taken out and in lower case, holds "warning" or "error" (what is
+// left of the success line taken out too).
+bool mentionsAFault(std::string text, const std::string& path, const std::string& success) {
+  for (const std::string& known : {path, success})
+    for (std::size_t at; !known.empty() && (at = text.find(known)) != std::string::npos;) text.erase(at, known.size());
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text.find("warning") != std::string::npos || text.find("error") != std::string::npos;
+}
+
+// unzip -t (without a password) and 7z t find the archive sound: both exit 0 and say so, and their whole output
+// holds no warning or error (7z exits 0 after "WARNINGS: Headers Error").
+void expectSoundToOtherTools(const std::string& path, const std::string& password = "") {
+  SCOPED_TRACE(path);
+  const std::string quoted = "'" + path + "'";
+  // unzip has no AES: it tests archives without a password.
+  if (password.empty()) {
+    const ToolOutput unzip = toolOutput("unzip -t " + quoted);
+    EXPECT_EQ(unzip.status, 0) << unzip.text.substr(0, 2000);
+    EXPECT_NE(unzip.text.find("No errors detected"), std::string::npos) << unzip.text.substr(0, 2000);
+    EXPECT_FALSE(mentionsAFault(unzip.text, path, "No errors detected")) << unzip.text.substr(0, 2000);
+  }
+  const ToolOutput sevenZip = toolOutput("7z t " + (password.empty() ? "" : "-p" + password + " ") + quoted);
+  EXPECT_EQ(sevenZip.status, 0) << sevenZip.text;
+  EXPECT_NE(sevenZip.text.find("Everything is Ok"), std::string::npos) << sevenZip.text;
+  EXPECT_FALSE(mentionsAFault(sevenZip.text, path, "Everything is Ok")) << sevenZip.text;
+}
 
 // A zip archive of one stored entry whose directory claims the given uncompressed size; a
 // claimed size from 4 GiB on is given in a zip64 extra field of the directory. madeBy: the
@@ -173,8 +217,9 @@ TEST_F(Zip, ArchiveIsReadByOtherTools) {
   dir.put("check.py", py);
   EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + path + "'").c_str()), 0);
   if (!haveTool("7z") || !haveTool("bsdtar")) GTEST_SKIP() << "7z or bsdtar missing";
-  for (const char* command : {"unzip -l", "7z t", "bsdtar -tf"})
+  for (const char* command : {"unzip -l", "bsdtar -tf"})
     EXPECT_EQ(std::system((std::string(command) + " '" + path + "' >/dev/null").c_str()), 0) << command;
+  expectSoundToOtherTools(path);
 }
 
 TEST_F(Zip, EmptyPathKeepsNoArchive) {
@@ -580,6 +625,7 @@ TEST_F(Zip, APasswordGivesAesEntriesThatOtherToolsExtract) {
   dir.put("check.py", py);
   EXPECT_EQ(std::system(("python3 '" + dir.host("check.py") + "' '" + dir.host("aes.zip") + "' '" + dir.host("own.bin") + "'").c_str()), 0);
   const std::string archive = "'" + dir.host("aes.zip") + "'";
+  expectSoundToOtherTools(dir.host("aes.zip"), "PW");
   fs::create_directories(dir.path() / "7z");
   fs::create_directories(dir.path() / "bsd");
   EXPECT_EQ(std::system(("7z x -y -pPW -o'" + dir.host("7z") + "' " + archive + " >/dev/null").c_str()), 0);
@@ -1005,26 +1051,28 @@ TEST_F(Zip, ArchivesWithDataBeforeThemAreRead) {
   std::vector<std::string> archives{"own.zip"};
   if (haveTool("zip")) {
     dir.put("a.bin", data);
-    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q zip.zip a.bin").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q zip.zip a.bin && zip -q -fz fz.zip a.bin").c_str()), 0);
     archives.push_back("zip.zip");
+    archives.push_back("fz.zip");  // a zip64 end record, its offset not counting the lead
   }
   const std::string lead = "#!/bin/sh\necho a program that extracts what follows\nexit 0\n" + std::string(5000, '\x01');
   for (const std::string& archive : archives) {
     SCOPED_TRACE(archive);
-    dir.put("sfx.exe", lead + dir.get(archive));
+    dir.put("sfx.bin", lead + dir.get(archive));
     {
-      ZipArchive z(win("sfx.exe"), nullptr);
+      ZipArchive z(win("sfx.bin"), nullptr);
       expectEveryRoadReads(z, "a.bin", data, dir);
     }
     // An AES entry added behind the lead: its local header is marked where it lies.
     {
-      ZipArchiveWriter w(win("sfx.exe"), false, "PW");
+      ZipArchiveWriter w(win("sfx.bin"), false, "PW");
       w.begin_write_file("c.bin", nullptr);
       w.write_file(data.data(), data.size());
       ASSERT_TRUE(w.close());
     }
-    ZipArchive z(win("sfx.exe"), "PW");
-    EXPECT_EQ(dir.get("sfx.exe").substr(0, lead.size()), lead);
+    ZipArchive z(win("sfx.bin"), "PW");
+    EXPECT_EQ(dir.get("sfx.bin").substr(0, lead.size()), lead);
+    if (haveTool("7z")) expectSoundToOtherTools(dir.host("sfx.bin"), "PW");
     expectEveryRoadReads(z, "a.bin", data, dir);
     expectEveryRoadReads(z, "c.bin", data, dir);
   }
@@ -1038,6 +1086,216 @@ TEST_F(Zip, ArchivesWithDataBeforeThemAreRead) {
   EXPECT_FALSE(bad.isOpen());
   EXPECT_EQ(bad.entryCount(), 0u);
   EXPECT_FALSE(bad.locate_file("a.bin"));
+}
+
+// The name of the i-th entry of the archives of many entries.
+std::string manyName(std::size_t i) {
+  char n[16];
+  std::snprintf(n, sizeof n, "e%05zu", i);
+  return n;
+}
+
+// An archive of n empty stored entries (manyName) with only the 32-bit end record, its count
+// 0xFFFF from 65,535 entries on, as the zip library writes it.
+std::string archiveOfEmptyEntries(std::size_t n) {
+  std::string local, central;
+  local.reserve(n * 36), central.reserve(n * 52);
+  auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
+  auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = manyName(i);
+    const auto at = static_cast<std::uint32_t>(local.size());
+    u32(local, 0x04034b50), u16(local, 20), u16(local, 0), u16(local, 0), u16(local, 0), u16(local, 0x21);
+    u32(local, 0), u32(local, 0), u32(local, 0), u16(local, static_cast<unsigned>(name.size())), u16(local, 0), local += name;
+    u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0), u16(central, 0);
+    u16(central, 0x21), u32(central, 0), u32(central, 0), u32(central, 0), u16(central, static_cast<unsigned>(name.size()));
+    u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0), u32(central, 0), u32(central, at), central += name;
+  }
+  const auto count = static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFF));
+  std::string end;
+  u32(end, 0x06054b50), u16(end, 0), u16(end, 0), u16(end, count), u16(end, count);
+  u32(end, static_cast<std::uint32_t>(central.size())), u32(end, static_cast<std::uint32_t>(local.size())), u16(end, 0);
+  return local + central + end;
+}
+
+// More than 65,535 entries: the end record cannot hold the count, a zip64 end record and its
+// locator must. Entries added by the writer to an archive of 65,535 (the end record's count
+// 0xFFFF) and to one of Python's zipfile of 70,000 (which has a zip64 end record).
+TEST_F(Zip, ArchivesOfMoreThan65535EntriesGetAZip64EndRecord) {
+  if (!haveTool("python3") || !haveTool("unzip") || !haveTool("7z")) GTEST_SKIP() << "python3, unzip or 7z missing";
+  dir.put("make.py",
+          "import sys, zipfile\n"
+          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+          "    for i in range(int(sys.argv[2])): z.writestr('e%05d' % i, b'')\n");
+  FILE* python = popen(("python3 '" + dir.host("make.py") + "' '" + dir.host("py.zip") + "' 70000").c_str(), "r");
+  ASSERT_NE(python, nullptr);
+  dir.put("own.zip", archiveOfEmptyEntries(65535));
+  struct Case {
+    const char* archive;
+    std::size_t before, added;
+  };
+  for (const Case& c : {Case{"own.zip", 65535, 1}, Case{"py.zip", 70000, 2}}) {
+    SCOPED_TRACE(c.archive);
+    if (c.before == 70000) {
+      ASSERT_EQ(pclose(python), 0);
+    }
+    {
+      ZipArchiveWriter w(win(c.archive), false, nullptr);
+      for (std::size_t i = c.before; i < c.before + c.added; ++i) w.write_text(manyName(i).c_str(), u"added", false);
+      ASSERT_TRUE(w.close());
+    }
+    const std::size_t count = c.before + c.added;
+    expectSoundToOtherTools(dir.host(c.archive));
+    std::ifstream file(dir.host(c.archive), std::ios::binary);
+    std::string last(42, '\0');
+    file.seekg(-42, std::ios::end);
+    file.read(last.data(), 42);
+    EXPECT_EQ(last.substr(0, 4), "PK\x06\x07");
+    EXPECT_EQ(last.substr(20, 4), "PK\x05\x06");
+    ZipArchive z(win(c.archive), nullptr);
+    EXPECT_EQ(z.entryCount(), count);
+    std::u16string text;
+    EXPECT_TRUE(z.read_text(manyName(count - 1).c_str(), text));
+    EXPECT_EQ(text, u"added");
+  }
+  // Behind data before it: the zip64 end record's offset does not count that data.
+  {
+    std::ofstream sfx(dir.host("sfx.exe"), std::ios::binary);
+    sfx << "#!/bin/sh\nexit 0\n" << std::string(4083, '\x01') << std::ifstream(dir.host("py.zip"), std::ios::binary).rdbuf();
+  }
+  ZipArchive z(win("sfx.exe"), nullptr);
+  EXPECT_EQ(z.entryCount(), 70002u);
+  std::u16string text;
+  EXPECT_TRUE(z.read_text(manyName(70001).c_str(), text));
+  EXPECT_EQ(text, u"added");
+  EXPECT_TRUE(z.locate_file(manyName(0).c_str()));
+}
+
+// The end record is found before a comment of any length up to 65,535 bytes, in an archive
+// with and without a zip64 end record, also when entries are added.
+TEST_F(Zip, ArchivesWithCommentsOfEveryLengthAreRead) {
+  const std::string data = bytesOf(4093, 20);
+  {
+    ZipArchiveWriter w(win("own.zip"), true, nullptr);
+    w.begin_write_file("a.bin", nullptr);
+    w.write_file(data.data(), data.size());
+    ASSERT_TRUE(w.close());
+  }
+  std::vector<std::string> archives{"own.zip"};
+  if (haveTool("zip")) {
+    dir.put("a.bin", data);
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -fz fz.zip a.bin").c_str()), 0);
+    archives.push_back("fz.zip");
+  }
+  const std::string words = "Zażółć gęślą jaźń, Ελληνικά, Кириллица, 漢字 ";
+  for (const std::string& archive : archives) {
+    const std::string bytes = dir.get(archive);
+    ASSERT_EQ(bytes.substr(bytes.size() - 22, 4), "PK\x05\x06");
+    for (std::size_t length : {65513u, 65514u, 65535u}) {
+      SCOPED_TRACE(archive + " " + std::to_string(length));
+      std::string comment;
+      while (comment.size() < length) comment += words;
+      comment.resize(length);
+      std::string commented = bytes;
+      commented[commented.size() - 2] = static_cast<char>(length & 0xFF);
+      commented[commented.size() - 1] = static_cast<char>(length >> 8);
+      dir.put("c.zip", commented + comment);
+      {
+        ZipArchive z(win("c.zip"), nullptr);
+        EXPECT_EQ(z.entryCount(), 1u);
+        expectEveryRoadReads(z, "a.bin", data, dir);
+      }
+      // An entry added: the comment is kept byte for byte, a zero byte in it too.
+      if (length == 65535) comment[100] = '\0', dir.put("c.zip", commented + comment);
+      {
+        ZipArchiveWriter w(win("c.zip"), false, nullptr);
+        w.write_text("b.txt", u"b", false);
+        ASSERT_TRUE(w.close());
+      }
+      const std::string added = dir.get("c.zip");
+      EXPECT_TRUE(added.substr(added.size() - length) == comment);
+      EXPECT_EQ(added.substr(added.size() - length - 22, 4), "PK\x05\x06");
+      ZipArchive z(win("c.zip"), nullptr);
+      EXPECT_EQ(z.entryCount(), 2u);
+      expectEveryRoadReads(z, "a.bin", data, dir);
+      expectEveryRoadReads(z, "b.txt", std::string("b\0", 2), dir);
+    }
+  }
+}
+
+// Entries added to an archive with a zip64 end record, none and then two: the zip library
+// writes its shorter end where the old one stood, and nothing of the old end stays after it.
+TEST_F(Zip, AddingToAZip64ArchiveLeavesNothingOfItsOldEnd) {
+  if (!haveTool("zip") || !haveTool("unzip") || !haveTool("7z")) GTEST_SKIP() << "zip, unzip or 7z missing";
+  const std::string data = bytesOf(5000, 19);
+  dir.put("a.bin", data);
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q -fz fz.zip a.bin").c_str()), 0);
+  for (int added : {0, 2}) {
+    SCOPED_TRACE(added);
+    {
+      ZipArchiveWriter w(win("fz.zip"), false, nullptr);
+      for (int i = 0; i < added; ++i) w.write_text(("t" + std::to_string(i)).c_str(), u"t", false);
+      ASSERT_TRUE(w.close());
+    }
+    expectSoundToOtherTools(dir.host("fz.zip"));
+    ZipArchive z(win("fz.zip"), nullptr);
+    EXPECT_EQ(z.entryCount(), 1u + static_cast<unsigned>(added));
+    expectEveryRoadReads(z, "a.bin", data, dir);
+  }
+}
+
+// One flipped bit in a stored and in a deflated entry: every road refuses the entry, the read
+// that reaches its end included, and a copy of it writes no entry.
+TEST_F(Zip, AnEntryWithAFlippedBitIsRefusedByEveryRoad) {
+  if (!haveTool("zip")) GTEST_SKIP() << "zip missing";
+  const std::string data = bytesOf(4093, 21), sound = bytesOf(1000, 22);
+  dir.put("a.bin", data);
+  dir.put("b.bin", sound);
+  for (const char* level : {"-0", "-6"}) {
+    SCOPED_TRACE(level);
+    fs::remove(dir.path() / "z.zip");
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q " + level + " z.zip a.bin b.bin").c_str()), 0);
+    std::string zip = dir.get("z.zip");
+    ASSERT_EQ(zip.substr(30, 5), "a.bin");
+    const std::size_t at = 30 + 5 + (static_cast<unsigned char>(zip[28]) | static_cast<unsigned char>(zip[29]) << 8);
+    zip[at + 1000] = static_cast<char>(zip[at + 1000] ^ 0x10);
+    dir.put("z.zip", zip);
+
+    ZipArchive z(win("z.zip"), nullptr);
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    std::string got;
+    char piece[7];
+    for (std::uint64_t n; (n = z.read_file(piece, sizeof piece)) != 0;) got.append(piece, static_cast<std::size_t>(n));
+    EXPECT_LT(got.size(), data.size());
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    std::string whole(data.size() + 10, '\0');
+    EXPECT_EQ(z.read_file(whole.data(), whole.size()), 0u);
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    EXPECT_EQ(z.read_file(whole.data(), data.size()), 0u);
+    ASSERT_TRUE(z.locate_file("a.bin"));
+    EXPECT_FALSE(z.extract_file(win("out.bin")));
+    std::u16string text;
+    EXPECT_FALSE(z.read_text("a.bin", text));
+
+    FileLMFReader r(win("z.zip"), u"");
+    ASSERT_TRUE(r.open(u"a.bin"));
+    std::size_t total = 0;
+    for (int n; (n = r.read(piece, sizeof piece)) > 0;) total += static_cast<std::size_t>(n);
+    EXPECT_LT(total, data.size());
+    ASSERT_TRUE(r.open(u"a.bin"));
+    EXPECT_EQ(r.read(whole.data(), static_cast<std::uint32_t>(data.size())), 0);
+
+    {
+      ZipArchiveWriter w(win("copy.zip"), true, nullptr);
+      EXPECT_FALSE(w.copy_file(z, "a.bin"));
+      EXPECT_TRUE(w.copy_file(z, "b.bin"));
+      EXPECT_TRUE(w.close());
+    }
+    ZipArchive copy(win("copy.zip"), nullptr);
+    EXPECT_EQ(copy.entryCount(), 1u);
+    EXPECT_FALSE(copy.locate_file("a.bin"));
+    expectEveryRoadReads(copy, "b.bin", sound, dir);
+  }
 }
 
 class ZipStreams : public Zip {};
