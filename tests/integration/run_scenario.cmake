@@ -1,7 +1,7 @@
 # Runs one lumora-sim scenario and checks its output: the run succeeds and every line of the
 # expected file occurs in the output, in the file's order.
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
-#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c]
+#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 # -DSIM_ARGS=...: options given to lumora-sim before the others.
 string(REPLACE "|" ";" _sim_args "${SIM_ARGS}")
@@ -34,6 +34,14 @@ execute_process(COMMAND ${_emulator} ${SIM} ${_sim_args} --profile ${PROFILE} --
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lumora-sim answered ${_rc}\n${_out}\n${_err}")
+endif()
+# -DCHECK=SCRIPT: a Python script that checks the files the run wrote, in its folder.
+if(CHECK)
+  execute_process(COMMAND /usr/bin/python3 ${CHECK} WORKING_DIRECTORY ${_work}
+    OUTPUT_VARIABLE _check_out ERROR_VARIABLE _check_err RESULT_VARIABLE _check_rc)
+  if(NOT _check_rc EQUAL 0)
+    message(FATAL_ERROR "${CHECK} answered ${_check_rc}\n${_check_out}\n${_check_err}")
+  endif()
 endif()
 file(STRINGS ${EXPECTED} _lines)
 set(_rest "${_out}")
