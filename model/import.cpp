@@ -26,7 +26,7 @@ bool sameAscii(const String& text, const char* ascii) {
 }
 constexpr std::uint32_t kImportErrorBox = 16;
 constexpr std::uint32_t kImportWarningBox = 48;
-constexpr int kNamedValueCells = 5;   // the value cells a warning names; the rest are counted
+constexpr int kNamedValueCells = 5;   // the cells (or sheets) a message names; the rest are counted
 constexpr int kQuotedCellText = 24;  // units of a cell's text that a message quotes
 
 // A cell's name as a spreadsheet shows it: C4 for column 2 of row 3 (both from 0).
@@ -39,11 +39,12 @@ String cellName(int col, int row) {
 // A cell's text as a message quotes it.
 String quotedCellText(const String& text) { return u"\"" + xml::shortValue(text, kQuotedCellText) + u"\""; }
 
-// The sheets' names as a message lists them: "Notes", "Data".
+// The sheets' names as a message lists them: "Notes", "Data"; the first few of many.
 String sheetNames(TXLSReadWriteII5& workbook) {
+  const int count = workbook.Sheets.Count(), listed = std::min(count, kNamedValueCells);
   String names;
-  for (int i = 0; i < workbook.Sheets.Count(); ++i)
-    names += (i ? u", " : u"") + quotedCellText(workbook.Sheets[i]->Name());
+  for (int i = 0; i < listed; ++i) names += (i ? u", " : u"") + quotedCellText(workbook.Sheets[i]->Name());
+  if (count > listed) names += u" and " + IntToStr(count - listed) + u" more";
   return names;
 }
 
