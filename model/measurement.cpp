@@ -65,6 +65,9 @@ void Measurement::applyToSecondObjects(const std::vector<Measure>& list) {
   MoravelMap& map = host_->elementData();
   for (const Measure& m : list) {
     viewer::ObjectId second = m.state.secondObjectId;
+    // The record gives 0 for a measure without a second element: element 0 would otherwise take
+    // the value of every such measure over its own sum.
+    if (second == 0) continue;
     MoravelDataTab* entry = map.find(second);
     if (!entry) continue;
     if (MoravelMap::unitMatches(*entry, kind))

@@ -130,6 +130,16 @@ TEST_F(MeasurementTest, ALengthAlsoGoesToTheSecondElement) {
   EXPECT_EQ(host.map.find(12)->quantity, 4.2);
 }
 
+// A measure without a second element names 0 there; element 0, measured itself, keeps its sum.
+TEST_F(MeasurementTest, AMeasureWithoutSecondElementLeavesElementZeroItsSum) {
+  host.map.assign(0, row(1));
+  host.map.assign(11, row(1));
+  sim().setMeasurement(2, {{5.0, 0, 0}, {3.0, 11, 0}});
+  run();
+  EXPECT_EQ(host.map.find(0)->quantity, 5.0);
+  EXPECT_EQ(host.map.find(11)->quantity, 3.0);
+}
+
 TEST_F(MeasurementTest, NoMeasurementIsAnErrorAndNothingElse) {
   host.map.assign(11, row(2));
   sim().setMeasurement(1, {});
