@@ -1,5 +1,6 @@
 #include "model/import.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
 #include "shell/viewer_functions.h"
+#include "shell/xml_object.h"
 
 namespace {
 
@@ -23,12 +25,27 @@ bool sameAscii(const String& text, const char* ascii) {
   return i == text.Length();
 }
 constexpr std::uint32_t kImportErrorBox = 16;
+constexpr std::uint32_t kImportWarningBox = 48;
+constexpr int kNamedValueCells = 5;   // the cells (or sheets) a message names; the rest are counted
+constexpr int kQuotedCellText = 24;  // units of a cell's text that a message quotes
 
 // A cell's name as a spreadsheet shows it: C4 for column 2 of row 3 (both from 0).
 String cellName(int col, int row) {
   std::u16string letters;
   for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
   return String(letters) + IntToStr(row + 1);
+}
+
+// A cell's text as a message quotes it.
+String quotedCellText(const String& text) { return u"\"" + xml::shortValue(text, kQuotedCellText) + u"\""; }
+
+// The sheets' names as a message lists them: "Notes", "Data"; the first few of many.
+String sheetNames(TXLSReadWriteII5& workbook) {
+  const int count = workbook.Sheets.Count(), listed = std::min(count, kNamedValueCells);
+  String names;
+  for (int i = 0; i < listed; ++i) names += (i ? u", " : u"") + quotedCellText(workbook.Sheets[i]->Name());
+  if (count > listed) names += u" and " + IntToStr(count - listed) + u" more";
+  return names;
 }
 
 }  // namespace
@@ -48,6 +65,7 @@ void Import::importFromDialog() {
   if (!viewer::open_file_dialog(pluginId(), false)) return;
   String path = viewer::viewerText(viewer::get_open_dialog_file_nr(pluginId(), 0));
   importWorkbook(path, nullptr);
+  if (!warning_.IsEmpty()) viewer::message_box(pluginId(), kImportCaption, warning_.c_str(), kImportWarningBox);
 }
 
 void Import::importFromStream(TStream* stream) {
@@ -92,15 +110,25 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     ~Restore() { self->target_ = self->dataSheet_; }
   } restore{this};
 
+  warning_ = String();
+  // Where a message points: the cell and the workbook. A workbook read from a stream has no
+  // path; its caller names it (the project load names its entry).
+  inBook_ = excelPath.IsEmpty() ? String() : u" in \"" + excelPath + u"\"";
+  const String theBook = excelPath.IsEmpty() ? String(u"The workbook") : u"The workbook \"" + excelPath + u"\"";
+  auto noSheet = [&](const char16_t* text, const char16_t* name) {
+    showError((text + (u" " + theBook + u" has no sheet named " + name + u" (in any case); its sheets: " +
+                       sheetNames(*workbook) + u"."))
+                  .c_str());
+  };
   TXLSWorksheet* config = findSheet(workbook, u"Config");
   if (!config) {
-    showError(u"Config sheet not found. Import terminated.");
+    noSheet(u"Config sheet not found. Import terminated.", u"Config");
     return;
   }
   if (!readConfigSheet(config)) return;
   TXLSWorksheet* bim = findSheet(workbook, u"BIM");
   if (!bim) {
-    showError(u"BIM sheet not found. Import terminated.");
+    noSheet(u"BIM sheet not found. Import terminated.", u"BIM");
     return;
   }
   const int lastRow = bim->LastRow();
@@ -112,9 +140,7 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     if (bim->CellType(kvtlColumn, row) != xctNone) ++withKvtl;
   fresh.rows.reserve(withKvtl);
 
-  // Where a message points: the cell and the workbook. A workbook read from a stream has no
-  // path; its caller names it (the project load names its entry).
-  const String inBook = excelPath.IsEmpty() ? String() : u" in \"" + excelPath + u"\"";
+  const String& inBook = inBook_;
   auto cellOf = [&](int col, int row) { return u"Cell " + cellName(col, row) + u" of the BIM sheet" + inBook; };
   // A formula whose result the workbook does not hold would read as empty or 0: the import
   // stops instead of taking a wrong value.
@@ -125,6 +151,32 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
                u"program, save it and import it again. Import terminated.")
                   .c_str());
     return true;
+  };
+  // A value cell that holds something other than a number reads as 0; such cells are named in
+  // one warning after the import.
+  // Only columns the Config sheet names count (another one reads column A, which holds texts),
+  // each cell once.
+  int notNumbers = 0;
+  String named;
+  int ColumnNamesPosition::* const valueFields[] = {&ColumnNamesPosition::co2Column, &ColumnNamesPosition::h2oColumn,
+                                                   &ColumnNamesPosition::energyColumn, &ColumnNamesPosition::budgetColumn};
+  bool warnFor[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    warnFor[i] = std::find(namedFields_.begin(), namedFields_.end(), valueFields[i]) != namedFields_.end();
+    for (int k = 0; k < i; ++k)
+      if (warnFor[k] && this->*valueFields[k] == this->*valueFields[i]) warnFor[i] = false;
+  }
+  auto value = [&](int field, int row) {
+    const int col = this->*valueFields[field];
+    const TXLSCellType type = bim->CellType(col, row);
+    if (type == xctFloat) return bim->AsFloat(col, row);
+    if (type == xctNone || type == xctBlank) return 0.0;
+    const String text = bim->AsString(col, row);
+    double v;
+    if (type == xctString && TryStrToFloat(text, v)) return v;
+    if (!warnFor[field] || (type == xctString && text.Trim().IsEmpty())) return 0.0;  // blanks show as an empty cell
+    if (notNumbers++ < kNamedValueCells) named += (named.IsEmpty() ? u"" : u", ") + cellName(col, row) + u" " + quotedCellText(text);
+    return 0.0;
   };
   String lastElementClass;
   for (int row = 2; row <= lastRow; ++row) {
@@ -160,10 +212,10 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     }
     r.uniclass = bim->AsString(uniclassColumn, row);
     r.description = bim->AsString(descriptionColumn, row);
-    r.co2 = bim->AsFloat(co2Column, row);
-    r.h2o = bim->AsFloat(h2oColumn, row);
-    r.energy = bim->AsFloat(energyColumn, row);
-    r.budget = bim->AsFloat(budgetColumn, row);
+    r.co2 = value(0, row);
+    r.h2o = value(1, row);
+    r.energy = value(2, row);
+    r.budget = value(3, row);
     r.userTexts.reserve(userDefinedColumns.size());
     for (int col : userDefinedColumns) r.userTexts.push_back(bim->AsString(col, row));
     fresh.rows.push_back(std::move(r));
@@ -171,6 +223,14 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
   fresh.ExcelPath = excelPath;
   *dataSheet_ = std::move(fresh);
   replaced_ = true;
+  if (notNumbers == 0) return;
+  const String separator(FormatSettings.DecimalSeparator, 1);
+  warning_ = (notNumbers == 1 ? String(u"1 value cell of the BIM sheet") + inBook + u" holds no number and reads as 0: "
+                              : IntToStr(notNumbers) + u" value cells of the BIM sheet" + inBook +
+                                    u" hold no number and read as 0: ") +
+             named + (notNumbers > kNamedValueCells ? u" and " + IntToStr(notNumbers - kNamedValueCells) + u" more" : String()) +
+             u". A text is a number only when written with the decimal separator \"" + separator +
+             u"\" of the regional settings and no thousands separator.";
 }
 
 bool Import::readConfigSheet(TXLSWorksheet* sheet) {
@@ -201,13 +261,17 @@ bool Import::readConfigSheet(TXLSWorksheet* sheet) {
     } else if (reference.Length() == 1) {
       column = static_cast<int>(reference.UpperCase()[1]) - 'A';
     } else {
-      showError(u"Config sheet is not valid. Import terminated.");
+      showError((u"Config sheet is not valid. Import terminated. Cell " + cellName(1, row) + u" of the Config sheet" +
+                 inBook_ + (reference.IsEmpty() ? String(u" is empty") : u" holds " + quotedCellText(reference)) +
+                 u", which is neither a column number nor a single column letter.")
+                    .c_str());
       return false;
     }
     for (const Key& k : keys) {
       if (key != String(k.key).UpperCase()) continue;
       if (k.column) this->*k.column = column;
       else userDefinedColumns.push_back(column);
+      if (k.column) namedFields_.push_back(k.column);
       break;
     }
   }

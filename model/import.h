@@ -47,6 +47,10 @@ class Import : public ColumnNamesPosition {
 
   // Whether a run of this import replaced the reference data.
   bool replaced() const { return replaced_; }
+  // After an import that replaced the reference data: the warning that names the value cells
+  // read as 0 because they hold no number (the first few, and how many in all); empty when none
+  // does. The open dialog's import shows it; the caller of the others shows it.
+  const String& warning() const { return warning_; }
 
   bool readConfigSheet(TXLSWorksheet* sheet);
   void readHeaderTitles(TXLSWorksheet* sheet);
@@ -62,5 +66,8 @@ class Import : public ColumnNamesPosition {
   DataSheet* dataSheet_;
   bool raising_ = false;  // errors are raised, not shown
   bool replaced_ = false;
+  String warning_;
+  std::vector<int ColumnNamesPosition::*> namedFields_;  // the fields the Config sheet names
+  String inBook_;  // " in "PATH"" for the messages of a workbook read from a file
   DataSheet* target_;  // the sheet the running import fills
 };

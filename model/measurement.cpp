@@ -47,10 +47,10 @@ void Measurement::sumByElement(const std::vector<Measure>& list) {
 
 // A value that is not finite leaves its element's sum not finite too, so the second pass for
 // lengths, which stores single values, needs no check of its own.
-viewer::ObjectId Measurement::notFinite() const {
+std::optional<viewer::ObjectId> Measurement::notFinite() const {
   for (const auto& [id, sum] : sums)
     if (!std::isfinite(sum)) return id;
-  return 0;
+  return std::nullopt;
 }
 
 void Measurement::storeQuantity(MoravelDataTab& entry, viewer::ObjectId id, double value) {
@@ -65,6 +65,9 @@ void Measurement::applyToSecondObjects(const std::vector<Measure>& list) {
   MoravelMap& map = host_->elementData();
   for (const Measure& m : list) {
     viewer::ObjectId second = m.state.secondObjectId;
+    // The record gives 0 for a measure without a second element: element 0 would otherwise take
+    // the value of every such measure over its own sum.
+    if (second == 0) continue;
     MoravelDataTab* entry = map.find(second);
     if (!entry) continue;
     if (MoravelMap::unitMatches(*entry, kind))
@@ -84,9 +87,10 @@ void Measurement::run() {
   MoravelMap& map = host_->elementData();
   if (measureCount == 0) {
     message(text("txt.NoMeasurement"), kErrorBox);
-  } else if (const viewer::ObjectId bad = notFinite()) {
+  } else if (const std::optional<viewer::ObjectId> bad = notFinite()) {
     // An infinite or undefined quantity would be stored, saved and then refused at the next open.
-    message(entityOf(bad) + u" " + UIntToStr(bad) + u": " + text("txt_measureNotFinite"), kErrorBox);
+    const String entity = entityOf(*bad);
+    message((entity.IsEmpty() ? String() : entity + u" ") + UIntToStr(*bad) + u": " + text("txt_measureNotFinite"), kErrorBox);
   } else {
     const double step = 100.0 / measureCount;
     double position = 0.0;
@@ -95,7 +99,7 @@ void Measurement::run() {
     String caption = text("txt_measurement");
     if (bar) viewer::show_progress_bar(pluginId(), true, 0, caption.c_str());
     int answer = 0;  // none yet
-    viewer::ObjectId firstReattributed = 0;
+    std::optional<viewer::ObjectId> firstReattributed;  // none yet; 0 is an id
     bool stopped = false;
     for (const auto& [id, sum] : sums) {
       if (stopped) break;
@@ -137,9 +141,9 @@ void Measurement::run() {
         retried = true;
         // The entry is replaced only once a row was chosen; later misfits copy a real entry.
         // The old set goes whole, so no user text of the old row stays beside the new one.
-        if (firstReattributed != 0 && map.find(firstReattributed)) {
+        if (firstReattributed && map.find(*firstReattributed)) {
           map.remove(id, true);
-          host_->copyElementData(firstReattributed, id);
+          host_->copyElementData(*firstReattributed, id);
           if (map.find(id)) map.writeProperties(id);
         } else if (host_->manualAttributionFor(id)) {
           // A cancelled choice changes nothing; a chosen row's set replaces the old one whole.

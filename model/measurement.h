@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <System.hpp>
@@ -46,8 +47,8 @@ class Measurement {
   void sumByElement(const std::vector<Measure>& list);
   void storeQuantity(MoravelDataTab& entry, viewer::ObjectId id, double value);
   void applyToSecondObjects(const std::vector<Measure>& list);
-  // The first element whose sum is not a finite number; 0 when every one is.
-  viewer::ObjectId notFinite() const;
+  // The first element whose sum is not a finite number; none when every one is (0 is an id).
+  std::optional<viewer::ObjectId> notFinite() const;
 
   std::map<viewer::ObjectId, double> sums;
   std::uint32_t measureCount = 0;

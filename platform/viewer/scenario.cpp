@@ -19,6 +19,7 @@
 #include <Graphics.hpp>
 #include <vclsim.h>
 
+#include "lumora_regional.h"
 #include "lumora_scenario.h"
 #include "lumora_sim.h"
 #include "scenario_windows.h"
@@ -119,6 +120,7 @@ const Syntax kSyntax[] = {
     {"echo", 0, -1, "echo TEXT"},
     {"trace", 1, 1, "trace on|off"},
     {"plugin", 1, 2, "plugin load [PATH] | plugin unload"},
+    {"regional", 2, 4, "regional decimal CHAR [thousands CHAR] | regional thousands CHAR"},
 };
 
 const Syntax* syntaxOf(const std::string& cmd) {
@@ -171,6 +173,15 @@ void checkLine(const Words& w) {
   } else if (c == "plugin") {
     oneOf(w[1], {"load", "unload"});
     if (w[1] == "unload" && w.size() != 2) throw Error("usage: plugin unload");
+  } else if (c == "regional") {
+    if (w.size() % 2 == 0) throw Error("usage: " + std::string(s->usage));
+    for (std::size_t i = 1; i < w.size(); i += 2) {
+      oneOf(w[i], {"decimal", "thousands"});
+      separatorByName(w[i + 1]);
+    }
+    if (w.size() == 5 && w[1] == w[3]) throw Error("usage: " + std::string(s->usage));
+    if (w.size() == 5 && separatorByName(w[2]) == separatorByName(w[4]))
+      throw Error("the decimal and the thousands separator are both " + separatorText(separatorByName(w[2])));
   } else if (c == "event") {
     if (w[1] != "colors_change" && w[1] != "draw_object_click" && !eventByName(w[1]))
       throw Error("unknown event \"" + w[1] + "\"");
@@ -497,6 +508,12 @@ class Runner {
         int id = v.loadPlugin(p);
         say("loaded plug-in " + std::to_string(id) + " \"" + utf8(v.plugin(id)->name) + "\" from " + p);
       }
+    } else if (c == "regional") {
+      char16_t decimal = 0, thousands = 0;
+      for (std::size_t i = 1; i < w.size(); i += 2) (w[i] == "decimal" ? decimal : thousands) = separatorByName(w[i + 1]);
+      setNumberSeparators(decimal, thousands);
+      say("regional settings: decimal separator " + separatorText(decimalSeparator()) + ", thousands separator " +
+          separatorText(thousandsSeparator()));
     }
   }
 

@@ -120,6 +120,10 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
   loadSettings();
 
   Lmoptionsmanager::setOptionsFile(viewerFolder(userDataFolder) + u"main.cfg");
+
+  // A model the viewer has open already is read as its load reads it: its elements, its
+  // properties and, for a project, the plug-in's entries.
+  if (modelOpen()) onModelLoadV2(0);
 }
 
 void Plugin::loadSettings() {

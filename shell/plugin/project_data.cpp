@@ -23,6 +23,7 @@ constexpr const char16_t* kMapEntry = u"Carbonetmap.xml";
 constexpr const char16_t* kExporterEntry = u"exporter.xml";
 constexpr const char16_t* kWorkbookEntry = u"Carbonet.xlsx";
 constexpr int kErrorBox = 16;
+constexpr int kProjectWarningBox = 48;
 // The longest reason a load message gives for one entry.
 constexpr int kReasonLength = 1000;
 
@@ -418,6 +419,7 @@ void Plugin::loadProjectData(LMFReader& reader) {
         if (settings) applyReportSettings();
       });
   bool workbookRead = false;
+  String workbookWarning;  // the value cells of the project's workbook that read as 0
   // The copy belongs to this project: none when it has no workbook, its bytes as they are even
   // when the import from them fails, so that the next save keeps them.
   workbookCopy.reset();
@@ -428,6 +430,7 @@ void Plugin::loadProjectData(LMFReader& reader) {
     import.importFromStream(workbookCopy.get());
     workbookCopy->Position = 0;
     workbookRead = true;
+    if (!import.warning().IsEmpty()) workbookWarning = String(kWorkbookEntry) + u": " + import.warning();
   });
 
   // The property sets of the entries the map holds, also when some of its entries were damaged.
@@ -480,6 +483,8 @@ void Plugin::loadProjectData(LMFReader& reader) {
     });
   }
 
+  // The values read as 0 first; what could not be read at all stays the last word.
+  if (!workbookWarning.IsEmpty()) viewer::message_box(pluginId, name.c_str(), workbookWarning.c_str(), kProjectWarningBox);
   if (!errors.empty()) {
     String text = getText("message.CantReadMVData");
     for (const EntryError& e : errors) {

@@ -1,8 +1,10 @@
 # Runs one lumora-sim scenario and checks its output: the run succeeds and every line of the
 # expected file occurs in the output, in the file's order.
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
-#   [-DTMPDIR=...]
+#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
+# -DSIM_ARGS=...: options given to lumora-sim before the others.
+string(REPLACE "|" ";" _sim_args "${SIM_ARGS}")
 file(REMOVE_RECURSE ${PROFILE})
 # Each run has a folder of its own: its scenario is copied there, and the files it writes and reads
 # by relative names stay there, so scenarios run in parallel never read each other's files.
@@ -27,11 +29,19 @@ endif()
 if(DEFINED TMPDIR)
   set(ENV{TMPDIR} "${TMPDIR}")
 endif()
-execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
+execute_process(COMMAND ${_emulator} ${SIM} ${_sim_args} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
   WORKING_DIRECTORY ${_work}
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lumora-sim answered ${_rc}\n${_out}\n${_err}")
+endif()
+# -DCHECK=SCRIPT: a Python script that checks the files the run wrote, in its folder.
+if(CHECK)
+  execute_process(COMMAND /usr/bin/python3 ${CHECK} WORKING_DIRECTORY ${_work}
+    OUTPUT_VARIABLE _check_out ERROR_VARIABLE _check_err RESULT_VARIABLE _check_rc)
+  if(NOT _check_rc EQUAL 0)
+    message(FATAL_ERROR "${CHECK} answered ${_check_rc}\n${_check_out}\n${_check_err}")
+  endif()
 endif()
 file(STRINGS ${EXPECTED} _lines)
 set(_rest "${_out}")

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Sheet = std::vector<std::vector<const char*>>;  // rows of cells; "#n" writes the number n
+using Sheet = std::vector<std::vector<const char*>>;  // rows of cells; "#n" writes the number n, "^1" true
 
 std::string writeBook(const std::string& path, const std::vector<std::pair<const char*, Sheet>>& sheets) {
   lxw_workbook* wb = workbook_new(path.c_str());
@@ -28,6 +28,7 @@ std::string writeBook(const std::string& path, const std::vector<std::pair<const
         const char* v = rows[r][c];
         if (!v) continue;
         if (v[0] == '#') worksheet_write_number(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), std::atof(v + 1), nullptr);
+        else if (v[0] == '^') worksheet_write_boolean(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), v[1] == '1', nullptr);
         else worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), v, nullptr);
       }
   }
@@ -110,19 +111,31 @@ TEST_P(ProducerWorkbook, FillsTheReferenceDataThroughTheOpenDialog) {
   auto dialogs = shown("lumora.open_dialog");
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].caption, u"Workbooks (*.xlsx)|*.xlsx");  // the filter, translated for the plug-in
-  EXPECT_TRUE(boxes().empty());
   expectReferenceRows(sheet);
   EXPECT_EQ(sheet.ExcelPath, String(winsim::toWindowsPath(path)));
+  // The energy "n/a" reads as 0, and the user is told so after the import.
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, u"1 value cell of the BIM sheet in \"" + String(winsim::toWindowsPath(path)) +
+                                 u"\" holds no number and reads as 0: I7 \"n/a\". A text is a number only when "
+                                 u"written with the decimal separator \".\" of the regional settings and no thousands "
+                                 u"separator.");
+  EXPECT_EQ(boxes()[0].caption, u"Carbonet");
+  EXPECT_EQ(boxes()[0].flags, 48);
 }
 
 TEST_P(ProducerWorkbook, FillsTheReferenceDataFromAStream) {
   TMemoryStream stream;
   stream.LoadFromFile(String(winsim::toWindowsPath(std::string(CARBONET_SOURCE_DIR) + "/tests/fixtures/" + GetParam())));
   stream.Position = stream.Size;  // read whole wherever the stream stands
-  Import(&plugin, &sheet).importFromStream(&stream);
+  Import import(&plugin, &sheet);
+  import.importFromStream(&stream);
   expectReferenceRows(sheet);
   EXPECT_EQ(sheet.ExcelPath, u"");
   EXPECT_TRUE(shown("lumora.open_dialog").empty());
+  // The warning is the caller's to show, which names the stream.
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(import.warning().str().rfind(u"1 value cell of the BIM sheet holds no number and reads as 0: I7 \"n/a\". ", 0), 0u)
+      << import.warning().toUtf8();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerWorkbook,
@@ -156,28 +169,109 @@ const Sheet kConfig = {{"column.ElementIFC", "#1"}, {"column.KVTL", "B"}};
 const Sheet kBim = {{"free"}, {"Class", "KVTL"}, {"IfcWall", "K1"}};
 
 TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
+  // The message first, then the workbook and the cell or the sheets it has; from a stream the
+  // same is raised without a path (the caller names the stream).
   const struct {
     const char* what;
     std::vector<std::pair<const char*, Sheet>> sheets;
-    const char16_t* message;
+    const char16_t *message, *where;  // where: after " in "PATH"" (or right after the message)
   } cases[] = {
-      {"no Config sheet", {{"Other", kConfig}, {"BIM", kBim}}, u"Config sheet not found. Import terminated."},
-      {"no BIM sheet", {{"Config", kConfig}, {"Data", kBim}}, u"BIM sheet not found. Import terminated."},
+      {"no Config sheet", {{"Other", kConfig}, {"BIM", kBim}}, u"Config sheet not found. Import terminated. The workbook",
+       u" has no sheet named Config (in any case); its sheets: \"Other\", \"BIM\"."},
+      {"no BIM sheet", {{"Config", kConfig}, {"Data", kBim}}, u"BIM sheet not found. Import terminated. The workbook",
+       u" has no sheet named BIM (in any case); its sheets: \"Config\", \"Data\"."},
+      {"no Config sheet of seven", {{"A", kConfig}, {"B", {}}, {"C", {}}, {"D", {}}, {"E", {}}, {"F", {}}, {"BIM", kBim}},
+       u"Config sheet not found. Import terminated. The workbook",
+       u" has no sheet named Config (in any case); its sheets: \"A\", \"B\", \"C\", \"D\", \"E\" and 2 more."},
       {"heading row in Config", {{"Config", {{"Key", "Column"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
-       u"Config sheet is not valid. Import terminated."},
+       u"Config sheet is not valid. Import terminated. Cell B1 of the Config sheet",
+       u" holds \"Column\", which is neither a column number nor a single column letter."},
       {"empty row in Config", {{"Config", {{"column.KVTL", "#2"}, {}, {"column.CO2", "#3"}}}, {"BIM", kBim}},
-       u"Config sheet is not valid. Import terminated."},
-      {"fraction in Config", {{"Config", {{"column.KVTL", "#2.5"}}}, {"BIM", kBim}}, u"Config sheet is not valid. Import terminated."},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" is empty, which is neither a column number nor a single column letter."},
+      {"fraction in Config", {{"Config", {{"column.KVTL", "#2"}, {"column.CO2", "#2.5"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" holds \"2.5\", which is neither a column number nor a single column letter."},
   };
   for (const auto& c : cases) {
     winsim::reset();
-    importFile(writeBook(books.file("bad.xlsx"), c.sheets));
+    const std::string path = writeBook(books.file("bad.xlsx"), c.sheets);
+    importFile(path);
     ASSERT_EQ(boxes().size(), 1u) << c.what;
-    EXPECT_EQ(boxes()[0].text, c.message) << c.what;
+    const String inBook = u" \"" + String(winsim::toWindowsPath(path)) + u"\"";
+    const bool sheetMissing = std::string(c.what).rfind("no ", 0) == 0;
+    EXPECT_EQ(boxes()[0].text, c.message + (sheetMissing ? inBook : u" in" + inBook) + c.where) << c.what;
     EXPECT_EQ(boxes()[0].caption, u"Carbonet") << c.what;
     EXPECT_EQ(boxes()[0].flags, 16) << c.what;
     expectOldSheet();
+    TMemoryStream stream;
+    stream.LoadFromFile(String(winsim::toWindowsPath(path)));
+    try {
+      Import(&plugin, &sheet).importFromStream(&stream);
+      ADD_FAILURE() << "no error raised: " << c.what;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message + String(c.where)) << c.what;
+    }
+    expectOldSheet();
   }
+}
+
+// Texts in the value columns under the point and under the comma as the decimal separator: each
+// reads as the platform converts it (0 when it is no number), and the cells read as 0 are named
+// in one warning after the import. Number cells read alike under both.
+TEST_F(ImportTest, ValueTextsThatAreNoNumbersAreNamedInOneWarning) {
+  struct ImportSeparator {
+    explicit ImportSeparator(char16_t c) : old(FormatSettings.DecimalSeparator) { FormatSettings.DecimalSeparator = c; }
+    ~ImportSeparator() { FormatSettings.DecimalSeparator = old; }
+    char16_t old;
+  };
+  const Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.CO2", "C"},
+                        {"column.H2O", "D"},        {"column.Energy", "E"}, {"column.Budget", "F"}};
+  const Sheet bim = {{"free"},
+                     {"Class", "KVTL", "CO2", "H2O", "Energy", "Budget"},
+                     {"IfcWall", "K1", "64,90", "0,0262", "3 450,00", "-0,0041"},
+                     {"IfcWall", "K2", "12.5", "#2.5", " ", "^1"},
+                     {"IfcSlab", nullptr, "x", "x", "x", "x"},  // no KVTL: not read, not named
+                     {"IfcWall", "K3", "n/a", "1e3", nullptr, "7"}};
+  const std::string path = writeBook(books.file("separators.xlsx"), {{"Config", config}, {"BIM", bim}});
+  const struct {
+    char16_t separator;
+    double values[3][4];
+    const char16_t* named;
+  } cases[] = {
+      {u'.', {{0, 0, 0, 0}, {12.5, 2.5, 0, 0}, {0, 1000, 0, 7}},
+       u"6 value cells of the BIM sheet in \"PATH\" hold no number and read as 0: C3 \"64,90\", D3 \"0,0262\", "
+       u"E3 \"3 450,00\", F3 \"-0,0041\", F4 \"TRUE\" and 1 more. A text is a number only when written with the "
+       u"decimal separator \".\" of the regional settings and no thousands separator."},
+      {u',', {{64.9, 0.0262, 0, -0.0041}, {0, 2.5, 0, 0}, {0, 1000, 0, 7}},
+       u"4 value cells of the BIM sheet in \"PATH\" hold no number and read as 0: E3 \"3 450,00\", C4 \"12.5\", "
+       u"F4 \"TRUE\", C6 \"n/a\". A text is a number only when written with the decimal separator \",\" of the "
+       u"regional settings and no thousands separator."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.separator));
+    ImportSeparator separator(c.separator);
+    winsim::reset();
+    importFile(path);
+    ASSERT_EQ(sheet.rows.size(), 3u);
+    for (std::size_t r = 0; r < 3; ++r) {
+      const double got[] = {sheet.rows[r].co2, sheet.rows[r].h2o, sheet.rows[r].energy, sheet.rows[r].budget};
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(got[k], c.values[r][k]) << "row " << r << " value " << k;
+    }
+    ASSERT_EQ(boxes().size(), 1u);
+    std::u16string want = c.named;
+    want.replace(want.find(u"PATH"), 4, String(winsim::toWindowsPath(path)).str());
+    EXPECT_EQ(boxes()[0].text, want);
+    EXPECT_EQ(boxes()[0].flags, 48);
+  }
+  // A workbook whose value cells all hold numbers, or nothing, imports without a word; so do
+  // texts in a value field the Config sheet does not name (it reads column A).
+  winsim::reset();
+  importFile(writeBook(books.file("numbers.xlsx"), {{"Config", {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.CO2", "C"}}},
+                                                    {"BIM", {{"free"}, {"t"}, {"IfcWall", "K1", "#0.5"}, {"IfcWall", "K2", "2.5"}, {"IfcWall", "K3"}}}}));
+  ASSERT_EQ(sheet.rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(sheet.rows[1].co2, 2.5);
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {

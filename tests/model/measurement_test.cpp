@@ -130,6 +130,16 @@ TEST_F(MeasurementTest, ALengthAlsoGoesToTheSecondElement) {
   EXPECT_EQ(host.map.find(12)->quantity, 4.2);
 }
 
+// A measure without a second element names 0 there; element 0, measured itself, keeps its sum.
+TEST_F(MeasurementTest, AMeasureWithoutSecondElementLeavesElementZeroItsSum) {
+  host.map.assign(0, row(1));
+  host.map.assign(11, row(1));
+  sim().setMeasurement(2, {{5.0, 0, 0}, {3.0, 11, 0}});
+  run();
+  EXPECT_EQ(host.map.find(0)->quantity, 5.0);
+  EXPECT_EQ(host.map.find(11)->quantity, 3.0);
+}
+
 TEST_F(MeasurementTest, NoMeasurementIsAnErrorAndNothingElse) {
   host.map.assign(11, row(2));
   sim().setMeasurement(1, {});
@@ -167,6 +177,23 @@ TEST_F(MeasurementTest, YesReattributesTheFirstMisfitAndCopiesItToTheNext) {
   EXPECT_EQ(host.map.find(12)->kvtl, u"new");
   EXPECT_EQ(host.map.find(12)->quantity, 2.0);
   EXPECT_EQ(host.map.find(11)->quantity, 1.0);
+}
+
+// Element 0 is remembered as the first re-attributed element like any other: the next misfit
+// gets a copy of its new entry, not a dialog of its own.
+TEST_F(MeasurementTest, ElementZeroReattributedFirstIsCopiedToTheNext) {
+  host.map.assign(0, row(3, u"old"));
+  host.map.assign(11, row(3, u"old"));
+  host.singleRow = row(2, u"new");
+  sim().setMeasurement(1, {{1, 0, 0}, {2, 11, 0}});
+  winsim::pushAnswer("lumora.message_box", {6, u""});
+  run();
+  EXPECT_EQ(host.single, std::vector<viewer::ObjectId>{0});
+  ASSERT_EQ(host.copies.size(), 1u);
+  EXPECT_EQ(host.copies[0], (std::pair<viewer::ObjectId, viewer::ObjectId>{0, 11}));
+  EXPECT_EQ(host.map.find(11)->kvtl, u"new");
+  EXPECT_EQ(host.map.find(11)->quantity, 2.0);
+  EXPECT_EQ(host.map.find(0)->quantity, 1.0);
 }
 
 // A cancelled re-attribution changes nothing: not the entry, not its set, not the change count.
@@ -237,21 +264,25 @@ TEST_F(MeasurementTest, ASumThatIsNotFiniteStoresNothing) {
       {"a sum past the largest double", 1, {{1.0, 11, 0}, {1e308, 12, 0}, {1e308, 12, 0}}, 12},
       {"an undefined value", 1, {{nan, 11, 0}, {2.0, 12, 0}}, 11},
       {"an infinite value for a length's second element", 2, {{2.0, 11, 13}, {inf, 12, 13}, {-2.0, 12, 0}}, 12},
+      // 0 is an id like any other, which a viewer may report.
+      {"an infinite value of element 0", 1, {{inf, 0, 0}, {2.0, 11, 0}}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     winsim::reset();
     lumora::viewer().clearCalls();
     host.map.entries.clear();
-    for (viewer::ObjectId id : {11, 12, 13}) host.map.assign(id, row(c.kind == 2 ? 1 : 2));
+    for (viewer::ObjectId id : {0, 11, 12, 13}) host.map.assign(id, row(c.kind == 2 ? 1 : 2));
     const std::uint64_t revision = host.map.revision();
     sim().setNeedSave(false);
     sim().setMeasurement(c.kind, c.measures);
     run();
     ASSERT_EQ(boxes().size(), 1u);
+    // An element the model does not know has no entity to name it by.
+    const std::u16string entity = c.named == 0 ? u"" : u"IfcWall ";
     EXPECT_EQ(boxes()[0], (std::pair<int, std::u16string>{
-                              16, u"IfcWall " + std::u16string(UIntToStr(c.named).str()) + u": txt_measureNotFinite"}));
-    for (viewer::ObjectId id : {11, 12, 13}) EXPECT_EQ(host.map.find(id)->quantity, 0.0) << id;
+                              16, entity + std::u16string(UIntToStr(c.named).str()) + u": txt_measureNotFinite"}));
+    for (viewer::ObjectId id : {0, 11, 12, 13}) EXPECT_EQ(host.map.find(id)->quantity, 0.0) << id;
     EXPECT_EQ(host.map.revision(), revision);
     EXPECT_EQ(count("add_or_change_object_property"), 0u);
     EXPECT_EQ(count("select"), 0u);

@@ -68,12 +68,16 @@ class PluginObject : public SimulatedViewerTest {
     sim().saveProject(p);
     return p;
   }
-  // The viewer's message boxes shown since `since`.
-  std::vector<winsim::Shown> boxes() {
+  // The viewer's message boxes shown since `since`; without the warning that the sample
+  // workbook's energy "n/a" reads as 0, which every import of it shows (unless asked for; see
+  // TheSampleWorkbooksTextValueIsNamedAtEachImport).
+  std::vector<winsim::Shown> boxes(bool sampleWarning = false) {
     std::vector<winsim::Shown> v;
     const auto& log = winsim::shownLog();
     for (std::size_t i = since; i < log.size(); ++i)
-      if (log[i].kind == "lumora.message_box") v.push_back(log[i]);
+      if (log[i].kind == "lumora.message_box" &&
+          (sampleWarning || log[i].flags != 48 || log[i].text.find(u": I7 \"n/a\".") == std::u16string::npos))
+        v.push_back(log[i]);
     return v;
   }
 
@@ -227,6 +231,28 @@ TEST_F(PluginObject, AProjectRoundTripRestoresThePropertySets) {
   EXPECT_EQ(number(12, u"Quantity"), 4);
   EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
   EXPECT_TRUE(boxes().empty());
+}
+
+// The value cell that reads as 0 is named after the import, and again when the project's copy
+// of the workbook is read at its load, naming the entry.
+TEST_F(PluginObject, TheSampleWorkbooksTextValueIsNamedAtEachImport) {
+  const std::u16string cell = u" holds no number and reads as 0: I7 \"n/a\". A text is a number only when written "
+                              u"with the decimal separator \".\" of the regional settings and no thousands separator.";
+  std::string project = attributedProject();
+  auto b = boxes(true);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].text, u"1 value cell of the BIM sheet in \"" + winsim::toWindowsPath(sample("reference.xlsx")) + u"\"" + cell);
+  EXPECT_EQ(b[0].caption, u"Carbonet");
+  EXPECT_EQ(b[0].flags, 48);
+  sim().closeModel();
+  since = winsim::shownLog().size();
+  sim().open(project);
+  b = boxes(true);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].text, u"Carbonet.xlsx: 1 value cell of the BIM sheet" + cell);
+  EXPECT_EQ(b[0].caption, u"carbonet.dll");
+  EXPECT_EQ(b[0].flags, 48);
+  EXPECT_EQ(number(11, u"Quantity"), 7);
 }
 
 TEST_F(PluginObject, WithoutReferenceDataThreeEntriesAreSaved) {

@@ -7,6 +7,7 @@
 
 #include <winsim.h>
 
+#include "lumora_regional.h"
 #include "lumora_scenario.h"
 #include "lumora_sim.h"
 
@@ -19,6 +20,9 @@ const char kUsage[] =
     "  --plugin PATH   the plug-in to load (default: the built carbonet.so)\n"
     "  --no-plugin     run without a plug-in\n"
     "  --profile DIR   the user profile that holds the special folders\n"
+    "  --decimal CHAR  the regional settings' decimal separator (default: point)\n"
+    "  --thousands CHAR  the regional settings' thousands separator (default: comma)\n"
+    "                  CHAR: one character, or point, comma, space, nbsp, nnbsp, apostrophe\n"
     "  --trace         print every call across the viewer boundary as it happens\n"
     "  --quiet         print only failures\n";
 
@@ -33,7 +37,7 @@ int main(int argc, char** argv) {
   std::string plugin = LUMORA_DEFAULT_PLUGIN;
   std::string profile;
   bool trace = false, quiet = false, noPlugin = false;
-  std::string mode, scenario;
+  std::string mode, scenario, decimal, thousands;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* opt) -> std::string {
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
     if (a == "--plugin") plugin = value("--plugin");
     else if (a == "--no-plugin") noPlugin = true;
     else if (a == "--profile") profile = value("--profile");
+    else if (a == "--decimal") decimal = value("--decimal");
+    else if (a == "--thousands") thousands = value("--thousands");
     else if (a == "--trace") trace = true;
     else if (a == "--quiet") quiet = true;
     else if (a == "-h" || a == "--help") {
@@ -68,6 +74,10 @@ int main(int argc, char** argv) {
   int failures = 0;
   try {
     if (!profile.empty()) winsim::setProfileDir(profile);
+    // The user's settings are there before the viewer starts.
+    if (!decimal.empty() || !thousands.empty())
+      lumora::setNumberSeparators(decimal.empty() ? 0 : lumora::separatorByName(decimal),
+                                  thousands.empty() ? 0 : lumora::separatorByName(thousands));
     lumora::Scenario s = lumora::Scenario::fromFile(scenario);
     v.writeOptions();
     if (!quiet) winsim::setShownListener(printShown);

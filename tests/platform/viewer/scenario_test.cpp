@@ -2,6 +2,7 @@
 #include <Forms.hpp>
 #include <Grids.hpp>
 #include <StdCtrls.hpp>
+#include <SysUtils.hpp>
 #include <dlfcn.h>
 
 #include <sstream>
@@ -230,6 +231,62 @@ TEST_F(ViewerTest, ADockedPanelIsListedPicturedAndItsGridCellsDoubleClicked) {
   EXPECT_EQ(doubleClicked.size(), 2u) << "a refused line double-clicks nothing";
   panel->Free();
   host->Free();
+}
+
+// The regional settings a scenario sets are what the platform answers from that line on; a
+// separator that would make numbers unreadable, or two equal ones, are refused.
+TEST_F(ViewerTest, RegionalLinesSetTheSeparatorsThePlatformAnswers) {
+  struct Restore {
+    char16_t decimal = FormatSettings.DecimalSeparator, thousands = FormatSettings.ThousandSeparator;
+    ~Restore() {
+      FormatSettings.DecimalSeparator = decimal;
+      FormatSettings.ThousandSeparator = thousands;
+    }
+  } restore;
+  const struct {
+    const char* line;
+    char16_t decimal, thousands;
+  } good[] = {
+      {"regional decimal comma thousands space", u',', u' '},
+      {"regional thousands nbsp", u',', u'\u00A0'},
+      {"regional decimal point", u'.', u'\u00A0'},
+      {"regional thousands \"'\" decimal \"\u00B7\"", u'\u00B7', u'\''},
+      {"regional decimal comma thousands point", u',', u'.'},
+  };
+  lumora::ScenarioOptions o;
+  for (const auto& c : good) {
+    lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".").run(o);
+    EXPECT_EQ(FormatSettings.DecimalSeparator, c.decimal) << c.line;
+    EXPECT_EQ(FormatSettings.ThousandSeparator, c.thousands) << c.line;
+    EXPECT_EQ(FloatToStr(2.5), String(u"2") + c.decimal + u"5") << c.line;
+  }
+  const struct {
+    const char* line;
+    const char* message;
+  } bad[] = {
+      {"regional decimal 5", "\"5\" is no separator"},
+      {"regional decimal E", "\"E\" is no separator"},
+      {"regional decimal ab", "\"ab\" is no separator"},
+      {"regional comma", "usage: regional decimal CHAR"},
+      {"regional decimal comma decimal point", "usage: regional decimal CHAR"},
+      {"regional decimal space thousands \" \"", "the decimal and the thousands separator are both space"},
+  };
+  for (const auto& c : bad) {
+    try {
+      lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".");
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const lumora::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("s.scenario:1: ") + c.message), std::string::npos) << e.what();
+    }
+  }
+  // Setting one separator to the other's character is refused when the line runs, changing nothing.
+  try {
+    lumora::Scenario::fromText("regional thousands comma\n", "s.scenario", ".").run(o);
+    ADD_FAILURE() << "ran";
+  } catch (const lumora::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("the decimal and the thousands separator are both \",\""), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(FormatSettings.ThousandSeparator, u'.');
 }
 
 TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {
