@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <Forms.hpp>
 #include <bigmem.h>
@@ -13,6 +14,17 @@
 
 namespace {
 const char16_t* kIndexError = u"Grid index out of range";
+
+// A scroll thumb along a bar of `length` pixels for `first` of `count` scroll positions with
+// `visible` in view: its start and end, worked out in 64 bits (the bar's length times millions
+// of rows passes the ints) and whole within the bar, so that at the last rows it ends the bar.
+std::pair<int, int> gridThumbSpan(int barStart, int length, long long first, long long visible,
+                                  long long count) {
+  const long long n = std::max(1LL, count), len = std::max(0, length);
+  const long long size = std::clamp(len * std::clamp(visible, 1LL, n) / n, std::min(8LL, len), len);
+  const long long start = barStart + std::min(len * std::clamp(first, 0LL, n) / n, len - size);
+  return {static_cast<int>(start), static_cast<int>(start + size)};
+}
 }  // namespace
 
 int TGridAxisDrawInfo::GetExtent(int index) const {
@@ -1087,21 +1099,19 @@ void TCustomGrid::paintScrollBars(HDC dc) {
     c.Brush->Color = clBtnFace;
     TRect bar(width_ - inset - sbw, inset, width_ - inset, height_ - inset - (horzBar_ ? sbh : 0));
     c.FillRect(bar);
-    int n = std::max(1, GetRowCount() - fixedRows_);
-    int thumbTop = bar.Top + bar.Height() * (topLeft_.Y - fixedRows_) / n;
-    int thumbH = std::max(8, bar.Height() * std::max(1, GetVisibleRowCount()) / n);
+    const auto [top, bottom] = gridThumbSpan(bar.Top, bar.Height(), topLeft_.Y - fixedRows_,
+                                             GetVisibleRowCount(), GetRowCount() - fixedRows_);
     c.Brush->Color = clBtnShadow;
-    c.FillRect(TRect(bar.Left + 2, thumbTop, bar.Right - 2, std::min(bar.Bottom, thumbTop + thumbH)));
+    c.FillRect(TRect(bar.Left + 2, top, bar.Right - 2, bottom));
   }
   if (horzBar_) {
     c.Brush->Color = clBtnFace;
     TRect bar(inset, height_ - inset - sbh, width_ - inset - (vertBar_ ? sbw : 0), height_ - inset);
     c.FillRect(bar);
-    int n = std::max(1, GetColCount() - fixedCols_);
-    int thumbLeft = bar.Left + bar.Width() * (topLeft_.X - fixedCols_) / n;
-    int thumbW = std::max(8, bar.Width() * std::max(1, GetVisibleColCount()) / n);
+    const auto [left, right] = gridThumbSpan(bar.Left, bar.Width(), topLeft_.X - fixedCols_,
+                                             GetVisibleColCount(), GetColCount() - fixedCols_);
     c.Brush->Color = clBtnShadow;
-    c.FillRect(TRect(thumbLeft, bar.Top + 2, std::min(bar.Right, thumbLeft + thumbW), bar.Bottom - 2));
+    c.FillRect(TRect(left, bar.Top + 2, right, bar.Bottom - 2));
   }
   c.Handle = nullptr;
 }

@@ -303,6 +303,28 @@ TEST_F(VclGrid, APictureShowsTheScrollBarsOfAGridWithoutAFrame) {
   EXPECT_EQ(picture.Canvas->Pixels[4][200 - 8], thumb) << "the horizontal thumb at the left";
 }
 
+// The thumb of millions of rows sits where the view is: 3,000,000 rows along a bar of 1,000
+// pixels are past the ints when multiplied.
+TEST_F(VclGrid, TheThumbOfMillionsOfRowsFollowsTheView) {
+  form->SetBounds(0, 0, 400, 1100);
+  g->SetBounds(0, 0, 300, 1000);
+  g->ScrollBars = ssVertical;
+  g->RowCount = 3000000;
+  const TColor thumb = ColorToRGB(clBtnShadow), track = ColorToRGB(clBtnFace);
+  struct Case {
+    const char* name;
+    WPARAM code;
+    int thumbY, trackY;
+  } cases[] = {{"at the top", SB_TOP, 4, 990}, {"at the end", SB_BOTTOM, 996, 4}};
+  for (const Case& c : cases) {
+    g->Perform(WM_VSCROLL, c.code, 0);
+    TBitmap picture;
+    vclsim::paintToBitmap(form, &picture);
+    EXPECT_EQ(picture.Canvas->Pixels[300 - 8][c.thumbY], thumb) << c.name;
+    EXPECT_EQ(picture.Canvas->Pixels[300 - 8][c.trackY], track) << c.name;
+  }
+}
+
 TEST_F(VclGrid, TheVerticalScrollBarMovesTheTopRow) {
   g->ScrollBars = ssVertical;
   struct Case {
