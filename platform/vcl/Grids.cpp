@@ -1276,6 +1276,20 @@ const std::uint8_t* rowAt(const std::vector<std::uint8_t*>& rows, int r) {
   return r >= 0 && r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : nullptr;
 }
 
+// The cells of the row being set and the new text's bytes, shared by the grids of a thread.
+thread_local std::vector<CellText> gridCellScratch;
+thread_local std::vector<std::uint8_t> gridTextScratch;
+
+// A scratch buffer keeps its room while the texts it takes are about as long: one that holds
+// more than 64 KiB and more than twice what its last use took gives its memory back, so that
+// a long text leaves none behind once shorter ones follow it.
+constexpr std::size_t kGridScratchKept = 64 * 1024;
+template <class T>
+void trimGridScratch(std::vector<T>& v, std::size_t used) {
+  const std::size_t held = v.capacity() * sizeof(T);
+  if (held > kGridScratchKept && held > 2 * used * sizeof(T)) std::vector<T>().swap(v);
+}
+
 }  // namespace
 
 UnicodeString TStringGrid::GetCell(int ACol, int ARow) const {
@@ -1290,14 +1304,24 @@ void TStringGrid::SetCell(int ACol, int ARow, UnicodeString v) {
   const auto r = static_cast<std::size_t>(ARow), c = static_cast<std::size_t>(ACol);
   const std::uint8_t* old = rowAt(cells_, ARow);
   if (v.IsEmpty() && cellAt(old, ACol).size == 0) return InvalidateCell(ACol, ARow);
-  static thread_local std::vector<CellText> cells;
-  static thread_local std::vector<std::uint8_t> text;
+  std::vector<CellText>& cells = gridCellScratch;
+  std::vector<std::uint8_t>& text = gridTextScratch;
   cellsOf(old, cells);
   if (cells.size() <= c) cells.resize(c + 1);
-  cells[c] = encode(v, text);
-  scratchSize_ = buildRow(cells, scratch_);
-  if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
-  storeRow(r);
+  try {
+    cells[c] = encode(v, text);
+    scratchSize_ = buildRow(cells, scratch_);
+    if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
+    storeRow(r);
+  } catch (...) {
+    // A row refused as too long, or without memory, keeps no room of the text.
+    trimGridScratch(cells, 0);
+    trimGridScratch(text, 0);
+    trimGridScratch(scratch_, 0);
+    throw;
+  }
+  trimGridScratch(cells, cells.size());
+  trimGridScratch(text, text.size());
   InvalidateCell(ACol, ARow);
 }
 
@@ -1305,6 +1329,14 @@ TStringGrid::~TStringGrid() {
   for (std::uint8_t* row : cells_)
     if (row && rowSize(row) > kLargeRow) std::free(row);
   for (std::uint8_t* b : blocks_) rtl_detail::bigFree(b);
+  trimGridScratch(gridCellScratch, 0);
+  trimGridScratch(gridTextScratch, 0);
+}
+
+std::size_t TStringGrid::scratchBytes() const { return scratch_.capacity(); }
+
+std::size_t TStringGrid::sharedScratchBytes() {
+  return gridCellScratch.capacity() * sizeof(CellText) + gridTextScratch.capacity();
 }
 
 // A replaced row's room: a large row's memory goes back, the last row laid down gives its room
@@ -1350,6 +1382,7 @@ void TStringGrid::storeRow(std::size_t r) {
     p = layDown(n);
   }
   if (p) std::memcpy(p, scratch_.data(), n);
+  trimGridScratch(scratch_, n);
   releaseRow(old);
   cells_[r] = p;
   if (holes_ > rtl_detail::kBigBlock && holes_ > live_) compact();

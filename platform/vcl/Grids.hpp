@@ -294,6 +294,10 @@ class TStringGrid : public TDrawGrid {
   // EInvalidGridOperation outside the grid.
   UnicodeString GetCell(int ACol, int ARow) const;
   void SetCell(int ACol, int ARow, UnicodeString v);
+  // The bytes of the grid's own scratch buffer, and of the ones all grids of the thread share: a
+  // long text's room is given back once shorter texts follow it.
+  std::size_t scratchBytes() const;
+  static std::size_t sharedScratchBytes();
 
  protected:
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;

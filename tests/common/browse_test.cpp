@@ -260,6 +260,19 @@ TEST_F(Browse, PrepareReadsRowsWhenTheyArePaintedAndMeasuresTheLineLength) {
   EXPECT_EQ(text(60), "") << "a row the callback refuses is stored empty";
 }
 
+// After a long line the browser gives the room of its scratch buffers back once a small file
+// is shown.
+TEST_F(Browse, ALongLineLeavesNoScratchRoomOnceASmallFileIsShown) {
+  serve({"a", "b", std::string(3000000, 'x') + "\xC4\xC4"});
+  b->fill(nullptr, 0);
+  EXPECT_GE(b->scratchBytes() + TStringGrid::sharedScratchBytes(), 4 * 3000000u)
+      << "the long line went through them";
+  serve({"small", "file", "!"});
+  b->fill(nullptr, 0);
+  EXPECT_EQ(text(2), "!");
+  EXPECT_LE(b->scratchBytes() + TStringGrid::sharedScratchBytes(), 128u * 1024);
+}
+
 TEST_F(Browse, TheFirstPaintAfterPrepareDrawsTheRowsWhole) {
   serve(std::vector<std::string>(5, std::string(45, '\xC4')));  // horizontal lines, 45 characters
   b->prepare(nullptr, 45, 5);

@@ -485,6 +485,28 @@ TEST_F(VclStringGrid, TextsRewrittenManyTimesStayIntact) {
   EXPECT_EQ(sg->GetCell(3, 2), u"\u0142ast");
 }
 
+// A long text's room goes back once a short one replaces it, in the grid's scratch buffer and in
+// the ones all grids share, and none stays after the grid is freed; texts of one length keep it.
+TEST_F(VclStringGrid, ALongTextLeavesNoScratchRoomBehind) {
+  const std::u16string longText(5000000, u'\u4E2D');  // 10 MB at two bytes a character
+  const std::size_t small = 64 * 1024;
+  sg->SetCell(1, 1, UnicodeString(longText));
+  ASSERT_EQ(sg->GetCell(1, 1).str(), longText);
+  EXPECT_GE(sg->scratchBytes(), 10000000u) << "the row was built there";
+  EXPECT_GE(TStringGrid::sharedScratchBytes(), 10000000u) << "the text was encoded there";
+  sg->SetCell(2, 1, UnicodeString(longText));
+  EXPECT_GE(sg->scratchBytes(), 20000000u) << "a text as long keeps the room";
+  sg->SetCell(1, 1, u"x");
+  sg->SetCell(2, 1, u"x");
+  EXPECT_EQ(sg->GetCell(1, 1), u"x");
+  EXPECT_LE(sg->scratchBytes(), small);
+  EXPECT_LE(TStringGrid::sharedScratchBytes(), small);
+  sg->SetCell(3, 3, UnicodeString(longText));
+  delete sg;
+  sg = nullptr;
+  EXPECT_LE(TStringGrid::sharedScratchBytes(), small) << "nothing stays after the grid";
+}
+
 // A text set in a row on screen repaints its cell, one in a row scrolled away nothing.
 TEST_F(VclStringGrid, ATextRepaintsItsCellOnlyWhenTheRowIsInView) {
   sg->ScrollBars = ssNone;
