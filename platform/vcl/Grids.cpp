@@ -1247,13 +1247,13 @@ std::size_t rowSize(const std::uint8_t* row) {
 
 // The row of the cells up to the last one with text into the start of `out`: its size, 0 when all
 // cells are empty.
-std::size_t buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out) {
+std::size_t buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out, std::size_t most) {
   std::size_t n = cells.size();
   while (n > 0 && cells[n - 1].size == 0) --n;
   if (n == 0) return 0;
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) total += cells[i].size;
-  if (total > kMostRowBytes) throw EInvalidGridOperation(u"The texts of a grid row take 2 GiB or more");
+  if (total > most) throw EInvalidGridOperation(u"The texts of a grid row take 2 GiB or more");
   const std::size_t size = 4 + 4 * n + total;
   if (out.size() < size) out.resize(size);
   const auto count = static_cast<std::uint32_t>(n);
@@ -1310,7 +1310,7 @@ void TStringGrid::SetCell(int ACol, int ARow, UnicodeString v) {
   if (cells.size() <= c) cells.resize(c + 1);
   try {
     cells[c] = encode(v, text);
-    scratchSize_ = buildRow(cells, scratch_);
+    scratchSize_ = buildRow(cells, scratch_, mostRowBytes_);
     if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
     storeRow(r);
   } catch (...) {
@@ -1337,6 +1337,10 @@ std::size_t TStringGrid::scratchBytes() const { return scratch_.capacity(); }
 
 std::size_t TStringGrid::sharedScratchBytes() {
   return gridCellScratch.capacity() * sizeof(CellText) + gridTextScratch.capacity();
+}
+
+void TStringGrid::setMostRowBytes(std::size_t n) {
+  mostRowBytes_ = std::clamp<std::size_t>(n, 64, kMostRowBytes);
 }
 
 // A replaced row's room: a large row's memory goes back, the last row laid down gives its room
@@ -1478,7 +1482,7 @@ void TStringGrid::ColumnMoved(int FromIndex, int ToIndex) {
     std::vector<CellText> cells;
     cellsOf(cells_[r], cells);
     moveEntry(cells, FromIndex, ToIndex);
-    scratchSize_ = buildRow(cells, scratch_);
+    scratchSize_ = buildRow(cells, scratch_, mostRowBytes_);
     storeRow(r);
   }
   TDrawGrid::ColumnMoved(FromIndex, ToIndex);
