@@ -10,6 +10,8 @@
 namespace {
 
 const char kNoDataLine[] = "Brak funkcji danych !";
+// The end of a line cut where the grid's row limit falls.
+const char kCutMark[] = "[...]";
 
 // Frame bytes of the two sets (with FullGrahics, and without it, where 0xBF and 0xB3 are letters
 // and 0xE9 and 0xEE stand for them).
@@ -230,6 +232,7 @@ void MX_browse::clear() {
   SetCell(1, 0, UnicodeString());
   widestRow_ = 0;
   unread_.assign(1, false);
+  cutRows_.clear();
 }
 
 void MX_browse::prepare(void* data, int lineLength, int rowCount) {
@@ -305,6 +308,8 @@ void MX_browse::add_line(AnsiString text, int row) {
     graph = AnsiString(std::move(g));
   }
   if (ChangeText) ChangeText(this, row, text, graph);
+  if (cut_to_row_limit(text, graph)) cutRows_.insert(row);
+  else cutRows_.erase(row);
   UnicodeString text16(text), graph16;
   if (drawFrames_ || (adv == 0 && !graph.IsEmpty())) graph16 = UnicodeString(graph);
   if (lineLength_ == 0) {
@@ -312,8 +317,32 @@ void MX_browse::add_line(AnsiString text, int row) {
                                    : std::max(measure(text16).cx, measure(graph16).cx);
     widen_cols(wide, row);
   }
-  if (drawFrames_) SetCell(1, row, std::move(graph16));
+  // Column 1 holds this line's graphics or nothing: one left by an earlier line would count
+  // against the row's limit.
+  SetCell(1, row, drawFrames_ ? std::move(graph16) : UnicodeString());
   SetCell(0, row, std::move(text16));
+}
+
+// A row's texts take at most the grid's row limit, at two bytes a character at worst. A line past
+// it keeps its start: text and graphics are cut at one place n (so that the strokes stay over
+// their letters, and a shorter one of the two stays whole when the other's cut makes room),
+// and the text ends in the cut mark, with no stroke over it.
+bool MX_browse::cut_to_row_limit(AnsiString& text, AnsiString& graph) const {
+  const std::size_t most = mostRowBytes() / 2;
+  const std::size_t tl = text.str().size(), gl = drawFrames_ ? graph.str().size() : 0;
+  if (tl + gl <= most) return false;
+  const std::size_t shorter = std::min(tl, gl);
+  const std::size_t n = shorter >= most / 2 ? most / 2 : most - shorter;
+  std::string t = text.str().substr(0, n);
+  const std::size_t mark = std::min(sizeof kCutMark - 1, t.size()), at = t.size() - mark;
+  t.replace(at, mark, kCutMark, mark);
+  text = AnsiString(std::move(t));
+  if (drawFrames_) {
+    std::string g = graph.str().substr(0, n);
+    for (std::size_t i = at; i < g.size() && i < at + mark; ++i) g[i] = ' ';
+    graph = AnsiString(std::move(g));
+  }
+  return true;
 }
 
 void MX_browse::read_line_data(int row) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <Grids.hpp>
@@ -67,6 +68,8 @@ class MX_browse : public TStringGrid {
   // within an int.
   static constexpr long long kMostLineWidth = 1LL << 30;
 
+  // Whether a row's line was cut where the grid's row limit falls (it then ends in "[...]").
+  bool is_cut(int row) const { return cutRows_.count(row) != 0; }
   // Whether a row has been read (always true after fill).
   bool is_read(int row) const { return row < 0 || row >= static_cast<int>(unread_.size()) || !unread_[row]; }
   int widest_row() const { return widestRow_; }
@@ -101,6 +104,8 @@ class MX_browse : public TStringGrid {
   int fixed_advance();
   // More columns (and wider ones past twenty) when a line of `width` pixels needs them.
   void widen_cols(long long width, int row);
+  // Cuts a line's text and graphics to what a grid row holds; answers whether it cut.
+  bool cut_to_row_limit(AnsiString& text, AnsiString& graph) const;
 
   TColor colors_[4] = {clWindowText, clWindow, clWindowText, clWindow};
   bool drawFrames_ = true, fullGraphics_ = true;
@@ -112,4 +117,5 @@ class MX_browse : public TStringGrid {
   std::unique_ptr<TBrush> blockBrush_;
   std::unique_ptr<TBitmap> measurer_;
   std::vector<bool> unread_;
+  std::set<int> cutRows_;
 };

@@ -454,17 +454,21 @@ double MX_number_edit::update_value(const UnicodeString& text) {
   if (p != std::u16string::npos) s[p] = u'.';
   std::string narrow;
   for (char16_t c : s) narrow += c < 128 ? static_cast<char>(c) : '?';
-  // The longest leading part that reads as a C-locale decimal number, which strtod finds in one
-  // pass; hexadecimal numbers, infinities and NaNs are none here, so the text ends before their
-  // letters. A text without a digit (a lone sign or separator) reads as 0; digits that lead no
-  // number, or a number too large for a double, are no number.
+  // The leading part that reads as a C-locale decimal number, which strtod finds in one pass;
+  // hexadecimal numbers, infinities and NaNs are none here, so the text ends before their
+  // letters. The number is the whole text or none: a rest after it ("5-", "10-20", "4x") would
+  // change the value were it read, so such a text is no number. A text without a digit (a lone
+  // sign or separator) reads as 0; digits that lead no number, or a number too large for a
+  // double, are no number.
   const std::size_t letter = narrow.find_first_of("xXpPiInN");
+  const std::size_t whole = narrow.size();
   if (letter != std::string::npos) narrow.resize(letter);
   double v = 0;
   char* end = nullptr;
   const double d = std::strtod(narrow.c_str(), &end);
   if (end && end != narrow.c_str()) {
-    if (std::isfinite(d)) v = d;
+    if (static_cast<std::size_t>(end - narrow.c_str()) != whole) textIsNumber_ = false;
+    else if (std::isfinite(d)) v = d;
     else textIsNumber_ = false, textTooLarge_ = true;
   } else if (narrow.find_first_of("0123456789") != std::string::npos) {
     textIsNumber_ = false;

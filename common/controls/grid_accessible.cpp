@@ -214,6 +214,11 @@ HRESULT Accessible::Clone(IEnumVARIANT** copy) {
   return S_OK;
 }
 
+LONG gridCellChildId(long long col, long long row) {
+  if (col < 0 || col >= 1000 || row < 0 || row >= kGridIdRows) return CHILDID_SELF;
+  return static_cast<LONG>(row * 1000 + col + 1);
+}
+
 // --- the grid --------------------------------------------------------------------------------
 GridAccessible::GridAccessible(MX_column_grid* grid) : grid_(grid) {
   if (grid && grid->HandleAllocated()) attach(grid->Handle);
@@ -223,18 +228,22 @@ Accessible* GridAccessible::createClone() { return new GridAccessible(grid_); }
 
 LONG GridAccessible::columns() const { return grid_ ? std::min<LONG>(grid_->GetColCount(), 1000) : 0; }
 
-LONG GridAccessible::childCount() { return grid_ ? grid_->RowCount * columns() : 0; }
+LONG GridAccessible::childCount() {
+  if (!grid_) return 0;
+  const long long rows = std::clamp<long long>(grid_->RowCount, 0, kGridIdRows);
+  return static_cast<LONG>(rows * columns());
+}
 
 LONG GridAccessible::childAt(LONG position) {
-  LONG cols = columns();
-  return cols > 0 ? position / cols * 1000 + position % cols + 1 : 0;
+  const LONG cols = columns();
+  return cols > 0 ? gridCellChildId(position % cols, position / cols) : 0;
 }
 
 bool GridAccessible::validChild(LONG id) {
   if (id == CHILDID_SELF) return true;
   if (!grid_ || id < 1) return false;
   LONG row = (id - 1) / 1000, col = (id - 1) % 1000;
-  return row < grid_->RowCount && col < grid_->ColCount;
+  return row < kGridIdRows && row < grid_->RowCount && col < grid_->ColCount;
 }
 
 BSTR GridAccessible::childName(LONG id) {
@@ -268,6 +277,6 @@ LONG GridAccessible::childState(LONG id) {
   return st;
 }
 
-LONG GridAccessible::focusedChild() { return grid_ ? grid_->GetRow() * 1000 + grid_->GetCol() + 1 : 0; }
+LONG GridAccessible::focusedChild() { return grid_ ? gridCellChildId(grid_->GetCol(), grid_->GetRow()) : 0; }
 
 }  // namespace MX

@@ -8,6 +8,12 @@ class MX_column_grid;
 
 namespace MX {
 
+// The rows whose cells all have a child id within a LONG: rows 0 to 2,147,482.
+constexpr long long kGridIdRows = (0x7FFFFFFFLL - 1000) / 1000 + 1;
+// A cell's child id, row * 1000 + column + 1, worked out in 64 bits: a cell past the rows that
+// have ids, or past column 999, has none and is named by 0, the grid itself.
+LONG gridCellChildId(long long col, long long row);
+
 class Accessible : public IAccessible, public IEnumVARIANT {
  public:
   Accessible() = default;
@@ -82,7 +88,8 @@ class GridAccessible : public Accessible {
  public:
   explicit GridAccessible(MX_column_grid* grid);
   Accessible* createClone() override;
-  // Every cell: RowCount x the columns that have ids (at most 1000 per row).
+  // Every cell that has an id: the rows that have ids x the columns that have them (at most 1000
+  // per row).
   LONG childCount() override;
   // The cells row by row, each row's from column 0.
   LONG childAt(LONG position) override;

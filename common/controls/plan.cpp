@@ -336,11 +336,10 @@ void TDays::update() {
   const long long span = static_cast<long long>(plan->clientW_ - plan->gridWidth() - chartMargin) * std::max(1, step) /
                          std::max(1, pixelsPerUnit);
   auto lastOf = [&] { return static_cast<int>(std::clamp<long long>(first + span, -dayBound, dayBound)); };
+  // A page that passes the maximum day moves back whole, judged in 64 bits: at the bound the
+  // clamped last day would hide that it passes it.
+  if (first + span > maxDay) first = static_cast<int>(std::max<long long>(minDay, maxDay - span));
   last = lastOf();
-  if (last > maxDay) {
-    first = static_cast<int>(std::max<long long>(minDay, first - (static_cast<long long>(last) - maxDay)));
-    last = lastOf();
-  }
   refreshBar();
   plan->invalidateRect(TRect(plan->gridWidth(), 0, plan->clientW_, plan->clientH_));
   plan->dirty = true;
@@ -499,7 +498,7 @@ void TPlan::Notification(TComponent* AComponent, TOperation Operation) {
 void TPlan::setScale(int kind, int daysPerUnit, int pixelsPerUnit) {
   days_->scaleKind = std::clamp(kind, 1, 3);
   days_->step = std::max(1, daysPerUnit);
-  days_->pixelsPerUnit = std::max(1, pixelsPerUnit);
+  days_->pixelsPerUnit = std::clamp(pixelsPerUnit, 1, TDays::pixelsBound);
   days_->update();
 }
 

@@ -209,6 +209,9 @@ class TDays : public TScrollRange {
   // The days a range reaches: the ints less a margin, so the few days painting looks past an
   // end stay ints too.
   static constexpr int dayBound = INT_MAX - 128;
+  // The widest a scale unit is drawn: a week of such units stays within the 27 bits of drawing
+  // coordinates.
+  static constexpr int pixelsBound = 1 << 24;
   int pixelsPerUnit = 19;
   int chartMargin = 20;
   int minDay = 0, maxDay = 0;

@@ -18,6 +18,8 @@ int dayFloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 UnicodeString text(int row) { return UnicodeString(localizedText(row)); }
 UnicodeString fmt(int row, int n) { return Format(text(row), {static_cast<long long>(n)}); }
 int wholeMonths(int days) { return static_cast<int>(std::floor(days / 30.4375)); }
+// A scale coordinate worked out in 64 bits, within the 27 bits drawing coordinates have.
+int dayScaleCoord(long long x) { return static_cast<int>(std::clamp<long long>(x, -(1LL << 27), 1LL << 27)); }
 
 void fill(TCanvas* c, const TRect& r, TColor color) {
   c->Brush->Style = bsSolid;
@@ -339,22 +341,24 @@ void TPlan::paintDayScale(TCanvas* c, int B) {
   const TColor holiday = shadeColor(colors_->Background, 5);
   // Each day takes P pixels from the margin on: the days past the client's right edge are not walked.
   const int last = static_cast<int>(std::min<long long>(d.last, d.first + static_cast<long long>(std::max(0, clientW_ - G - C)) / P));
-  int x = G + C;
-  for (int day = d.first; day <= last; ++day, x += P) {
-    fill(c, TRect(x, 0, x + P - 1, B), isWorkingDay(day) ? clWhite : holiday);
-    vLine(dc, x + P - 1, 0, B, endsWeek(day) ? darkLine_ : lightLine_);
+  // In 64 bits: a unit may be wider than an int holds seven times.
+  auto dayX = [&](long long day) { return dayScaleCoord(G + C + (day - d.first) * P); };
+  for (int day = d.first; day <= last; ++day) {
+    const int x = dayX(day), x1 = dayX(day + 1LL) - 1;
+    fill(c, TRect(x, 0, x1, B), isWorkingDay(day) ? clWhite : holiday);
+    vLine(dc, x1, 0, B, endsWeek(day) ? darkLine_ : lightLine_);
   }
   hLine(dc, G, H / 2 - 1, clientW_, lightLine_);
   hLine(dc, G, H - 1, clientW_, lightLine_);
   if (P > 9) {
-    x = G + C;
-    for (int day = d.first; day <= last; ++day, x += P) labelIn(c, TRect(x, H / 2, x + P - 1, H), dayNameLabel(day));
+    for (int day = d.first; day <= last; ++day)
+      labelIn(c, TRect(dayX(day), H / 2, dayX(day + 1LL) - 1, H), dayNameLabel(day));
   }
   for (int w = d.first - dayOfWeek(d.first); w <= last; w += 7) {
-    const int wx = G + C + (w - d.first) * P;
-    fill(c, TRect(wx, 0, wx + 7 * P, H / 2 - 1), clWhite);
-    vLine(dc, wx + 7 * P - 1, 0, H / 2 - 1, darkLine_);
-    labelIn(c, TRect(wx, 0, wx + 7 * P, H / 2 - 1), weekLabel(w));
+    const int wx = dayX(w), wx1 = dayX(w + 7LL);
+    fill(c, TRect(wx, 0, wx1, H / 2 - 1), clWhite);
+    vLine(dc, wx1 - 1, 0, H / 2 - 1, darkLine_);
+    labelIn(c, TRect(wx, 0, wx1, H / 2 - 1), weekLabel(w));
   }
 }
 
@@ -533,7 +537,8 @@ void TPlan::paintWork(TCanvas* c, const TWork& w) {
         // others: only that one is filled, so a bar costs its columns, not its days.
         if (dayToX(day + 1) == dayToX(day)) day = lastDayAtX(day, to - 1);
         const int x = dayToX(day);
-        fill(c, TRect(std::max(x, b.Left), b.Top, std::min(x + P, b.Right), b.Bottom),
+        const int right = static_cast<int>(std::min<long long>(static_cast<long long>(x) + P, b.Right));
+        fill(c, TRect(std::max(x, b.Left), b.Top, right, b.Bottom),
              isWorkingDay(static_cast<int>(day)) ? F : mixColors(F, clWhite, 0));
       }
     } else {

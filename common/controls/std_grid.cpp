@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include "common/base/utf_text.h"
+#include "common/controls/grid_accessible.h"
 
 const TEXT_ELEM defaultTextElems[20] = {
     {"Markowany tekst", 0, 0, clHighlightText, clHighlight},
@@ -809,7 +810,7 @@ void MX_standard_grid::UpdateFrame() {
 
 void MX_standard_grid::notifyWinEvents(int col, int row) {
   if (suppressNotifications || !handle_) return;
-  LONG id = row * 1000 + col + 1;
+  const LONG id = MX::gridCellChildId(col, row);
   NotifyWinEvent(EVENT_OBJECT_SELECTION, handle_, OBJID_CLIENT, id);
   if (Focused()) NotifyWinEvent(EVENT_OBJECT_FOCUS, handle_, OBJID_CLIENT, id);
 }
@@ -1233,7 +1234,8 @@ void MX_standard_grid::WndProc(TMessage& m) {
       if (canRepaint_) updateColsRowsSizes(LOWORD(m.LParam));
       break;
     case WM_SETFOCUS:
-      if (handle_) NotifyWinEvent(EVENT_OBJECT_FOCUS, handle_, OBJID_CLIENT, GetRow() * 1000 + GetCol() + 1);
+      if (handle_)
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, handle_, OBJID_CLIENT, MX::gridCellChildId(GetCol(), GetRow()));
       if (OnEnter) OnEnter(nullptr);
       break;
     case WM_KILLFOCUS:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <Forms.hpp>
 #include <bigmem.h>
@@ -13,6 +14,17 @@
 
 namespace {
 const char16_t* kIndexError = u"Grid index out of range";
+
+// A scroll thumb along a bar of `length` pixels for `first` of `count` scroll positions with
+// `visible` in view: its start and end, worked out in 64 bits (the bar's length times millions
+// of rows passes the ints) and whole within the bar, so that at the last rows it ends the bar.
+std::pair<int, int> gridThumbSpan(int barStart, int length, long long first, long long visible,
+                                  long long count) {
+  const long long n = std::max(1LL, count), len = std::max(0, length);
+  const long long size = std::clamp(len * std::clamp(visible, 1LL, n) / n, std::min(8LL, len), len);
+  const long long start = barStart + std::min(len * std::clamp(first, 0LL, n) / n, len - size);
+  return {static_cast<int>(start), static_cast<int>(start + size)};
+}
 }  // namespace
 
 int TGridAxisDrawInfo::GetExtent(int index) const {
@@ -1087,21 +1099,19 @@ void TCustomGrid::paintScrollBars(HDC dc) {
     c.Brush->Color = clBtnFace;
     TRect bar(width_ - inset - sbw, inset, width_ - inset, height_ - inset - (horzBar_ ? sbh : 0));
     c.FillRect(bar);
-    int n = std::max(1, GetRowCount() - fixedRows_);
-    int thumbTop = bar.Top + bar.Height() * (topLeft_.Y - fixedRows_) / n;
-    int thumbH = std::max(8, bar.Height() * std::max(1, GetVisibleRowCount()) / n);
+    const auto [top, bottom] = gridThumbSpan(bar.Top, bar.Height(), topLeft_.Y - fixedRows_,
+                                             GetVisibleRowCount(), GetRowCount() - fixedRows_);
     c.Brush->Color = clBtnShadow;
-    c.FillRect(TRect(bar.Left + 2, thumbTop, bar.Right - 2, std::min(bar.Bottom, thumbTop + thumbH)));
+    c.FillRect(TRect(bar.Left + 2, top, bar.Right - 2, bottom));
   }
   if (horzBar_) {
     c.Brush->Color = clBtnFace;
     TRect bar(inset, height_ - inset - sbh, width_ - inset - (vertBar_ ? sbw : 0), height_ - inset);
     c.FillRect(bar);
-    int n = std::max(1, GetColCount() - fixedCols_);
-    int thumbLeft = bar.Left + bar.Width() * (topLeft_.X - fixedCols_) / n;
-    int thumbW = std::max(8, bar.Width() * std::max(1, GetVisibleColCount()) / n);
+    const auto [left, right] = gridThumbSpan(bar.Left, bar.Width(), topLeft_.X - fixedCols_,
+                                             GetVisibleColCount(), GetColCount() - fixedCols_);
     c.Brush->Color = clBtnShadow;
-    c.FillRect(TRect(thumbLeft, bar.Top + 2, std::min(bar.Right, thumbLeft + thumbW), bar.Bottom - 2));
+    c.FillRect(TRect(left, bar.Top + 2, right, bar.Bottom - 2));
   }
   c.Handle = nullptr;
 }
@@ -1237,13 +1247,13 @@ std::size_t rowSize(const std::uint8_t* row) {
 
 // The row of the cells up to the last one with text into the start of `out`: its size, 0 when all
 // cells are empty.
-std::size_t buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out) {
+std::size_t buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out, std::size_t most) {
   std::size_t n = cells.size();
   while (n > 0 && cells[n - 1].size == 0) --n;
   if (n == 0) return 0;
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) total += cells[i].size;
-  if (total > kMostRowBytes) throw EInvalidGridOperation(u"The texts of a grid row take 2 GiB or more");
+  if (total > most) throw EInvalidGridOperation(u"The texts of a grid row take 2 GiB or more");
   const std::size_t size = 4 + 4 * n + total;
   if (out.size() < size) out.resize(size);
   const auto count = static_cast<std::uint32_t>(n);
@@ -1266,6 +1276,20 @@ const std::uint8_t* rowAt(const std::vector<std::uint8_t*>& rows, int r) {
   return r >= 0 && r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : nullptr;
 }
 
+// The cells of the row being set and the new text's bytes, shared by the grids of a thread.
+thread_local std::vector<CellText> gridCellScratch;
+thread_local std::vector<std::uint8_t> gridTextScratch;
+
+// A scratch buffer keeps its room while the texts it takes are about as long: one that holds
+// more than 64 KiB and more than twice what its last use took gives its memory back, so that
+// a long text leaves none behind once shorter ones follow it.
+constexpr std::size_t kGridScratchKept = 64 * 1024;
+template <class T>
+void trimGridScratch(std::vector<T>& v, std::size_t used) {
+  const std::size_t held = v.capacity() * sizeof(T);
+  if (held > kGridScratchKept && held > 2 * used * sizeof(T)) std::vector<T>().swap(v);
+}
+
 }  // namespace
 
 UnicodeString TStringGrid::GetCell(int ACol, int ARow) const {
@@ -1280,14 +1304,24 @@ void TStringGrid::SetCell(int ACol, int ARow, UnicodeString v) {
   const auto r = static_cast<std::size_t>(ARow), c = static_cast<std::size_t>(ACol);
   const std::uint8_t* old = rowAt(cells_, ARow);
   if (v.IsEmpty() && cellAt(old, ACol).size == 0) return InvalidateCell(ACol, ARow);
-  static thread_local std::vector<CellText> cells;
-  static thread_local std::vector<std::uint8_t> text;
+  std::vector<CellText>& cells = gridCellScratch;
+  std::vector<std::uint8_t>& text = gridTextScratch;
   cellsOf(old, cells);
   if (cells.size() <= c) cells.resize(c + 1);
-  cells[c] = encode(v, text);
-  scratchSize_ = buildRow(cells, scratch_);
-  if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
-  storeRow(r);
+  try {
+    cells[c] = encode(v, text);
+    scratchSize_ = buildRow(cells, scratch_, mostRowBytes_);
+    if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
+    storeRow(r);
+  } catch (...) {
+    // A row refused as too long, or without memory, keeps no room of the text.
+    trimGridScratch(cells, 0);
+    trimGridScratch(text, 0);
+    trimGridScratch(scratch_, 0);
+    throw;
+  }
+  trimGridScratch(cells, cells.size());
+  trimGridScratch(text, text.size());
   InvalidateCell(ACol, ARow);
 }
 
@@ -1295,6 +1329,18 @@ TStringGrid::~TStringGrid() {
   for (std::uint8_t* row : cells_)
     if (row && rowSize(row) > kLargeRow) std::free(row);
   for (std::uint8_t* b : blocks_) rtl_detail::bigFree(b);
+  trimGridScratch(gridCellScratch, 0);
+  trimGridScratch(gridTextScratch, 0);
+}
+
+std::size_t TStringGrid::scratchBytes() const { return scratch_.capacity(); }
+
+std::size_t TStringGrid::sharedScratchBytes() {
+  return gridCellScratch.capacity() * sizeof(CellText) + gridTextScratch.capacity();
+}
+
+void TStringGrid::setMostRowBytes(std::size_t n) {
+  mostRowBytes_ = std::clamp<std::size_t>(n, 64, kMostRowBytes);
 }
 
 // A replaced row's room: a large row's memory goes back, the last row laid down gives its room
@@ -1340,6 +1386,7 @@ void TStringGrid::storeRow(std::size_t r) {
     p = layDown(n);
   }
   if (p) std::memcpy(p, scratch_.data(), n);
+  trimGridScratch(scratch_, n);
   releaseRow(old);
   cells_[r] = p;
   if (holes_ > rtl_detail::kBigBlock && holes_ > live_) compact();
@@ -1435,7 +1482,7 @@ void TStringGrid::ColumnMoved(int FromIndex, int ToIndex) {
     std::vector<CellText> cells;
     cellsOf(cells_[r], cells);
     moveEntry(cells, FromIndex, ToIndex);
-    scratchSize_ = buildRow(cells, scratch_);
+    scratchSize_ = buildRow(cells, scratch_, mostRowBytes_);
     storeRow(r);
   }
   TDrawGrid::ColumnMoved(FromIndex, ToIndex);

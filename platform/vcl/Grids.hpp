@@ -294,6 +294,14 @@ class TStringGrid : public TDrawGrid {
   // EInvalidGridOperation outside the grid.
   UnicodeString GetCell(int ACol, int ARow) const;
   void SetCell(int ACol, int ARow, UnicodeString v);
+  // The bytes of the grid's own scratch buffer, and of the ones all grids of the thread share: a
+  // long text's room is given back once shorter texts follow it.
+  std::size_t scratchBytes() const;
+  static std::size_t sharedScratchBytes();
+  // The most bytes the texts of a row take (2 GiB less one byte); a row past it is refused with
+  // EInvalidGridOperation. Tests lower it to reach the limit with short texts.
+  std::size_t mostRowBytes() const { return mostRowBytes_; }
+  void setMostRowBytes(std::size_t n);
 
  protected:
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
@@ -318,4 +326,5 @@ class TStringGrid : public TDrawGrid {
   std::size_t live_ = 0, holes_ = 0;     // bytes of rows in the blocks, and of replaced ones
   std::vector<std::uint8_t> scratch_;
   std::size_t scratchSize_ = 0;
+  std::size_t mostRowBytes_ = 0x7FFFFFFFu;
 };

@@ -260,6 +260,65 @@ TEST_F(Browse, PrepareReadsRowsWhenTheyArePaintedAndMeasuresTheLineLength) {
   EXPECT_EQ(text(60), "") << "a row the callback refuses is stored empty";
 }
 
+// A line past the grid's row limit (512 MiB with frames at the real one; here the limit is
+// lowered to 10,000 characters) is shown cut where the limit falls, ends in the cut mark, and the
+// lines after it are read, by fill and by the first paint after prepare alike.
+TEST_F(Browse, ALinePastTheRowLimitIsShownCutAndTheRestIsRead) {
+  std::string longLine(12000, 'x');
+  longLine[0] = '\xC4';
+  longLine[4997] = '\xC4';  // under the mark: no stroke there
+  struct Case {
+    const char* name;
+    bool frames, lazy;
+    std::size_t kept;
+  } cases[] = {
+      {"filled, with frames", true, false, 5000},
+      {"prepared and painted, with frames", true, true, 5000},
+      {"filled, without frames", false, false, 10000},
+  };
+  for (const Case& c : cases) {
+    b->setMostRowBytes(20000);
+    b->DrawFrames = c.frames;
+    serve({"first", longLine, "after"});
+    if (c.lazy) {
+      b->prepare(nullptr, 40, 3);
+      ASSERT_NO_THROW(pixel(b, 1, 1)) << c.name;
+    } else {
+      ASSERT_NO_THROW(b->fill(nullptr, 0)) << c.name;
+    }
+    EXPECT_EQ(b->RowCount, 3) << c.name;
+    EXPECT_EQ(text(2), "after") << c.name << ": the rest is read";
+    EXPECT_FALSE(b->is_cut(0)) << c.name;
+    ASSERT_TRUE(b->is_cut(1)) << c.name;
+    const std::string t = text(1);
+    ASSERT_EQ(t.size(), c.kept) << c.name;
+    EXPECT_EQ(t.substr(c.kept - 5), "[...]") << c.name;
+    EXPECT_EQ(t.substr(1, 100), longLine.substr(1, 100)) << c.name << ": the line's start";
+    if (c.frames) {
+      const std::string g = graph(1);
+      ASSERT_EQ(g.size(), c.kept) << c.name;
+      EXPECT_EQ(g[0], '\xC4') << c.name;
+      EXPECT_EQ(g.substr(c.kept - 5), "     ") << c.name;
+    }
+    serve({"short"});
+    b->fill(nullptr, 0);
+    EXPECT_FALSE(b->is_cut(1)) << c.name << ": a new fill forgets the cut";
+  }
+}
+
+// After a long line the browser gives the room of its scratch buffers back once a small file
+// is shown.
+TEST_F(Browse, ALongLineLeavesNoScratchRoomOnceASmallFileIsShown) {
+  serve({"a", "b", std::string(3000000, 'x') + "\xC4\xC4"});
+  b->fill(nullptr, 0);
+  EXPECT_GE(b->scratchBytes() + TStringGrid::sharedScratchBytes(), 4 * 3000000u)
+      << "the long line went through them";
+  serve({"small", "file", "!"});
+  b->fill(nullptr, 0);
+  EXPECT_EQ(text(2), "!");
+  EXPECT_LE(b->scratchBytes() + TStringGrid::sharedScratchBytes(), 128u * 1024);
+}
+
 TEST_F(Browse, TheFirstPaintAfterPrepareDrawsTheRowsWhole) {
   serve(std::vector<std::string>(5, std::string(45, '\xC4')));  // horizontal lines, 45 characters
   b->prepare(nullptr, 45, 5);

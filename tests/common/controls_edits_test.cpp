@@ -271,7 +271,7 @@ TEST_F(Edits, NumberEditsCleanParseAndFormatUnderBothSeparators) {
       {"the other separator with no digits before it", u'.', u"0123456789-,.", u",25", 0.25, u"0.25"},
       {"no separator allowed: cut at the first", u',', u"0123456789-", u"12,75", 12, u"12"},
       {"blanks are no digits", u',', u"0123456789-, ", u"1 234,5", 1234.5, u"1234,5"},
-      {"the leading number", u'.', u"0123456789-.", u"12-3", 12, u"12"},
+      {"a number and a rest is none, which reads 0", u'.', u"0123456789-.", u"12-3", 0, u"0"},
       {"nothing is 0", u'.', u"0123456789-.", u"", 0, u"0"},
       {"eight decimals at most", u'.', u"0123456789-.", u"0.123456789", 0.123456789, u"0.12345679"},
       // A pasted text keeps its sign and digits in the forms documents write them.
@@ -461,7 +461,14 @@ TEST_F(Edits, ATextThatIsNoNumberIsRefusedAsOneAndTheValueStays) {
       {"two commas, set", u',', 0, 0, u"1,234,5", Case::set, "not a number", 5},
       {"the other separator alone, pasted", u'.', 0, 0, u"12,75", Case::pasted, "", 12.75},
       {"the other separator alone, set", u',', 0, 0, u"12.75", Case::set, "", 12.75},
-      {"the leading number still counts", u'.', 0, 0, u"7-", Case::typed, "", 7},
+      // A rest after the number would change the value were it read: no number.
+      {"a minus after the number", u'.', 0, 0, u"7-", Case::typed, "not a number", 5},
+      {"an en dash after the number, pasted", u'.', 0, 0, u"5\u2013", Case::pasted, "not a number", 5},
+      {"a range of numbers, pasted", u'.', 0, 0, u"10\u201320", Case::pasted, "not a number", 5},
+      {"a range of numbers in a range", u',', 0, 100, u"10-20", Case::typed, "not a number", 5},
+      {"an exponent without digits", u'.', 0, 0, u"5e", Case::typed, "not a number", 5},
+      {"a separator at the end stays a number", u'.', 0, 0, u"6.", Case::typed, "", 6},
+      {"an exponent stays a number", u'.', 0, 0, u"2e3", Case::typed, "", 2000},
   };
   setLocalizationCallback([](const char* key) -> const WCHAR* {
     std::string k = key;

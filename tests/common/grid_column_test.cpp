@@ -609,6 +609,51 @@ TEST_F(GridAccessibility, IdsThatNameNoCellAreRefused) {
   EXPECT_EQ(acc->get_accName(notI4, &b), E_INVALIDARG);
 }
 
+// Past 2,147,483 rows a cell's id, row * 1000 + column + 1, would pass a LONG: the rows that have
+// ids keep them, a cell past them is named as the grid itself (id 0) by the selection and the
+// events alike, and no id wraps to another cell's.
+TEST_F(GridAccessibility, MillionsOfRowsKeepEveryIdWithinALong) {
+  g->RowCount = 3000000;
+  LONG count = 0;
+  acc->get_accChildCount(&count);
+  EXPECT_EQ(count, 2147483 * 5) << "the cells of the rows that have ids";
+  struct Case {
+    const char* name;
+    int col, row;
+    LONG id;
+  } cases[] = {
+      {"the last row that has ids", 4, 2147482, 2147482005},
+      {"the first row past them", 0, 2147483, 0},
+      {"a row whose id would wrap to a negative", 2, 2147484, 0},
+      {"the last row", 3, 2999999, 0},
+      {"back to a row with ids", 1, 7, 7002},
+  };
+  for (const Case& c : cases) {
+    g->Col = c.col;
+    winsim::clearWinEvents();
+    g->Row = c.row;
+    ASSERT_FALSE(winsim::winEvents().empty()) << c.name;
+    for (const winsim::WinEvent& e : winsim::winEvents()) EXPECT_EQ(e.childId, c.id) << c.name;
+    VARIANT sel;
+    acc->get_accSelection(&sel);
+    EXPECT_EQ(sel.lVal, c.id) << c.name;
+  }
+  HRESULT hr = S_OK;
+  EXPECT_EQ(name(7002), u"Kolumna:Name:1:7");
+  EXPECT_EQ(name(2147482005), u"4:2147482");
+  name(2147483001, &hr);
+  EXPECT_EQ(hr, E_INVALIDARG) << "a row past the ids has none";
+  IEnumVARIANT* e = nullptr;
+  ASSERT_EQ(acc->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);
+  EXPECT_EQ(e->Skip(static_cast<ULONG>(count - 1)), S_OK);
+  VARIANT last;
+  ULONG got = 0;
+  EXPECT_EQ(e->Next(1, &last, &got), S_OK);
+  EXPECT_EQ(last.lVal, 2147482005) << "the last id handed out";
+  EXPECT_EQ(e->Next(1, &last, &got), S_FALSE);
+  e->Release();
+}
+
 TEST_F(GridAccessibility, TheEnumeratorHandsOutCellIds) {
   IEnumVARIANT* e = nullptr;
   ASSERT_EQ(acc->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <map>
 #include <memory>
@@ -306,6 +307,49 @@ TEST_F(Plan, ExtremeZoomOutsKeepTheDayRangeInOrderAndBounded) {
     filled += p == blue || p == free;
   }
   EXPECT_EQ(filled, plan->ClientWidth - 1 - plan->gridWidth() - 20);
+}
+
+// A unit wider than an int holds seven times: the scale bounds it, and the day scale paints
+// one that is set past the bound all the same (the sanitizer build aborts on a wrapped int).
+TEST_F(Plan, UnitsOfHundredsOfMillionsOfPixelsPaintWithoutWrapping) {
+  plan->setRootNode(build(3));
+  TDays& days = plan->days();
+  for (int P : {TDays::pixelsBound, 306783379, INT_MAX}) {
+    plan->setScale(1, 1, P);
+    EXPECT_EQ(days.pixelsPerUnit, TDays::pixelsBound) << P;
+    EXPECT_EQ(days.last, days.first) << P << ": one day fills the chart";
+  }
+  for (int first : {0, 5}) {  // a Monday and a Saturday at the chart's left
+    days.setPosition(first);
+    days.pixelsPerUnit = INT_MAX;
+    paintOnce();
+    // The lower band holds the day's ground (lighter on the weekend), the upper one the week's.
+    EXPECT_EQ(shot(plan->ClientWidth - 5, 40) == ColorToRGB(clWhite), first == 0) << first;
+    EXPECT_EQ(shot(plan->ClientWidth - 5, 5), ColorToRGB(clWhite)) << first;
+  }
+}
+
+// A day range that ends at the bound of the days scrolls to a whole page at its end.
+TEST_F(Plan, ARangeEndingAtTheBoundShowsAWholePageAtItsEnd) {
+  plan->setRootNode(build(3));
+  TDays& days = plan->days();
+  plan->setDayRange(TDays::dayBound - 1000, TDays::dayBound);
+  auto span = [&] { return (plan->ClientWidth - plan->gridWidth() - days.chartMargin) / days.pixelsPerUnit; };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"scrolled to the end", [&] { days.scroll(SB_BOTTOM, 0); }},
+      {"a narrower unit at the end", [&] { plan->setScale(1, 1, 10); }},
+      {"straight to the last day", [&] { days.setPosition(TDays::dayBound); }},
+      {"a wider window at the end", [&] { plan->Width = plan->Width + 200; }},
+      {"the thumb at the last day", [&] { days.scroll(SB_THUMBPOSITION, TDays::dayBound); }},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    EXPECT_EQ(days.last, TDays::dayBound) << c.name;
+    EXPECT_EQ(days.last - days.first, span()) << c.name;
+  }
 }
 
 TEST_F(Plan, ColumnWidthsFollowCaptionAndMaskAndTheLayoutValue) {

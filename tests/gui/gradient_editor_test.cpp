@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <Clipbrd.hpp>
 #include <winsim.h>
 
+#include "common/base/localization.h"
+#include "common/controls/message_dialog.h"
 #include "forms_fixture.h"
 #include "gui/tool_images.h"
 #include "tool_bar_ground.h"
@@ -620,29 +623,47 @@ TEST_F(GradientEditor, UpdateColoursResetsThenColoursTheModesElementsWithOneRedr
   }
 }
 
+// A text whose rest after the number would change the value ("5-", a pasted "5–" or "10–20") is
+// refused as no number too, with the same message, and the point keeps its value. One session of
+// the editor takes every case.
 TEST_F(GradientEditor, ATypedValueThatIsNoNumberIsRefusedAndThePointKeepsItsValue) {
   struct Case {
     const char* name;
     std::u16string typed;
     bool refused;
     double value;
+    bool pasted = false;
   } cases[] = {
       {"two minus signs and both separators", u"--1,2.3", true, 2.5},
       {"past the largest double", std::u16string(400, u'9'), true, 2.5},
       {"the other separator", u"7,25", false, 7.25},
+      {"a minus after the number", u"5-", true, 2.5},
+      {"an en dash after the number, pasted", u"5\u2013", true, 2.5, true},
+      {"a range of numbers, pasted", u"10\u201320", true, 2.5, true},
+      {"a negative number, pasted with an en dash", u"\u20135", false, -5, true},
   };
-  for (const Case& c : cases) {
-    column.gradient.type = GradientType::Continuous;
-    column.gradient.points = {Point(rgb(1, 2, 3), 2.5, u""), Point(0, 10, u"")};
-    int messages = 0;
-    vclsim::setModalHandler("Tdlg_message", [&](TCustomForm*) { ++messages; });
-    run([&c](gui::TformGradient* f) {
+  const std::u16string noNumber = localize("editor.not_a_number", u"Tekst nie jest liczbą.");
+  column.gradient.type = GradientType::Continuous;
+  column.gradient.points = {Point(rgb(1, 2, 3), 2.5, u""), Point(0, 10, u"")};
+  run([&](gui::TformGradient* f) {
+    for (const Case& c : cases) {
+      f->gradient->points[0].value = 2.5;
+      f->updateRows();
+      std::vector<std::u16string> messages;
+      vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* m) {
+        messages.push_back(static_cast<Tdlg_message*>(m)->messageText.str());
+      });
       const TRect r = f->grid->CellRect(1, 1);
       vclsim::dblClick(f->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
       vclsim::processMessages();
       ASSERT_TRUE(f->editNumber->Focused()) << c.name;
       f->editNumber->SelectAll();
-      vclsim::typeText(c.typed);
+      if (c.pasted) {
+        Clipboard()->AsText = UnicodeString(c.typed);
+        vclsim::pressKey('V', TShiftState{ssCtrl});
+      } else {
+        vclsim::typeText(c.typed);
+      }
       f->grid->SetFocus();
       vclsim::processMessages();
       EXPECT_EQ(f->editNumber->Focused(), c.refused) << c.name << ": a refused value keeps the editor";
@@ -651,11 +672,13 @@ TEST_F(GradientEditor, ATypedValueThatIsNoNumberIsRefusedAndThePointKeepsItsValu
         f->grid->SetFocus();
         vclsim::processMessages();
       }
-    });
-    EXPECT_EQ(messages, c.refused ? 1 : 0) << c.name;
-    ASSERT_EQ(column.gradient.points.size(), 2u) << c.name;
-    EXPECT_EQ(column.gradient.points[0].value, c.value) << c.name;
-  }
+      EXPECT_EQ(messages, c.refused ? std::vector<std::u16string>{noNumber} : std::vector<std::u16string>{})
+          << c.name;
+      ASSERT_EQ(f->gradient->points.size(), 2u) << c.name;
+      EXPECT_EQ(f->gradient->points[0].value, c.value) << c.name;
+    }
+  });
+  EXPECT_EQ(column.gradient.points[0].value, -5) << "the last value accepted";
 }
 
 }  // namespace

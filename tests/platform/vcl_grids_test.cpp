@@ -303,6 +303,28 @@ TEST_F(VclGrid, APictureShowsTheScrollBarsOfAGridWithoutAFrame) {
   EXPECT_EQ(picture.Canvas->Pixels[4][200 - 8], thumb) << "the horizontal thumb at the left";
 }
 
+// The thumb of millions of rows sits where the view is: 3,000,000 rows along a bar of 1,000
+// pixels are past the ints when multiplied.
+TEST_F(VclGrid, TheThumbOfMillionsOfRowsFollowsTheView) {
+  form->SetBounds(0, 0, 400, 1100);
+  g->SetBounds(0, 0, 300, 1000);
+  g->ScrollBars = ssVertical;
+  g->RowCount = 3000000;
+  const TColor thumb = ColorToRGB(clBtnShadow), track = ColorToRGB(clBtnFace);
+  struct Case {
+    const char* name;
+    WPARAM code;
+    int thumbY, trackY;
+  } cases[] = {{"at the top", SB_TOP, 4, 990}, {"at the end", SB_BOTTOM, 996, 4}};
+  for (const Case& c : cases) {
+    g->Perform(WM_VSCROLL, c.code, 0);
+    TBitmap picture;
+    vclsim::paintToBitmap(form, &picture);
+    EXPECT_EQ(picture.Canvas->Pixels[300 - 8][c.thumbY], thumb) << c.name;
+    EXPECT_EQ(picture.Canvas->Pixels[300 - 8][c.trackY], track) << c.name;
+  }
+}
+
 TEST_F(VclGrid, TheVerticalScrollBarMovesTheTopRow) {
   g->ScrollBars = ssVertical;
   struct Case {
@@ -461,6 +483,28 @@ TEST_F(VclStringGrid, TextsRewrittenManyTimesStayIntact) {
     ASSERT_EQ(sg->GetCell(2, r), u"") << "row " << r;
   }
   EXPECT_EQ(sg->GetCell(3, 2), u"\u0142ast");
+}
+
+// A long text's room goes back once a short one replaces it, in the grid's scratch buffer and in
+// the ones all grids share, and none stays after the grid is freed; texts of one length keep it.
+TEST_F(VclStringGrid, ALongTextLeavesNoScratchRoomBehind) {
+  const std::u16string longText(5000000, u'\u4E2D');  // 10 MB at two bytes a character
+  const std::size_t small = 64 * 1024;
+  sg->SetCell(1, 1, UnicodeString(longText));
+  ASSERT_EQ(sg->GetCell(1, 1).str(), longText);
+  EXPECT_GE(sg->scratchBytes(), 10000000u) << "the row was built there";
+  EXPECT_GE(TStringGrid::sharedScratchBytes(), 10000000u) << "the text was encoded there";
+  sg->SetCell(2, 1, UnicodeString(longText));
+  EXPECT_GE(sg->scratchBytes(), 20000000u) << "a text as long keeps the room";
+  sg->SetCell(1, 1, u"x");
+  sg->SetCell(2, 1, u"x");
+  EXPECT_EQ(sg->GetCell(1, 1), u"x");
+  EXPECT_LE(sg->scratchBytes(), small);
+  EXPECT_LE(TStringGrid::sharedScratchBytes(), small);
+  sg->SetCell(3, 3, UnicodeString(longText));
+  delete sg;
+  sg = nullptr;
+  EXPECT_LE(TStringGrid::sharedScratchBytes(), small) << "nothing stays after the grid";
 }
 
 // A text set in a row on screen repaints its cell, one in a row scrolled away nothing.
