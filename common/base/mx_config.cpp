@@ -363,6 +363,7 @@ void MX_config::BeforeDestruction() {
 void MX_config::load(const WCHAR* fileName) {
   if (fileName && *fileName) fileName_ = fileName;
   keepAtSave_ = false;
+  notKept_ = false;
   if (fileName_.IsEmpty() || !IsFile(fileName_.c_str(), 0)) return;
   try {
     Xml_Tree tree(kNames, kNameCount);
@@ -376,8 +377,12 @@ void MX_config::load(const WCHAR* fileName) {
       damaged = true;
     }
     if (parsed && tree.root()) damaged = !readFromXml(tree.root());
-    // Kept for the user: the save writes the values of this run in its place.
-    if (damaged) MoveFileExW(fileName_.c_str(), (fileName_ + u".bak").c_str(), MOVEFILE_REPLACE_EXISTING);
+    // Kept for the user: the save writes the values of this run in its place. When it cannot be
+    // kept (a read-only backup is there), the save tries once more and otherwise leaves it.
+    if (damaged && !MoveFileExW(fileName_.c_str(), (fileName_ + u".bak").c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      keepAtSave_ = true;
+      notKept_ = true;
+    }
   } catch (...) {
   }
   try {
@@ -390,6 +395,7 @@ void MX_config::save(const WCHAR* fileName) {
   if (fileName && *fileName && fileName_ != fileName) {
     fileName_ = fileName;
     keepAtSave_ = false;
+    notKept_ = false;
   }
   if (fileName_.IsEmpty()) return;
   try {

@@ -19,17 +19,21 @@ class MX_config : public TComponent {
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
-  // A non-empty name replaces the stored one. Nothing is reported: a missing file leaves the
-  // values as they are; a file that does not parse, or whose properties the reader could not
-  // read to the end, is kept beside it as "<name>.bak", and so is one that another program held
-  // so that it could not be read (at the save, before it is replaced; when it cannot be moved
-  // then either, it is left as it is).
+  // A non-empty name replaces the stored one. A missing file leaves the values as they are; a
+  // file that does not parse, or whose properties the reader could not read to the end, is kept
+  // beside it as "<name>.bak", and so is one that another program held so that it could not be
+  // read (at the save, before it is replaced; when it cannot be moved then either, it is left as
+  // it is). A damaged file that cannot be moved (a read-only "<name>.bak" is there) is tried
+  // again at the save and otherwise never replaced: the values of this run are then not saved,
+  // and fileNotKept() tells the owner, who tells the user.
   void load(const WCHAR* fileName = nullptr);
   // Creates the file's folder when needed and writes the file through a temporary file in the
   // same folder, so a failed write leaves the previous file whole.
   void save(const WCHAR* fileName = nullptr);
 
   const String& fileName() const { return fileName_; }
+  // True after a load that found the file damaged and could not keep it as "<name>.bak".
+  bool fileNotKept() const { return notKept_; }
 
   // The element tree of a parsed file into the published properties; false when the reader
   // stopped before the end (the properties read by then keep their new values).
@@ -42,4 +46,5 @@ class MX_config : public TComponent {
  private:
   String fileName_;
   bool keepAtSave_ = false;  // the file was there but could not be read
+  bool notKept_ = false;     // ... and, damaged, could not be kept as the backup
 };

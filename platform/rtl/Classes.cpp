@@ -1024,7 +1024,10 @@ TFileStream::TFileStream(const UnicodeString& AFileName, Word Mode) : THandleStr
   }
   int flags = O_CLOEXEC | (create ? (O_RDWR | O_CREAT | O_TRUNC) : access_ == 1 ? O_RDONLY : access_ == 2 ? O_WRONLY : O_RDWR);
   struct stat st {};
-  if (::stat(hostPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail(EACCES);
+  const bool exists = ::stat(hostPath_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) fail(EACCES);
+  // A read-only file is not written or replaced, whatever the process's rights, as on Windows.
+  if (exists && (access_ & 2) && !(st.st_mode & S_IWUSR)) fail(EACCES);
   int fd = ::open(hostPath_.c_str(), flags, 0666);
   if (fd < 0) fail(create && errno == ENOENT ? ENOTDIR : errno);
   handle_ = fd;

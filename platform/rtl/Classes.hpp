@@ -517,8 +517,9 @@ class THandleStream : public TStream {
 // A file opened by its Windows path (mapped to the host). fmCreate creates or truncates
 // (read and write access; share bits may be or-ed in); otherwise the access is the low bits of
 // Mode. Share modes are kept among the files this process has open: an open that conflicts
-// with them fails as on Windows. Failures raise EFCreateError 'Cannot create file "<name>".
-// <reason>' or EFOpenError 'Cannot open file "<name>". <reason>'.
+// with them fails as on Windows, and so does writing or replacing a read-only file, whatever the
+// process's rights ("Access is denied"). Failures raise EFCreateError 'Cannot create file
+// "<name>". <reason>' or EFOpenError 'Cannot open file "<name>". <reason>'.
 class TFileStream : public THandleStream {
  public:
   TFileStream(const UnicodeString& AFileName, Word Mode);

@@ -12,6 +12,17 @@
 #include "winnls.h"
 #include "winsim.h"
 
+namespace {
+
+// True for an existing file (not a folder) with the read-only attribute, which the run-time
+// refuses to open for writing whatever the caller's rights: its mode bits decide, not access().
+bool readOnlyFileAt(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
+}  // namespace
+
 extern "C" FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (!path || !*path || !mode || !*mode) {
     errno = EINVAL;
@@ -26,7 +37,12 @@ extern "C" FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     }
     m += static_cast<char>(*p);
   }
-  return std::fopen(winsim::toHostPath(path).c_str(), m.c_str());
+  const std::string host = winsim::toHostPath(path);
+  if (m.find_first_of("wa+") != std::string::npos && m.find('x') == std::string::npos && readOnlyFileAt(host)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  return std::fopen(host.c_str(), m.c_str());
 }
 
 namespace {
@@ -43,7 +59,14 @@ int openDescriptor(const WCHAR* path, int flags, int permission) {
   if (flags & _O_TRUNC) f |= O_TRUNC;
   if (flags & _O_EXCL) f |= O_EXCL;
   const mode_t mode = (permission & _S_IWRITE) ? 0644 : 0444;
-  return ::open(winsim::toHostPath(path).c_str(), f | O_CLOEXEC, mode);
+  const std::string host = winsim::toHostPath(path);
+  // A file created here read-only is still written through this descriptor, as on Windows; an
+  // existing read-only one is not opened to be written or truncated.
+  if ((f & (O_WRONLY | O_RDWR | O_TRUNC)) && !(f & O_EXCL) && readOnlyFileAt(host)) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(host.c_str(), f | O_CLOEXEC, mode);
 }
 
 }  // namespace
@@ -80,7 +103,12 @@ extern "C" int _waccess(const WCHAR* path, int mode) {
     return -1;
   }
   const int m = (mode & 2 ? W_OK : 0) | (mode & 4 ? R_OK : 0);
-  return ::access(winsim::toHostPath(path).c_str(), m ? m : F_OK);
+  const std::string host = winsim::toHostPath(path);
+  if ((mode & 2) && readOnlyFileAt(host)) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::access(host.c_str(), m ? m : F_OK);
 }
 
 extern "C" long _lseek(int fd, long offset, int origin) {

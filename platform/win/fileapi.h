@@ -87,7 +87,9 @@ extern "C" {
 // Share modes are enforced between the handles of this process (not across processes):
 // ERROR_SHARING_VIOLATION when an open handle's share mode refuses the access asked, or the
 // share mode asked refuses an open handle's access. OPEN_ALWAYS and CREATE_ALWAYS on an
-// existing file succeed with ERROR_ALREADY_EXISTS. A directory gives ERROR_ACCESS_DENIED.
+// existing file succeed with ERROR_ALREADY_EXISTS. A directory gives ERROR_ACCESS_DENIED, and
+// so does a read-only file (see GetFileAttributesW) opened for writing, truncated or to be
+// deleted at close, whatever rights the process has (root's too), as on Windows.
 // Errors: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_FILE_EXISTS, ERROR_ACCESS_DENIED,
 // ERROR_TOO_MANY_OPEN_FILES, ERROR_INVALID_PARAMETER, ERROR_INVALID_NAME.
 HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,

@@ -178,6 +178,9 @@ std::string baseName(const std::string& host) {
   return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
+// A file (not a folder) with the read-only attribute: without its owner's write permission.
+bool fileIsReadOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
 DWORD attributesOf(const struct stat& st, const std::string& name) {
   DWORD a = 0;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
@@ -343,6 +346,12 @@ HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_AT
     }
     if (disposition == CREATE_NEW) {
       SetLastError(ERROR_FILE_EXISTS);
+      return INVALID_HANDLE_VALUE;
+    }
+    // A read-only file is never opened to be written, truncated or deleted, whatever the
+    // caller's rights (root's too): its attribute decides, as on Windows.
+    if ((write || deleteOnClose || (oflags & O_TRUNC)) && fileIsReadOnly(st)) {
+      SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
     // Checked before the file is touched: a refused open truncates nothing.
@@ -585,7 +594,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       return FALSE;
     }
     // A folder or a read-only file is not replaced.
-    if (S_ISDIR(dt.st_mode) || !(dt.st_mode & S_IWUSR)) {
+    if (S_ISDIR(dt.st_mode) || fileIsReadOnly(dt)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }

@@ -31,16 +31,20 @@ extern "C" {
 // Opens a file by its Windows path with a stdio mode ("rb", "wb", "a" ...). Supported: the
 // modes fopen takes, plus the run-time's 't' (dropped; text and binary are the same here).
 // Answers null with errno set when the path is null or empty or the file cannot be opened.
+// A mode that writes ("w", "a", "+") on an existing read-only file (see GetFileAttributesW)
+// fails with EACCES whatever rights the process has (root's too), as on Windows.
 // NOTE: differs from Windows: no share modes; the file is not known to CreateFileW's sharing.
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
 
 // Descriptors. Flags are the _O_ values above (others fail with EINVAL); the permission is
-// taken only with _O_CREAT. NOTE: differs from Windows: share flags are checked for range and
+// taken only with _O_CREAT. Writing or truncating an existing read-only file fails with EACCES
+// for every user (a file that _O_CREAT makes read-only is written through its new descriptor).
+// NOTE: differs from Windows: share flags are checked for range and
 // otherwise not enforced; _O_TEXT does no line-end translation.
 int _wopen(const WCHAR* path, int flags, ...);
 int _wsopen(const WCHAR* path, int flags, int share, ...);
 // Access test: mode 0 existence, 2 write, 4 read, 6 read and write; 0 or -1 with errno ENOENT
-// or EACCES.
+// or EACCES (a read-only file is not writable, by its attribute, for every user).
 int _waccess(const WCHAR* path, int mode);
 long _lseek(int fd, long offset, int origin);
 int _read(int fd, void* buffer, unsigned count);

@@ -19,6 +19,7 @@ constexpr const char16_t* kMaker = u"Melvex";
 constexpr const char16_t* kMakerWeb = u"https://melvex.example";
 constexpr const char16_t* kMakerEmail = u"info@melvex.example";
 constexpr int kYesNoQuestion = 36, kYes = 6;
+constexpr int kSettingsNoticeBox = 48;  // a warning with OK
 
 // Fetches a list of ids count first.
 template <class Fetch>
@@ -137,6 +138,13 @@ void Plugin::loadSettings() {
   settings = Construct<Settings>(path);
   vcl_mx::windowPlacements = settings->getWindowsGeometry();
   applyReportSettings();
+  // Told once, at the load: the save will leave the damaged file as it is.
+  if (settings->fileNotKept()) {
+    std::u16string text = getText("message.SettingsNotKept").str();
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos) text.replace(at, 2, path.str());
+    viewer::message_box(pluginId, kProduct, text.c_str(), kSettingsNoticeBox);
+  }
 }
 
 void Plugin::applyReportSettings() {

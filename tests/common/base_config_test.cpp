@@ -294,6 +294,40 @@ TEST_F(Config, AFileHeldByAnotherProgramAtTheLoadIsKept) {
   }
 }
 
+// A damaged file that cannot be kept (a read-only backup is there, as root too) is never
+// replaced: this run's values are not saved, and the owner learns it once. When the backup can
+// be replaced by the save, the damaged file is kept then and the values are saved.
+TEST_F(Config, ADamagedFileThatCannotBeKeptIsNotOverwritten) {
+  const std::string damaged = kDeclaration + "\n<Object>\n   <Property Name=\"count\" Type=\"2\">5</Propert>\n";
+  const std::string oldBackup = "an older backup";
+  for (bool freedBeforeTheSave : {false, true}) {
+    dir.put("settings.xml", damaged);
+    std::error_code none;
+    fs::permissions(dir.path() / "settings.xml.bak", fs::perms::owner_write, fs::perm_options::add, none);
+    dir.put("settings.xml.bak", oldBackup);
+    fs::permissions(dir.path() / "settings.xml.bak", fs::perms::owner_read, fs::perm_options::replace);
+    TOptions* o = Construct<TOptions>(path());
+    EXPECT_TRUE(o->fileNotKept());
+    EXPECT_EQ(o->count, 8);
+    o->count = 9;
+    if (freedBeforeTheSave) fs::permissions(dir.path() / "settings.xml.bak", fs::perms::owner_write, fs::perm_options::add);
+    o->Free();
+    EXPECT_FALSE(fs::exists(dir.path() / "settings.xml.tmp"));
+    if (freedBeforeTheSave) {
+      EXPECT_EQ(dir.get("settings.xml.bak"), damaged);
+      EXPECT_EQ(loaded()->count, 9);
+    } else {
+      EXPECT_EQ(dir.get("settings.xml"), damaged);
+      EXPECT_EQ(dir.get("settings.xml.bak"), oldBackup);
+    }
+  }
+  // A file that is kept, or one that is sound, raises nothing.
+  fs::permissions(dir.path() / "settings.xml.bak", fs::perms::owner_write, fs::perm_options::add);
+  dir.put("settings.xml", damaged);
+  EXPECT_FALSE(loaded()->fileNotKept());
+  EXPECT_FALSE(loaded()->fileNotKept());
+}
+
 TEST_F(Config, MissingFileKeepsTheConstructorsValuesAndSkipsTheHook) {
   auto o = loaded("none.xml");
   EXPECT_EQ(o->count, 8);

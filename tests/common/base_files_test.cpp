@@ -58,6 +58,18 @@ TEST_F(MxFiles, OpenFailuresSetTheErrorNumbers) {
   fs::create_directories(dir_ / "d");
   EXPECT_EQ(mxfOpenShared(win("d").c_str(), 0, 0x40), -1);
   EXPECT_EQ(errno, 5);  // access denied
+  // A read-only file, for root too: refused for writing, kept whole.
+  put("ro.xml", "kept");
+  fs::permissions(dir_ / "ro.xml", fs::perms::owner_read, fs::perm_options::replace);
+  for (int flags : {0x4301, 0x0101, 0x0201, 0x0002}) {
+    errno = 0;
+    EXPECT_EQ(mxfOpen(win("ro.xml").c_str(), flags), -1) << flags;
+    EXPECT_EQ(errno, 4) << flags;
+    EXPECT_EQ(mxfOpenShared(win("ro.xml").c_str(), flags, 0x40), -1) << flags;
+    EXPECT_EQ(errno, 5) << flags;
+  }
+  std::ifstream in(dir_ / "ro.xml");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
   put("t.xml", "x");
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -503,6 +503,19 @@ TEST_F(StreamFiles, FileStreamModesAndErrors) {
     EXPECT_NE(u8(e.Message()).find("Cannot create file"), std::string::npos);
   }
   EXPECT_THROW(TFileStream(String(winsim::toWindowsPath(dir_.string())), fmCreate), EFCreateError);
+  // A read-only file is neither replaced nor written, for root too; it is still read.
+  std::filesystem::permissions(dir_ / "a.txt", std::filesystem::perms::owner_read | std::filesystem::perms::group_read,
+                               std::filesystem::perm_options::replace);
+  for (Word mode : {Word(fmCreate), Word(fmOpenWrite), Word(fmOpenReadWrite)}) {
+    try {
+      TFileStream f(win("a.txt"), mode);
+      ADD_FAILURE() << mode;
+    } catch (const EStreamError& e) {
+      EXPECT_NE(u8(e.Message()).find("Access is denied"), std::string::npos) << mode;
+    }
+  }
+  TFileStream kept(win("a.txt"), fmOpenRead);
+  EXPECT_EQ(kept.Size, 4);
 }
 
 TEST_F(StreamFiles, ShareModesAmongOpenFiles) {

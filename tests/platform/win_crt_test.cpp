@@ -190,11 +190,10 @@ TEST(WinAccess, ModesAndErrors) {
   errno = 0;
   EXPECT_EQ(_waccess(dir.win("missing").c_str(), 0), -1);
   EXPECT_EQ(errno, ENOENT);
-  if (geteuid() != 0) {  // root may write anything
-    errno = 0;
-    EXPECT_EQ(_waccess(dir.win("ro.txt").c_str(), 6), -1);
-    EXPECT_EQ(errno, EACCES);
-  }
+  // Read-only by its attribute, for root too.
+  errno = 0;
+  EXPECT_EQ(_waccess(dir.win("ro.txt").c_str(), 6), -1);
+  EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(_waccess(dir.win("rw.txt").c_str(), 1), -1);
   EXPECT_EQ(errno, EINVAL);
 }

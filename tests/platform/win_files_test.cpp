@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <wcrt.h>
 #include <windows.h>
 
 #include "support/temp_dir.h"
@@ -228,6 +231,67 @@ TEST_F(WinFiles, AttributesDeleteMoveAndFolders) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   EXPECT_FALSE(CreateDirectoryW(win("x/y").c_str(), nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// Every road that writes refuses a read-only file by its attribute, as Windows does for every
+// user: the test runs as root (as CI does), whom the host's own checks let write anything.
+TEST_F(WinFiles, AReadOnlyFileIsNeverOpenedToBeWritten) {
+  put("ro.txt", "kept");
+  ::chmod(host("ro.txt").c_str(), 0444);
+  const std::u16string ro = win("ro.txt");
+  struct Handle {
+    const char* what;
+    DWORD access, disposition, flags;
+  };
+  for (const Handle& c : {Handle{"write", GENERIC_WRITE, OPEN_EXISTING, 0},
+                          Handle{"read and write", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0},
+                          Handle{"append", FILE_APPEND_DATA, OPEN_EXISTING, 0},
+                          Handle{"write data", FILE_WRITE_DATA, OPEN_ALWAYS, 0},
+                          Handle{"all", GENERIC_ALL, OPEN_EXISTING, 0},
+                          Handle{"create always", GENERIC_WRITE, CREATE_ALWAYS, 0},
+                          Handle{"truncate", GENERIC_WRITE, TRUNCATE_EXISTING, 0},
+                          Handle{"delete at close", GENERIC_READ, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE}}) {
+    SetLastError(0);
+    HANDLE h = open("ro.txt", c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, c.disposition, c.flags);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.what;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_EQ(get("ro.txt"), "kept") << c.what;
+  }
+  for (const char16_t* mode : {u"wb", u"w", u"ab", u"a+", u"r+b", u"w+t"}) {
+    errno = 0;
+    FILE* f = _wfopen(ro.c_str(), mode);
+    EXPECT_EQ(f, nullptr) << winsim::utf16ToUtf8(mode);
+    EXPECT_EQ(errno, EACCES) << winsim::utf16ToUtf8(mode);
+    if (f) std::fclose(f);
+  }
+  for (int flags : {_O_WRONLY, _O_RDWR, _O_WRONLY | _O_TRUNC, _O_RDONLY | _O_TRUNC, _O_WRONLY | _O_APPEND,
+                    _O_WRONLY | _O_CREAT | _O_TRUNC}) {
+    errno = 0;
+    const int fd = _wopen(ro.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+    EXPECT_EQ(fd, -1) << flags;
+    EXPECT_EQ(errno, EACCES) << flags;
+    if (fd >= 0) _close(fd);
+    errno = 0;
+    EXPECT_EQ(_wsopen(ro.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE), -1) << flags;
+    EXPECT_EQ(errno, EACCES) << flags;
+  }
+  EXPECT_EQ(get("ro.txt"), "kept");
+  EXPECT_EQ(_waccess(ro.c_str(), 2), -1);
+  EXPECT_EQ(errno, EACCES);
+  // Reading goes on, and a new file made read-only is written through the descriptor that made it.
+  HANDLE h = open("ro.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  FILE* f = _wfopen(ro.c_str(), u"rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const int made = _wopen(win("made.txt").c_str(), _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD);
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(_write(made, "new", 3), 3);
+  _close(made);
+  EXPECT_EQ(get("made.txt"), "new");
+  EXPECT_EQ(GetFileAttributesW(win("made.txt").c_str()), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(WinFiles, FindFirstWalksMatchesWithoutCase) {

@@ -164,6 +164,36 @@ TEST_F(PluginObject, TheSettingsFileIsWrittenAtDestructionOnly) {
   EXPECT_NE(path.find("Melvex/Repots"), std::string::npos) << path;
 }
 
+// A damaged settings file that cannot be kept as the backup (a read-only one is there; the
+// test runs as root, as CI does): the user is told once, at the load, and the file stays.
+TEST_F(PluginObject, ADamagedSettingsFileThatCannotBeKeptIsToldOnceAndLeftAsItIs) {
+  sim().unloadPlugins();
+  const std::filesystem::path folder = dir.path() / "profile/AppData/Local/Melvex/Repots";
+  std::filesystem::create_directories(folder);
+  const std::string damaged = "<?xml version=\"1.0\"  encoding=\"none\"?>\n\n<Object>\n   <Property Name=";
+  std::ofstream(folder / "settings.xml", std::ios::binary) << damaged;
+  std::ofstream(folder / "settings.xml.bak", std::ios::binary) << "older";
+  std::filesystem::permissions(folder / "settings.xml.bak", std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::replace);
+  since = winsim::shownLog().size();
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 48);
+  EXPECT_NE(boxes()[0].text.find(u"settings.xml is damaged, and it cannot be kept as a backup"), std::u16string::npos)
+      << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_NE(boxes()[0].text.find(u"will not be saved"), std::u16string::npos);
+  sim().unloadPlugins();
+  EXPECT_EQ(boxes().size(), 1u);
+  auto read = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(folder / "settings.xml"), damaged);
+  EXPECT_EQ(read(folder / "settings.xml.bak"), "older");
+  EXPECT_FALSE(std::filesystem::exists(folder / "settings.xml.tmp"));
+}
+
 TEST_F(PluginObject, TheContextMenuGetsManualAttributionBeforeMeasure) {
   openSample();
   sim().openContextMenu();
