@@ -478,9 +478,9 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
     std::size_t disk;  // 0: the test's own folder
     bool marked;
   } cases[] = {
+      {"a workbook marked read-only", 0, true},  // first: it runs where no disk can be mounted too
       {"a disk of one and a half sheet parts", sheetXml * 3 / 2, false},
       {"a disk of 1.9 sheet parts", sheetXml * 19 / 10, false},
-      {"a workbook marked read-only", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
