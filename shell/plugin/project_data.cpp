@@ -284,12 +284,6 @@ void Plugin::saveProjectData(LMFWriter&) {
     if (ok) writePieces(entry, stream);
     else unsaved.push_back({entry, reason});
   }
-  if (!unsaved.empty()) {
-    String text = getText("message.CantSaveMVData");
-    for (const EntryError& e : unsaved)
-      text += u"\n" + xml::shortValue(e.reason.IsEmpty() ? e.entry : e.entry + u": " + e.reason, kReasonLength);
-    viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
-  }
 
   const String& path = dataSheet.ExcelPath;
   // Only a workbook this session's import chose is read from disk; a path that came with a
@@ -322,6 +316,12 @@ void Plugin::saveProjectData(LMFWriter&) {
     }
   } else if (workbookCopy) {
     write(kWorkbookEntry, *workbookCopy);
+  }
+  if (!unsaved.empty()) {
+    String text = getText("message.CantSaveMVData");
+    for (const EntryError& e : unsaved)
+      text += u"\n" + xml::shortValue(e.reason.IsEmpty() ? e.entry : e.entry + u": " + e.reason, kReasonLength);
+    viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
   }
 }
 
