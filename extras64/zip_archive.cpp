@@ -941,7 +941,7 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
     const unsigned char* extra = h + kCentralSize + le16(h + 28);
     const std::size_t x = le16(h + 30);
     Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
-    unsigned char local[kLocalSize];
+    unsigned char local[kLocalSize] = {};
     ok = zip64Values(extra, x, s, true) && get(lead + s.offset, local, sizeof local) && le32(local) == kLocalHeader;
     const std::size_t localName = le16(local + 26), localExtraSize = le16(local + 28);
     std::vector<unsigned char> localExtra(localExtraSize);
