@@ -333,6 +333,9 @@ struct ViewStream {
   std::uint64_t at = 0;  // in the view
   std::vector<unsigned char> buffer;
   std::uint64_t bufferAt = 0;  // the buffer's place in the view; it holds buffer.size() bytes
+  // Where a write would go without a seek, in the view; kNoPlace after a read (a write must
+  // follow a seek then) and when not known. The zip library writes headers a field at a time.
+  std::uint64_t writeAt = kNoPlace;
 };
 constexpr std::size_t kViewBuffer = 64 * 1024;
 const zlib_filefunc64_def& plainFile() {
@@ -361,6 +364,7 @@ uLong ZCALLBACK readView(voidpf, voidpf stream, void* buf, uLong size) {
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kViewBuffer, s.view.length - s.at));
       s.buffer.resize(n);
       const zlib_filefunc64_def& f = plainFile();
+      s.writeAt = kNoPlace;
       const uLong got = f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) == 0
                             ? f.zread_file(nullptr, s.file, s.buffer.data(), static_cast<uLong>(n))
                             : 0;
@@ -382,9 +386,13 @@ uLong ZCALLBACK writeView(voidpf, voidpf stream, const void* buf, uLong size) {
   auto& s = *static_cast<ViewStream*>(stream);
   s.buffer.clear();
   const zlib_filefunc64_def& f = plainFile();
-  if (f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) != 0) return 0;
+  if (s.writeAt != s.at && f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) != 0) {
+    s.writeAt = kNoPlace;
+    return 0;
+  }
   const uLong n = f.zwrite_file(nullptr, s.file, buf, size);
   s.at += n;
+  s.writeAt = n == size ? s.at : kNoPlace;
   return n;
 }
 ZPOS64_T ZCALLBACK tellView(voidpf, voidpf stream) { return static_cast<ViewStream*>(stream)->at; }
@@ -393,6 +401,7 @@ long ZCALLBACK seekView(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s.at : s.view.length;
   if (origin == ZLIB_FILEFUNC_SEEK_END && base == kNoPlace) {
     const zlib_filefunc64_def& f = plainFile();
+    s.writeAt = kNoPlace;
     if (f.zseek64_file(nullptr, s.file, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return -1;
     const std::uint64_t size = f.ztell64_file(nullptr, s.file);
     base = size > s.view.start ? size - s.view.start : 0;
@@ -910,9 +919,8 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
   voidpf file = f.zopen64_file(f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING);
   if (!file) return false;
   auto at = [&](std::uint64_t offset) { return f.zseek64_file(f.opaque, file, offset, ZLIB_FILEFUNC_SEEK_SET) == 0; };
-  auto get = [&](std::uint64_t offset, void* p, std::size_t n) {
-    return at(offset) && f.zread_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
-  };
+  auto next = [&](void* p, std::size_t n) { return f.zread_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n); };
+  auto get = [&](std::uint64_t offset, void* p, std::size_t n) { return at(offset) && next(p, n); };
   auto put = [&](std::uint64_t offset, const void* p, std::size_t n) {
     return at(offset) && f.zwrite_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
   };
@@ -941,13 +949,15 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
     const unsigned char* extra = h + kCentralSize + le16(h + 28);
     const std::size_t x = le16(h + 30);
     Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
-    unsigned char local[kLocalSize] = {};
-    ok = zip64Values(extra, x, s, true) && get(lead + s.offset, local, sizeof local) && le32(local) == kLocalHeader;
-    const std::size_t localName = le16(local + 26), localExtraSize = le16(local + 28);
-    std::vector<unsigned char> localExtra(localExtraSize);
-    ok = ok && get(lead + s.offset + kLocalSize + localName, localExtra.data(), localExtra.size());
+    // The local header with its name and extra field, read and written back whole.
+    std::vector<unsigned char> head(kLocalSize);
+    ok = zip64Values(extra, x, s, true) && get(lead + s.offset, head.data(), kLocalSize) && le32(head.data()) == kLocalHeader;
+    const std::size_t localName = ok ? le16(&head[26]) : 0, localExtraSize = ok ? le16(&head[28]) : 0;
+    head.resize(kLocalSize + localName + localExtraSize);
+    ok = ok && (head.size() == kLocalSize || next(&head[kLocalSize], head.size() - kLocalSize));
+    unsigned char* local = head.data();
     std::size_t n64 = 0;
-    const unsigned char* field = ok ? extraField(localExtra.data(), localExtra.size(), 1, n64) : nullptr;
+    const unsigned char* field = ok ? extraField(local + kLocalSize + localName, localExtraSize, 1, n64) : nullptr;
     if (field && n64 >= 16) {
       auto* sizes = const_cast<unsigned char*>(field);
       for (int b = 0; b < 8; ++b) {
@@ -955,7 +965,6 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
         sizes[8 + b] = static_cast<unsigned char>(s.compressed >> (8 * b));
       }
       std::memset(local + 18, 0xFF, 8);
-      ok = put(lead + s.offset + kLocalSize + localName, localExtra.data(), localExtra.size());
     }
     AesField a;
     if (aesField(extra, x, a) && le16(h + 10) == a.method) {
@@ -969,7 +978,7 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
       h[6] = kVersionZip64;
     }
     h[7] = 0;
-    ok = ok && put(lead + s.offset, local, sizeof local);
+    ok = ok && put(lead + s.offset, head.data(), head.size());
   }
   if (ok && written) ok = put(lead + d.offset, cd.data(), cd.size());
   const std::uint64_t count = records.size();
