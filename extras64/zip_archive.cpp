@@ -297,11 +297,12 @@ bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
   // count data before the archive, and is taken only where the record is not there (a record
   // with more than its fixed fields).
   unsigned char locator[kLocatorSize], record[kZip64EndSize];
-  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) && le32(locator) == kZip64Locator) {
+  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) &&
+      le32(locator) == kZip64Locator) {
     const std::uint64_t before = d.end - kLocatorSize - kZip64EndSize, given = le64(locator + 8);
     std::uint64_t at = before;
-    bool there = d.end >= kLocatorSize + kZip64EndSize && get(before, record, sizeof record) && le32(record) == kZip64End &&
-                 le64(record + 4) == kZip64EndSize - 12;
+    bool there = d.end >= kLocatorSize + kZip64EndSize && get(before, record, sizeof record) &&
+                 le32(record) == kZip64End && le64(record + 4) == kZip64EndSize - 12;
     if (!there) {
       at = given;
       there = given < d.end && get(given, record, sizeof record) && le32(record) == kZip64End;
@@ -386,7 +387,8 @@ uLong ZCALLBACK writeView(voidpf, voidpf stream, const void* buf, uLong size) {
   auto& s = *static_cast<ViewStream*>(stream);
   s.buffer.clear();
   const zlib_filefunc64_def& f = plainFile();
-  if (s.writeAt != s.at && f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) != 0) {
+  if (s.writeAt != s.at &&
+      f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) != 0) {
     s.writeAt = kNoPlace;
     return 0;
   }
@@ -398,7 +400,9 @@ uLong ZCALLBACK writeView(voidpf, voidpf stream, const void* buf, uLong size) {
 ZPOS64_T ZCALLBACK tellView(voidpf, voidpf stream) { return static_cast<ViewStream*>(stream)->at; }
 long ZCALLBACK seekView(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto& s = *static_cast<ViewStream*>(stream);
-  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s.at : s.view.length;
+  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                       : origin == ZLIB_FILEFUNC_SEEK_CUR ? s.at
+                                                          : s.view.length;
   if (origin == ZLIB_FILEFUNC_SEEK_END && base == kNoPlace) {
     const zlib_filefunc64_def& f = plainFile();
     s.writeAt = kNoPlace;
@@ -416,7 +420,9 @@ int ZCALLBACK closeView(voidpf, voidpf stream) {
   delete s;
   return rc;
 }
-int ZCALLBACK errorView(voidpf, voidpf stream) { return plainFile().zerror_file(nullptr, static_cast<ViewStream*>(stream)->file); }
+int ZCALLBACK errorView(voidpf, voidpf stream) {
+  return plainFile().zerror_file(nullptr, static_cast<ViewStream*>(stream)->file);
+}
 zlib_filefunc64_def viewFunctions(ArchiveView* view) {
   zlib_filefunc64_def f;
   f.zopen64_file = openView;
@@ -496,9 +502,11 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
   // and the first entry's directory record must be where it says, else the archive is not
   // opened.
   Directory d;
-  const bool found = raw_->stream &&
-                     findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); }, raw_->size(), d) &&
-                     d.end >= d.offset + d.size;
+  const bool found =
+      raw_->stream &&
+      findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); },
+                    raw_->size(), d) &&
+      d.end >= d.offset + d.size;
   if (found) {
     raw_->lead = d.end - d.offset - d.size;
     raw_->view = ArchiveView{raw_->lead, d.record + kEndSize - raw_->lead, d.record + 20 - raw_->lead};
@@ -507,7 +515,8 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
   }
   unsigned char signature[4];
   if (!handle_ || (unzGoToFirstFile(reader(handle_)) == UNZ_OK &&
-                   (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) || le32(signature) != kCentralHeader))) {
+                   (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) ||
+                    le32(signature) != kCentralHeader))) {
     if (handle_) unzClose(reader(handle_));
     handle_ = nullptr;
     delete raw_;
@@ -906,7 +915,8 @@ bool copyBytes(const std::u16string& from, const WCHAR* to) {
 // archiveEnd: where the zip library's last write ended; bytes of the old archive after it (its
 // end written over by a shorter one) are cut off first.
 // comment: the archive's comment, which the zip library did not see, or empty.
-bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archiveEnd, const std::vector<unsigned char>& comment) {
+bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archiveEnd,
+                   const std::vector<unsigned char>& comment) {
   zlib_filefunc64_def f = fileFunctions();
   const std::string utf8 = utf8Of(path);
   HANDLE cut = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -914,12 +924,15 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
   LARGE_INTEGER length, endAt;
   endAt.QuadPart = static_cast<LONGLONG>(archiveEnd);
   const bool cutOk = GetFileSizeEx(cut, &length) &&
-                     (length.QuadPart <= endAt.QuadPart || (SetFilePointerEx(cut, endAt, nullptr, FILE_BEGIN) && SetEndOfFile(cut)));
+                     (length.QuadPart <= endAt.QuadPart ||
+                      (SetFilePointerEx(cut, endAt, nullptr, FILE_BEGIN) && SetEndOfFile(cut)));
   if (!CloseHandle(cut) || !cutOk) return false;
   voidpf file = f.zopen64_file(f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING);
   if (!file) return false;
   auto at = [&](std::uint64_t offset) { return f.zseek64_file(f.opaque, file, offset, ZLIB_FILEFUNC_SEEK_SET) == 0; };
-  auto next = [&](void* p, std::size_t n) { return f.zread_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n); };
+  auto next = [&](void* p, std::size_t n) {
+    return f.zread_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
+  };
   auto get = [&](std::uint64_t offset, void* p, std::size_t n) { return at(offset) && next(p, n); };
   auto put = [&](std::uint64_t offset, const void* p, std::size_t n) {
     return at(offset) && f.zwrite_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
@@ -951,13 +964,15 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
     Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
     // The local header with its name and extra field, read and written back whole.
     std::vector<unsigned char> head(kLocalSize);
-    ok = zip64Values(extra, x, s, true) && get(lead + s.offset, head.data(), kLocalSize) && le32(head.data()) == kLocalHeader;
+    ok = zip64Values(extra, x, s, true) && get(lead + s.offset, head.data(), kLocalSize) &&
+         le32(head.data()) == kLocalHeader;
     const std::size_t localName = ok ? le16(&head[26]) : 0, localExtraSize = ok ? le16(&head[28]) : 0;
     head.resize(kLocalSize + localName + localExtraSize);
     ok = ok && (head.size() == kLocalSize || next(&head[kLocalSize], head.size() - kLocalSize));
     unsigned char* local = head.data();
     std::size_t n64 = 0;
-    const unsigned char* field = ok ? extraField(local + kLocalSize + localName, localExtraSize, 1, n64) : nullptr;
+    const unsigned char* field =
+        ok ? extraField(local + kLocalSize + localName, localExtraSize, 1, n64) : nullptr;
     if (field && n64 >= 16) {
       auto* sizes = const_cast<unsigned char*>(field);
       for (int b = 0; b < 8; ++b) {
@@ -984,8 +999,10 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
   const std::uint64_t count = records.size();
   const bool zip64 = !d.zip64 && (count >= 0xFFFF || d.offset >= kMax32 || d.size >= kMax32);
   if (ok && !zip64 && !comment.empty()) {
-    unsigned char length[2] = {static_cast<unsigned char>(comment.size() & 0xFF), static_cast<unsigned char>(comment.size() >> 8)};
-    ok = put(d.record + 20, length, sizeof length) && put(d.record + kEndSize, comment.data(), comment.size());
+    unsigned char length[2] = {static_cast<unsigned char>(comment.size() & 0xFF),
+                               static_cast<unsigned char>(comment.size() >> 8)};
+    ok =
+        put(d.record + 20, length, sizeof length) && put(d.record + kEndSize, comment.data(), comment.size());
   }
   if (ok && zip64) {
     // Where the end record stood: the zip64 end record, its locator, then the end record with
@@ -999,11 +1016,14 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
     auto le = [&end](std::uint64_t v, int bytes) {
       for (int b = 0; b < bytes; ++b) end.push_back(static_cast<unsigned char>(v >> (8 * b)));
     };
-    le(kZip64End, 4), le(kZip64EndSize - 12, 8), le(kVersionZip64, 2), le(kVersionZip64, 2), le(0, 4), le(0, 4);
+    le(kZip64End, 4), le(kZip64EndSize - 12, 8), le(kVersionZip64, 2), le(kVersionZip64, 2), le(0, 4),
+        le(0, 4);
     le(count, 8), le(count, 8), le(d.size, 8), le(d.offset, 8);
     le(kZip64Locator, 4), le(0, 4), le(d.record - lead, 8), le(1, 4);
-    le(kEndRecord, 4), le(0, 2), le(0, 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2);
-    le(std::min<std::uint64_t>(d.size, kMax32), 4), le(std::min<std::uint64_t>(d.offset, kMax32), 4), le(kept.size(), 2);
+    le(kEndRecord, 4), le(0, 2), le(0, 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2),
+        le(std::min<std::uint64_t>(count, 0xFFFF), 2);
+    le(std::min<std::uint64_t>(d.size, kMax32), 4), le(std::min<std::uint64_t>(d.offset, kMax32), 4),
+        le(kept.size(), 2);
     end.insert(end.end(), kept.begin(), kept.end());
     ok = ok && put(d.record, end.data(), end.size());
   }
@@ -1054,7 +1074,8 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
   view_->view.end = &archiveEnd_;
   if (!create && !utf8.empty()) {
     zlib_filefunc64_def plain = fileFunctions();
-    voidpf old = plain.zopen64_file(nullptr, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    voidpf old =
+        plain.zopen64_file(nullptr, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
     Directory d;
     auto get = [&](std::uint64_t at, void* p, std::size_t n) {
       return plain.zseek64_file(nullptr, old, at, ZLIB_FILEFUNC_SEEK_SET) == 0 &&
@@ -1064,7 +1085,8 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
     // Nor does it see the comment, which it can find only when short and keeps only to its
     // first zero byte: it is put back at the close.
     unsigned char record[kEndSize];
-    if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size && get(d.record, record, sizeof record)) {
+    if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size &&
+        get(d.record, record, sizeof record)) {
       std::vector<unsigned char> comment(le16(record + 20));
       if (get(d.record + kEndSize, comment.data(), comment.size())) {
         const std::uint64_t start = d.end - d.offset - d.size;
