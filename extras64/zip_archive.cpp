@@ -116,7 +116,9 @@ std::string decodedName(const std::string& stored, std::uint16_t flags, unsigned
   if (p && n > 5 && p[0] == 1 &&
       le32(p + 1) == crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())))
     return std::string(reinterpret_cast<const char*>(p + 5), n - 5);
-  if (madeBy >> 8 == kUnixHost && validUtf8(stored)) return stored;
+  // ASCII reads the same in code page 437.
+  const bool ascii = std::all_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || (madeBy >> 8 == kUnixHost && validUtf8(stored))) return stored;
   return fromCodePage437(stored);
 }
 

@@ -50,15 +50,16 @@ struct ToolOutput {
   int status = -1;
   std::string text;
 };
-ToolOutput toolOutput(const std::string& command) {
+// The output of a command started with popen (null: it did not start).
+ToolOutput toolOutput(FILE* p) {
   ToolOutput out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) return out;
   char piece[1 << 16];
   for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, p)) > 0;) out.text.append(piece, n);
   out.status = pclose(p);
   return out;
 }
+FILE* startTool(const std::string& command) { return popen((command + " 2>&1").c_str(), "r"); }
 
 // Whether the text, the path taken out and in lower case, holds "warning" or "error" (what is
 // left of the success line taken out too).
@@ -76,14 +77,16 @@ bool mentionsAFault(std::string text, const std::string& path, const std::string
 void expectSoundToOtherTools(const std::string& path, const std::string& password = "") {
   SCOPED_TRACE(path);
   const std::string quoted = "'" + path + "'";
+  // Both at once; 7z's few lines wait in its pipe while unzip's are read.
+  FILE* sevenZipRun = startTool("7z t " + (password.empty() ? "" : "-p" + password + " ") + quoted);
   // unzip has no AES: it tests archives without a password.
   if (password.empty()) {
-    const ToolOutput unzip = toolOutput("unzip -t " + quoted);
+    const ToolOutput unzip = toolOutput(startTool("unzip -t " + quoted));
     EXPECT_EQ(unzip.status, 0) << unzip.text.substr(0, 2000);
     EXPECT_NE(unzip.text.find("No errors detected"), std::string::npos) << unzip.text.substr(0, 2000);
     EXPECT_FALSE(mentionsAFault(unzip.text, path, "No errors detected")) << unzip.text.substr(0, 2000);
   }
-  const ToolOutput sevenZip = toolOutput("7z t " + (password.empty() ? "" : "-p" + password + " ") + quoted);
+  const ToolOutput sevenZip = toolOutput(sevenZipRun);
   EXPECT_EQ(sevenZip.status, 0) << sevenZip.text;
   EXPECT_NE(sevenZip.text.find("Everything is Ok"), std::string::npos) << sevenZip.text;
   EXPECT_FALSE(mentionsAFault(sevenZip.text, path, "Everything is Ok")) << sevenZip.text;
@@ -1104,31 +1107,26 @@ std::string manyName(std::size_t i) {
 // An archive of n empty stored entries (manyName) with only the 32-bit end record, its count
 // 0xFFFF from 65,535 entries on, as the zip library writes it.
 std::string archiveOfEmptyEntries(std::size_t n) {
-  std::string local, central;
-  local.reserve(n * 36), central.reserve(n * 52);
-  auto u16 = [](std::string& s, unsigned v) {
-    s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF);
+  auto put = [](char* at, std::uint32_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) at[b] = static_cast<char>(v >> (8 * b) & 0xFF);
   };
-  auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  // Version 2.0, no flag, stored, a DOS date, no checksum or size, a name of 6 bytes.
+  char local[36] = {'P', 'K', 3, 4, 20, 0, 0, 0, 0, 0, 0, 0, 0x21, 0};
+  char central[52] = {'P', 'K', 1, 2, 20, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0x21, 0};
+  put(local + 26, 6, 2), put(central + 28, 6, 2);
+  std::string locals, centrals;
+  locals.reserve(n * sizeof local), centrals.reserve(n * sizeof central);
   for (std::size_t i = 0; i < n; ++i) {
     const std::string name = manyName(i);
-    const auto at = static_cast<std::uint32_t>(local.size());
-    u32(local, 0x04034b50), u16(local, 20), u16(local, 0), u16(local, 0), u16(local, 0), u16(local, 0x21);
-    u32(local, 0), u32(local, 0), u32(local, 0), u16(local, static_cast<unsigned>(name.size())),
-        u16(local, 0), local += name;
-    u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0),
-        u16(central, 0);
-    u16(central, 0x21), u32(central, 0), u32(central, 0), u32(central, 0),
-        u16(central, static_cast<unsigned>(name.size()));
-    u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0), u32(central, 0), u32(central, at),
-        central += name;
+    std::memcpy(local + 30, name.data(), 6), std::memcpy(central + 46, name.data(), 6);
+    put(central + 42, static_cast<std::uint32_t>(locals.size()), 4);
+    locals.append(local, sizeof local), centrals.append(central, sizeof central);
   }
-  const auto count = static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFF));
-  std::string end;
-  u32(end, 0x06054b50), u16(end, 0), u16(end, 0), u16(end, count), u16(end, count);
-  u32(end, static_cast<std::uint32_t>(central.size())), u32(end, static_cast<std::uint32_t>(local.size())),
-      u16(end, 0);
-  return local + central + end;
+  char end[22] = {'P', 'K', 5, 6};
+  const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xFFFF));
+  put(end + 8, count, 2), put(end + 10, count, 2);
+  put(end + 12, static_cast<std::uint32_t>(centrals.size()), 4), put(end + 16, static_cast<std::uint32_t>(locals.size()), 4);
+  return locals + centrals + std::string(end, sizeof end);
 }
 
 // More than 65,535 entries: the end record cannot hold the count, a zip64 end record and its
@@ -1140,7 +1138,7 @@ TEST_F(Zip, ArchivesOfMoreThan65535EntriesGetAZip64EndRecord) {
   dir.put("make.py",
           "import sys, zipfile\n"
           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-          "    for i in range(int(sys.argv[2])): z.writestr('e%05d' % i, b'')\n");
+          "    for i in range(int(sys.argv[2])): z.writestr(zipfile.ZipInfo('e%05d' % i), b'')\n");
   FILE* python =
       popen(("python3 '" + dir.host("make.py") + "' '" + dir.host("py.zip") + "' 70000").c_str(), "r");
   ASSERT_NE(python, nullptr);
