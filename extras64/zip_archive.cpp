@@ -116,7 +116,9 @@ std::string decodedName(const std::string& stored, std::uint16_t flags, unsigned
   if (p && n > 5 && p[0] == 1 &&
       le32(p + 1) == crc32(0, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())))
     return std::string(reinterpret_cast<const char*>(p + 5), n - 5);
-  if (madeBy >> 8 == kUnixHost && validUtf8(stored)) return stored;
+  // ASCII reads the same in code page 437.
+  const bool ascii = std::all_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || (madeBy >> 8 == kUnixHost && validUtf8(stored))) return stored;
   return fromCodePage437(stored);
 }
 
@@ -297,11 +299,12 @@ bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
   // count data before the archive, and is taken only where the record is not there (a record
   // with more than its fixed fields).
   unsigned char locator[kLocatorSize], record[kZip64EndSize];
-  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) && le32(locator) == kZip64Locator) {
+  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) &&
+      le32(locator) == kZip64Locator) {
     const std::uint64_t before = d.end - kLocatorSize - kZip64EndSize, given = le64(locator + 8);
     std::uint64_t at = before;
-    bool there = d.end >= kLocatorSize + kZip64EndSize && get(before, record, sizeof record) && le32(record) == kZip64End &&
-                 le64(record + 4) == kZip64EndSize - 12;
+    bool there = d.end >= kLocatorSize + kZip64EndSize && get(before, record, sizeof record) &&
+                 le32(record) == kZip64End && le64(record + 4) == kZip64EndSize - 12;
     if (!there) {
       at = given;
       there = given < d.end && get(given, record, sizeof record) && le32(record) == kZip64End;
@@ -333,6 +336,9 @@ struct ViewStream {
   std::uint64_t at = 0;  // in the view
   std::vector<unsigned char> buffer;
   std::uint64_t bufferAt = 0;  // the buffer's place in the view; it holds buffer.size() bytes
+  // Where a write would go without a seek, in the view; kNoPlace after a read (a write must
+  // follow a seek then) and when not known. The zip library writes headers a field at a time.
+  std::uint64_t writeAt = kNoPlace;
 };
 constexpr std::size_t kViewBuffer = 64 * 1024;
 const zlib_filefunc64_def& plainFile() {
@@ -361,6 +367,7 @@ uLong ZCALLBACK readView(voidpf, voidpf stream, void* buf, uLong size) {
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kViewBuffer, s.view.length - s.at));
       s.buffer.resize(n);
       const zlib_filefunc64_def& f = plainFile();
+      s.writeAt = kNoPlace;
       const uLong got = f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) == 0
                             ? f.zread_file(nullptr, s.file, s.buffer.data(), static_cast<uLong>(n))
                             : 0;
@@ -382,17 +389,25 @@ uLong ZCALLBACK writeView(voidpf, voidpf stream, const void* buf, uLong size) {
   auto& s = *static_cast<ViewStream*>(stream);
   s.buffer.clear();
   const zlib_filefunc64_def& f = plainFile();
-  if (f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) != 0) return 0;
+  if (s.writeAt != s.at &&
+      f.zseek64_file(nullptr, s.file, s.view.start + s.at, ZLIB_FILEFUNC_SEEK_SET) != 0) {
+    s.writeAt = kNoPlace;
+    return 0;
+  }
   const uLong n = f.zwrite_file(nullptr, s.file, buf, size);
   s.at += n;
+  s.writeAt = n == size ? s.at : kNoPlace;
   return n;
 }
 ZPOS64_T ZCALLBACK tellView(voidpf, voidpf stream) { return static_cast<ViewStream*>(stream)->at; }
 long ZCALLBACK seekView(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto& s = *static_cast<ViewStream*>(stream);
-  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s.at : s.view.length;
+  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                       : origin == ZLIB_FILEFUNC_SEEK_CUR ? s.at
+                                                          : s.view.length;
   if (origin == ZLIB_FILEFUNC_SEEK_END && base == kNoPlace) {
     const zlib_filefunc64_def& f = plainFile();
+    s.writeAt = kNoPlace;
     if (f.zseek64_file(nullptr, s.file, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return -1;
     const std::uint64_t size = f.ztell64_file(nullptr, s.file);
     base = size > s.view.start ? size - s.view.start : 0;
@@ -407,7 +422,9 @@ int ZCALLBACK closeView(voidpf, voidpf stream) {
   delete s;
   return rc;
 }
-int ZCALLBACK errorView(voidpf, voidpf stream) { return plainFile().zerror_file(nullptr, static_cast<ViewStream*>(stream)->file); }
+int ZCALLBACK errorView(voidpf, voidpf stream) {
+  return plainFile().zerror_file(nullptr, static_cast<ViewStream*>(stream)->file);
+}
 zlib_filefunc64_def viewFunctions(ArchiveView* view) {
   zlib_filefunc64_def f;
   f.zopen64_file = openView;
@@ -487,9 +504,11 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
   // and the first entry's directory record must be where it says, else the archive is not
   // opened.
   Directory d;
-  const bool found = raw_->stream &&
-                     findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); }, raw_->size(), d) &&
-                     d.end >= d.offset + d.size;
+  const bool found =
+      raw_->stream &&
+      findDirectory([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); },
+                    raw_->size(), d) &&
+      d.end >= d.offset + d.size;
   if (found) {
     raw_->lead = d.end - d.offset - d.size;
     raw_->view = ArchiveView{raw_->lead, d.record + kEndSize - raw_->lead, d.record + 20 - raw_->lead};
@@ -498,7 +517,8 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
   }
   unsigned char signature[4];
   if (!handle_ || (unzGoToFirstFile(reader(handle_)) == UNZ_OK &&
-                   (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) || le32(signature) != kCentralHeader))) {
+                   (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) ||
+                    le32(signature) != kCentralHeader))) {
     if (handle_) unzClose(reader(handle_));
     handle_ = nullptr;
     delete raw_;
@@ -897,7 +917,8 @@ bool copyBytes(const std::u16string& from, const WCHAR* to) {
 // archiveEnd: where the zip library's last write ended; bytes of the old archive after it (its
 // end written over by a shorter one) are cut off first.
 // comment: the archive's comment, which the zip library did not see, or empty.
-bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archiveEnd, const std::vector<unsigned char>& comment) {
+bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archiveEnd,
+                   const std::vector<unsigned char>& comment) {
   zlib_filefunc64_def f = fileFunctions();
   const std::string utf8 = utf8Of(path);
   HANDLE cut = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -905,14 +926,16 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
   LARGE_INTEGER length, endAt;
   endAt.QuadPart = static_cast<LONGLONG>(archiveEnd);
   const bool cutOk = GetFileSizeEx(cut, &length) &&
-                     (length.QuadPart <= endAt.QuadPart || (SetFilePointerEx(cut, endAt, nullptr, FILE_BEGIN) && SetEndOfFile(cut)));
+                     (length.QuadPart <= endAt.QuadPart ||
+                      (SetFilePointerEx(cut, endAt, nullptr, FILE_BEGIN) && SetEndOfFile(cut)));
   if (!CloseHandle(cut) || !cutOk) return false;
   voidpf file = f.zopen64_file(f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING);
   if (!file) return false;
   auto at = [&](std::uint64_t offset) { return f.zseek64_file(f.opaque, file, offset, ZLIB_FILEFUNC_SEEK_SET) == 0; };
-  auto get = [&](std::uint64_t offset, void* p, std::size_t n) {
-    return at(offset) && f.zread_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
+  auto next = [&](void* p, std::size_t n) {
+    return f.zread_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
   };
+  auto get = [&](std::uint64_t offset, void* p, std::size_t n) { return at(offset) && next(p, n); };
   auto put = [&](std::uint64_t offset, const void* p, std::size_t n) {
     return at(offset) && f.zwrite_file(f.opaque, file, p, static_cast<uLong>(n)) == static_cast<uLong>(n);
   };
@@ -941,13 +964,17 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
     const unsigned char* extra = h + kCentralSize + le16(h + 28);
     const std::size_t x = le16(h + 30);
     Sizes s{le32(h + 24), le32(h + 20), le32(h + 42)};
-    unsigned char local[kLocalSize];
-    ok = zip64Values(extra, x, s, true) && get(lead + s.offset, local, sizeof local) && le32(local) == kLocalHeader;
-    const std::size_t localName = le16(local + 26), localExtraSize = le16(local + 28);
-    std::vector<unsigned char> localExtra(localExtraSize);
-    ok = ok && get(lead + s.offset + kLocalSize + localName, localExtra.data(), localExtra.size());
+    // The local header with its name and extra field, read and written back whole.
+    std::vector<unsigned char> head(kLocalSize);
+    ok = zip64Values(extra, x, s, true) && get(lead + s.offset, head.data(), kLocalSize) &&
+         le32(head.data()) == kLocalHeader;
+    const std::size_t localName = ok ? le16(&head[26]) : 0, localExtraSize = ok ? le16(&head[28]) : 0;
+    head.resize(kLocalSize + localName + localExtraSize);
+    ok = ok && (head.size() == kLocalSize || next(&head[kLocalSize], head.size() - kLocalSize));
+    unsigned char* local = head.data();
     std::size_t n64 = 0;
-    const unsigned char* field = ok ? extraField(localExtra.data(), localExtra.size(), 1, n64) : nullptr;
+    const unsigned char* field =
+        ok ? extraField(local + kLocalSize + localName, localExtraSize, 1, n64) : nullptr;
     if (field && n64 >= 16) {
       auto* sizes = const_cast<unsigned char*>(field);
       for (int b = 0; b < 8; ++b) {
@@ -955,7 +982,6 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
         sizes[8 + b] = static_cast<unsigned char>(s.compressed >> (8 * b));
       }
       std::memset(local + 18, 0xFF, 8);
-      ok = put(lead + s.offset + kLocalSize + localName, localExtra.data(), localExtra.size());
     }
     AesField a;
     if (aesField(extra, x, a) && le16(h + 10) == a.method) {
@@ -969,14 +995,16 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
       h[6] = kVersionZip64;
     }
     h[7] = 0;
-    ok = ok && put(lead + s.offset, local, sizeof local);
+    ok = ok && put(lead + s.offset, head.data(), head.size());
   }
   if (ok && written) ok = put(lead + d.offset, cd.data(), cd.size());
   const std::uint64_t count = records.size();
   const bool zip64 = !d.zip64 && (count >= 0xFFFF || d.offset >= kMax32 || d.size >= kMax32);
   if (ok && !zip64 && !comment.empty()) {
-    unsigned char length[2] = {static_cast<unsigned char>(comment.size() & 0xFF), static_cast<unsigned char>(comment.size() >> 8)};
-    ok = put(d.record + 20, length, sizeof length) && put(d.record + kEndSize, comment.data(), comment.size());
+    unsigned char length[2] = {static_cast<unsigned char>(comment.size() & 0xFF),
+                               static_cast<unsigned char>(comment.size() >> 8)};
+    ok =
+        put(d.record + 20, length, sizeof length) && put(d.record + kEndSize, comment.data(), comment.size());
   }
   if (ok && zip64) {
     // Where the end record stood: the zip64 end record, its locator, then the end record with
@@ -990,11 +1018,14 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
     auto le = [&end](std::uint64_t v, int bytes) {
       for (int b = 0; b < bytes; ++b) end.push_back(static_cast<unsigned char>(v >> (8 * b)));
     };
-    le(kZip64End, 4), le(kZip64EndSize - 12, 8), le(kVersionZip64, 2), le(kVersionZip64, 2), le(0, 4), le(0, 4);
+    le(kZip64End, 4), le(kZip64EndSize - 12, 8), le(kVersionZip64, 2), le(kVersionZip64, 2), le(0, 4),
+        le(0, 4);
     le(count, 8), le(count, 8), le(d.size, 8), le(d.offset, 8);
     le(kZip64Locator, 4), le(0, 4), le(d.record - lead, 8), le(1, 4);
-    le(kEndRecord, 4), le(0, 2), le(0, 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2);
-    le(std::min<std::uint64_t>(d.size, kMax32), 4), le(std::min<std::uint64_t>(d.offset, kMax32), 4), le(kept.size(), 2);
+    le(kEndRecord, 4), le(0, 2), le(0, 2), le(std::min<std::uint64_t>(count, 0xFFFF), 2),
+        le(std::min<std::uint64_t>(count, 0xFFFF), 2);
+    le(std::min<std::uint64_t>(d.size, kMax32), 4), le(std::min<std::uint64_t>(d.offset, kMax32), 4),
+        le(kept.size(), 2);
     end.insert(end.end(), kept.begin(), kept.end());
     ok = ok && put(d.record, end.data(), end.size());
   }
@@ -1045,7 +1076,8 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
   view_->view.end = &archiveEnd_;
   if (!create && !utf8.empty()) {
     zlib_filefunc64_def plain = fileFunctions();
-    voidpf old = plain.zopen64_file(nullptr, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
+    voidpf old =
+        plain.zopen64_file(nullptr, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
     Directory d;
     auto get = [&](std::uint64_t at, void* p, std::size_t n) {
       return plain.zseek64_file(nullptr, old, at, ZLIB_FILEFUNC_SEEK_SET) == 0 &&
@@ -1055,7 +1087,8 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
     // Nor does it see the comment, which it can find only when short and keeps only to its
     // first zero byte: it is put back at the close.
     unsigned char record[kEndSize];
-    if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size && get(d.record, record, sizeof record)) {
+    if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size &&
+        get(d.record, record, sizeof record)) {
       std::vector<unsigned char> comment(le16(record + 20));
       if (get(d.record + kEndSize, comment.data(), comment.size())) {
         const std::uint64_t start = d.end - d.offset - d.size;

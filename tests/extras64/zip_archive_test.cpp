@@ -1,3 +1,5 @@
+#include "extras64/zip_archive.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,7 +17,6 @@
 
 #include "common/base/files.h"
 #include "extras64/file_lmf.h"
-#include "extras64/zip_archive.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
@@ -49,38 +50,43 @@ struct ToolOutput {
   int status = -1;
   std::string text;
 };
-ToolOutput toolOutput(const std::string& command) {
+// The output of a command started with popen (null: it did not start).
+ToolOutput toolOutput(FILE* p) {
   ToolOutput out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) return out;
   char piece[1 << 16];
   for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, p)) > 0;) out.text.append(piece, n);
   out.status = pclose(p);
   return out;
 }
+FILE* startTool(const std::string& command) { return popen((command + " 2>&1").c_str(), "r"); }
 
 // Whether the text, the path taken out and in lower case, holds "warning" or "error" (what is
 // left of the success line taken out too).
 bool mentionsAFault(std::string text, const std::string& path, const std::string& success) {
   for (const std::string& known : {path, success})
-    for (std::size_t at; !known.empty() && (at = text.find(known)) != std::string::npos;) text.erase(at, known.size());
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::size_t at; !known.empty() && (at = text.find(known)) != std::string::npos;)
+      text.erase(at, known.size());
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text.find("warning") != std::string::npos || text.find("error") != std::string::npos;
 }
 
-// unzip -t (without a password) and 7z t find the archive sound: both exit 0 and say so, and their whole output
-// holds no warning or error (7z exits 0 after "WARNINGS: Headers Error").
+// unzip -t (without a password) and 7z t find the archive sound: both exit 0 and say so, and
+// their whole output holds no warning or error (7z exits 0 after "WARNINGS: Headers Error").
 void expectSoundToOtherTools(const std::string& path, const std::string& password = "") {
   SCOPED_TRACE(path);
   const std::string quoted = "'" + path + "'";
+  // Both at once; 7z's few lines wait in its pipe while unzip's are read.
+  FILE* sevenZipRun = startTool("7z t " + (password.empty() ? "" : "-p" + password + " ") + quoted);
   // unzip has no AES: it tests archives without a password.
   if (password.empty()) {
-    const ToolOutput unzip = toolOutput("unzip -t " + quoted);
+    const ToolOutput unzip = toolOutput(startTool("unzip -t " + quoted));
     EXPECT_EQ(unzip.status, 0) << unzip.text.substr(0, 2000);
     EXPECT_NE(unzip.text.find("No errors detected"), std::string::npos) << unzip.text.substr(0, 2000);
     EXPECT_FALSE(mentionsAFault(unzip.text, path, "No errors detected")) << unzip.text.substr(0, 2000);
   }
-  const ToolOutput sevenZip = toolOutput("7z t " + (password.empty() ? "" : "-p" + password + " ") + quoted);
+  const ToolOutput sevenZip = toolOutput(sevenZipRun);
   EXPECT_EQ(sevenZip.status, 0) << sevenZip.text;
   EXPECT_NE(sevenZip.text.find("Everything is Ok"), std::string::npos) << sevenZip.text;
   EXPECT_FALSE(mentionsAFault(sevenZip.text, path, "Everything is Ok")) << sevenZip.text;
@@ -1051,7 +1057,10 @@ TEST_F(Zip, ArchivesWithDataBeforeThemAreRead) {
   std::vector<std::string> archives{"own.zip"};
   if (haveTool("zip")) {
     dir.put("a.bin", data);
-    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q zip.zip a.bin && zip -q -fz fz.zip a.bin").c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            ("cd '" + dir.path().string() + "' && zip -q zip.zip a.bin && zip -q -fz fz.zip a.bin").c_str()),
+        0);
     archives.push_back("zip.zip");
     archives.push_back("fz.zip");  // a zip64 end record, its offset not counting the lead
   }
@@ -1098,36 +1107,40 @@ std::string manyName(std::size_t i) {
 // An archive of n empty stored entries (manyName) with only the 32-bit end record, its count
 // 0xFFFF from 65,535 entries on, as the zip library writes it.
 std::string archiveOfEmptyEntries(std::size_t n) {
-  std::string local, central;
-  local.reserve(n * 36), central.reserve(n * 52);
-  auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
-  auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  auto put = [](char* at, std::uint32_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) at[b] = static_cast<char>(v >> (8 * b) & 0xFF);
+  };
+  // Version 2.0, no flag, stored, a DOS date, no checksum or size, a name of 6 bytes.
+  char local[36] = {'P', 'K', 3, 4, 20, 0, 0, 0, 0, 0, 0, 0, 0x21, 0};
+  char central[52] = {'P', 'K', 1, 2, 20, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0x21, 0};
+  put(local + 26, 6, 2), put(central + 28, 6, 2);
+  std::string locals, centrals;
+  locals.reserve(n * sizeof local), centrals.reserve(n * sizeof central);
   for (std::size_t i = 0; i < n; ++i) {
     const std::string name = manyName(i);
-    const auto at = static_cast<std::uint32_t>(local.size());
-    u32(local, 0x04034b50), u16(local, 20), u16(local, 0), u16(local, 0), u16(local, 0), u16(local, 0x21);
-    u32(local, 0), u32(local, 0), u32(local, 0), u16(local, static_cast<unsigned>(name.size())), u16(local, 0), local += name;
-    u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0), u16(central, 0);
-    u16(central, 0x21), u32(central, 0), u32(central, 0), u32(central, 0), u16(central, static_cast<unsigned>(name.size()));
-    u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0), u32(central, 0), u32(central, at), central += name;
+    std::memcpy(local + 30, name.data(), 6), std::memcpy(central + 46, name.data(), 6);
+    put(central + 42, static_cast<std::uint32_t>(locals.size()), 4);
+    locals.append(local, sizeof local), centrals.append(central, sizeof central);
   }
-  const auto count = static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFF));
-  std::string end;
-  u32(end, 0x06054b50), u16(end, 0), u16(end, 0), u16(end, count), u16(end, count);
-  u32(end, static_cast<std::uint32_t>(central.size())), u32(end, static_cast<std::uint32_t>(local.size())), u16(end, 0);
-  return local + central + end;
+  char end[22] = {'P', 'K', 5, 6};
+  const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xFFFF));
+  put(end + 8, count, 2), put(end + 10, count, 2);
+  put(end + 12, static_cast<std::uint32_t>(centrals.size()), 4), put(end + 16, static_cast<std::uint32_t>(locals.size()), 4);
+  return locals + centrals + std::string(end, sizeof end);
 }
 
 // More than 65,535 entries: the end record cannot hold the count, a zip64 end record and its
 // locator must. Entries added by the writer to an archive of 65,535 (the end record's count
 // 0xFFFF) and to one of Python's zipfile of 70,000 (which has a zip64 end record).
 TEST_F(Zip, ArchivesOfMoreThan65535EntriesGetAZip64EndRecord) {
-  if (!haveTool("python3") || !haveTool("unzip") || !haveTool("7z")) GTEST_SKIP() << "python3, unzip or 7z missing";
+  if (!haveTool("python3") || !haveTool("unzip") || !haveTool("7z"))
+    GTEST_SKIP() << "python3, unzip or 7z missing";
   dir.put("make.py",
           "import sys, zipfile\n"
           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-          "    for i in range(int(sys.argv[2])): z.writestr('e%05d' % i, b'')\n");
-  FILE* python = popen(("python3 '" + dir.host("make.py") + "' '" + dir.host("py.zip") + "' 70000").c_str(), "r");
+          "    for i in range(int(sys.argv[2])): z.writestr(zipfile.ZipInfo('e%05d' % i), b'')\n");
+  FILE* python =
+      popen(("python3 '" + dir.host("make.py") + "' '" + dir.host("py.zip") + "' 70000").c_str(), "r");
   ASSERT_NE(python, nullptr);
   dir.put("own.zip", archiveOfEmptyEntries(65535));
   struct Case {
@@ -1141,7 +1154,8 @@ TEST_F(Zip, ArchivesOfMoreThan65535EntriesGetAZip64EndRecord) {
     }
     {
       ZipArchiveWriter w(win(c.archive), false, nullptr);
-      for (std::size_t i = c.before; i < c.before + c.added; ++i) w.write_text(manyName(i).c_str(), u"added", false);
+      for (std::size_t i = c.before; i < c.before + c.added; ++i)
+        w.write_text(manyName(i).c_str(), u"added", false);
       ASSERT_TRUE(w.close());
     }
     const std::size_t count = c.before + c.added;
@@ -1161,7 +1175,8 @@ TEST_F(Zip, ArchivesOfMoreThan65535EntriesGetAZip64EndRecord) {
   // Behind data before it: the zip64 end record's offset does not count that data.
   {
     std::ofstream sfx(dir.host("sfx.exe"), std::ios::binary);
-    sfx << "#!/bin/sh\nexit 0\n" << std::string(4083, '\x01') << std::ifstream(dir.host("py.zip"), std::ios::binary).rdbuf();
+    sfx << "#!/bin/sh\nexit 0\n"
+        << std::string(4083, '\x01') << std::ifstream(dir.host("py.zip"), std::ios::binary).rdbuf();
   }
   ZipArchive z(win("sfx.exe"), nullptr);
   EXPECT_EQ(z.entryCount(), 70002u);
@@ -1254,10 +1269,13 @@ TEST_F(Zip, AnEntryWithAFlippedBitIsRefusedByEveryRoad) {
   for (const char* level : {"-0", "-6"}) {
     SCOPED_TRACE(level);
     fs::remove(dir.path() / "z.zip");
-    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && zip -q " + level + " z.zip a.bin b.bin").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("cd '" + dir.path().string() + "' && zip -q " + level + " z.zip a.bin b.bin").c_str()),
+        0);
     std::string zip = dir.get("z.zip");
     ASSERT_EQ(zip.substr(30, 5), "a.bin");
-    const std::size_t at = 30 + 5 + (static_cast<unsigned char>(zip[28]) | static_cast<unsigned char>(zip[29]) << 8);
+    const std::size_t at =
+        30 + 5 + (static_cast<unsigned char>(zip[28]) | static_cast<unsigned char>(zip[29]) << 8);
     zip[at + 1000] = static_cast<char>(zip[at + 1000] ^ 0x10);
     dir.put("z.zip", zip);
 
@@ -1265,7 +1283,8 @@ TEST_F(Zip, AnEntryWithAFlippedBitIsRefusedByEveryRoad) {
     ASSERT_TRUE(z.locate_file("a.bin"));
     std::string got;
     char piece[7];
-    for (std::uint64_t n; (n = z.read_file(piece, sizeof piece)) != 0;) got.append(piece, static_cast<std::size_t>(n));
+    for (std::uint64_t n; (n = z.read_file(piece, sizeof piece)) != 0;)
+      got.append(piece, static_cast<std::size_t>(n));
     EXPECT_LT(got.size(), data.size());
     ASSERT_TRUE(z.locate_file("a.bin"));
     std::string whole(data.size() + 10, '\0');
