@@ -153,9 +153,8 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     return true;
   };
   // A value cell that holds something other than a number reads as 0; such cells are named in
-  // one warning after the import.
-  // Only columns the Config sheet names count (another one reads column A, which holds texts),
-  // each cell once.
+  // one warning after the import. Only the columns the Config sheet names count (another one
+  // reads column A, which holds texts), each cell once.
   int notNumbers = 0;
   String named;
   int ColumnNamesPosition::* const valueFields[] = {&ColumnNamesPosition::co2Column, &ColumnNamesPosition::h2oColumn,
