@@ -226,6 +226,8 @@ int MX_browse::left_col_shift() const {
 }
 
 void MX_browse::clear() {
+  // The lines shown go, those past the new counts too, so that a long one keeps no memory.
+  dropTexts();
   RowCount = 1;
   ColCount = 2;
   SetCell(0, 0, UnicodeString());

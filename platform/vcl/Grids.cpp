@@ -1339,6 +1339,23 @@ std::size_t TStringGrid::sharedScratchBytes() {
   return gridCellScratch.capacity() * sizeof(CellText) + gridTextScratch.capacity();
 }
 
+std::size_t TStringGrid::textBytes() const {
+  std::size_t n = blocks_.size() * rtl_detail::kBigBlock;
+  for (const std::uint8_t* row : cells_)
+    if (row && rowSize(row) > kLargeRow) n += rowSize(row);
+  return n;
+}
+
+void TStringGrid::dropTexts() {
+  for (std::uint8_t* row : cells_)
+    if (row && rowSize(row) > kLargeRow) std::free(row);
+  for (std::uint8_t* b : blocks_) rtl_detail::bigFree(b);
+  cells_.clear();
+  blocks_.clear();
+  blockUsed_ = live_ = holes_ = 0;
+  Invalidate();
+}
+
 void TStringGrid::setMostRowBytes(std::size_t n) {
   mostRowBytes_ = std::clamp<std::size_t>(n, 64, kMostRowBytes);
 }

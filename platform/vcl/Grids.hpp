@@ -302,6 +302,8 @@ class TStringGrid : public TDrawGrid {
   // EInvalidGridOperation. Tests lower it to reach the limit with short texts.
   std::size_t mostRowBytes() const { return mostRowBytes_; }
   void setMostRowBytes(std::size_t n);
+  // The memory the texts hold: their blocks and the rows of memory of their own.
+  std::size_t textBytes() const;
 
  protected:
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
@@ -309,6 +311,9 @@ class TStringGrid : public TDrawGrid {
   void SetEditText(int ACol, int ARow, const UnicodeString& Value) override;
   void ColumnMoved(int FromIndex, int ToIndex) override;
   void RowMoved(int FromIndex, int ToIndex) override;
+  // Drops every text, those past the counts too, and gives their memory back. Not on the
+  // platform: for the controls built on this grid.
+  void dropTexts();
 
  private:
   // Replaces row r's texts by the row built in scratch_ (its first scratchSize_ bytes).

@@ -306,17 +306,21 @@ TEST_F(Browse, ALinePastTheRowLimitIsShownCutAndTheRestIsRead) {
   }
 }
 
-// After a long line the browser gives the room of its scratch buffers back once a small file
-// is shown.
-TEST_F(Browse, ALongLineLeavesNoScratchRoomOnceASmallFileIsShown) {
+// After a long line the browser gives its memory back once a small file is shown: the room of
+// the grid's scratch buffers, and the long line's row when the new file ends before it.
+TEST_F(Browse, ALongLineLeavesNoMemoryOnceASmallFileIsShown) {
   serve({"a", "b", std::string(3000000, 'x') + "\xC4\xC4"});
   b->fill(nullptr, 0);
   EXPECT_GE(b->scratchBytes() + TStringGrid::sharedScratchBytes(), 4 * 3000000u)
       << "the long line went through them";
-  serve({"small", "file", "!"});
+  EXPECT_GE(b->textBytes(), 4 * 3000000u);
+  serve({"small"});
   b->fill(nullptr, 0);
-  EXPECT_EQ(text(2), "!");
+  EXPECT_EQ(text(0), "small");
   EXPECT_LE(b->scratchBytes() + TStringGrid::sharedScratchBytes(), 128u * 1024);
+  EXPECT_LE(b->textBytes(), 2u << 20) << "one block of short rows at most";
+  b->RowCount = 3;
+  EXPECT_TRUE(text(2).empty()) << "the old line does not come back";
 }
 
 TEST_F(Browse, TheFirstPaintAfterPrepareDrawsTheRowsWhole) {
