@@ -581,6 +581,38 @@ TEST_F(ReportWindow, LocalNamesWithALetterBeyondTheLatinKeysSortInTheComparisons
   expectTheNamesSortBothWays(localNames(parts));
 }
 
+// 3000 objects of one entity, object i named name(i).
+std::string objectsNamed(const std::function<std::string(int)>& name) {
+  std::string objs;
+  for (int i = 0; i < 3000; ++i)
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) +
+            ", \"entity\": \"IfcWall\", \"name\": \"" + name(i) + "\"}";
+  return objs;
+}
+
+// Columns of few values, short or of about 40 characters, repeated over a long list (some equal
+// for the comparison though not alike: a soft hyphen it ignores, an accent told apart only at
+// the second level), and 500 values sharing a long beginning: their rows sort in the
+// comparisons' order both ways, the equal ones in the builder's order.
+TEST_F(ReportWindow, FiveShortValuesRepeatedSortInTheComparisonsOrder) {
+  static const char* const values[] = {"REI 30", "REI 60", "rei 60", "REI 120", "REI 6\u00ad0"};
+  expectTheNamesSortBothWays(objectsNamed([](int i) { return values[(i * 7 + i / 5) % 5]; }));
+}
+
+TEST_F(ReportWindow, FiveLongValuesRepeatedSortInTheComparisonsOrder) {
+  static const char* const values[] = {
+      "Cast-in-place reinforced concrete C30/37", "Calcium silicate masonry, thin-bed mortar",
+      "Cast-in-place reinforced concrete C30/37, exposed", "Cast-in-place reinforced concr\u00e9te C30/37",
+      "Cast-in-place reinforced con\u00adcrete C30/37"};
+  expectTheNamesSortBothWays(objectsNamed([](int i) { return values[(i * 7 + i / 5) % 5]; }));
+}
+
+TEST_F(ReportWindow, FiveHundredLongValuesRepeatedSortInTheComparisonsOrder) {
+  expectTheNamesSortBothWays(objectsNamed([](int i) {
+    return "Precast hollow-core slab, span class " + std::to_string((i * 7) % 500) + (i % 3 ? "" : " A");
+  }));
+}
+
 // A sort column that no longer exists after a change of the definition is dropped: the rows
 // come in the builder's order and no header shows a sort mark.
 TEST_F(ReportWindow, ASortColumnThatIsGoneIsDropped) {
