@@ -883,6 +883,7 @@ struct TextKey {
   std::uint32_t keyLength;  // 0: no key made
   std::uint32_t rank;
   std::uint64_t head;
+  bool byTable;  // the Latin table's key, else the platform's (the two are not comparable)
 };
 
 struct TextKeyLess {
@@ -993,8 +994,10 @@ std::size_t textSlots(std::size_t texts) {
 std::uint64_t textHash(const String& text) { return std::hash<std::u16string_view>()(std::u16string_view(text)); }
 
 // The distinct texts of one part of a list but the empty one, in their first rows' order, told
-// apart by their hashes (equal ones compared) and keyed by the Latin table as they come;
-// `global`: the index of each among the whole list's distinct texts.
+// apart by their hashes (equal ones compared) and keyed as they come, by the Latin table or
+// where it does not key one by the platform (LCMapStringW keeps no state between calls, so the
+// parts are keyed on several threads); `global`: the index of each among the whole list's
+// distinct texts.
 struct PartTexts {
   std::vector<TextKey> texts;
   std::vector<std::uint64_t> hashes;
@@ -1002,7 +1005,6 @@ struct PartTexts {
   std::vector<unsigned char> keys;
   std::vector<std::size_t> at;        // where each text's key starts in `keys`
   std::vector<std::uint32_t> places;  // 1 + a text's index, by its hash; 0: free
-  bool unkeyed = false;               // a text the Latin table does not key (no key made from it on)
 
   // Sets a text row's `rank` to 0 for the empty text, else to 1 + the index of its text here.
   void add(KeyedRow& r, std::size_t rows) {
@@ -1021,18 +1023,15 @@ struct PartTexts {
         return;
       }
       if (place) continue;
-      texts.push_back(TextKey{&text, nullptr, 0, 0, 0});
+      const LatinKeys& table = LatinKeys::get();
+      const std::size_t before = keys.size();
+      const bool byTable = table.usable() && table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()),
+                                                             keys) == LatinKeys::Keyed;
+      const std::uint32_t length =
+          byTable ? static_cast<std::uint32_t>(keys.size() - before) : appendSortKey(text, keys);
+      texts.push_back(TextKey{&text, nullptr, length, 0, 0, byTable});
       hashes.push_back(h);
-      at.push_back(keys.size());
-      if (!unkeyed) {
-        const LatinKeys& table = LatinKeys::get();
-        const std::size_t before = keys.size();
-        if (table.usable() &&
-            table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()), keys) == LatinKeys::Keyed)
-          texts.back().keyLength = static_cast<std::uint32_t>(keys.size() - before);
-        else
-          unkeyed = true;
-      }
+      at.push_back(before);
       places[slot] = r.rank = static_cast<std::uint32_t>(texts.size());
       return;
     }
@@ -1043,9 +1042,8 @@ struct PartTexts {
   }
 };
 
-// The parts' distinct texts joined, the first part's key of each kept; `unkeyed`: some text the
-// table does not key.
-std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts, bool& unkeyed) {
+// The parts' distinct texts joined, the first part's key of each kept.
+std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts) {
   std::size_t total = 0;
   for (const PartTexts& part : parts) total += part.texts.size();
   std::vector<std::uint32_t> places(textSlots(total), 0);
@@ -1054,9 +1052,7 @@ std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts, bool& unkeyed) {
   std::vector<std::uint64_t> hashes;
   texts.reserve(total);
   hashes.reserve(total);
-  unkeyed = false;
   for (PartTexts& part : parts) {
-    unkeyed = unkeyed || part.unkeyed;
     part.global.resize(part.texts.size());
     for (std::size_t i = 0; i < part.texts.size(); ++i) {
       const std::uint64_t h = part.hashes[i];
@@ -1076,28 +1072,6 @@ std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts, bool& unkeyed) {
     }
   }
   return texts;
-}
-
-// The platform's sort keys of distinct texts (LCMapStringW keeps no state between calls, so a
-// long list is keyed in parts on several threads).
-void platformKeys(std::vector<TextKey>& texts, std::deque<std::vector<unsigned char>>& buffers, bool parallel) {
-  std::mutex buffersLock;
-  inParallel(texts.size(), parallel ? 256 : texts.size(), [&](std::size_t begin, std::size_t end) {
-    std::vector<unsigned char>* buffer;
-    {
-      std::lock_guard<std::mutex> lock(buffersLock);
-      buffer = &buffers.emplace_back();
-    }
-    std::vector<std::size_t> at(end - begin);
-    buffer->reserve(48 * (end - begin));
-    for (std::size_t k = begin; k < end; ++k) {
-      if (k + kAhead / 2 < end) prefetch(texts[k + kAhead / 2].text->c_str());
-      at[k - begin] = buffer->size();
-      texts[k].keyLength = appendSortKey(*texts[k].text, *buffer);
-    }
-    for (std::size_t k = begin; k < end; ++k)
-      if (texts[k].keyLength) texts[k].key = buffer->data() + at[k - begin];
-  });
 }
 
 // The heads of keys made alike (all the table's or all the platform's); answers the length of
@@ -1160,28 +1134,57 @@ void stableSort(std::vector<Item>& items, const Less& less, bool parallel) {
 }
 
 // Gives each text row the rank of its text (the rows in parts of `partSize`, their texts in
-// `parts`): every distinct text keyed once (by the Latin table, or by the platform when the table
-// does not key one of them: the two keys are not comparable), the keys sorted, equal keys one
-// rank. Answers the number of ranks (the empty text's among them) when every row has one, else 0:
-// rows of other values, and of a text no key was made for, keep kNoRank.
+// `parts`): the table's keys and the platform's sorted apart, the two orders merged by
+// compareText (each text the platform keyed placed among the table's by a search from the last
+// one's place), equal texts one rank. Answers the number of ranks (the empty text's among them)
+// when every row has one, else 0: rows of other values, and of a text no key was made for, keep
+// kNoRank.
 std::uint32_t rankTexts(std::vector<KeyedRow>& keyed, std::vector<PartTexts>& parts, std::size_t partSize,
                         bool parallel) {
-  bool unkeyed = false;
-  std::vector<TextKey> texts = joinTexts(parts, unkeyed);
-  std::deque<std::vector<unsigned char>> buffers;
-  if (unkeyed) platformKeys(texts, buffers, parallel);
-  std::vector<std::uint32_t> rankOf(texts.size(), kNoRank);
-  for (std::size_t k = 0; k < texts.size(); ++k) texts[k].rank = static_cast<std::uint32_t>(k);  // its index, for now
-  texts.erase(std::remove_if(texts.begin(), texts.end(), [](const TextKey& t) { return t.keyLength == 0; }),
-              texts.end());
-  TextKeyLess byKey;
-  byKey.shared = keyHeads(texts, parallel);
-  stableSort(texts, byKey, parallel);
-  std::uint32_t ranks = 1;  // the empty text's
+  std::vector<TextKey> texts = joinTexts(parts);
+  std::vector<TextKey> byTable, byPlatform;
+  byTable.reserve(texts.size());
   for (std::size_t k = 0; k < texts.size(); ++k) {
-    if (k == 0 || !byKey.equal(texts[k - 1], texts[k])) ++ranks;
-    rankOf[texts[k].rank] = ranks - 1;
+    TextKey& t = texts[k];
+    t.rank = static_cast<std::uint32_t>(k);  // its index, for now
+    if (t.keyLength) (t.byTable ? byTable : byPlatform).push_back(t);
   }
+  TextKeyLess tableLess, platformLess;
+  tableLess.shared = keyHeads(byTable, parallel);
+  platformLess.shared = keyHeads(byPlatform, parallel);
+  stableSort(byTable, tableLess, parallel);
+  stableSort(byPlatform, platformLess, parallel);
+  std::vector<std::uint32_t> rankOf(texts.size(), kNoRank);
+  std::uint32_t ranks = 1;  // the empty text's
+  const TextKey* last = nullptr;
+  auto give = [&](const TextKey& t, bool same) {
+    if (!same) ++ranks;
+    rankOf[t.rank] = ranks - 1;
+    last = &t;
+  };
+  auto order = [](const TextKey& a, const TextKey& b) { return compareText(*a.text, *b.text); };
+  std::size_t next = 0;  // the first of the table's texts not given a rank
+  for (const TextKey& p : byPlatform) {
+    // The table's texts up to p: the first one after it found by steps doubling from `next`,
+    // then halving. The first one given a rank after a text of the platform's is after it.
+    std::size_t low = next, high = next;
+    for (std::size_t step = 1; high < byTable.size() && order(byTable[high], p) <= 0; step *= 2) {
+      low = high + 1;
+      high = low + step;
+    }
+    high = std::min(high, byTable.size());
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (order(byTable[middle], p) <= 0)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    for (; next < low; ++next) give(byTable[next], last && last->byTable && tableLess.equal(*last, byTable[next]));
+    give(p, last && (last->byTable ? order(*last, p) == 0 : platformLess.equal(*last, p)));
+  }
+  for (; next < byTable.size(); ++next)
+    give(byTable[next], last && last->byTable && tableLess.equal(*last, byTable[next]));
   std::atomic<bool> all{true};
   inParallel(parts.size(), 1, [&](std::size_t first, std::size_t last) {
     bool mine = true;

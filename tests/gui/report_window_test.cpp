@@ -581,6 +581,21 @@ TEST_F(ReportWindow, LocalNamesWithALetterBeyondTheLatinKeysSortInTheComparisons
   expectTheNamesSortBothWays(localNames(parts));
 }
 
+// Names of Greek, Russian, Ukrainian, Romanian and Czech models with typographic quotes,
+// apostrophes and dashes (keyed by the Latin table), and among them a few it does not key (a
+// Chinese name, a Greek letter with two accents, a Cyrillic letter and its accent apart, an
+// ellipsis; the platform keys these, one by one), sort in the comparisons' order both ways.
+TEST_F(ReportWindow, NamesInEveryScriptWithTypographicPunctuationSortInTheComparisonsOrder) {
+  std::vector<const char*> parts = {
+      "\u0421\u0442\u0435\u043d\u0430", "\u0441\u0442\u0435\u043d\u0430", "\u0439", "\u0418", "\u0438",
+      "\u0451", "\u0435", "\u0401", "\u0457", "\u0491", "\u0433", "\u03a4\u03bf\u03af\u03c7\u03bf\u03c2",
+      "\u03c4\u03bf\u03b9\u03c7\u03bf\u03c3", "\u03ac", "\u03b1", "\u0386", "\u03c2", "\u03c3", "\u03ca",
+      "\u2019", "'", "\u2018", "\u201e", "\u201c", "\\\"", "\u2013", "\u2014", "-", "\u0219", "\u015f", "s",
+      "\u021b", "t", "\u0103", "a", "\u0159", "\u00ed", " ", "1", "10", "\u20ac"};
+  for (const char* beyond : {"\u4e2d\u6587", "\u0390", "\u0438\u0306", "\u2026"}) parts.push_back(beyond);
+  expectTheNamesSortBothWays(localNames(parts));
+}
+
 // 3000 objects of one entity, object i named name(i).
 std::string objectsNamed(const std::function<std::string(int)>& name) {
   std::string objs;
