@@ -875,28 +875,13 @@ struct KeyedLess {
   }
 };
 
-// One of a list's distinct texts beside its sort key. `head` holds the eight key bytes after the
-// prefix all keys of the list share, big-endian, so most comparisons never reach the key buffers.
+// One of a list's distinct texts beside its sort key.
 struct TextKey {
   const String* text;
   const unsigned char* key;
   std::uint32_t keyLength;  // 0: no key made
   std::uint32_t rank;
-  std::uint64_t head;
   bool byTable;  // the Latin table's key, else the platform's (the two are not comparable)
-};
-
-struct TextKeyLess {
-  std::uint32_t shared = 0;  // the length of the prefix every key has
-  bool operator()(const TextKey& a, const TextKey& b) const {
-    if (a.head != b.head) return a.head < b.head;
-    const int c = std::memcmp(a.key + shared, b.key + shared, std::min(a.keyLength, b.keyLength) - shared);
-    return c < 0 || (c == 0 && a.keyLength < b.keyLength);
-  }
-  bool equal(const TextKey& a, const TextKey& b) const {
-    return a.head == b.head && a.keyLength == b.keyLength &&
-           std::memcmp(a.key + shared, b.key + shared, a.keyLength - shared) == 0;
-  }
 };
 
 // Appends the sort key of a text; its length, or 0 when the text has none.
@@ -1029,7 +1014,7 @@ struct PartTexts {
                                                              keys) == LatinKeys::Keyed;
       const std::uint32_t length =
           byTable ? static_cast<std::uint32_t>(keys.size() - before) : appendSortKey(text, keys);
-      texts.push_back(TextKey{&text, nullptr, length, 0, 0, byTable});
+      texts.push_back(TextKey{&text, nullptr, length, 0, byTable});
       hashes.push_back(h);
       at.push_back(before);
       places[slot] = r.rank = static_cast<std::uint32_t>(texts.size());
@@ -1074,35 +1059,18 @@ std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts) {
   return texts;
 }
 
-// The heads of keys made alike (all the table's or all the platform's); answers the length of
-// the prefix they share.
-std::uint32_t keyHeads(std::vector<TextKey>& texts, bool parallel) {
-  if (texts.empty()) return 0;
-  const std::size_t least = parallel ? 1024 : texts.size();
-  const TextKey& first = texts.front();
-  std::atomic<std::uint32_t> shared{first.keyLength};
-  inParallel(texts.size(), least, [&](std::size_t begin, std::size_t end) {
-    std::uint32_t mine = shared;
-    for (std::size_t k = begin; k < end; ++k) {
-      std::uint32_t i = 0;
-      const std::uint32_t most = std::min(mine, texts[k].keyLength);
-      while (i < most && first.key[i] == texts[k].key[i]) ++i;
-      mine = i;
-    }
-    for (std::uint32_t seen = shared; mine < seen && !shared.compare_exchange_weak(seen, mine);) {
-    }
-  });
-  const std::uint32_t common = shared;
-  inParallel(texts.size(), least, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      TextKey& t = texts[k];
-      std::uint64_t head = 0;
-      for (std::uint32_t i = common; i < common + 8; ++i) head = head << 8 | (i < t.keyLength ? t.key[i] : 0u);
-      t.head = head;
-    }
-  });
-  return common;
+// The eight key bytes of a text from `at` on, big-endian, zeros past its end.
+std::uint64_t keyBytes(const TextKey& t, std::uint32_t at) {
+  std::uint64_t bytes = 0;
+  for (std::uint32_t i = at; i < at + 8; ++i) bytes = bytes << 8 | (i < t.keyLength ? t.key[i] : 0u);
+  return bytes;
 }
+
+// Texts in the order of their keys (made alike), and which have the key of the one before.
+struct KeyOrder {
+  std::vector<std::uint32_t> texts;
+  std::vector<char> same;
+};
 
 // std::stable_sort, a long list in parts sorted on several threads and then merged pairwise
 // (a merge keeps the first part's equal items first, so the order of equal keys stays).
@@ -1133,6 +1101,67 @@ void stableSort(std::vector<Item>& items, const Less& less, bool parallel) {
   }
 }
 
+// Sorts texts by their keys (made alike): by the eight key bytes behind the prefix all share,
+// those that tie by the next eight, and so on (most ties end at the first bytes, and the keys
+// are read once for each eight of them), keys that end among the eight before the longer ones
+// they begin, the shorter first. The first eight are sorted in parallel parts.
+KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
+  const std::size_t n = texts.size();
+  KeyOrder sorted;
+  sorted.texts.resize(n);
+  sorted.same.assign(n, 0);
+  if (n == 0) return sorted;
+  // The prefix all keys share.
+  std::uint32_t shared = texts[0].keyLength;
+  for (const TextKey& t : texts) {
+    std::uint32_t i = 0;
+    const std::uint32_t most = std::min(shared, t.keyLength);
+    while (i < most && texts[0].key[i] == t.key[i]) ++i;
+    shared = i;
+  }
+  struct Ref {
+    std::uint64_t bytes;
+    std::uint32_t text;
+  };
+  std::vector<Ref> refs(n);
+  inParallel(n, parallel ? 4096 : n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) refs[k] = Ref{keyBytes(texts[k], shared), static_cast<std::uint32_t>(k)};
+  });
+  auto byBytes = [](const Ref& a, const Ref& b) { return a.bytes < b.bytes; };
+  stableSort(refs, byBytes, parallel);
+  struct Range {
+    std::size_t begin, end;
+    std::uint32_t at;  // where the bytes the range ties by begin
+  };
+  std::vector<Range> ties{{0, n, shared}};
+  while (!ties.empty()) {
+    const Range range = ties.back();
+    ties.pop_back();
+    for (std::size_t i = range.begin; i < range.end;) {
+      std::size_t j = i + 1;
+      while (j < range.end && refs[j].bytes == refs[i].bytes) ++j;
+      if (j - i > 1) {
+        // Keys ending among these bytes first, by length (equal lengths: equal keys), then the
+        // longer ones by the next bytes.
+        const std::uint32_t next = range.at + 8;
+        const auto from = refs.begin() + static_cast<std::ptrdiff_t>(i), to = refs.begin() + static_cast<std::ptrdiff_t>(j);
+        const auto longer = std::partition(from, to, [&](const Ref& r) { return texts[r.text].keyLength <= next; });
+        std::sort(from, longer, [&](const Ref& a, const Ref& b) { return texts[a.text].keyLength < texts[b.text].keyLength; });
+        for (auto r = from + 1; r < longer; ++r)
+          sorted.same[static_cast<std::size_t>(r - refs.begin())] = texts[r->text].keyLength == texts[(r - 1)->text].keyLength;
+        if (to - longer > 1) {
+          for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
+          std::sort(longer, to, byBytes);
+          ties.push_back(Range{static_cast<std::size_t>(longer - refs.begin()), j, next});
+        }
+      }
+      i = j;
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) sorted.texts[k] = refs[k].text;
+  return sorted;
+}
+
 // Gives each text row the rank of its text (the rows in parts of `partSize`, their texts in
 // `parts`): the table's keys and the platform's sorted apart, the two orders merged by
 // compareText (each text the platform keyed placed among the table's by a search from the last
@@ -1149,11 +1178,7 @@ std::uint32_t rankTexts(std::vector<KeyedRow>& keyed, std::vector<PartTexts>& pa
     t.rank = static_cast<std::uint32_t>(k);  // its index, for now
     if (t.keyLength) (t.byTable ? byTable : byPlatform).push_back(t);
   }
-  TextKeyLess tableLess, platformLess;
-  tableLess.shared = keyHeads(byTable, parallel);
-  platformLess.shared = keyHeads(byPlatform, parallel);
-  stableSort(byTable, tableLess, parallel);
-  stableSort(byPlatform, platformLess, parallel);
+  const KeyOrder tableOrder = sortByKeys(byTable, parallel), platformOrder = sortByKeys(byPlatform, parallel);
   std::vector<std::uint32_t> rankOf(texts.size(), kNoRank);
   std::uint32_t ranks = 1;  // the empty text's
   const TextKey* last = nullptr;
@@ -1163,28 +1188,33 @@ std::uint32_t rankTexts(std::vector<KeyedRow>& keyed, std::vector<PartTexts>& pa
     last = &t;
   };
   auto order = [](const TextKey& a, const TextKey& b) { return compareText(*a.text, *b.text); };
+  auto table = [&](std::size_t k) -> const TextKey& { return byTable[tableOrder.texts[k]]; };
+  // A text of the table's given a rank just after the one before it in their order is of its
+  // rank when their keys are equal; after one of the platform's, it is after that one.
+  auto giveTable = [&](std::size_t k) { give(table(k), k > 0 && last == &table(k - 1) && tableOrder.same[k]); };
   std::size_t next = 0;  // the first of the table's texts not given a rank
-  for (const TextKey& p : byPlatform) {
+  for (std::size_t q = 0; q < byPlatform.size(); ++q) {
+    const TextKey& p = byPlatform[platformOrder.texts[q]];
     // The table's texts up to p: the first one after it found by steps doubling from `next`,
-    // then halving. The first one given a rank after a text of the platform's is after it.
+    // then halving.
     std::size_t low = next, high = next;
-    for (std::size_t step = 1; high < byTable.size() && order(byTable[high], p) <= 0; step *= 2) {
+    for (std::size_t step = 1; high < byTable.size() && order(table(high), p) <= 0; step *= 2) {
       low = high + 1;
       high = low + step;
     }
     high = std::min(high, byTable.size());
     while (low < high) {
       const std::size_t middle = low + (high - low) / 2;
-      if (order(byTable[middle], p) <= 0)
+      if (order(table(middle), p) <= 0)
         low = middle + 1;
       else
         high = middle;
     }
-    for (; next < low; ++next) give(byTable[next], last && last->byTable && tableLess.equal(*last, byTable[next]));
-    give(p, last && (last->byTable ? order(*last, p) == 0 : platformLess.equal(*last, p)));
+    for (; next < low; ++next) giveTable(next);
+    const bool afterPlatform = q > 0 && last == &byPlatform[platformOrder.texts[q - 1]];
+    give(p, last && (afterPlatform ? platformOrder.same[q] != 0 : order(*last, p) == 0));
   }
-  for (; next < byTable.size(); ++next)
-    give(byTable[next], last && last->byTable && tableLess.equal(*last, byTable[next]));
+  for (; next < byTable.size(); ++next) giveTable(next);
   std::atomic<bool> all{true};
   inParallel(parts.size(), 1, [&](std::size_t first, std::size_t last) {
     bool mine = true;
@@ -1270,9 +1300,10 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
     for (std::size_t p = first; p < last; ++p) {
       const std::size_t begin = p * partSize, end = std::min(n, begin + partSize);
       for (std::size_t k = begin; k < end; ++k) {
-        if (k + kAhead < end) prefetch(&order[k + kAhead]->cells);
-        if (k + kAhead / 2 < end) prefetch(&valueOf(order[k + kAhead / 2]));
-        if (k + kAhead / 4 < end) prefetch(valueOf(order[k + kAhead / 4]).text.c_str());
+        // Each step's address is read from memory the step before asked for.
+        if (k + 2 * kAhead < end) prefetch(&order[k + 2 * kAhead]->cells);
+        if (k + kAhead < end) prefetch(&valueOf(order[k + kAhead]));
+        if (k + kAhead / 2 < end) prefetch(valueOf(order[k + kAhead / 2]).text.c_str());
         const xls::Value& v = valueOf(order[k]);
         keyed[k] = KeyedRow{order[k], &v, v.number, v.type, kNoRank};
         if (v.type == xls::Value::Text && n > 1) {

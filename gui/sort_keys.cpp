@@ -153,6 +153,7 @@ bool LatinKeys::derive(const std::u16string& leftOut) {
   // first against the other before "a" only when its weight is the lower), equal ones together.
   std::vector<char16_t> counted;
   for (char16_t c : own) {
+    if (index(c) == kSize) continue;
     if (compare(one(c), std::u16string(), failed) == 0) {
       table_[index(c)].count = 0;
     } else {
@@ -249,9 +250,9 @@ LatinKeys::Result LatinKeys::write(const WCHAR* text, std::size_t length, bool f
   for (std::size_t i = 0; i < length; ++i) {
     const WCHAR c = text[i];
     const std::size_t k = index(c);
-    const Entry* e = k < kSize ? &table_[k] : nullptr;
+    const Entry* e = &table_[k];
     // Marks out of their canonical order: a comparison may reorder them first, so left to it.
-    if (!e || e->count == 0xFF || (e->firstMarkClass && (e->firstMarkClass < markClass || !marksKeyed)))
+    if (e->count == 0xFF || (e->firstMarkClass && (e->firstMarkClass < markClass || !marksKeyed)))
       return NotKeyed;
     markClass = e->lastMarkClass;
     marksKeyed = e->takesMarks;

@@ -63,7 +63,7 @@ class LatinKeys {
   // Adds to `suspects` the characters beyond Latin of the texts found out of order; false when
   // some are.
   bool check(std::u16string& suspects) const;
-  Entry table_[kSize];
+  Entry table_[kSize + 1];  // the last one, of every other character, not keyed
   bool usable_ = false;
 };
 
