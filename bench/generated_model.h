@@ -1,13 +1,17 @@
 // A generated model for the simulated viewer: n elements of six entities with two property sets
 // of eight properties between them (texts, booleans, reals and integers that repeat) and two or
-// three material layers. With `localNames` the elements are named in Polish, German and French
-// (texts with letters beyond ASCII), in turn.
+// three material layers. The elements are named in English, or (in turn) in Polish, German and
+// French (letters beyond ASCII), with typographic quotes, apostrophes and dashes (and Romanian
+// letters), or in Polish, Czech, German, Greek and Russian. With `longTexts` the common set has
+// two texts of about 40 characters more: one of 5 values, one of 500.
 #pragma once
 #include <string>
 
 namespace bench {
 
+enum class Names { English, Local, Typographic, Scripts };
+
 // The model file's JSON; element ids start at 10.
-std::string generatedModel(int elements, bool localNames = false);
+std::string generatedModel(int elements, Names names = Names::English, bool longTexts = false);
 
 }  // namespace bench

@@ -10,12 +10,13 @@
 
 namespace bench {
 
-void openGeneratedModel(int elements, const std::filesystem::path& folder, bool localNames) {
+void openGeneratedModel(int elements, const std::filesystem::path& folder, Names names, bool longTexts) {
   static int open = -1;
-  static bool openLocal = false;
-  if (open == elements && openLocal == localNames) return;
+  static Names openNames = Names::English;
+  static bool openLong = false;
+  if (open == elements && openNames == names && openLong == longTexts) return;
   const std::string path = (folder / "generated.model.json").string();
-  std::ofstream(path, std::ios::binary) << generatedModel(elements, localNames);
+  std::ofstream(path, std::ios::binary) << generatedModel(elements, names, longTexts);
   static bool bound = false;
   if (!bound) bind_host_functions();
   bound = true;
@@ -24,7 +25,8 @@ void openGeneratedModel(int elements, const std::filesystem::path& folder, bool 
   objects::modelInfo.setPluginId(1);
   objects::modelInfo.reset();
   open = elements;
-  openLocal = localNames;
+  openNames = names;
+  openLong = longTexts;
 }
 
 void defineGeneratedReport(exporter::Exporter& e) {

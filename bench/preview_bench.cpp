@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <Forms.hpp>
 #include <gdisim.h>
@@ -125,27 +126,67 @@ BENCHMARK(BM_PreviewAgainstBuilder)
 // The preview's first sort by a column: a header click on a report of n elements whose rows are
 // in the report's own (mixed) order, sorted by the preview's comparisons (texts as the user's
 // locale orders them, numbers by value) and laid into the grid again; the elements grouped by
-// entity, or all in one list; the elements named in English, or in Polish, German and French (names
-// with letters beyond ASCII). Each iteration regenerates the preview unsorted first, untimed.
-// The time is the click's, the grid's visible page painted again; click_cpu_ms is this thread's
-// CPU time of it (the sort's parts on other threads not counted), sort_ms the sort's own time.
+// entity, or all in one list; the elements named in English, in Polish, German and French
+// (letters beyond ASCII), with typographic quotes, apostrophes and dashes, or in Polish, Czech,
+// German, Greek and Russian. Besides the names (each its own) and the widths, texts that repeat:
+// of 5 and 500 values, short (a fire rating, a reference) and of about 40 characters.
+// Each iteration regenerates the preview unsorted first, untimed.
+// The time is the click's, the grid's visible page painted again (median_ms: the median of the
+// iterations'); click_cpu_ms is this thread's CPU time of it (the sort's parts on other threads
+// not counted), sort_ms the sort's own time.
 double threadCpu() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Grid column 2 + i shows the report's column i: 1 Name (texts), 2 Reference (500 short texts),
+// 4 FireRating (5 short texts), 6 Width (numbers); the two long texts are added behind the ten
+// columns: 10 (5 texts), 11 (500 texts).
+enum PreviewColumn {
+  kNameColumn = 3,
+  kReferenceColumn = 4,
+  kFireRatingColumn = 6,
+  kWidthColumn = 8,
+  kLongFiveColumn = 12,
+  kLongFiveHundredColumn = 13
+};
+
+const char* columnLabel(int gridCol) {
+  switch (gridCol) {
+    case kNameColumn:
+      return "text column (Name)";
+    case kReferenceColumn:
+      return "500 short texts (Reference)";
+    case kFireRatingColumn:
+      return "5 short texts (FireRating)";
+    case kLongFiveColumn:
+      return "5 texts of 40 characters";
+    case kLongFiveHundredColumn:
+      return "500 texts of 40 characters";
+    default:
+      return "number column (Width)";
+  }
+}
+
 void BM_PreviewFirstSort(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int gridCol = static_cast<int>(state.range(1));
   const bool grouped = state.range(2) != 0;
-  const bool localNames = state.range(3) != 0;
-  bench::openGeneratedModel(n, folder(), localNames);
+  const auto names = static_cast<bench::Names>(state.range(3));
+  const bool longTexts = gridCol >= kLongFiveColumn;
+  bench::openGeneratedModel(n, folder(), names, longTexts);
   startScreen();
   Product plugin;
   exporter::Exporter report;
   bench::defineGeneratedReport(report);
   report.columns[0].grouping = grouped;
+  if (longTexts)
+    for (const char16_t* name : {u"MaterialText", u"Assembly"}) {
+      exporter::Column& c = report.columns.add();
+      c.name = name;
+      c.set = u"Pset_Common";
+    }
   TForm* form = windowForm();
   auto* preview = new gui::TformPreview(&plugin, nullptr, &report);
   preview->Parent = form;
@@ -158,6 +199,7 @@ void BM_PreviewFirstSort(benchmark::State& state) {
   };
   TBitmap picture;
   double clickCpu = 0, sort = 0;
+  std::vector<double> clicks;
   for (auto _ : state) {
     unsorted();
     auto t = Clock::now();
@@ -165,7 +207,8 @@ void BM_PreviewFirstSort(benchmark::State& state) {
     preview->gridOnClickHead(preview->grid, gridCol, 0);
     vclsim::paintToBitmap(preview->grid, &picture);
     clickCpu += threadCpu() - c;
-    state.SetIterationTime(since(t));
+    clicks.push_back(since(t));
+    state.SetIterationTime(clicks.back());
 
     unsorted();
     preview->grid->setSortColNumber(gridCol);
@@ -177,21 +220,37 @@ void BM_PreviewFirstSort(benchmark::State& state) {
   state.counters["grid_rows"] = static_cast<int>(preview->grid->RowCount);
   state.counters["click_cpu_ms"] = clickCpu * 1e3 / runs;
   state.counters["sort_ms"] = sort * 1e3 / runs;
-  state.SetLabel(std::string(gridCol == 3 ? "text column (Name)" : "number column (Width)") +
-                 (grouped ? ", grouped" : ", one list") + (localNames ? ", local names" : ""));
+  std::sort(clicks.begin(), clicks.end());
+  if (!clicks.empty()) state.counters["median_ms"] = clicks[clicks.size() / 2] * 1e3;
+  const char* const namedIn[] = {"", ", local names", ", typographic names", ", Greek and Cyrillic names"};
+  state.SetLabel(std::string(columnLabel(gridCol)) + (grouped ? ", grouped" : ", one list") +
+                 namedIn[static_cast<int>(names)]);
   delete preview;
   form->Release();
   vclsim::processMessages();
   lumora::viewer().clearCalls();
 }
-// Grid column 2 + i shows the report's column i: 1 Name (texts), 6 Width (numbers).
+constexpr int kEnglish = static_cast<int>(bench::Names::English),
+              kLocal = static_cast<int>(bench::Names::Local),
+              kTypographic = static_cast<int>(bench::Names::Typographic),
+              kScripts = static_cast<int>(bench::Names::Scripts);
 BENCHMARK(BM_PreviewFirstSort)
-    ->Args({100000, 3, 1, 0})
-    ->Args({100000, 8, 1, 0})
-    ->Args({100000, 3, 0, 0})
-    ->Args({100000, 8, 0, 0})
-    ->Args({100000, 3, 1, 1})
-    ->Args({100000, 3, 0, 1})
+    ->Args({100000, kNameColumn, 1, kEnglish})
+    ->Args({100000, kWidthColumn, 1, kEnglish})
+    ->Args({100000, kNameColumn, 0, kEnglish})
+    ->Args({100000, kWidthColumn, 0, kEnglish})
+    ->Args({100000, kNameColumn, 1, kLocal})
+    ->Args({100000, kNameColumn, 0, kLocal})
+    ->Args({100000, kFireRatingColumn, 0, kEnglish})
+    ->Args({100000, kFireRatingColumn, 1, kEnglish})
+    ->Args({100000, kReferenceColumn, 0, kEnglish})
+    ->Args({100000, kLongFiveColumn, 0, kEnglish})
+    ->Args({100000, kLongFiveColumn, 1, kEnglish})
+    ->Args({100000, kLongFiveHundredColumn, 0, kEnglish})
+    ->Args({100000, kNameColumn, 0, kTypographic})
+    ->Args({100000, kNameColumn, 1, kTypographic})
+    ->Args({100000, kNameColumn, 0, kScripts})
+    ->Args({100000, kNameColumn, 1, kScripts})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

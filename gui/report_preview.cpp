@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -853,38 +854,34 @@ inline void prefetch(const void* p) {
 #endif
 }
 
-// A row beside its key: numbers are compared without going to the row, texts by their sort keys
-// (which order them as compareText does). `head` holds the eight key bytes after the prefix all
-// keys of the list share, big-endian, so most comparisons never reach the key buffers.
+// A row beside its key: numbers are compared without going to the row, texts by the rank of
+// their text among the list's distinct texts (which orders them as compareText does).
+constexpr std::uint32_t kNoRank = 0xFFFFFFFF;
 struct KeyedRow {
   xls::Row* row;
   const xls::Value* value;
   double number;
   xls::Value::Type type;
-  std::uint32_t keyLength;  // no key (an empty text, or none made): 0
-  const unsigned char* key;
-  std::uint64_t head;
+  std::uint32_t rank;  // of a text: 0 for the empty one, then 1, 2, ...; kNoRank: none
 };
 
 struct KeyedLess {
-  std::uint32_t shared = 0;  // the length of the prefix every key has
   bool descending = false;
-  // Keys of the Latin table's first level: texts they find equal are told apart by their full keys.
-  const LatinKeys* firstLevel = nullptr;
   bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
   bool before(const KeyedRow& a, const KeyedRow& b) const {
     if (a.type == b.type && a.type != xls::Value::Text) return a.type != xls::Value::None && a.number - b.number < 0;
-    if (a.keyLength && b.keyLength) {
-      if (a.head != b.head) return a.head < b.head;
-      int c = std::memcmp(a.key + shared, b.key + shared, std::min(a.keyLength, b.keyLength) - shared);
-      if (c != 0 || a.keyLength != b.keyLength || !firstLevel) return c < 0 || (c == 0 && a.keyLength < b.keyLength);
-      const String& x = a.value->text;
-      const String& y = b.value->text;
-      return firstLevel->compareKeyed(x.c_str(), static_cast<std::size_t>(x.Length()), y.c_str(),
-                                      static_cast<std::size_t>(y.Length())) < 0;
-    }
+    if (a.rank != kNoRank && b.rank != kNoRank) return a.rank < b.rank;
     return less(*a.value, *b.value);
   }
+};
+
+// One of a list's distinct texts beside its sort key.
+struct TextKey {
+  const String* text;
+  const unsigned char* key;
+  std::uint32_t keyLength;  // 0: no key made
+  std::uint32_t rank;
+  bool byTable;  // the Latin table's key, else the platform's (the two are not comparable)
 };
 
 // Appends the sort key of a text; its length, or 0 when the text has none.
@@ -972,102 +969,122 @@ struct SortBy {
   const MX_tree_grid* shown;  // the grid showing the rows, its row map built before the sort
 };
 
-// The sort keys of the list's texts (LCMapStringW keeps no state between calls, so a long list
-// is keyed in parts on several threads) and their heads; sets the shared prefix's length and
-// the keys' table in `byKey`.
-void keyTexts(std::vector<KeyedRow>& keyed, std::deque<std::vector<unsigned char>>& buffers, bool parallel,
-              KeyedLess& byKey) {
-  const std::size_t least = parallel ? 1024 : keyed.size();
-  // The table's keys and the platform's are not comparable with each other: one text the table
-  // does not key ends the table's pass, and the whole list is keyed by the platform.
-  const LatinKeys& table = LatinKeys::get();
-  std::atomic<bool> platform{!table.usable()};
-  auto keyAll = [&](bool byTable) {
-    std::mutex buffersLock;
-    inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
-      std::vector<unsigned char>* buffer;
-      {
-        std::lock_guard<std::mutex> lock(buffersLock);
-        buffer = &buffers.emplace_back();
-      }
-      std::vector<std::size_t> at(end - begin);
-      buffer->reserve(24 * (end - begin));  // a short name's key: no regrowth for most lists
-      for (std::size_t k = begin; k < end; ++k) {
-        if (k + kAhead < end) prefetch(keyed[k + kAhead].value);
-        if (k + kAhead / 2 < end) prefetch(keyed[k + kAhead / 2].value->text.c_str());
-        at[k - begin] = buffer->size();
-        if (keyed[k].type != xls::Value::Text || keyed[k].value->text.IsEmpty()) continue;
-        const String& text = keyed[k].value->text;
-        if (!byTable) {
-          keyed[k].keyLength = appendSortKey(text, *buffer);
-          continue;
-        }
-        const std::size_t before = buffer->size();
-        if (platform.load(std::memory_order_relaxed) ||
-            table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()), *buffer, true) != LatinKeys::Keyed) {
-          platform = true;
-          return;
-        }
-        keyed[k].keyLength = static_cast<std::uint32_t>(buffer->size() - before);
-      }
-      for (std::size_t k = begin; k < end; ++k)
-        if (keyed[k].keyLength) keyed[k].key = buffer->data() + at[k - begin];
-    });
-  };
-  if (!platform) keyAll(true);
-  if (platform) {
-    buffers.clear();
-    for (KeyedRow& k : keyed) k.keyLength = 0;
-    keyAll(false);
-  } else {
-    byKey.firstLevel = &table;
-  }
-  // The prefix all keys share, and each key's head behind it, in the same parts.
-  const KeyedRow* first = nullptr;
-  for (const KeyedRow& k : keyed)
-    if (k.keyLength) {
-      first = &k;
-      break;
-    }
-  if (!first) return;
-  std::atomic<std::uint32_t> shared{first->keyLength};
-  inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
-    std::uint32_t mine = shared;
-    for (std::size_t k = begin; k < end; ++k) {
-      if (!keyed[k].keyLength) continue;
-      std::uint32_t i = 0;
-      const std::uint32_t most = std::min(mine, keyed[k].keyLength);
-      while (i < most && first->key[i] == keyed[k].key[i]) ++i;
-      mine = i;
-    }
-    for (std::uint32_t seen = shared; mine < seen && !shared.compare_exchange_weak(seen, mine);) {
-    }
-  });
-  const std::uint32_t common = shared;
-  inParallel(keyed.size(), least, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      KeyedRow& r = keyed[k];
-      if (!r.keyLength) continue;
-      std::uint64_t head = 0;
-      for (std::uint32_t i = common; i < common + 8; ++i) head = head << 8 | (i < r.keyLength ? r.key[i] : 0u);
-      r.head = head;
-    }
-  });
-  byKey.shared = common;
+// The slots of an open table of texts by their hashes: a power of two, at least twice the texts.
+std::size_t textSlots(std::size_t texts) {
+  std::size_t slots = 64;
+  while (slots < 2 * texts) slots *= 2;
+  return slots;
 }
+
+std::uint64_t textHash(const String& text) { return std::hash<std::u16string_view>()(std::u16string_view(text)); }
+
+// The distinct texts of one part of a list but the empty one, in their first rows' order, told
+// apart by their hashes (equal ones compared) and keyed as they come, by the Latin table or
+// where it does not key one by the platform (LCMapStringW keeps no state between calls, so the
+// parts are keyed on several threads); `global`: the index of each among the whole list's
+// distinct texts.
+struct PartTexts {
+  std::vector<TextKey> texts;
+  std::vector<std::uint64_t> hashes;
+  std::vector<std::uint32_t> global;
+  std::vector<unsigned char> keys;
+  std::vector<std::size_t> at;        // where each text's key starts in `keys`
+  std::vector<std::uint32_t> places;  // 1 + a text's index, by its hash; 0: free
+
+  // Sets a text row's `rank` to 0 for the empty text, else to 1 + the index of its text here.
+  void add(KeyedRow& r, std::size_t rows) {
+    const String& text = r.value->text;
+    if (text.IsEmpty()) {
+      r.rank = 0;
+      return;
+    }
+    if (places.empty()) places.assign(textSlots(rows), 0);
+    const std::size_t mask = places.size() - 1;
+    const std::uint64_t h = textHash(text);
+    for (std::size_t slot = static_cast<std::size_t>(h) & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t place = places[slot];
+      if (place && hashes[place - 1] == h && *texts[place - 1].text == text) {
+        r.rank = place;
+        return;
+      }
+      if (place) continue;
+      const LatinKeys& table = LatinKeys::get();
+      const std::size_t before = keys.size();
+      const bool byTable = table.usable() && table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()),
+                                                             keys) == LatinKeys::Keyed;
+      const std::uint32_t length =
+          byTable ? static_cast<std::uint32_t>(keys.size() - before) : appendSortKey(text, keys);
+      texts.push_back(TextKey{&text, nullptr, length, 0, byTable});
+      hashes.push_back(h);
+      at.push_back(before);
+      places[slot] = r.rank = static_cast<std::uint32_t>(texts.size());
+      return;
+    }
+  }
+  void finish() {
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i].key = keys.data() + at[i];
+    places = std::vector<std::uint32_t>();
+  }
+};
+
+// The parts' distinct texts joined, the first part's key of each kept.
+std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts) {
+  std::size_t total = 0;
+  for (const PartTexts& part : parts) total += part.texts.size();
+  std::vector<std::uint32_t> places(textSlots(total), 0);
+  const std::size_t mask = places.size() - 1;
+  std::vector<TextKey> texts;
+  std::vector<std::uint64_t> hashes;
+  texts.reserve(total);
+  hashes.reserve(total);
+  for (PartTexts& part : parts) {
+    part.global.resize(part.texts.size());
+    for (std::size_t i = 0; i < part.texts.size(); ++i) {
+      const std::uint64_t h = part.hashes[i];
+      for (std::size_t slot = static_cast<std::size_t>(h) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t place = places[slot];
+        if (place && hashes[place - 1] == h && *texts[place - 1].text == *part.texts[i].text) {
+          part.global[i] = place - 1;
+          break;
+        }
+        if (place) continue;
+        texts.push_back(part.texts[i]);
+        hashes.push_back(h);
+        places[slot] = static_cast<std::uint32_t>(texts.size());
+        part.global[i] = static_cast<std::uint32_t>(texts.size() - 1);
+        break;
+      }
+    }
+  }
+  return texts;
+}
+
+// The eight key bytes of a text from `at` on, big-endian, zeros past its end.
+std::uint64_t keyBytes(const TextKey& t, std::uint32_t at) {
+  std::uint64_t bytes = 0;
+  for (std::uint32_t i = at; i < at + 8; ++i) bytes = bytes << 8 | (i < t.keyLength ? t.key[i] : 0u);
+  return bytes;
+}
+
+// Texts in the order of their keys (made alike), and which have the key of the one before.
+struct KeyOrder {
+  std::vector<std::uint32_t> texts;
+  std::vector<char> same;
+};
 
 // std::stable_sort, a long list in parts sorted on several threads and then merged pairwise
 // (a merge keeps the first part's equal items first, so the order of equal keys stays).
-void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parallel) {
+template <class Item, class Less>
+void stableSort(std::vector<Item>& items, const Less& less, bool parallel) {
   constexpr std::size_t kLeast = 1024;
-  const std::size_t parts = parallel ? std::min(threadsToUse(), keyed.size() / kLeast) : 1;
+  const std::size_t parts = parallel ? std::min(threadsToUse(), items.size() / kLeast) : 1;
   if (parts <= 1) {
-    std::stable_sort(keyed.begin(), keyed.end(), less);
+    std::stable_sort(items.begin(), items.end(), less);
     return;
   }
   auto at = [&](std::size_t p) {
-    return keyed.begin() +
-           static_cast<std::ptrdiff_t>(std::min(keyed.size(), p * ((keyed.size() + parts - 1) / parts)));
+    return items.begin() +
+           static_cast<std::ptrdiff_t>(std::min(items.size(), p * ((items.size() + parts - 1) / parts)));
   };
   inParallel(parts, 1, [&](std::size_t begin, std::size_t end) {
     for (std::size_t p = begin; p < end; ++p) std::stable_sort(at(p), at(p + 1), less);
@@ -1082,6 +1099,147 @@ void stableSort(std::vector<KeyedRow>& keyed, const KeyedLess& less, bool parall
       }
     });
   }
+}
+
+// Sorts texts by their keys (made alike): by the eight key bytes behind the prefix all share,
+// those that tie by the next eight, and so on (most ties end at the first bytes, and the keys
+// are read once for each eight of them), keys that end among the eight before the longer ones
+// they begin, the shorter first. The first eight are sorted in parallel parts.
+KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
+  const std::size_t n = texts.size();
+  KeyOrder sorted;
+  sorted.texts.resize(n);
+  sorted.same.assign(n, 0);
+  if (n == 0) return sorted;
+  // The prefix all keys share.
+  std::uint32_t shared = texts[0].keyLength;
+  for (const TextKey& t : texts) {
+    std::uint32_t i = 0;
+    const std::uint32_t most = std::min(shared, t.keyLength);
+    while (i < most && texts[0].key[i] == t.key[i]) ++i;
+    shared = i;
+  }
+  struct Ref {
+    std::uint64_t bytes;
+    std::uint32_t text;
+  };
+  std::vector<Ref> refs(n);
+  inParallel(n, parallel ? 4096 : n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) refs[k] = Ref{keyBytes(texts[k], shared), static_cast<std::uint32_t>(k)};
+  });
+  auto byBytes = [](const Ref& a, const Ref& b) { return a.bytes < b.bytes; };
+  stableSort(refs, byBytes, parallel);
+  struct Range {
+    std::size_t begin, end;
+    std::uint32_t at;  // where the bytes the range ties by begin
+  };
+  std::vector<Range> ties{{0, n, shared}};
+  while (!ties.empty()) {
+    const Range range = ties.back();
+    ties.pop_back();
+    for (std::size_t i = range.begin; i < range.end;) {
+      std::size_t j = i + 1;
+      while (j < range.end && refs[j].bytes == refs[i].bytes) ++j;
+      if (j - i > 1) {
+        // Keys ending among these bytes first, by length (equal lengths: equal keys), then the
+        // longer ones by the next bytes.
+        const std::uint32_t next = range.at + 8;
+        const auto from = refs.begin() + static_cast<std::ptrdiff_t>(i), to = refs.begin() + static_cast<std::ptrdiff_t>(j);
+        const auto longer = std::partition(from, to, [&](const Ref& r) { return texts[r.text].keyLength <= next; });
+        std::sort(from, longer, [&](const Ref& a, const Ref& b) { return texts[a.text].keyLength < texts[b.text].keyLength; });
+        for (auto r = from + 1; r < longer; ++r)
+          sorted.same[static_cast<std::size_t>(r - refs.begin())] = texts[r->text].keyLength == texts[(r - 1)->text].keyLength;
+        if (to - longer > 1) {
+          for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
+          std::sort(longer, to, byBytes);
+          ties.push_back(Range{static_cast<std::size_t>(longer - refs.begin()), j, next});
+        }
+      }
+      i = j;
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) sorted.texts[k] = refs[k].text;
+  return sorted;
+}
+
+// Gives each text row the rank of its text (the rows in parts of `partSize`, their texts in
+// `parts`): the table's keys and the platform's sorted apart, the two orders merged by
+// compareText (each text the platform keyed placed among the table's by a search from the last
+// one's place), equal texts one rank. Answers the number of ranks (the empty text's among them)
+// when every row has one, else 0: rows of other values, and of a text no key was made for, keep
+// kNoRank.
+std::uint32_t rankTexts(std::vector<KeyedRow>& keyed, std::vector<PartTexts>& parts, std::size_t partSize,
+                        bool parallel) {
+  std::vector<TextKey> texts = joinTexts(parts);
+  std::vector<TextKey> byTable, byPlatform;
+  byTable.reserve(texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    TextKey& t = texts[k];
+    t.rank = static_cast<std::uint32_t>(k);  // its index, for now
+    if (t.keyLength) (t.byTable ? byTable : byPlatform).push_back(t);
+  }
+  const KeyOrder tableOrder = sortByKeys(byTable, parallel), platformOrder = sortByKeys(byPlatform, parallel);
+  std::vector<std::uint32_t> rankOf(texts.size(), kNoRank);
+  std::uint32_t ranks = 1;  // the empty text's
+  const TextKey* last = nullptr;
+  auto give = [&](const TextKey& t, bool same) {
+    if (!same) ++ranks;
+    rankOf[t.rank] = ranks - 1;
+    last = &t;
+  };
+  auto order = [](const TextKey& a, const TextKey& b) { return compareText(*a.text, *b.text); };
+  auto table = [&](std::size_t k) -> const TextKey& { return byTable[tableOrder.texts[k]]; };
+  // A text of the table's given a rank just after the one before it in their order is of its
+  // rank when their keys are equal; after one of the platform's, it is after that one.
+  auto giveTable = [&](std::size_t k) { give(table(k), k > 0 && last == &table(k - 1) && tableOrder.same[k]); };
+  std::size_t next = 0;  // the first of the table's texts not given a rank
+  for (std::size_t q = 0; q < byPlatform.size(); ++q) {
+    const TextKey& p = byPlatform[platformOrder.texts[q]];
+    // The table's texts up to p: the first one after it found by steps doubling from `next`,
+    // then halving.
+    std::size_t low = next, high = next;
+    for (std::size_t step = 1; high < byTable.size() && order(table(high), p) <= 0; step *= 2) {
+      low = high + 1;
+      high = low + step;
+    }
+    high = std::min(high, byTable.size());
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (order(table(middle), p) <= 0)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    for (; next < low; ++next) giveTable(next);
+    const bool afterPlatform = q > 0 && last == &byPlatform[platformOrder.texts[q - 1]];
+    give(p, last && (afterPlatform ? platformOrder.same[q] != 0 : order(*last, p) == 0));
+  }
+  for (; next < byTable.size(); ++next) giveTable(next);
+  std::atomic<bool> all{true};
+  inParallel(parts.size(), 1, [&](std::size_t first, std::size_t last) {
+    bool mine = true;
+    for (std::size_t p = first; p < last; ++p) {
+      const std::vector<std::uint32_t>& global = parts[p].global;
+      for (std::size_t k = p * partSize, end = std::min(keyed.size(), k + partSize); k < end; ++k) {
+        KeyedRow& r = keyed[k];
+        if (r.type == xls::Value::Text && r.rank != 0) r.rank = rankOf[global[r.rank - 1]];
+        mine = mine && r.rank != kNoRank;
+      }
+    }
+    if (!mine) all = false;
+  });
+  return all ? ranks : 0;
+}
+
+// Rows that all have a rank, in a stable counting sort by it.
+void sortByRank(std::vector<KeyedRow>& keyed, std::uint32_t ranks, bool descending) {
+  std::vector<std::size_t> start(std::size_t{ranks} + 1, 0);
+  auto place = [&](const KeyedRow& r) { return descending ? ranks - 1 - r.rank : r.rank; };
+  for (const KeyedRow& r : keyed) ++start[place(r) + 1];
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<KeyedRow> sorted(keyed.size());
+  for (const KeyedRow& r : keyed) sorted[start[place(r)]++] = r;
+  keyed.swap(sorted);
 }
 
 // The children of a row but its summary and spacer rows, in the chain's order. Each step of the
@@ -1127,39 +1285,55 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
   SortedChildren sorted{childRows(row, by.shown)};
   std::vector<xls::Row*>& order = sorted.order;
   std::vector<KeyedRow> keyed(order.size());
-  const std::size_t least = by.parallel ? 1024 : order.size();
   const auto i = static_cast<std::size_t>(by.column);
   auto valueOf = [&](const xls::Row* c) -> const xls::Value& {
     return by.column >= 0 && i < c->cells.size() ? c->cells[i].value : c->summary.value;
   };
+  // The keys read in parts on several threads, each part's distinct texts keyed as they come.
+  const std::size_t n = order.size();
+  const std::size_t count = by.parallel ? std::clamp<std::size_t>(n / 4096, 1, threadsToUse() * 4) : 1;
+  const std::size_t partSize = (n + count - 1) / count;
+  std::vector<PartTexts> parts(count);
   std::atomic<bool> texts{false};
-  inParallel(order.size(), least, [&](std::size_t begin, std::size_t end) {
+  inParallel(count, 1, [&](std::size_t first, std::size_t last) {
     bool mine = false;
-    for (std::size_t k = begin; k < end; ++k) {
-      if (k + kAhead < end) prefetch(&order[k + kAhead]->cells);
-      if (k + kAhead / 2 < end) prefetch(&valueOf(order[k + kAhead / 2]));
-      const xls::Value& v = valueOf(order[k]);
-      keyed[k] = KeyedRow{order[k], &v, v.number, v.type, 0, nullptr, 0};
-      mine = mine || v.type == xls::Value::Text;
+    for (std::size_t p = first; p < last; ++p) {
+      const std::size_t begin = p * partSize, end = std::min(n, begin + partSize);
+      for (std::size_t k = begin; k < end; ++k) {
+        // Each step's address is read from memory the step before asked for.
+        if (k + 2 * kAhead < end) prefetch(&order[k + 2 * kAhead]->cells);
+        if (k + kAhead < end) prefetch(&valueOf(order[k + kAhead]));
+        if (k + kAhead / 2 < end) prefetch(valueOf(order[k + kAhead / 2]).text.c_str());
+        const xls::Value& v = valueOf(order[k]);
+        keyed[k] = KeyedRow{order[k], &v, v.number, v.type, kNoRank};
+        if (v.type == xls::Value::Text && n > 1) {
+          parts[p].add(keyed[k], end - begin);
+          mine = true;
+        }
+      }
+      parts[p].finish();
     }
     if (mine) texts = true;
   });
-  std::deque<std::vector<unsigned char>> buffers;
-  KeyedLess byKey;
-  byKey.descending = by.descending;
-  if (texts && keyed.size() > 1) keyTexts(keyed, buffers, by.parallel, byKey);
-  stableSort(keyed, byKey, by.parallel);
+  const std::uint32_t ranks = texts ? rankTexts(keyed, parts, partSize, by.parallel) : 0;
+  if (ranks) {
+    sortByRank(keyed, ranks, by.descending);
+  } else {
+    KeyedLess byKey;
+    byKey.descending = by.descending;
+    stableSort(keyed, byKey, by.parallel);
+  }
   for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].row;
   sorted.children = order.size();
   for (xls::Row* extra : {row.summaryRow, row.spacerRow})
     if (extra && extra->parent == &row) order.push_back(extra);
-  const std::size_t n = order.size();
-  for (std::size_t k = sorted.children; k < n; ++k) {
+  const std::size_t linked = order.size();
+  for (std::size_t k = sorted.children; k < linked; ++k) {
     order[k]->prevSibling = k > 0 ? order[k - 1] : nullptr;
-    order[k]->nextSibling = k + 1 < n ? order[k + 1] : nullptr;
+    order[k]->nextSibling = k + 1 < linked ? order[k + 1] : nullptr;
   }
-  row.firstChild = n ? order.front() : nullptr;
-  row.lastChild = n ? order.back() : nullptr;
+  row.firstChild = linked ? order.front() : nullptr;
+  row.lastChild = linked ? order.back() : nullptr;
   return sorted;
 }
 

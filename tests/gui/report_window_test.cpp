@@ -581,6 +581,53 @@ TEST_F(ReportWindow, LocalNamesWithALetterBeyondTheLatinKeysSortInTheComparisons
   expectTheNamesSortBothWays(localNames(parts));
 }
 
+// Names of Greek, Russian, Ukrainian, Romanian and Czech models with typographic quotes,
+// apostrophes and dashes (keyed by the Latin table), and among them a few it does not key (a
+// Chinese name, a Greek letter with two accents, a Cyrillic letter and its accent apart, an
+// ellipsis; the platform keys these, one by one), sort in the comparisons' order both ways.
+TEST_F(ReportWindow, NamesInEveryScriptWithTypographicPunctuationSortInTheComparisonsOrder) {
+  std::vector<const char*> parts = {
+      "\u0421\u0442\u0435\u043d\u0430", "\u0441\u0442\u0435\u043d\u0430", "\u0439", "\u0418", "\u0438",
+      "\u0451", "\u0435", "\u0401", "\u0457", "\u0491", "\u0433", "\u03a4\u03bf\u03af\u03c7\u03bf\u03c2",
+      "\u03c4\u03bf\u03b9\u03c7\u03bf\u03c3", "\u03ac", "\u03b1", "\u0386", "\u03c2", "\u03c3", "\u03ca",
+      "\u2019", "'", "\u2018", "\u201e", "\u201c", "\\\"", "\u2013", "\u2014", "-", "\u0219", "\u015f", "s",
+      "\u021b", "t", "\u0103", "a", "\u0159", "\u00ed", " ", "1", "10", "\u20ac"};
+  for (const char* beyond : {"\u4e2d\u6587", "\u0390", "\u0438\u0306", "\u2026"}) parts.push_back(beyond);
+  expectTheNamesSortBothWays(localNames(parts));
+}
+
+// 3000 objects of one entity, object i named name(i).
+std::string objectsNamed(const std::function<std::string(int)>& name) {
+  std::string objs;
+  for (int i = 0; i < 3000; ++i)
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) +
+            ", \"entity\": \"IfcWall\", \"name\": \"" + name(i) + "\"}";
+  return objs;
+}
+
+// Columns of few values, short or of about 40 characters, repeated over a long list (some equal
+// for the comparison though not alike: a soft hyphen it ignores, an accent told apart only at
+// the second level), and 500 values sharing a long beginning: their rows sort in the
+// comparisons' order both ways, the equal ones in the builder's order.
+TEST_F(ReportWindow, FiveShortValuesRepeatedSortInTheComparisonsOrder) {
+  static const char* const values[] = {"REI 30", "REI 60", "rei 60", "REI 120", "REI 6\u00ad0"};
+  expectTheNamesSortBothWays(objectsNamed([](int i) { return values[(i * 7 + i / 5) % 5]; }));
+}
+
+TEST_F(ReportWindow, FiveLongValuesRepeatedSortInTheComparisonsOrder) {
+  static const char* const values[] = {
+      "Cast-in-place reinforced concrete C30/37", "Calcium silicate masonry, thin-bed mortar",
+      "Cast-in-place reinforced concrete C30/37, exposed", "Cast-in-place reinforced concr\u00e9te C30/37",
+      "Cast-in-place reinforced con\u00adcrete C30/37"};
+  expectTheNamesSortBothWays(objectsNamed([](int i) { return values[(i * 7 + i / 5) % 5]; }));
+}
+
+TEST_F(ReportWindow, FiveHundredLongValuesRepeatedSortInTheComparisonsOrder) {
+  expectTheNamesSortBothWays(objectsNamed([](int i) {
+    return "Precast hollow-core slab, span class " + std::to_string((i * 7) % 500) + (i % 3 ? "" : " A");
+  }));
+}
+
 // A sort column that no longer exists after a change of the definition is dropped: the rows
 // come in the builder's order and no header shows a sort mark.
 TEST_F(ReportWindow, ASortColumnThatIsGoneIsDropped) {

@@ -34,8 +34,8 @@ LatinKeys::Result keyOf(const std::u16string& t, std::vector<unsigned char>& key
 }
 
 // Texts of up to seven characters drawn from Latin-1 and Latin Extended-A (letters of both cases,
-// signs), combining marks, digits, blanks, punctuation and ignored characters, some behind a
-// shared beginning: sorted by their keys, each compares with the next as CompareStringW does
+// signs), combining marks, digits, blanks, punctuation and ignored characters, typographic
+// dashes and quotes, Romanian, Greek and Cyrillic letters, some behind a shared beginning: sorted by their keys, each compares with the next as CompareStringW does
 // (so all of them are in its order), and so do pairs drawn at random, by their full keys and by
 // their first levels where these differ.
 TEST(LatinKeys, OrderGeneratedTextsAsTheComparisonDoes) {
@@ -45,9 +45,21 @@ TEST(LatinKeys, OrderGeneratedTextsAsTheComparisonDoes) {
     if (c < 0x7F || c >= 0xA0) pool += c;
   pool += u"\u0300\u0301\u0302\u0308\u030A\u030C\u0327\u0328\u0335\u0338\x01\x7F\u00AD\t";
   pool += u"aeiosnlzcAESZ0123456789 -.";  // the common ones more often
+  pool += u"\u2010\u2011\u2013\u2014\u2018\u2019\u201a\u201c\u201d\u201e\u2022\u2026\u20ac\u0326\u0218\u0219\u021a\u021b";
+  for (char16_t c = 0x0386; c <= 0x03ce; c += 3) pool += c;
+  for (char16_t c = 0x0400; c <= 0x045f; c += 3) pool += c;
+  pool += u"\u0439\u0438\u0306\u0451\u0435\u03ac\u03b1\u03c2\u03c3\u0491";
   std::uint32_t seed = 5;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
-  const char16_t* const starts[] = {u"", u"", u"Au\u00dfenwand ", u"\u015aciana ", u"Mur ext\u00e9rieur ", u"sS"};
+  const char16_t* const starts[] = {u"",
+                                    u"",
+                                    u"Au\u00dfenwand ",
+                                    u"\u015aciana ",
+                                    u"Mur ext\u00e9rieur ",
+                                    u"sS",
+                                    u"\u0421\u0442\u0435\u043d\u0430 ",
+                                    u"\u03a4\u03bf\u03af\u03c7\u03bf\u03c2 ",
+                                    u"O\u2019Brien \u2013 "};
   std::vector<std::u16string> texts;
   for (int i = 0; i < 20000; ++i) {
     std::u16string t = starts[next() % std::size(starts)];
@@ -98,9 +110,11 @@ TEST(LatinKeys, OrderGeneratedTextsAsTheComparisonDoes) {
   }
 }
 
-// What the table does not key is left to the platform, with nothing appended: characters beyond
-// it, letters it does not cover, "l·" (sorting as one), marks out of their canonical order (a
-// comparison may reorder them first) and NUL.
+// The table keys typographic dashes, quotes and apostrophes, Romanian, Greek and Cyrillic names;
+// what it does not key is left to the platform, with nothing appended: characters beyond it,
+// letters it does not cover, "l·" (sorting as one), marks out of their canonical order (a
+// comparison may reorder them first), a mark behind a Greek or Cyrillic letter (the two may
+// sort as a letter of their own) and NUL.
 TEST(LatinKeys, LeaveWhatTheyDoNotKeyToThePlatform) {
   ASSERT_TRUE(LatinKeys::get().usable());
   const struct {
@@ -117,7 +131,18 @@ TEST(LatinKeys, LeaveWhatTheyDoNotKeyToThePlatform) {
       {u"\u0133", LatinKeys::NotKeyed},
       {u"\u017f", LatinKeys::NotKeyed},
       {u"\u01fa", LatinKeys::NotKeyed},
-      {u"\u03a9", LatinKeys::NotKeyed},
+      {u"\u03a9", LatinKeys::Keyed},
+      {u"O\u2019Brien\u2019s \u2018room\u2019 \u2013 level \u2014 1", LatinKeys::Keyed},
+      {u"\u201eS\u00fcd\u201c \u201cnorth\u201d \u00abest\u00bb 5 \u20ac", LatinKeys::Keyed},
+      {u"Fa\u021bad\u0103, u\u0219\u0103, \u0218, \u021a, s\u0326", LatinKeys::Keyed},
+      {u"\u0421\u0442\u0435\u043d\u0430 \u043d\u0430\u0440\u0443\u0436\u043d\u0430\u044f, \u0439, \u0451, \u0457",
+       LatinKeys::Keyed},
+      {u"\u03a4\u03bf\u03af\u03c7\u03bf\u03c2 \u03b5\u03be\u03c9\u03c4\u03b5\u03c1\u03b9\u03ba\u03cc\u03c2, \u03ca",
+       LatinKeys::Keyed},
+      {u"\u0438\u0306", LatinKeys::NotKeyed},
+      {u"\u03b1\u0301", LatinKeys::NotKeyed},
+      {u"\u0390", LatinKeys::NotKeyed},
+      {u"\u4e2d\u6587", LatinKeys::NotKeyed},
       {u"\U0001F9F1", LatinKeys::NotKeyed},
       {std::u16string(u"a\0b", 3), LatinKeys::NotKeyed},
       {u"Aussenwand", LatinKeys::Keyed},
