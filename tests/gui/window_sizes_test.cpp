@@ -146,16 +146,17 @@ class WindowSizes : public ModelTest {
 
 // The texts, and the viewer's theme the window opens in (0 light, 1 blue, 2 dark).
 struct TextCase {
-  bool doubled;
+  int times;
   int theme;
   const char* name;
 };
-const TextCase kTexts[] = {{false, 0, "shipped_light"}, {true, 0, "doubled_light"}, {true, 1, "doubled_blue"},
-                          {true, 2, "doubled_dark"}};
+const TextCase kTexts[] = {{1, 0, "shipped_light"}, {2, 0, "doubled_light"}, {2, 1, "doubled_blue"},
+                          {2, 2, "doubled_dark"},   {3, 0, "tripled_light"}, {3, 1, "tripled_blue"},
+                          {3, 2, "tripled_dark"}};
 
 TEST_F(WindowSizes, ThePropertyChooserKeepsItsButtonsAndToggles) {
   for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     for (gui::ChooserMode mode : {gui::AddColumns, gui::ChangePropertySet}) {
       exporter::Property p;
@@ -183,7 +184,7 @@ TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
   values.key = u"Width";
   predicate::Selector selector;
   for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     const std::string what = std::string("gradient_editor_") + t.name;
     vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
@@ -197,11 +198,11 @@ TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
 TEST_F(WindowSizes, TheReportWindowsPagesFitItsSmallestWidth) {
   plugin.settings->panelOptionsVisible = true;
   for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     TformExport* w = report();
     // Its designed size holds the shipped texts, so it opens at that size.
-    if (!t.doubled) {
+    if (t.times == 1) {
       EXPECT_EQ(w->ClientWidth, 658) << t.name;
     }
     w->pageControl->ActivePage = w->sheetColumns;
@@ -263,7 +264,7 @@ TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
     plugin.dataSheet.rows.push_back(r);
   }
   for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     std::unique_ptr<TFormManualAdd, TObjectFree> form(
         Construct<TFormManualAdd>(&plugin, &plugin.dataSheet, &plugin.moravelMap));
@@ -279,20 +280,25 @@ TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
 }
 
 // At the smallest height with the options panel hidden, Options shows the panel and the window
-// grows to hold the whole options page.
+// grows to hold the whole options page; from the bottom of the work area it grows upwards.
 TEST_F(WindowSizes, TheReportWindowGrowsWithTheOptionsPanel) {
+  const TRect work = Screen->WorkAreaRect;
   plugin.settings->panelOptionsVisible = false;
   for (const TextCase& t : {kTexts[0], kTexts[3]}) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     TformExport* w = report();
     w->pageControl->ActivePage = w->sheetPreview;
     vclsim::processMessages();
     atSmallest(w, std::string("report_preview_options_hidden_") + t.name);
     ASSERT_FALSE(w->preview->panelOptions->Visible);
+    w->Top = work.Bottom - w->Height;
+    const int height = w->Height;
     vclsim::click(w->preview->buttonOptions, 5, 5);
     vclsim::processMessages();
     ASSERT_TRUE(w->preview->panelOptions->Visible) << t.name;
+    EXPECT_GT(w->Height, height) << t.name;
+    EXPECT_LE(w->Top + w->Height, work.Bottom) << t.name << ": the grown window stays on the work area";
     gui::TformPreview* p = w->preview;
     EXPECT_LE(p->buttonSaveToFile->Top + p->buttonSaveToFile->Height, p->buttonSaveToFile->Parent->ClientHeight)
         << t.name << ": Save to file whole";
