@@ -286,6 +286,9 @@ void TformGradient::layoutPanels() {
   constexpr int kMargin = 8, kGap = 4;
   comboType->Left = labelGradientType->Left + labelGradientType->Width + kGap;
   const int typeRow = comboType->Left + comboType->Width + kMargin;
+  // OK and Cancel as wide as their captions, both within the work area's width.
+  const int room = (TRect(Screen->WorkAreaRect).Width() - (Width - ClientWidth) - kMargin - 6 - 7) / 2;
+  for (TButton* b : {buttonOk, buttonCancel}) fitCaptionWidth(b, kButtonPadding, kLeastButton, room);
   buttonCancel->Left = panelBottom->ClientWidth - 7 - buttonCancel->Width;
   buttonOk->Left = buttonCancel->Left - 6 - buttonOk->Width;
   for (TButton* b : {buttonOk, buttonCancel}) b->Anchors = TAnchors{akTop, akRight};

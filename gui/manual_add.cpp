@@ -100,6 +100,11 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
 
   buttonOk->Caption = translate(plugin, "text.OK");
   buttonCancel->Caption = translate(plugin, "text.Cancel");
+  // OK and Cancel as wide as their captions, beside the grid's least width on the work area.
+  const int room = (TRect(Screen->WorkAreaRect).Width() - (Width - ClientWidth) - kLeastGridWidth - 25) / 2;
+  for (TButton* b : {buttonOk, buttonCancel}) fitCaptionWidth(b, kButtonPadding, kLeastButton, room);
+  buttonCancel->Left = buttonOk->Left + buttonOk->Width + 8;
+  panelButtons->Width = buttonCancel->Left + buttonCancel->Width + 9;
   gridManualAdd->UpdateView();
 }
 

@@ -444,6 +444,10 @@ void TformPropertyChoose::layoutPanels() {
   const int toggles = panelFilter->ClientWidth - kMargin - right;
   editFilter->SetBounds(editLeft, editFilter->Top, std::max(kLeastEdit, right - 4 - editLeft), editFilter->Height);
   editFilter->Anchors = TAnchors{akLeft, akTop, akRight};
+  // OK and Cancel as wide as their captions, the bottom row within the work area's width.
+  const int beside = checkShowAvailable->Left + checkShowAvailable->Width + 3 * kMargin;
+  const int room = (TRect(Screen->WorkAreaRect).Width() - (Width - ClientWidth) - beside) / 2;
+  for (TButton* b : {buttonOk, buttonCancel}) fitCaptionWidth(b, kButtonPadding, kLeastButton, room);
   buttonCancel->Left = panelBottom->ClientWidth - kMargin - buttonCancel->Width;
   buttonOk->Left = buttonCancel->Left - kMargin - buttonOk->Width;
   for (TButton* b : {buttonOk, buttonCancel}) b->Anchors = TAnchors{akTop, akRight};

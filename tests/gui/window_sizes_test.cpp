@@ -18,6 +18,8 @@
 
 #include "common/base/window_config.h"
 #include "common/controls/grid_export.h"
+#include "common/controls/buttons.h"
+#include "common/controls/form_bases.h"
 #include "common/controls/message_dialog.h"
 #include "gui/gradient_editor.h"
 #include "gui/manual_add.h"
@@ -64,6 +66,38 @@ void expectLaidOut(TWinControl* parent, const std::string& where) {
 }
 
 int gapToTheRight(TControl* c) { return c->Parent->ClientWidth - (c->Left + c->Width); }
+
+// Every shown button and check box below the parent holds its caption whole, or shows it ending
+// in "…" with the whole text as its hint.
+void expectCaptionsWhole(TWinControl* parent, const std::string& where) {
+  for (int i = 0; i < parent->ControlCount; ++i) {
+    TControl* c = parent->GetControl(i);
+    if (!c->Visible) continue;
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && !dynamic_cast<TCustomGrid*>(w)) expectCaptionsWhole(w, where);
+    int room = -1;
+    auto* speed = dynamic_cast<MX_custom_button*>(c);
+    if (dynamic_cast<TButton*>(c)) room = c->Width - 8;
+    else if (dynamic_cast<TCheckBox*>(c)) room = c->Width - 17;
+    else if (speed && speed->hasCaption()) room = speed->captionRect().Width();
+    if (room < 0) continue;
+    const std::u16string caption = String(c->Caption).str();
+    if (caption.empty()) continue;
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    measure.Canvas->Font = c->Font;
+    const int width = measure.Canvas->TextWidth(String(caption));
+    if (width <= room) continue;
+    // Cut: the platform's buttons end it in an ellipsis where the caption says so, the library's
+    // tool buttons when they draw it; either way the hint holds it whole.
+    const std::u16string hint = String(c->Hint).str();
+    const bool whole = speed ? hint == caption
+                             : caption.back() == u'\u2026' && c->ShowHint && hint.size() >= caption.size() &&
+                                   hint.compare(0, caption.size() - 1, caption, 0, caption.size() - 1) == 0;
+    EXPECT_TRUE(whole)
+        << where << ": " << nameOf(c) << " cuts \"" << AnsiString(c->Caption.get()).c_str() << "\" (" << width
+        << " px in " << room << ")";
+  }
+}
 
 class WindowSizes : public ModelTest {
  protected:
@@ -131,6 +165,7 @@ class WindowSizes : public ModelTest {
     EXPECT_EQ(form->Height, form->Constraints->MinHeight.get()) << what;
     EXPECT_TRUE(vclsim::writePng(form, std::string(CARBONET_PICTURES) + "/smallest_" + what + ".png"));
     expectLaidOut(form, what);
+    expectCaptionsWhole(form, what);
     for (std::size_t i = 0; i < atTheRight.size(); ++i)
       EXPECT_EQ(gapToTheRight(atTheRight[i]), gaps[i]) << what << ": " << nameOf(atTheRight[i]) << " follows the edge";
   }
