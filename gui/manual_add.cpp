@@ -132,9 +132,15 @@ void TFormManualAdd::initGrid() {
     else if (need > grid->getColWidths(col)) grid->set_width(id, need);
   }
   grid->UpdateView();
-  // OK and Cancel whole, beside room for the first columns, above the header and a few rows.
-  const int rows = grid->RowHeights[0] + kLeastRows * grid->DefaultRowHeight + 4;
-  setMinimumSize(panelButtons->Width + kLeastGridWidth + Width - ClientWidth,
+  // OK and Cancel whole, beside room for the first columns, above the header and a few rows, and
+  // the horizontal scroll bar below them when the columns are wider than the grid at that width.
+  const int leastWidth = panelButtons->Width + kLeastGridWidth;
+  int columnsWidth = 0;
+  for (int col = 0; col < grid->ColCount; ++col) columnsWidth += grid->getColWidths(col);
+  const int bar = columnsWidth > leastWidth - GetSystemMetrics(SM_CXVSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  const int lines = (kLeastRows + 1) * grid->GridLineWidth;
+  const int rows = grid->RowHeights[0] + kLeastRows * grid->DefaultRowHeight + lines + 4 + bar;
+  setMinimumSize(leastWidth + Width - ClientWidth,
                  panelBottom->Height + panelLine->Height + rows + Height - ClientHeight);
 }
 

@@ -1103,6 +1103,11 @@ void TCustomGrid::paintScrollBars(HDC dc) {
     c.Brush->Color = clBtnShadow;
     c.FillRect(TRect(thumbLeft, bar.Top + 2, std::min(bar.Right, thumbLeft + thumbW), bar.Bottom - 2));
   }
+  // The corner between the two bars, in the tracks' colour: no cell shows through it.
+  if (vertBar_ && horzBar_) {
+    c.Brush->Color = clBtnFace;
+    c.FillRect(TRect(width_ - inset - sbw, height_ - inset - sbh, width_ - inset, height_ - inset));
+  }
   c.Handle = nullptr;
 }
 

@@ -288,8 +288,9 @@ TEST_F(WindowSizes, TheColumnsPageKeepsTheNameColumnsWidthsAndScrolls) {
   FreeAndNil(plugin.reportWindow);
 }
 
-// The manual attribution dialog at its smallest: OK and Cancel whole and the header with a few
-// reference rows above them, in every theme and with doubled texts.
+// The manual attribution dialog at its smallest: OK and Cancel whole and the header with four
+// reference rows above them and the horizontal scroll bar, in every theme and with doubled texts;
+// no row's text shows in the corner between the two bars.
 TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
   for (int i = 0; i < 20; ++i) {
     DataRow r;
@@ -307,7 +308,18 @@ TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
     vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* f) {
       atSmallest(f, what, {f->buttonCancel});
       EXPECT_GE(f->buttonOk->Left, 0) << what;
-      EXPECT_GE(f->gridManualAdd->VisibleRowCount, 3) << what << ": rows shown below the header";
+      MX_tree_grid* grid = f->gridManualAdd;
+      EXPECT_GE(grid->VisibleRowCount, 4) << what << ": rows shown below the header";
+      ASSERT_TRUE(grid->HorzScrollBarVisible()) << what;
+      TBitmap picture;
+      vclsim::paintToBitmap(grid, &picture);
+      const int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+      const TColor ground = static_cast<TColor>(ColorToRGB(clBtnFace) & 0xFFFFFF);
+      int others = 0;
+      for (int y = picture.Height - sbh; y < picture.Height; ++y)
+        for (int x = picture.Width - sbw; x < picture.Width; ++x)
+          if ((static_cast<TColor>(picture.Canvas->Pixels[x][y]) & 0xFFFFFF) != ground) ++others;
+      EXPECT_EQ(others, 0) << what << ": the corner between the bars is the bars' ground";
       f->ModalResult = mrCancel;
     });
     EXPECT_FALSE(form->assignDataToObjects({}, true));
