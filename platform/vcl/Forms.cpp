@@ -264,7 +264,23 @@ void TCustomForm::scrollMessage(TControlScrollBar& bar, int code) {
   }
 }
 
-// A light track and a darker thumb beside the client, as the grids draw theirs.
+void TCustomForm::ScrollInView(TControl* AControl) {
+  if (!AControl || !AControl->parent_ || !ContainsControl(AControl)) return;
+  const TPoint at = AControl->parent_->GetClientOrigin(), origin = GetClientOrigin();
+  TRect r(at.X + AControl->left_ - origin.X, at.Y + AControl->top_ - origin.Y, 0, 0);
+  r.Right = r.Left + AControl->width_;
+  r.Bottom = r.Top + AControl->height_;
+  const TRect c = GetClientRect();
+  int x = horzScrollBar_.position_, y = vertScrollBar_.position_;
+  if (r.Left < 0) x += r.Left;
+  else if (r.Right > c.Width()) x += std::min(r.Right, r.Left + c.Width()) - c.Width();
+  if (r.Top < 0) y += r.Top;
+  else if (r.Bottom > c.Height()) y += std::min(r.Bottom, r.Top + c.Height()) - c.Height();
+  scrollTo(x, y);
+}
+
+// A track and a thumb beside the client, as the grids draw theirs: the platform's light track and
+// darker thumb, or a track of the bar's colour with a thumb that stands out from it.
 void TCustomForm::paintScrollBars(HDC dc, int x, int y) {
   bool horz, vert;
   scrollBarsShown(horz, vert);
@@ -460,6 +476,9 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
       entering->Perform(CM_ENTER, 0, 0);
       if (focusCount_ != count) return done(false);
     }
+    // Each scrolling form that holds the control brings it into view, the innermost first.
+    for (TWinControl* p = Control->parent_; p; p = p->parent_)
+      if (auto* f = dynamic_cast<TCustomForm*>(p)) f->ScrollInView(Control);
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
   }
   return done(true);

@@ -86,8 +86,12 @@ class TCustomForm : public TWinControl {
   TControlScrollBar* GetVertScrollBar() { return &vertScrollBar_; }
   Property<&TCustomForm::GetHorzScrollBar> HorzScrollBar{this};
   Property<&TCustomForm::GetVertScrollBar> VertScrollBar{this};
-  // Draws the shown scroll bars beside the client, whose top left is at x, y on the DC.
+  // Draws the shown scroll bars beside the client, whose top left is at x, y on the DC, and the
+  // corner between two of them.
   void paintScrollBars(HDC DC, int x, int y);
+  // Scrolls the form so that the control, one of its children, is in view: all of it when it
+  // fits the client, else its top left.
+  void ScrollInView(TControl* AControl);
   Property<&TCustomForm::GetActiveControl, &TCustomForm::SetActiveControl> ActiveControl{this};
   Property<&TCustomForm::GetModalResult, &TCustomForm::SetModalResult> ModalResult{this};
   Property<&TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle> BorderStyle{this};

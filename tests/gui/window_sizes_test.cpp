@@ -495,6 +495,23 @@ TEST_F(WindowSizes, EveryWindowOpensOnTheWorkAreaFromAnyRememberedPlacement) {
         if (r.Width() <= client.Width() && r.Height() <= client.Height())
           EXPECT_TRUE(r.Right <= client.Right && r.Bottom <= client.Bottom) << what << " whole";
       }
+      // A control out of view that takes the focus scrolls into view, as the keyboard reaches it.
+      w->Perform(WM_VSCROLL, SB_TOP, 0);
+      w->Perform(WM_HSCROLL, SB_TOP, 0);
+      TWinControl* far = nullptr;
+      for (TControl* c : controls) {
+        auto* wc = dynamic_cast<TWinControl*>(c);
+        const TRect at = clientOf(c);
+        if (wc && wc->CanFocus() && !dynamic_cast<TCustomForm*>(wc) && !TRect(w->ClientRect).Contains(TPoint(at.Left, at.Top)))
+          far = wc;
+      }
+      ASSERT_TRUE(far) << where;
+      far->SetFocus();
+      const TRect r = clientOf(far), client = w->ClientRect;
+      EXPECT_TRUE(client.Contains(TPoint(r.Left, r.Top))) << where << ", " << AnsiString(far->Name.get()).c_str()
+                                                          << " focused at " << r.Left << "," << r.Top;
+      if (r.Width() <= client.Width() && r.Height() <= client.Height())
+        EXPECT_TRUE(r.Right <= client.Right && r.Bottom <= client.Bottom) << where << " focused control whole";
     }
     // The bars and the wheel move the controls by what they scroll.
     w->Perform(WM_HSCROLL, SB_TOP, 0);
