@@ -366,6 +366,8 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   grid->Parent = this;
   grid->Align = alClient;
   grid->setPopupMenu(0, popupGrid);
+  // Tab goes from the filter to the list under it, then to the bottom row.
+  grid->TabOrder = panelFilter->TabOrder + 1;
 
   if (exporter) exporter->collectAvailableProperties();
   translateAll();
@@ -693,6 +695,11 @@ void TformPropertyChoose::gridKeyPress(char16_t& key) {
     accept();
   } else if (key == u' ' && grid->get_col_id(grid->Col) == colCheck) {
     return;
+  } else if (key == u' ' && mode == AddColumns) {
+    // A blank on a row ticks it, as in the Check column.
+    if (grid->Row >= kChooserFixedRows) clickCheck(grid->Row);
+  } else if (key == u' ' && String(editFilter->Text).IsEmpty()) {
+    // No filter starts with a blank.
   } else if (key == VK_BACK) {
     // The last character: both halves of one beyond the basic plane.
     const std::u16string t = String(editFilter->Text).str();
