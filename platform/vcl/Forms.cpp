@@ -2,6 +2,7 @@
 #include "Forms.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <functional>
 #include <optional>
@@ -188,6 +189,12 @@ void TControlScrollBar::SetPosition(int v) {
   else form_->scrollTo(v, form_->vertScrollBar_.position_);
 }
 
+void TControlScrollBar::SetColor(TColor v) {
+  if (v == color_) return;
+  color_ = v;
+  form_->Invalidate();
+}
+
 bool TControlScrollBar::IsScrollBarVisible() const {
   bool horz, vert;
   form_->scrollBarsShown(horz, vert);
@@ -295,22 +302,45 @@ void TCustomForm::paintScrollBars(HDC dc, int x, int y) {
     size = std::max(8, length * page / std::max(1, range));
     at = length * position / std::max(1, range);
   };
+  // The thumb of a coloured track: lighter on a dark track, darker on a light one.
+  auto colours = [](const TControlScrollBar& b, TColor& track, TColor& knob) {
+    if (b.color_ == clNone) {
+      track = clBtnFace;
+      knob = clBtnShadow;
+      return;
+    }
+    track = b.color_;
+    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(track));
+    const int r = rgb & 0xFF, g = rgb >> 8 & 0xFF, bl = rgb >> 16 & 0xFF;
+    const bool dark = r * 299 + g * 587 + bl * 114 < 128000;
+    auto shade = [dark](int v) { return dark ? v + (255 - v) * 11 / 20 : v * 11 / 20; };
+    knob = static_cast<TColor>(shade(r) | shade(g) << 8 | shade(bl) << 16);
+  };
   int at, size;
+  TColor track, knob;
   if (vert) {
     TRect bar(client.Right, client.Top, client.Right + sbw, client.Bottom);
-    c.Brush->Color = clBtnFace;
+    colours(vertScrollBar_, track, knob);
+    c.Brush->Color = track;
     c.FillRect(bar);
     thumb(bar.Height(), vertScrollBar_.position_, vertScrollBar_.range_, client.Height(), at, size);
-    c.Brush->Color = clBtnShadow;
+    c.Brush->Color = knob;
     c.FillRect(TRect(bar.Left + 2, bar.Top + at, bar.Right - 2, std::min(bar.Bottom, bar.Top + at + size)));
   }
   if (horz) {
     TRect bar(client.Left, client.Bottom, client.Right, client.Bottom + sbh);
-    c.Brush->Color = clBtnFace;
+    colours(horzScrollBar_, track, knob);
+    c.Brush->Color = track;
     c.FillRect(bar);
     thumb(bar.Width(), horzScrollBar_.position_, horzScrollBar_.range_, client.Width(), at, size);
-    c.Brush->Color = clBtnShadow;
+    c.Brush->Color = knob;
     c.FillRect(TRect(bar.Left + at, bar.Top + 2, std::min(bar.Right, bar.Left + at + size), bar.Bottom - 2));
+  }
+  if (horz && vert) {
+    // The corner between the bars, in the vertical bar's track colour.
+    colours(vertScrollBar_, track, knob);
+    c.Brush->Color = track;
+    c.FillRect(TRect(client.Right, client.Bottom, client.Right + sbw, client.Bottom + sbh));
   }
   c.Handle = nullptr;
 }

@@ -40,6 +40,10 @@ class TControlScrollBar {
   int GetIncrement() const { return increment_; }
   void SetIncrement(int v) { increment_ = std::max(1, v); }
   bool IsScrollBarVisible() const;
+  // The track's colour; clNone (the default) draws the platform's.
+  TColor GetColor() const { return color_; }
+  void SetColor(TColor v);
+  Property<&TControlScrollBar::GetColor, &TControlScrollBar::SetColor> Color{this};
   Property<&TControlScrollBar::GetRange, &TControlScrollBar::SetRange> Range{this};
   Property<&TControlScrollBar::GetPosition, &TControlScrollBar::SetPosition> Position{this};
   Property<&TControlScrollBar::GetIncrement, &TControlScrollBar::SetIncrement> Increment{this};
@@ -49,6 +53,7 @@ class TControlScrollBar {
   TCustomForm* form_;
   bool vertical_;
   int range_ = 0, position_ = 0, increment_ = 8;
+  TColor color_ = clNone;
 };
 
 class TCustomForm : public TWinControl {

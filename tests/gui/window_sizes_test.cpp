@@ -6,11 +6,13 @@
 #include <gdisim.h>
 #include <vclsim.h>
 #include <winsim.h>
+#include <dxCore.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -122,6 +124,7 @@ class WindowSizes : public ModelTest {
     FreeAndNil(plugin.reportWindow);
     dropTheme();
     vcl_mx::windowPlacements = nullptr;
+    if (dxUnitsLoader()->Initialized()) dxUnitsLoader()->Finalize();
     ModelTest::TearDown();
   }
   // The shipped texts, or each of them `times` times over.
@@ -145,6 +148,8 @@ class WindowSizes : public ModelTest {
   // The viewer in the theme, with the theme objects the plug-in has once it is loaded.
   void useTheme(int theme) {
     dropTheme();
+    // The skins exist once the plug-in is loaded.
+    if (!dxUnitsLoader()->Initialized()) dxUnitsLoader()->Initialize();
     sim().setTheme(theme);
     vcl_mx::currentDesign = new vcl_mx::UpdateDesign(kPluginId);
     plugin.design = std::make_unique<vcl_mx::UpdateDesign>(kPluginId);
@@ -583,6 +588,138 @@ TEST_F(WindowSizes, ToolImagesStandOutFromTheDarkThemesGround) {
     f->ModalResult = mrCancel;
   });
   gui::editGradient(&plugin, column, &values, selector, nullptr);
+}
+
+// The colour most pixels of the rectangle have, and the strongest contrast a pixel of it makes
+// with that colour: text drawn there reads when it is 4.5:1 or more.
+struct Ground {
+  TColor colour;
+  double strongest;
+};
+Ground groundIn(TBitmap& picture, TRect r) {
+  r = TRect(std::max<LONG>(0, r.Left), std::max<LONG>(0, r.Top), std::min<LONG>(picture.Width, r.Right),
+            std::min<LONG>(picture.Height, r.Bottom));
+  std::map<TColor, int> counts;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) ++counts[static_cast<TColor>(picture.Canvas->Pixels[x][y]) & 0xFFFFFF];
+  Ground g{0, 1.0};
+  int most = 0;
+  for (auto [c, n] : counts)
+    if (n > most) most = n, g.colour = c;
+  for (auto [c, n] : counts) g.strongest = std::max(g.strongest, vcl_mx::contrastRatio(c, g.colour));
+  return g;
+}
+TColor rgbOf(TColor c) { return static_cast<TColor>(ColorToRGB(c) & 0xFFFFFF); }
+
+// In the dark theme the options page's check boxes stand on the page's own ground, the library's
+// message box and a form's scroll bars are dark, and the gradient editor's values read on their
+// rows: every text 4.5:1 on its ground.
+TEST_F(WindowSizes, TextsReadOnTheirGroundsInTheDarkTheme) {
+  useTexts(false);
+  useTheme(2);
+  const double white = vcl_mx::contrastRatio(static_cast<TColor>(0xFFFFFF), static_cast<TColor>(0));
+  auto isDark = [&](TColor c) { return vcl_mx::contrastRatio(c, static_cast<TColor>(0xFFFFFF)) > white / 4; };
+  plugin.settings->panelOptionsVisible = true;
+  TformExport* w = report();
+  w->pageControl->ActivePage = w->sheetPreview;
+  vclsim::processMessages();
+  TcxTabSheet* sheet = w->preview->sheetReport;
+  TBitmap page;
+  vclsim::paintToBitmap(sheet, &page);
+  const TColor sheetGround = groundIn(page, TRect(0, 0, 6, page.Height)).colour;
+  EXPECT_TRUE(isDark(sheetGround));
+  int boxes = 0;
+  for (int i = 0; i < sheet->ControlCount; ++i) {
+    auto* box = dynamic_cast<TCheckBox*>(sheet->GetControl(i));
+    if (!box || !box->Visible) continue;
+    ++boxes;
+    const Ground g = groundIn(page, TRect(box->Left + 17, box->Top, box->Left + box->Width, box->Top + box->Height));
+    const std::string what = AnsiString(box->Name.get()).c_str();
+    EXPECT_EQ(g.colour, sheetGround) << what << ": no strip of its own behind the caption";
+    // A disabled caption is greyed as the platform greys it.
+    if (box->Enabled) EXPECT_GE(g.strongest, 4.5) << what;
+  }
+  EXPECT_EQ(boxes, 8);
+  FreeAndNil(plugin.reportWindow);
+
+  // The library's message box, themed through its look hook as once the plug-in is loaded.
+  lookHook = &vcl_mx::applyLibraryLook;
+  bool shown = false;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    shown = true;
+    auto* box = static_cast<Tdlg_message*>(f);
+    TBitmap picture;
+    vclsim::paintToBitmap(box, &picture);
+    EXPECT_TRUE(vclsim::writePng(box, std::string(CARBONET_PICTURES) + "/message_dark.png"));
+    const TPoint origin = box->ClientOrigin;
+    const int fx = origin.X - box->Left, fy = origin.Y - box->Top;
+    for (TLabel* l : box->labels) {
+      const TPoint at = l->Parent->ClientOrigin;
+      const int x = at.X - origin.X + fx + l->Left, y = at.Y - origin.Y + fy + l->Top;
+      const Ground g = groundIn(picture, TRect(x, y, x + l->Width, y + l->Height));
+      EXPECT_TRUE(isDark(g.colour)) << "the message's ground is dark";
+      EXPECT_GE(g.strongest, 4.5) << "the message reads";
+    }
+    EXPECT_FALSE(box->labels.empty());
+    f->ModalResult = mrCancel;
+  });
+  showMessageDialog(u"Nothing was written.", u"Carbonet", MB_ICONWARNING, String(), String(), nullptr);
+  EXPECT_TRUE(shown);
+  lookHook = nullptr;
+
+  // A report window whose texts the work area cannot hold scrolls on dark bars.
+  useTexts(true, 300);
+  w = report();
+  vclsim::processMessages();
+  const bool vert = w->VertScrollBar->IsScrollBarVisible(), horz = w->HorzScrollBar->IsScrollBarVisible();
+  EXPECT_TRUE(vert || horz);
+  TBitmap window;
+  vclsim::paintToBitmap(w, &window);
+  EXPECT_TRUE(vclsim::writePng(w, std::string(CARBONET_PICTURES) + "/report_300_times_dark_bars.png"));
+  const TPoint origin = w->ClientOrigin;
+  const int right = origin.X - w->Left + w->ClientWidth, bottom = origin.Y - w->Top + w->ClientHeight;
+  const int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  std::vector<TRect> bars;
+  if (vert) bars.push_back(TRect(right, origin.Y - w->Top, right + sbw, bottom));
+  if (horz) bars.push_back(TRect(origin.X - w->Left, bottom, right, bottom + sbh));
+  if (vert && horz) bars.push_back(TRect(right, bottom, right + sbw, bottom + sbh));
+  for (const TRect& bar : bars) {
+    const Ground g = groundIn(window, bar);
+    EXPECT_EQ(g.colour, rgbOf(w->Color)) << "a bar's track on the window's ground at " << bar.Left << "," << bar.Top;
+  }
+  FreeAndNil(plugin.reportWindow);
+  useTexts(false);
+
+  // Every value of a continuous gradient, the middle ones that only follow the ends included.
+  exporter::Column column;
+  column.type = exporter::PropertyValue;
+  column.name = u"Width";
+  column.gradient.type = predicate::GradientType::Continuous;
+  column.gradient.points = {predicate::Point(0xFF0000FF, 1, u""), predicate::Point(0xFF00FF00, 2, u""),
+                            predicate::Point(0xFFFF0000, 3, u"")};
+  objects::Values values;
+  values.key = u"Width";
+  predicate::Selector selector;
+  shown = false;
+  vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+    shown = true;
+    MX_tree_grid* grid = f->grid;
+    for (int row = 1; row <= 3; ++row) {
+      grid->Row = row;
+      vclsim::processMessages();
+      TBitmap picture;
+      vclsim::paintToBitmap(grid, &picture);
+      for (int r = 1; r <= 3; ++r) {
+        const TRect cell = grid->CellRect(grid->get_col_nr(1), r);
+        const Ground g = groundIn(picture, TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1));
+        EXPECT_GE(g.strongest, 4.5) << "point " << r << " with row " << row << " current";
+      }
+    }
+    EXPECT_TRUE(vclsim::writePng(f, std::string(CARBONET_PICTURES) + "/gradient_editor_dark.png"));
+    f->ModalResult = mrCancel;
+  });
+  gui::editGradient(&plugin, column, &values, selector, nullptr);
+  EXPECT_TRUE(shown);
 }
 
 // The messages the report save gives, with the shipped texts and the captions and buttons it
