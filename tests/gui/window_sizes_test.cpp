@@ -515,8 +515,9 @@ TEST_F(WindowSizes, EveryWindowOpensOnTheWorkAreaFromAnyRememberedPlacement) {
       const TRect r = clientOf(far), client = w->ClientRect;
       EXPECT_TRUE(client.Contains(TPoint(r.Left, r.Top))) << where << ", " << AnsiString(far->Name.get()).c_str()
                                                           << " focused at " << r.Left << "," << r.Top;
-      if (r.Width() <= client.Width() && r.Height() <= client.Height())
+      if (r.Width() <= client.Width() && r.Height() <= client.Height()) {
         EXPECT_TRUE(r.Right <= client.Right && r.Bottom <= client.Bottom) << where << " focused control whole";
+      }
     }
     // The bars and the wheel move the controls by what they scroll.
     w->Perform(WM_HSCROLL, SB_TOP, 0);
@@ -637,7 +638,9 @@ TEST_F(WindowSizes, TextsReadOnTheirGroundsInTheDarkTheme) {
     const std::string what = AnsiString(box->Name.get()).c_str();
     EXPECT_EQ(g.colour, sheetGround) << what << ": no strip of its own behind the caption";
     // A disabled caption is greyed as the platform greys it.
-    if (box->Enabled) EXPECT_GE(g.strongest, 4.5) << what;
+    if (box->Enabled) {
+      EXPECT_GE(g.strongest, 4.5) << what;
+    }
   }
   EXPECT_EQ(boxes, 8);
   FreeAndNil(plugin.reportWindow);
@@ -704,15 +707,17 @@ TEST_F(WindowSizes, TextsReadOnTheirGroundsInTheDarkTheme) {
   vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
     shown = true;
     MX_tree_grid* grid = f->grid;
-    for (int row = 1; row <= 3; ++row) {
+    // The values of the three points and the Add row's text, each row current in turn.
+    const std::pair<int, int> cells[] = {{1, 1}, {1, 2}, {1, 3}, {2, 4}};
+    for (int row = 1; row <= 4; ++row) {
       grid->Row = row;
       vclsim::processMessages();
       TBitmap picture;
       vclsim::paintToBitmap(grid, &picture);
-      for (int r = 1; r <= 3; ++r) {
-        const TRect cell = grid->CellRect(grid->get_col_nr(1), r);
+      for (auto [id, r] : cells) {
+        const TRect cell = grid->CellRect(grid->get_col_nr(id), r);
         const Ground g = groundIn(picture, TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1));
-        EXPECT_GE(g.strongest, 4.5) << "point " << r << " with row " << row << " current";
+        EXPECT_GE(g.strongest, 4.5) << "column " << id << ", row " << r << " with row " << row << " current";
       }
     }
     EXPECT_TRUE(vclsim::writePng(f, std::string(CARBONET_PICTURES) + "/gradient_editor_dark.png"));
