@@ -528,7 +528,7 @@ void TformPreview::layoutToolBar() {
   // The right end's buttons as wide as their captions, the row within the work area's width; a
   // caption that cannot fit is drawn ending in "…" (the hint holds it whole).
   const int room = (TRect(Screen->WorkAreaRect).Width() - kPreviewFrameRoom - left - spinExpandLevel->Width - 8) / 2;
-  for (MX_custom_button* b : {buttonDefault, buttonOptions}) b->Width = std::min(widthOf(b, 64), std::max(64, room));
+  for (MX_custom_button* b : {buttonDefault, buttonOptions}) b->Width = std::min(widthOf(b, 64), std::max(120, room));
 }
 
 int TformPreview::optionsHeight() const { return buttonSaveToFile->Top + buttonSaveToFile->Height + 8; }
