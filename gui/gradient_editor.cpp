@@ -17,6 +17,7 @@
 #include "selection/color_paint.h"
 #include "selection/pick_color.h"
 #include "shell/helpers.h"
+#include "shell/theme.h"
 #include "shell/viewer_functions.h"
 
 namespace gui {
@@ -286,6 +287,9 @@ void TformGradient::layoutPanels() {
   constexpr int kMargin = 8, kGap = 4;
   comboType->Left = labelGradientType->Left + labelGradientType->Width + kGap;
   const int typeRow = comboType->Left + comboType->Width + kMargin;
+  // OK and Cancel as wide as their captions, both within the work area's width.
+  const int room = (TRect(Screen->WorkAreaRect).Width() - (Width - ClientWidth) - kMargin - 6 - 7) / 2;
+  for (TButton* b : {buttonOk, buttonCancel}) fitCaptionWidth(b, kButtonPadding, kLeastButton, room);
   buttonCancel->Left = panelBottom->ClientWidth - 7 - buttonCancel->Width;
   buttonOk->Left = buttonCancel->Left - 6 - buttonOk->Width;
   for (TButton* b : {buttonOk, buttonCancel}) b->Anchors = TAnchors{akTop, akRight};
@@ -487,7 +491,7 @@ void TformGradient::valueCellData(GridCellData& cell, const predicate::Point* po
       cell.setEditable();
     } else {
       cell.setReadOnly();
-      cell.textColor = kGradientGrey;
+      cell.textColor = greyedText(cell);
     }
   }
   if (point->value == DBL_MAX) {
@@ -504,8 +508,21 @@ void TformGradient::colorCellData(GridCellData& cell, const predicate::Point* po
   else cell.setEditable();
   if (!point) {
     cell.text = translate(plugin, "text.PlusAdd");
-    cell.textColor = kGradientGrey;
+    cell.textColor = greyedText(cell);
   }
+}
+
+// Grey, as far as the cell's ground lets grey text read: the ground of its style, or the
+// gradients of the focused, selected or current row.
+TColor TformGradient::greyedText(const GridCellData& cell) const {
+  const TEXT_ELEM* styles = grid->textElems();
+  const TColor ground = styles[cell.hasFlag(gcfReadOnly) ? 8 : MX_standard_grid::getTextElemIndex(cell.cellType)].backgroundColor;
+  const MX_Colors* c = grid->Colors();
+  if (c && (cell.hasFlag(gcfFocused) || cell.hasFlag(gcfHighlighted)))
+    return vcl_mx::readableShade(kGradientGrey, {c->FocusGradientHi, c->FocusGradientMid, c->FocusGradientLo, ground});
+  if (c && cell.hasFlag(gcfSelected))
+    return vcl_mx::readableShade(kGradientGrey, {c->SelGradientHi, c->SelGradientMid, c->SelGradientLo});
+  return vcl_mx::readableShade(kGradientGrey, {ground});
 }
 
 void TformGradient::gridOnCellFinish(TObject*, TCanvas* canvas, const TRect& rect, GridCellData& cell) {

@@ -136,6 +136,7 @@ class TformGradient : public vcl_mx::Dialog {
   void markCellData(GridCellData& cell, const predicate::Point* point);
   void valueCellData(GridCellData& cell, const predicate::Point* point, int index);
   void colorCellData(GridCellData& cell, const predicate::Point* point);
+  TColor greyedText(const GridCellData& cell) const;
   MX_custom_button* addToolButton(TAction* action, int image, TAlign align);
   void addSeparator();
   // Places the type row and the buttons from their measured widths and the window's smallest width.

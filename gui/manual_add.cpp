@@ -100,6 +100,11 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
 
   buttonOk->Caption = translate(plugin, "text.OK");
   buttonCancel->Caption = translate(plugin, "text.Cancel");
+  // OK and Cancel as wide as their captions, beside the grid's least width on the work area.
+  const int room = (TRect(Screen->WorkAreaRect).Width() - (Width - ClientWidth) - kLeastGridWidth - 25) / 2;
+  for (TButton* b : {buttonOk, buttonCancel}) fitCaptionWidth(b, kButtonPadding, kLeastButton, room);
+  buttonCancel->Left = buttonOk->Left + buttonOk->Width + 8;
+  panelButtons->Width = buttonCancel->Left + buttonCancel->Width + 9;
   gridManualAdd->UpdateView();
 }
 
@@ -127,9 +132,15 @@ void TFormManualAdd::initGrid() {
     else if (need > grid->getColWidths(col)) grid->set_width(id, need);
   }
   grid->UpdateView();
-  // OK and Cancel whole, beside room for the first columns, above the header and a few rows.
-  const int rows = grid->RowHeights[0] + kLeastRows * grid->DefaultRowHeight + 4;
-  setMinimumSize(panelButtons->Width + kLeastGridWidth + Width - ClientWidth,
+  // OK and Cancel whole, beside room for the first columns, above the header and a few rows, and
+  // the horizontal scroll bar below them when the columns are wider than the grid at that width.
+  const int leastWidth = panelButtons->Width + kLeastGridWidth;
+  int columnsWidth = 0;
+  for (int col = 0; col < grid->ColCount; ++col) columnsWidth += grid->getColWidths(col);
+  const int bar = columnsWidth > leastWidth - GetSystemMetrics(SM_CXVSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  const int lines = (kLeastRows + 1) * grid->GridLineWidth;
+  const int rows = grid->RowHeights[0] + kLeastRows * grid->DefaultRowHeight + lines + 4 + bar;
+  setMinimumSize(leastWidth + Width - ClientWidth,
                  panelBottom->Height + panelLine->Height + rows + Height - ClientHeight);
 }
 

@@ -366,6 +366,8 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   grid->Parent = this;
   grid->Align = alClient;
   grid->setPopupMenu(0, popupGrid);
+  // Tab goes from the filter to the list under it, then to the bottom row.
+  grid->TabOrder = panelFilter->TabOrder + 1;
 
   if (exporter) exporter->collectAvailableProperties();
   translateAll();
@@ -444,6 +446,10 @@ void TformPropertyChoose::layoutPanels() {
   const int toggles = panelFilter->ClientWidth - kMargin - right;
   editFilter->SetBounds(editLeft, editFilter->Top, std::max(kLeastEdit, right - 4 - editLeft), editFilter->Height);
   editFilter->Anchors = TAnchors{akLeft, akTop, akRight};
+  // OK and Cancel as wide as their captions, the bottom row within the work area's width.
+  const int beside = checkShowAvailable->Left + checkShowAvailable->Width + 3 * kMargin;
+  const int room = (TRect(Screen->WorkAreaRect).Width() - (Width - ClientWidth) - beside) / 2;
+  for (TButton* b : {buttonOk, buttonCancel}) fitCaptionWidth(b, kButtonPadding, kLeastButton, room);
   buttonCancel->Left = panelBottom->ClientWidth - kMargin - buttonCancel->Width;
   buttonOk->Left = buttonCancel->Left - kMargin - buttonOk->Width;
   for (TButton* b : {buttonOk, buttonCancel}) b->Anchors = TAnchors{akTop, akRight};
@@ -689,6 +695,11 @@ void TformPropertyChoose::gridKeyPress(char16_t& key) {
     accept();
   } else if (key == u' ' && grid->get_col_id(grid->Col) == colCheck) {
     return;
+  } else if (key == u' ' && mode == AddColumns) {
+    // A blank on a row ticks it, as in the Check column.
+    if (grid->Row >= kChooserFixedRows) clickCheck(grid->Row);
+  } else if (key == u' ' && String(editFilter->Text).IsEmpty()) {
+    // No filter starts with a blank.
   } else if (key == VK_BACK) {
     // The last character: both halves of one beyond the basic plane.
     const std::u16string t = String(editFilter->Text).str();

@@ -35,6 +35,10 @@ namespace {
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 // The widest a column's header makes it; a longer caption ends in an ellipsis.
 constexpr int kMaxHeaderWidth = 400;
+// What the report window's frame and page control take of the work area's width, and the least
+// width the grid keeps beside the options panel.
+constexpr int kPreviewFrameRoom = 40;
+constexpr int kLeastPreviewGrid = 150;
 
 // The settings' outline level as the spin edit can show it: one outside 0 to 8 (a settings file
 // from elsewhere) is taken as the default, 8.
@@ -522,11 +526,17 @@ void TformPreview::layoutToolBar() {
   labelExpandToLevel->SetBounds(left, 8, textWidth(labelExpandToLevel->Caption) + 4, 15);
   left += labelExpandToLevel->Width + 2;
   spinExpandLevel->SetBounds(left, 4, 40, 22);
-  // The right end's buttons grow with their captions only so far, leaving the row its room.
-  for (MX_custom_button* b : {buttonDefault, buttonOptions}) b->Width = std::min(widthOf(b, 64), 120);
+  // The right end's buttons as wide as their captions, the row within the work area's width; a
+  // caption that cannot fit is drawn ending in "…" (the hint holds it whole).
+  const int room = (TRect(Screen->WorkAreaRect).Width() - kPreviewFrameRoom - left - spinExpandLevel->Width - 8) / 2;
+  for (MX_custom_button* b : {buttonDefault, buttonOptions}) b->Width = std::min(widthOf(b, 64), std::max(120, room));
 }
 
 int TformPreview::optionsHeight() const { return buttonSaveToFile->Top + buttonSaveToFile->Height + 8; }
+
+int TformPreview::optionsWidth() const {
+  return panelOptions->Visible ? panelOptions->Width + splitter->Width + kLeastPreviewGrid : 0;
+}
 
 int TformPreview::toolBarWidth() const {
   return spinExpandLevel->Left + spinExpandLevel->Width + 8 + buttonOptions->Width + buttonDefault->Width +
@@ -773,6 +783,15 @@ void TformPreview::formOnShow(TObject*) { sizeOptionsPanel(); }
 // label, inside its line's panel, that panel with the same margin at either side of the sheet,
 // and the page control's frame around the sheet; never below the page control's own minimum.
 void TformPreview::sizeOptionsPanel() {
+  // The check boxes and Save to file as wide as their captions, as the labels are, leaving the
+  // grid its least width on the work area.
+  const int room = TRect(Screen->WorkAreaRect).Width() - kPreviewFrameRoom - kLeastPreviewGrid - splitter->Width -
+                   2 * panelOptions->BorderWidth - 16;
+  int widest = 0;
+  for (TCheckBox* c : {checkDistinct, checkColumnCount, checkSpacing, checkSummaryOnTop, checkUseUserColors,
+                       checkUseThemeColors, checkAddViews, checkViewsOnSeparateSheet})
+    widest = std::max(widest, c->Left + fitCaptionWidth(c, 21, 230, room));
+  widest = std::max(widest, buttonSaveToFile->Left + fitCaptionWidth(buttonSaveToFile, kButtonPadding, 150, room));
   const int labelWidth = std::max(labelTheme->Width.get(), labelView->Width.get());
   int line = 0;
   for (auto [panel, label, combo] : {std::tuple<MX_Panel*, TLabel*, TComboBox*>{panelTheme, labelTheme, comboTheme},
@@ -781,6 +800,7 @@ void TformPreview::sizeOptionsPanel() {
     panel->Width = combo->Left + combo->Width + panel->BorderWidth;
     line = std::max(line, 2 * panel->Left + panel->Width);
   }
+  line = std::max(line, widest + 8);
   const int frame = std::max(0, pageOptions->Width - sheetReport->Width);
   const int width = std::max(static_cast<int>(pageOptions->Constraints->MinWidth), line + frame) +
                     2 * panelOptions->BorderWidth;

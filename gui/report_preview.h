@@ -48,6 +48,8 @@ class TformPreview : public vcl::Frame {
   void layoutToolBar();
   // The width the tool bar needs: its row up to the spin edit, then Options and Default.
   int toolBarWidth() const;
+  // The options panel with the splitter and the grid's least width beside it; 0 while hidden.
+  int optionsWidth() const;
   // The height the options page's controls need.
   int optionsHeight() const;
   void sortByColumn();

@@ -253,7 +253,8 @@ void TformExport::fitConstraints() {
   // Measured against the whole layout: a window larger than the work area scrolls.
   const TPoint layout = layoutSize();
   const int frame = layout.X - page->Width;
-  const int width = std::max({600, preview->toolBarWidth() + frame, columns->neededWidth() + frame});
+  int width = std::max({600, preview->toolBarWidth() + frame, columns->neededWidth() + frame});
+  if (page == sheetPreview) width = std::max(width, preview->optionsWidth() + frame);
   int height = std::max<int>(Constraints->MinHeight, askedMinHeight());
   TcxTabSheet* options = preview->sheetReport;
   if (page == sheetPreview && preview->panelOptions->Visible && options->Height > 0)

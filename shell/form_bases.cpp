@@ -161,12 +161,19 @@ void Dialog::restorePlacement() {
 
 void Dialog::setMinimumSize(int width, int height) {
   const TRect work = Screen->WorkAreaRect;
+  const TRect before = BoundsRect;
   Constraints->MinWidth = std::min(width, work.Width());
   Constraints->MinHeight = std::min(height, work.Height());
   askedMinHeight_ = height;
   const TRect frame = frameMetrics();
   HorzScrollBar->Range = width > work.Width() ? width - frame.Left - frame.Right : 0;
   VertScrollBar->Range = height > work.Height() ? height - frame.Top - frame.Bottom : 0;
+  // A window that grew past the work area's right or bottom edge moves back by what it grew.
+  if (WindowState != wsNormal) return;
+  const int grewX = Width - before.Width(), grewY = Height - before.Height();
+  const int left = Left - std::clamp(Left + Width - work.Right, 0, std::max(0, grewX));
+  const int top = Top - std::clamp(Top + Height - work.Bottom, 0, std::max(0, grewY));
+  if (left != Left || top != Top) SetBounds(left, top, Width, Height);
 }
 
 TPoint Dialog::layoutSize() const {

@@ -7,6 +7,8 @@
 #include <Controls.hpp>
 #include <Graphics.hpp>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "shell/plugin_base.h"
@@ -79,6 +81,42 @@ void fitControlToText(TWinControl* control) {
   } catch (const Exception&) {
     // The control keeps its size.
   }
+}
+
+int fitCaptionWidth(TControl* control, int padding, int least, int most) {
+  if (!control) return 0;
+  constexpr char16_t kEllipsis = u'\u2026';
+  std::u16string text = String(control->Caption).str();
+  const std::u16string hint = String(control->Hint).str();
+  // A caption shortened here before: its hint holds it whole.
+  if (!text.empty() && text.back() == kEllipsis && hint.size() >= text.size() &&
+      hint.compare(0, text.size() - 1, text, 0, text.size() - 1) == 0)
+    text = hint;
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas->Font = control->Font;
+  auto widthOf = [&](const std::u16string& t) { return measure.Canvas->TextWidth(String(t)) + padding; };
+  most = std::max(least, most);
+  int width = std::max(least, widthOf(text));
+  if (width <= most) {
+    if (String(control->Caption).str() != text) control->Caption = String(text);
+    control->Width = width;
+    return width;
+  }
+  // The longest start of the text that fits with the ellipsis; a character beyond the basic plane
+  // goes whole.
+  std::size_t low = 0, high = text.size();
+  while (low < high) {
+    const std::size_t mid = (low + high + 1) / 2;
+    if (widthOf(text.substr(0, mid) + kEllipsis) <= most) low = mid;
+    else high = mid - 1;
+  }
+  if (low > 0 && low < text.size() && text[low] >= 0xDC00 && text[low] <= 0xDFFF) --low;
+  control->Caption = String(text.substr(0, low) + kEllipsis);
+  control->Hint = String(text);
+  control->ShowHint = true;
+  control->Width = most;
+  return most;
 }
 
 String specialFolderPath(int kind) {

@@ -8,6 +8,7 @@
 namespace cpp {
 class PluginBase;
 }
+class TControl;
 class TWinControl;
 
 // The viewer's translation of the key for the plug-in; empty when the viewer answers nothing.
@@ -26,6 +27,14 @@ String userDisplayName();
 // width + the control's current height + 30, height = text height + 2. Nothing for a null
 // control or when the window has no device context.
 void fitControlToText(TWinControl* control);
+// Sizes a button or check box from its caption in its font: the text and `padding` pixels, at
+// least `least` and at most `most` pixels wide. A caption that `most` cannot hold is shortened to
+// end in "…" and shows whole as the control's hint; a caption shortened before is measured whole
+// again. Answers the width.
+int fitCaptionWidth(TControl* control, int padding, int least, int most);
+// A dialog's push buttons: their least width and the room beside their captions.
+inline constexpr int kLeastButton = 80;
+inline constexpr int kButtonPadding = 20;
 // Kind 1: the roaming application-data folder, 2: the one common to all users, any other: the
 // local one.
 String specialFolderPath(int kind);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include <ExtCtrls.hpp>
+#include <Forms.hpp>
 #include <StdCtrls.hpp>
 
 #include <cxPC.hpp>
@@ -57,6 +59,25 @@ double contrastRatio(TColor a, TColor b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+TColor readableShade(TColor text, std::initializer_list<TColor> grounds) {
+  auto worst = [&](TColor c) {
+    double least = 21.0;
+    for (TColor g : grounds) least = std::min(least, contrastRatio(c, g));
+    return least;
+  };
+  if (worst(text) >= 4.5) return text;
+  const auto rgb = static_cast<std::uint32_t>(ColorToRGB(text));
+  const int r = rgb & 0xFF, g = rgb >> 8 & 0xFF, b = rgb >> 16 & 0xFF;
+  auto towards = [&](int end, int step) {
+    auto mix = [&](int v) { return v + (end - v) * step / 20; };
+    return static_cast<TColor>(mix(r) | mix(g) << 8 | mix(b) << 16);
+  };
+  const int end = worst(static_cast<TColor>(0xFFFFFF)) >= worst(static_cast<TColor>(0)) ? 255 : 0;
+  for (int step = 1; step < 20; ++step)
+    if (worst(towards(end, step)) >= 4.5) return towards(end, step);
+  return towards(end, 20);
+}
+
 TColor readableTextColor(TColor text, TColor background) {
   if (contrastRatio(text, background) >= 4.5) return text;
   const TColor black = static_cast<TColor>(0x000000), white = static_cast<TColor>(0xFFFFFF);
@@ -100,8 +121,33 @@ void UpdateDesign::applyToControl(TControl* control) {
   if (!control) return;
   int tag = control->Tag;
   control->Color = color(tag >= 1 && tag <= 3 ? tag : 0);
+  // A form's own scroll bars on the form's ground, not the platform's light ones.
+  if (auto* form = dynamic_cast<TCustomForm*>(control)) {
+    const TColor bars = theme() == 0 ? clNone : control->Color.get();
+    form->HorzScrollBar->Color = bars;
+    form->VertScrollBar->Color = bars;
+  }
   keepTextReadable(control);
   if (auto* w = dynamic_cast<TWinControl*>(control)) applyToChildren(w);
+}
+
+namespace {
+// The library's plain panels show their dialog's ground.
+void panelsTakeTheirParentsColour(TWinControl* container) {
+  for (int i = 0; i < container->ControlCount; ++i) {
+    TControl* c = container->Controls[i];
+    if (typeid(*c) == typeid(TPanel)) c->ParentColor = true;
+    if (auto* w = dynamic_cast<TWinControl*>(c)) panelsTakeTheirParentsColour(w);
+  }
+}
+}  // namespace
+
+void applyLibraryLook(TControl* control, bool, TFont*, TFont*, TColor, TColor) {
+  auto* form = dynamic_cast<TCustomForm*>(control);
+  if (!form || !currentDesign) return;
+  panelsTakeTheirParentsColour(form);
+  currentDesign->applyToControl(form);
+  keepTextsReadable(form);
 }
 
 void UpdateDesign::applyToPanel(MX_Panel* panel) {
@@ -163,7 +209,12 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
       auto* pc = static_cast<TcxPageControl*>(c);
       pc->LookAndFeel.get()->NativeStyle = false;
       pc->LookAndFeel.get()->SkinName = choice.pageSkinName;
-      for (int p = 0; p < pc->PageCount; ++p) applyToChildren(pc->Pages[p]);
+      // Each sheet's colour is the one its skin paints, which the controls on it show.
+      const TColor sheet = cxSkinColors(pc->LookAndFeel).activeTab;
+      for (int p = 0; p < pc->PageCount; ++p) {
+        pc->Pages[p]->Color = sheet;
+        applyToChildren(pc->Pages[p]);
+      }
     } else if (t == typeid(TcxTabControl)) {
       auto* tc = static_cast<TcxTabControl*>(c);
       tc->LookAndFeel.get()->NativeStyle = false;
@@ -173,6 +224,10 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
       static_cast<TdxRibbon*>(c)->ColorScheme = newRibbonSkin(theme);
     } else if (dynamic_cast<Window*>(c)) {
       applyToControl(c);
+    } else if (dynamic_cast<TCustomCheckBox*>(c) || dynamic_cast<TRadioButton*>(c)) {
+      // A check box's caption on the ground it stands on, not on a strip of its own.
+      c->ParentColor = true;
+      keepTextReadable(c);
     } else if (auto* w = dynamic_cast<TWinControl*>(c)) {
       keepTextReadable(w);
       applyToChildren(w);

@@ -3,6 +3,7 @@
 // colours, recolours the common library's panels, splitters and tree grids, and paints the
 // library's custom buttons with the ribbon skin (the theme built last paints them all).
 #pragma once
+#include <initializer_list>
 #include <cstdint>
 
 #include <Controls.hpp>
@@ -32,6 +33,9 @@ TdxCustomRibbonSkin* newRibbonSkin(int theme);
 // The contrast ratio of two colours (relative luminances L1 >= L2: (L1 + 0.05) / (L2 + 0.05),
 // 1 to 21), as the accessibility guidelines measure text on its background.
 double contrastRatio(TColor a, TColor b);
+// The text colour, moved towards black or white only as far as it must to read 4.5:1 on each of
+// the grounds: a dimmed text stays as dim as its grounds allow.
+TColor readableShade(TColor text, std::initializer_list<TColor> grounds);
 // The text colour that reads on the background: the text's own when its ratio is at least 4.5,
 // else black or white, whichever contrasts more.
 TColor readableTextColor(TColor text, TColor background);
@@ -75,5 +79,9 @@ class UpdateDesign {
 
 // Lives from the plug-in's load to its unload; the form bases apply it.
 extern UpdateDesign* currentDesign;
+
+// The common library's look hook (lookHook): a dialog of the library that is shown (the message
+// dialog, the grids' column dialogs) takes the current theme, as the plug-in's own forms do.
+void applyLibraryLook(TControl* control, bool flag, TFont* font1, TFont* font2, TColor color1, TColor color2);
 
 }  // namespace vcl_mx

@@ -6,6 +6,7 @@
 
 #include "common/base/localization.h"
 #include "common/controls/column_grid.h"
+#include "common/controls/form_bases.h"
 #include "common/controls/std_grid.h"
 #include "shell/form_bases.h"
 #include "shell/localizer.h"
@@ -41,6 +42,7 @@ const WCHAR* lookupLibraryText(const char* key) {
 }
 
 PluginBase::~PluginBase() {
+  if (lookHook == &applyLibraryLook) lookHook = nullptr;
   delete currentLocalizer;
   currentLocalizer = nullptr;
   delete currentDesign;
@@ -56,10 +58,12 @@ void PluginBase::onPluginLoad(int id, std::uint8_t flag, HWND window) {
   currentDesign = new UpdateDesign(pluginId);
   delete currentLocalizer;
   currentLocalizer = new Localizer(pluginId);
+  lookHook = &applyLibraryLook;
 }
 
 void PluginBase::onPluginUnload() {
   vcl::PluginBase::onPluginUnload();
+  if (lookHook == &applyLibraryLook) lookHook = nullptr;
   delete currentLocalizer;
   currentLocalizer = nullptr;
   delete currentDesign;

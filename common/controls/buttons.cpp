@@ -160,7 +160,8 @@ void MX_custom_button::Paint() {
       if (!enabled) Canvas->Font->Color = clGray;
       Canvas->Brush->Style = bsClear;
       UnicodeString text = GetTextValue();
-      UINT flags = DT_SINGLELINE | DT_VCENTER | (hasImage() ? 0 : DT_CENTER);
+      // A caption wider than its place ends in "…".
+      UINT flags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (hasImage() ? 0 : DT_CENTER);
       DrawTextW(Canvas->Handle, text.c_str(), text.Length(), cr.rect(), flags);
     }
   }

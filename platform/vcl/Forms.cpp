@@ -2,6 +2,7 @@
 #include "Forms.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <functional>
 #include <optional>
@@ -188,6 +189,12 @@ void TControlScrollBar::SetPosition(int v) {
   else form_->scrollTo(v, form_->vertScrollBar_.position_);
 }
 
+void TControlScrollBar::SetColor(TColor v) {
+  if (v == color_) return;
+  color_ = v;
+  form_->Invalidate();
+}
+
 bool TControlScrollBar::IsScrollBarVisible() const {
   bool horz, vert;
   form_->scrollBarsShown(horz, vert);
@@ -264,7 +271,23 @@ void TCustomForm::scrollMessage(TControlScrollBar& bar, int code) {
   }
 }
 
-// A light track and a darker thumb beside the client, as the grids draw theirs.
+void TCustomForm::ScrollInView(TControl* AControl) {
+  if (!AControl || !AControl->parent_ || !ContainsControl(AControl)) return;
+  const TPoint at = AControl->parent_->GetClientOrigin(), origin = GetClientOrigin();
+  TRect r(at.X + AControl->left_ - origin.X, at.Y + AControl->top_ - origin.Y, 0, 0);
+  r.Right = r.Left + AControl->width_;
+  r.Bottom = r.Top + AControl->height_;
+  const TRect c = GetClientRect();
+  int x = horzScrollBar_.position_, y = vertScrollBar_.position_;
+  if (r.Left < 0) x += r.Left;
+  else if (r.Right > c.Width()) x += std::min(r.Right, r.Left + c.Width()) - c.Width();
+  if (r.Top < 0) y += r.Top;
+  else if (r.Bottom > c.Height()) y += std::min(r.Bottom, r.Top + c.Height()) - c.Height();
+  scrollTo(x, y);
+}
+
+// A track and a thumb beside the client, as the grids draw theirs: the platform's light track and
+// darker thumb, or a track of the bar's colour with a thumb that stands out from it.
 void TCustomForm::paintScrollBars(HDC dc, int x, int y) {
   bool horz, vert;
   scrollBarsShown(horz, vert);
@@ -279,22 +302,45 @@ void TCustomForm::paintScrollBars(HDC dc, int x, int y) {
     size = std::max(8, length * page / std::max(1, range));
     at = length * position / std::max(1, range);
   };
+  // The thumb of a coloured track: lighter on a dark track, darker on a light one.
+  auto colours = [](const TControlScrollBar& b, TColor& track, TColor& knob) {
+    if (b.color_ == clNone) {
+      track = clBtnFace;
+      knob = clBtnShadow;
+      return;
+    }
+    track = b.color_;
+    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(track));
+    const int r = rgb & 0xFF, g = rgb >> 8 & 0xFF, bl = rgb >> 16 & 0xFF;
+    const bool dark = r * 299 + g * 587 + bl * 114 < 128000;
+    auto shade = [dark](int v) { return dark ? v + (255 - v) * 11 / 20 : v * 11 / 20; };
+    knob = static_cast<TColor>(shade(r) | shade(g) << 8 | shade(bl) << 16);
+  };
   int at, size;
+  TColor track, knob;
   if (vert) {
     TRect bar(client.Right, client.Top, client.Right + sbw, client.Bottom);
-    c.Brush->Color = clBtnFace;
+    colours(vertScrollBar_, track, knob);
+    c.Brush->Color = track;
     c.FillRect(bar);
     thumb(bar.Height(), vertScrollBar_.position_, vertScrollBar_.range_, client.Height(), at, size);
-    c.Brush->Color = clBtnShadow;
+    c.Brush->Color = knob;
     c.FillRect(TRect(bar.Left + 2, bar.Top + at, bar.Right - 2, std::min(bar.Bottom, bar.Top + at + size)));
   }
   if (horz) {
     TRect bar(client.Left, client.Bottom, client.Right, client.Bottom + sbh);
-    c.Brush->Color = clBtnFace;
+    colours(horzScrollBar_, track, knob);
+    c.Brush->Color = track;
     c.FillRect(bar);
     thumb(bar.Width(), horzScrollBar_.position_, horzScrollBar_.range_, client.Width(), at, size);
-    c.Brush->Color = clBtnShadow;
+    c.Brush->Color = knob;
     c.FillRect(TRect(bar.Left + at, bar.Top + 2, std::min(bar.Right, bar.Left + at + size), bar.Bottom - 2));
+  }
+  if (horz && vert) {
+    // The corner between the bars, in the vertical bar's track colour.
+    colours(vertScrollBar_, track, knob);
+    c.Brush->Color = track;
+    c.FillRect(TRect(client.Right, client.Bottom, client.Right + sbw, client.Bottom + sbh));
   }
   c.Handle = nullptr;
 }
@@ -460,6 +506,9 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
       entering->Perform(CM_ENTER, 0, 0);
       if (focusCount_ != count) return done(false);
     }
+    // Each scrolling form that holds the control brings it into view, the innermost first.
+    for (TWinControl* p = Control->parent_; p; p = p->parent_)
+      if (auto* f = dynamic_cast<TCustomForm*>(p)) f->ScrollInView(Control);
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
   }
   return done(true);

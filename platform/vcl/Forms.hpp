@@ -40,6 +40,10 @@ class TControlScrollBar {
   int GetIncrement() const { return increment_; }
   void SetIncrement(int v) { increment_ = std::max(1, v); }
   bool IsScrollBarVisible() const;
+  // The track's colour; clNone (the default) draws the platform's.
+  TColor GetColor() const { return color_; }
+  void SetColor(TColor v);
+  Property<&TControlScrollBar::GetColor, &TControlScrollBar::SetColor> Color{this};
   Property<&TControlScrollBar::GetRange, &TControlScrollBar::SetRange> Range{this};
   Property<&TControlScrollBar::GetPosition, &TControlScrollBar::SetPosition> Position{this};
   Property<&TControlScrollBar::GetIncrement, &TControlScrollBar::SetIncrement> Increment{this};
@@ -49,6 +53,7 @@ class TControlScrollBar {
   TCustomForm* form_;
   bool vertical_;
   int range_ = 0, position_ = 0, increment_ = 8;
+  TColor color_ = clNone;
 };
 
 class TCustomForm : public TWinControl {
@@ -86,8 +91,12 @@ class TCustomForm : public TWinControl {
   TControlScrollBar* GetVertScrollBar() { return &vertScrollBar_; }
   Property<&TCustomForm::GetHorzScrollBar> HorzScrollBar{this};
   Property<&TCustomForm::GetVertScrollBar> VertScrollBar{this};
-  // Draws the shown scroll bars beside the client, whose top left is at x, y on the DC.
+  // Draws the shown scroll bars beside the client, whose top left is at x, y on the DC, and the
+  // corner between two of them.
   void paintScrollBars(HDC DC, int x, int y);
+  // Scrolls the form so that the control, one of its children, is in view: all of it when it
+  // fits the client, else its top left.
+  void ScrollInView(TControl* AControl);
   Property<&TCustomForm::GetActiveControl, &TCustomForm::SetActiveControl> ActiveControl{this};
   Property<&TCustomForm::GetModalResult, &TCustomForm::SetModalResult> ModalResult{this};
   Property<&TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle> BorderStyle{this};

@@ -1113,6 +1113,11 @@ void TCustomGrid::paintScrollBars(HDC dc) {
     c.Brush->Color = clBtnShadow;
     c.FillRect(TRect(left, bar.Top + 2, right, bar.Bottom - 2));
   }
+  // The corner between the two bars, in the tracks' colour: no cell shows through it.
+  if (vertBar_ && horzBar_) {
+    c.Brush->Color = clBtnFace;
+    c.FillRect(TRect(width_ - inset - sbw, height_ - inset - sbh, width_ - inset, height_ - inset));
+  }
   c.Handle = nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "forms_fixture.h"
 #include "gui/tool_images.h"
 #include "tool_bar_ground.h"
+#include "shell/theme.h"
 
 namespace {
 
@@ -242,7 +243,11 @@ TEST_F(GradientEditor, CellsShowValuesMarksAndTheAddRow) {
     EXPECT_EQ(cell(1, 1).text, u"1.234568");
     EXPECT_TRUE(cell(1, 1).hasFlag(gcfEditable));
     EXPECT_TRUE(cell(1, 2).hasFlag(gcfReadOnly));
-    EXPECT_EQ(cell(1, 2).textColor, static_cast<TColor>(0x808080));
+    // Grey, dimmed only as far as it still reads 4.5:1 on the read-only ground.
+    const TColor grey = cell(1, 2).textColor;
+    EXPECT_TRUE((grey & 0xFF) == (grey >> 8 & 0xFF) && (grey & 0xFF) == (grey >> 16 & 0xFF)) << std::hex << grey;
+    EXPECT_LE(grey & 0xFF, 0x80);
+    EXPECT_GE(vcl_mx::contrastRatio(grey, f->grid->textElems()[8].backgroundColor), 4.5);
     EXPECT_EQ(cell(1, 3).text, u"");
     EXPECT_TRUE(cell(1, 3).hasFlag(gcfEditable));
     EXPECT_EQ(cell(0, 1).text, u"");

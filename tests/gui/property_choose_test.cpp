@@ -520,6 +520,38 @@ TEST_F(Chooser, ClickingOrSpacingACheckCellTogglesTheLeaf) {
   EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, 0).checkState, 1);
 }
 
+// The keyboard alone: Tab from the filter reaches the list under it, and Space on a row ticks and
+// unticks it, wherever the row's current cell is, without typing a blank into the filter; OK then
+// gives the ticked property once. Without check boxes a blank never starts the filter.
+TEST_F(Chooser, TabFromTheFilterReachesTheListAndSpaceTicksARow) {
+  add(u"Carbonet", u"CO2");
+  open(gui::AddColumns);
+  form->Show();
+  form->focusControl(form->editFilter);
+  ASSERT_EQ(Screen->ActiveControl.get(), form->editFilter);
+  vclsim::pressKey(VK_TAB);
+  EXPECT_EQ(Screen->ActiveControl.get(), form->grid) << "Tab goes from the filter to the list";
+  form->grid->Row = rowOf(u"Carbonet", u"CO2");
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colName);
+  vclsim::pressKey(VK_SPACE);
+  EXPECT_EQ(form->editFilter->Text, u"");
+  EXPECT_EQ(form->checked.size(), 1u) << "Space ticks the row";
+  std::vector<ReportProperty> chosen;
+  form->collectChosen(chosen);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].name, u"CO2");
+  vclsim::pressKey(VK_SPACE);
+  EXPECT_TRUE(form->checked.empty()) << "a second Space unticks it";
+  EXPECT_EQ(form->editFilter->Text, u"");
+  FreeAndNil(form);
+  open(gui::ChangePropertySet, prop(exporter::PropertyValue, u"CO2", u"Carbonet"));
+  type(u' ');
+  EXPECT_EQ(form->editFilter->Text, u"");
+  type(u'c');
+  type(u' ');
+  EXPECT_EQ(form->editFilter->Text, u"c ") << "a blank inside the filter is typed";
+}
+
 // A right click on a row opens the menu of the filter and single-line actions, and the chosen
 // one runs.
 TEST_F(Chooser, ARightClickOnARowOpensTheActionsMenu) {

@@ -6,11 +6,13 @@
 #include <gdisim.h>
 #include <vclsim.h>
 #include <winsim.h>
+#include <dxCore.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +20,8 @@
 
 #include "common/base/window_config.h"
 #include "common/controls/grid_export.h"
+#include "common/controls/buttons.h"
+#include "common/controls/form_bases.h"
 #include "common/controls/message_dialog.h"
 #include "gui/gradient_editor.h"
 #include "gui/manual_add.h"
@@ -65,6 +69,38 @@ void expectLaidOut(TWinControl* parent, const std::string& where) {
 
 int gapToTheRight(TControl* c) { return c->Parent->ClientWidth - (c->Left + c->Width); }
 
+// Every shown button and check box below the parent holds its caption whole, or shows it ending
+// in "…" with the whole text as its hint.
+void expectCaptionsWhole(TWinControl* parent, const std::string& where) {
+  for (int i = 0; i < parent->ControlCount; ++i) {
+    TControl* c = parent->GetControl(i);
+    if (!c->Visible) continue;
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && !dynamic_cast<TCustomGrid*>(w)) expectCaptionsWhole(w, where);
+    int room = -1;
+    auto* speed = dynamic_cast<MX_custom_button*>(c);
+    if (dynamic_cast<TButton*>(c)) room = c->Width - 8;
+    else if (dynamic_cast<TCheckBox*>(c)) room = c->Width - 17;
+    else if (speed && speed->hasCaption()) room = speed->captionRect().Width();
+    if (room < 0) continue;
+    const std::u16string caption = String(c->Caption).str();
+    if (caption.empty()) continue;
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    measure.Canvas->Font = c->Font;
+    const int width = measure.Canvas->TextWidth(String(caption));
+    if (width <= room) continue;
+    // Cut: the platform's buttons end it in an ellipsis where the caption says so, the library's
+    // tool buttons when they draw it; either way the hint holds it whole.
+    const std::u16string hint = String(c->Hint).str();
+    const bool whole = speed ? hint == caption
+                             : caption.back() == u'\u2026' && c->ShowHint && hint.size() >= caption.size() &&
+                                   hint.compare(0, caption.size() - 1, caption, 0, caption.size() - 1) == 0;
+    EXPECT_TRUE(whole)
+        << where << ": " << nameOf(c) << " cuts \"" << AnsiString(c->Caption.get()).c_str() << "\" (" << width
+        << " px in " << room << ")";
+  }
+}
+
 class WindowSizes : public ModelTest {
  protected:
   WindowSizes() : plugin(winsim::fakeModule(u"Z:\\p\\carbonet.dll")) {}
@@ -88,6 +124,7 @@ class WindowSizes : public ModelTest {
     FreeAndNil(plugin.reportWindow);
     dropTheme();
     vcl_mx::windowPlacements = nullptr;
+    if (dxUnitsLoader()->Initialized()) dxUnitsLoader()->Finalize();
     ModelTest::TearDown();
   }
   // The shipped texts, or each of them `times` times over.
@@ -111,6 +148,8 @@ class WindowSizes : public ModelTest {
   // The viewer in the theme, with the theme objects the plug-in has once it is loaded.
   void useTheme(int theme) {
     dropTheme();
+    // The skins exist once the plug-in is loaded.
+    if (!dxUnitsLoader()->Initialized()) dxUnitsLoader()->Initialize();
     sim().setTheme(theme);
     vcl_mx::currentDesign = new vcl_mx::UpdateDesign(kPluginId);
     plugin.design = std::make_unique<vcl_mx::UpdateDesign>(kPluginId);
@@ -131,6 +170,7 @@ class WindowSizes : public ModelTest {
     EXPECT_EQ(form->Height, form->Constraints->MinHeight.get()) << what;
     EXPECT_TRUE(vclsim::writePng(form, std::string(CARBONET_PICTURES) + "/smallest_" + what + ".png"));
     expectLaidOut(form, what);
+    expectCaptionsWhole(form, what);
     for (std::size_t i = 0; i < atTheRight.size(); ++i)
       EXPECT_EQ(gapToTheRight(atTheRight[i]), gaps[i]) << what << ": " << nameOf(atTheRight[i]) << " follows the edge";
   }
@@ -146,16 +186,17 @@ class WindowSizes : public ModelTest {
 
 // The texts, and the viewer's theme the window opens in (0 light, 1 blue, 2 dark).
 struct TextCase {
-  bool doubled;
+  int times;
   int theme;
   const char* name;
 };
-const TextCase kTexts[] = {{false, 0, "shipped_light"}, {true, 0, "doubled_light"}, {true, 1, "doubled_blue"},
-                          {true, 2, "doubled_dark"}};
+const TextCase kTexts[] = {{1, 0, "shipped_light"}, {2, 0, "doubled_light"}, {2, 1, "doubled_blue"},
+                          {2, 2, "doubled_dark"},   {3, 0, "tripled_light"}, {3, 1, "tripled_blue"},
+                          {3, 2, "tripled_dark"}};
 
 TEST_F(WindowSizes, ThePropertyChooserKeepsItsButtonsAndToggles) {
   for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     for (gui::ChooserMode mode : {gui::AddColumns, gui::ChangePropertySet}) {
       exporter::Property p;
@@ -183,7 +224,7 @@ TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
   values.key = u"Width";
   predicate::Selector selector;
   for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     const std::string what = std::string("gradient_editor_") + t.name;
     vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
@@ -197,11 +238,11 @@ TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
 TEST_F(WindowSizes, TheReportWindowsPagesFitItsSmallestWidth) {
   plugin.settings->panelOptionsVisible = true;
   for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     TformExport* w = report();
     // Its designed size holds the shipped texts, so it opens at that size.
-    if (!t.doubled) {
+    if (t.times == 1) {
       EXPECT_EQ(w->ClientWidth, 658) << t.name;
     }
     w->pageControl->ActivePage = w->sheetColumns;
@@ -252,8 +293,9 @@ TEST_F(WindowSizes, TheColumnsPageKeepsTheNameColumnsWidthsAndScrolls) {
   FreeAndNil(plugin.reportWindow);
 }
 
-// The manual attribution dialog at its smallest: OK and Cancel whole and the header with a few
-// reference rows above them, in every theme and with doubled texts.
+// The manual attribution dialog at its smallest: OK and Cancel whole and the header with four
+// reference rows above them and the horizontal scroll bar, in every theme and with doubled texts;
+// no row's text shows in the corner between the two bars.
 TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
   for (int i = 0; i < 20; ++i) {
     DataRow r;
@@ -263,7 +305,7 @@ TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
     plugin.dataSheet.rows.push_back(r);
   }
   for (const TextCase& t : kTexts) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     std::unique_ptr<TFormManualAdd, TObjectFree> form(
         Construct<TFormManualAdd>(&plugin, &plugin.dataSheet, &plugin.moravelMap));
@@ -271,7 +313,18 @@ TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
     vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* f) {
       atSmallest(f, what, {f->buttonCancel});
       EXPECT_GE(f->buttonOk->Left, 0) << what;
-      EXPECT_GE(f->gridManualAdd->VisibleRowCount, 3) << what << ": rows shown below the header";
+      MX_tree_grid* grid = f->gridManualAdd;
+      EXPECT_GE(grid->VisibleRowCount, 4) << what << ": rows shown below the header";
+      ASSERT_TRUE(grid->HorzScrollBarVisible()) << what;
+      TBitmap picture;
+      vclsim::paintToBitmap(grid, &picture);
+      const int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+      const TColor ground = static_cast<TColor>(ColorToRGB(clBtnFace) & 0xFFFFFF);
+      int others = 0;
+      for (int y = picture.Height - sbh; y < picture.Height; ++y)
+        for (int x = picture.Width - sbw; x < picture.Width; ++x)
+          if ((static_cast<TColor>(picture.Canvas->Pixels[x][y]) & 0xFFFFFF) != ground) ++others;
+      EXPECT_EQ(others, 0) << what << ": the corner between the bars is the bars' ground";
       f->ModalResult = mrCancel;
     });
     EXPECT_FALSE(form->assignDataToObjects({}, true));
@@ -279,20 +332,25 @@ TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
 }
 
 // At the smallest height with the options panel hidden, Options shows the panel and the window
-// grows to hold the whole options page.
+// grows to hold the whole options page; from the bottom of the work area it grows upwards.
 TEST_F(WindowSizes, TheReportWindowGrowsWithTheOptionsPanel) {
+  const TRect work = Screen->WorkAreaRect;
   plugin.settings->panelOptionsVisible = false;
   for (const TextCase& t : {kTexts[0], kTexts[3]}) {
-    useTexts(t.doubled);
+    useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     TformExport* w = report();
     w->pageControl->ActivePage = w->sheetPreview;
     vclsim::processMessages();
     atSmallest(w, std::string("report_preview_options_hidden_") + t.name);
     ASSERT_FALSE(w->preview->panelOptions->Visible);
+    w->Top = work.Bottom - w->Height;
+    const int height = w->Height;
     vclsim::click(w->preview->buttonOptions, 5, 5);
     vclsim::processMessages();
     ASSERT_TRUE(w->preview->panelOptions->Visible) << t.name;
+    EXPECT_GT(w->Height, height) << t.name;
+    EXPECT_LE(w->Top + w->Height, work.Bottom) << t.name << ": the grown window stays on the work area";
     gui::TformPreview* p = w->preview;
     EXPECT_LE(p->buttonSaveToFile->Top + p->buttonSaveToFile->Height, p->buttonSaveToFile->Parent->ClientHeight)
         << t.name << ": Save to file whole";
@@ -442,6 +500,24 @@ TEST_F(WindowSizes, EveryWindowOpensOnTheWorkAreaFromAnyRememberedPlacement) {
         if (r.Width() <= client.Width() && r.Height() <= client.Height())
           EXPECT_TRUE(r.Right <= client.Right && r.Bottom <= client.Bottom) << what << " whole";
       }
+      // A control out of view that takes the focus scrolls into view, as the keyboard reaches it.
+      w->Perform(WM_VSCROLL, SB_TOP, 0);
+      w->Perform(WM_HSCROLL, SB_TOP, 0);
+      TWinControl* far = nullptr;
+      for (TControl* c : controls) {
+        auto* wc = dynamic_cast<TWinControl*>(c);
+        const TRect at = clientOf(c);
+        if (wc && wc->CanFocus() && !dynamic_cast<TCustomForm*>(wc) && !TRect(w->ClientRect).Contains(TPoint(at.Left, at.Top)))
+          far = wc;
+      }
+      ASSERT_TRUE(far) << where;
+      far->SetFocus();
+      const TRect r = clientOf(far), client = w->ClientRect;
+      EXPECT_TRUE(client.Contains(TPoint(r.Left, r.Top))) << where << ", " << AnsiString(far->Name.get()).c_str()
+                                                          << " focused at " << r.Left << "," << r.Top;
+      if (r.Width() <= client.Width() && r.Height() <= client.Height()) {
+        EXPECT_TRUE(r.Right <= client.Right && r.Bottom <= client.Bottom) << where << " focused control whole";
+      }
     }
     // The bars and the wheel move the controls by what they scroll.
     w->Perform(WM_HSCROLL, SB_TOP, 0);
@@ -513,6 +589,142 @@ TEST_F(WindowSizes, ToolImagesStandOutFromTheDarkThemesGround) {
     f->ModalResult = mrCancel;
   });
   gui::editGradient(&plugin, column, &values, selector, nullptr);
+}
+
+// The colour most pixels of the rectangle have, and the strongest contrast a pixel of it makes
+// with that colour: text drawn there reads when it is 4.5:1 or more.
+struct Ground {
+  TColor colour;
+  double strongest;
+};
+Ground groundIn(TBitmap& picture, TRect r) {
+  r = TRect(std::max<LONG>(0, r.Left), std::max<LONG>(0, r.Top), std::min<LONG>(picture.Width, r.Right),
+            std::min<LONG>(picture.Height, r.Bottom));
+  std::map<TColor, int> counts;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) ++counts[static_cast<TColor>(picture.Canvas->Pixels[x][y]) & 0xFFFFFF];
+  Ground g{0, 1.0};
+  int most = 0;
+  for (auto [c, n] : counts)
+    if (n > most) most = n, g.colour = c;
+  for (auto [c, n] : counts) g.strongest = std::max(g.strongest, vcl_mx::contrastRatio(c, g.colour));
+  return g;
+}
+TColor rgbOf(TColor c) { return static_cast<TColor>(ColorToRGB(c) & 0xFFFFFF); }
+
+// In the dark theme the options page's check boxes stand on the page's own ground, the library's
+// message box and a form's scroll bars are dark, and the gradient editor's values read on their
+// rows: every text 4.5:1 on its ground.
+TEST_F(WindowSizes, TextsReadOnTheirGroundsInTheDarkTheme) {
+  useTexts(false);
+  useTheme(2);
+  const double white = vcl_mx::contrastRatio(static_cast<TColor>(0xFFFFFF), static_cast<TColor>(0));
+  auto isDark = [&](TColor c) { return vcl_mx::contrastRatio(c, static_cast<TColor>(0xFFFFFF)) > white / 4; };
+  plugin.settings->panelOptionsVisible = true;
+  TformExport* w = report();
+  w->pageControl->ActivePage = w->sheetPreview;
+  vclsim::processMessages();
+  TcxTabSheet* sheet = w->preview->sheetReport;
+  TBitmap page;
+  vclsim::paintToBitmap(sheet, &page);
+  const TColor sheetGround = groundIn(page, TRect(0, 0, 6, page.Height)).colour;
+  EXPECT_TRUE(isDark(sheetGround));
+  int boxes = 0;
+  for (int i = 0; i < sheet->ControlCount; ++i) {
+    auto* box = dynamic_cast<TCheckBox*>(sheet->GetControl(i));
+    if (!box || !box->Visible) continue;
+    ++boxes;
+    const Ground g = groundIn(page, TRect(box->Left + 17, box->Top, box->Left + box->Width, box->Top + box->Height));
+    const std::string what = AnsiString(box->Name.get()).c_str();
+    EXPECT_EQ(g.colour, sheetGround) << what << ": no strip of its own behind the caption";
+    // A disabled caption is greyed as the platform greys it.
+    if (box->Enabled) {
+      EXPECT_GE(g.strongest, 4.5) << what;
+    }
+  }
+  EXPECT_EQ(boxes, 8);
+  FreeAndNil(plugin.reportWindow);
+
+  // The library's message box, themed through its look hook as once the plug-in is loaded.
+  lookHook = &vcl_mx::applyLibraryLook;
+  bool shown = false;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    shown = true;
+    auto* box = static_cast<Tdlg_message*>(f);
+    TBitmap picture;
+    vclsim::paintToBitmap(box, &picture);
+    EXPECT_TRUE(vclsim::writePng(box, std::string(CARBONET_PICTURES) + "/message_dark.png"));
+    const TPoint origin = box->ClientOrigin;
+    const int fx = origin.X - box->Left, fy = origin.Y - box->Top;
+    for (TLabel* l : box->labels) {
+      const TPoint at = l->Parent->ClientOrigin;
+      const int x = at.X - origin.X + fx + l->Left, y = at.Y - origin.Y + fy + l->Top;
+      const Ground g = groundIn(picture, TRect(x, y, x + l->Width, y + l->Height));
+      EXPECT_TRUE(isDark(g.colour)) << "the message's ground is dark";
+      EXPECT_GE(g.strongest, 4.5) << "the message reads";
+    }
+    EXPECT_FALSE(box->labels.empty());
+    f->ModalResult = mrCancel;
+  });
+  showMessageDialog(u"Nothing was written.", u"Carbonet", MB_ICONWARNING, String(), String(), nullptr);
+  EXPECT_TRUE(shown);
+  lookHook = nullptr;
+
+  // A report window whose texts the work area cannot hold scrolls on dark bars.
+  useTexts(true, 300);
+  w = report();
+  vclsim::processMessages();
+  const bool vert = w->VertScrollBar->IsScrollBarVisible(), horz = w->HorzScrollBar->IsScrollBarVisible();
+  EXPECT_TRUE(vert || horz);
+  TBitmap window;
+  vclsim::paintToBitmap(w, &window);
+  EXPECT_TRUE(vclsim::writePng(w, std::string(CARBONET_PICTURES) + "/report_300_times_dark_bars.png"));
+  const TPoint origin = w->ClientOrigin;
+  const int right = origin.X - w->Left + w->ClientWidth, bottom = origin.Y - w->Top + w->ClientHeight;
+  const int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  std::vector<TRect> bars;
+  if (vert) bars.push_back(TRect(right, origin.Y - w->Top, right + sbw, bottom));
+  if (horz) bars.push_back(TRect(origin.X - w->Left, bottom, right, bottom + sbh));
+  if (vert && horz) bars.push_back(TRect(right, bottom, right + sbw, bottom + sbh));
+  for (const TRect& bar : bars) {
+    const Ground g = groundIn(window, bar);
+    EXPECT_EQ(g.colour, rgbOf(w->Color)) << "a bar's track on the window's ground at " << bar.Left << "," << bar.Top;
+  }
+  FreeAndNil(plugin.reportWindow);
+  useTexts(false);
+
+  // Every value of a continuous gradient, the middle ones that only follow the ends included.
+  exporter::Column column;
+  column.type = exporter::PropertyValue;
+  column.name = u"Width";
+  column.gradient.type = predicate::GradientType::Continuous;
+  column.gradient.points = {predicate::Point(0xFF0000FF, 1, u""), predicate::Point(0xFF00FF00, 2, u""),
+                            predicate::Point(0xFFFF0000, 3, u"")};
+  objects::Values values;
+  values.key = u"Width";
+  predicate::Selector selector;
+  shown = false;
+  vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+    shown = true;
+    MX_tree_grid* grid = f->grid;
+    // The values of the three points and the Add row's text, each row current in turn.
+    const std::pair<int, int> cells[] = {{1, 1}, {1, 2}, {1, 3}, {2, 4}};
+    for (int row = 1; row <= 4; ++row) {
+      grid->Row = row;
+      vclsim::processMessages();
+      TBitmap picture;
+      vclsim::paintToBitmap(grid, &picture);
+      for (auto [id, r] : cells) {
+        const TRect cell = grid->CellRect(grid->get_col_nr(id), r);
+        const Ground g = groundIn(picture, TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1));
+        EXPECT_GE(g.strongest, 4.5) << "column " << id << ", row " << r << " with row " << row << " current";
+      }
+    }
+    EXPECT_TRUE(vclsim::writePng(f, std::string(CARBONET_PICTURES) + "/gradient_editor_dark.png"));
+    f->ModalResult = mrCancel;
+  });
+  gui::editGradient(&plugin, column, &values, selector, nullptr);
+  EXPECT_TRUE(shown);
 }
 
 // The messages the report save gives, with the shipped texts and the captions and buttons it

@@ -21,6 +21,7 @@
 #include "common/base/window_config.h"
 #include "common/controls/buttons.h"
 #include "common/controls/column_grid.h"
+#include "common/controls/form_bases.h"
 #include "common/controls/panels.h"
 #include "common/controls/tree_grid.h"
 #include "shell/form_bases.h"
@@ -476,7 +477,9 @@ TEST_F(FormsTest, LoadMakesTheSharedObjectsAndUnloadFreesThem) {
   EXPECT_TRUE(dxSkinAvailable(u"Office2013White"));
   EXPECT_TRUE(MX_column_grid::EnableColumnLocalization);
   EXPECT_EQ(String(localize("text.Save", u"default")).toUtf8(), "Save it") << "the library's texts come from the viewer";
+  EXPECT_EQ(lookHook, &vcl_mx::applyLibraryLook) << "the library's dialogs take the theme";
   plugin.onPluginUnload();
+  EXPECT_EQ(lookHook, nullptr);
   EXPECT_EQ(vcl_mx::currentDesign, nullptr);
   EXPECT_EQ(vcl_mx::currentLocalizer, nullptr);
   EXPECT_FALSE(dxUnitsLoader()->Initialized());

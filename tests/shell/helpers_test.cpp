@@ -197,6 +197,34 @@ TEST_F(FitControlToText, WidthIsTextWidthPlusHeightPlus30AndHeightTextHeightPlus
   }
 }
 
+// A caption sized within its bounds; one that the most cannot hold ends in an ellipsis and shows
+// whole as its hint, and comes back whole once there is room. Characters are 8 pixels here.
+TEST_F(FitControlToText, CaptionWidthsKeepWithinTheirBoundsAndEndCutCaptionsInAnEllipsis) {
+  box->Font->Height = -16;
+  const std::u16string forty(40, u'x');
+  struct Case {
+    std::u16string caption;
+    int most, width;
+    std::u16string shown;
+  } cases[] = {
+      {u"OK", 300, 80, u"OK"},
+      {u"Cancel cancel cancel", 300, 180, u"Cancel cancel cancel"},
+      {forty, 200, 200, std::u16string(21, u'x') + u"\u2026"},
+      // The same control again, with room: the whole caption is back.
+      {forty, 400, 340, forty},
+  };
+  for (const Case& c : cases) {
+    if (c.caption != forty || !box->Caption.get().Pos(u"\u2026")) box->Caption = String(c.caption);
+    EXPECT_EQ(fitCaptionWidth(box, 20, 80, c.most), c.width) << winsim::utf16ToUtf8(c.caption.c_str());
+    EXPECT_EQ(box->Width, c.width);
+    EXPECT_EQ(String(box->Caption).str(), c.shown);
+    if (c.shown != c.caption) {
+      EXPECT_EQ(String(box->Hint).str(), c.caption) << "the hint holds the caption whole";
+      EXPECT_TRUE(box->ShowHint);
+    }
+  }
+}
+
 TEST_F(FitControlToText, ANullControlIsLeftAlone) {
   const std::size_t dcs = gdisim::liveDCs();
   fitControlToText(nullptr);
