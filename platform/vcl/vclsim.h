@@ -7,6 +7,7 @@
 #include <typeindex>
 
 #include <Forms.hpp>
+#include <Grids.hpp>
 #include <winsim.h>
 
 namespace vclsim {
@@ -71,6 +72,11 @@ ItemChooser findItemChooser(TControl* control);
 // Chooses the item as a user would: a grid cell "COL,ROW" by a click on it, else through the
 // class's chooser. False with a message when it cannot.
 bool chooseItem(TControl* control, const UnicodeString& item, std::string& error);
+// Scrolls a grid as a user does, the fewest rows and columns, until the cell shows whole (a cell
+// larger than the client area from its top left), and answers a client point inside it where a
+// click reaches it. False with a message for a cell that is not there, is hidden or cannot be
+// brought into the client area.
+bool showGridCell(TCustomGrid* grid, int col, int row, TPoint& point, std::string& error);
 
 // --- pictures ---
 // Paints the control (a form with its frame and caption) into a new bitmap and writes it as a

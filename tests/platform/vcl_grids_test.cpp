@@ -243,6 +243,47 @@ TEST_F(VclGrid, AClickMovesToTheCellAndFixedCellsAreNotSelected) {
   EXPECT_EQ(g->Selection, (TGridRect{1, 1, 3, 3}));
 }
 
+// A scenario's choice of a cell: the grid scrolls the fewest rows and columns that show the cell
+// whole, and the click lands inside it; a cell that cannot be reached is refused with the reason.
+TEST_F(VclGrid, ChoosingACellScrollsItWholeIntoViewAndClicksInsideIt) {
+  // Eight columns and a client area of 257 x 191: row 9 and column 5 show 2 pixels each.
+  g->ColCount = 8;
+  g->SetBounds(0, 0, 257, 191);
+  struct Case {
+    const char16_t* cell;
+    int col, row, leftCol, topRow;
+  } cases[] = {
+      {u"2,9", 2, 9, 1, 2},     // the partly visible row: eight rows of 21 fit below the header, 2 to 9
+      {u"5,9", 5, 9, 2, 2},     // the partly visible column: four of 51 fit beside the fixed one
+      {u"7,19", 7, 19, 4, 12},  // far away: the last page
+      {u"1,1", 1, 1, 1, 1},     // back above the view
+      {u"3,4", 3, 4, 1, 1},     // whole already: nothing scrolls
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    ASSERT_TRUE(vclsim::chooseItem(g, c.cell, error)) << error;
+    const std::string at = winsim::utf16ToUtf8(c.cell);
+    EXPECT_EQ(g->Col, c.col) << at;
+    EXPECT_EQ(g->Row, c.row) << at;
+    EXPECT_EQ(g->LeftCol, c.leftCol) << at;
+    EXPECT_EQ(g->TopRow, c.topRow) << at;
+    const TRect r = g->CellRect(c.col, c.row);
+    EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= g->ClientWidth && r.Bottom <= g->ClientHeight) << at;
+  }
+  g->RowHeights[6] = -1;
+  std::string error;
+  EXPECT_FALSE(vclsim::chooseItem(g, u"2,6", error));
+  EXPECT_EQ(error, "the grid's cell 2,6 is hidden (its row takes no room)");
+  EXPECT_FALSE(vclsim::chooseItem(g, u"2,20", error));
+  EXPECT_EQ(error, "the grid has no cell 2,20 (it has 8 columns and 20 rows)");
+  // No room below the header: a data row can never show.
+  g->SetBounds(0, 0, 257, 15);
+  const int row = g->Row;
+  EXPECT_FALSE(vclsim::chooseItem(g, u"2,3", error));
+  EXPECT_NE(error.find("the grid's cell 2,3 cannot be shown"), std::string::npos) << error;
+  EXPECT_EQ(g->Row, row);
+}
+
 TEST_F(VclGrid, DraggingAColumnBorderInTheFixedRowsSizesTheColumn) {
   g->Options = g->Options() << goColSizing;
   TGridDrawInfo d;
