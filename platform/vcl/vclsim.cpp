@@ -269,6 +269,19 @@ ModalHandler findModalHandler(TCustomForm* form) {
 void clearModalHandlers() { handlers().clear(); }
 
 namespace {
+ModalNoticeListener& modalNoticeListener() {
+  static ModalNoticeListener l;
+  return l;
+}
+}  // namespace
+
+void setModalNoticeListener(ModalNoticeListener listener) { modalNoticeListener() = std::move(listener); }
+
+void noticeModal(TCustomForm* form, ModalNotice notice, const std::string& detail) {
+  if (ModalNoticeListener l = modalNoticeListener()) l(form, notice, detail);
+}
+
+namespace {
 std::vector<std::pair<std::type_index, ItemChooser>>& choosers() {
   static std::vector<std::pair<std::type_index, ItemChooser>> c;
   return c;

@@ -61,6 +61,14 @@ void setModalHandler(std::function<void(Form*)> handler) {
 void setModalHandlerFor(std::type_index type, ModalHandler handler);
 ModalHandler findModalHandler(TCustomForm* form);
 void clearModalHandlers();
+// What ShowModal did in place of a script: a form that nothing answered (no handler, no scripted
+// answer) or that its handler left open was cancelled; a scripted answer that could not be
+// carried out (the detail says why) was refused, and the form cancelled. lumora-sim prints each,
+// and stops the run at a refusal. Without a listener nothing is reported.
+enum class ModalNotice { Unanswered, LeftOpen, AnswerRefused };
+using ModalNoticeListener = std::function<void(TCustomForm* form, ModalNotice notice, const std::string& detail)>;
+void setModalNoticeListener(ModalNoticeListener listener);
+void noticeModal(TCustomForm* form, ModalNotice notice, const std::string& detail);
 
 // --- items of lists ---
 // How a user chooses an item of a control of some class (a list, a combo box): answers false

@@ -284,6 +284,48 @@ TEST_F(VclGrid, ChoosingACellScrollsItWholeIntoViewAndClicksInsideIt) {
   EXPECT_EQ(g->Row, row);
 }
 
+// A scripted answer of a modal form ("modal." and its Name) picks a row of its first grid: only a
+// row number of a row below the fixed ones is taken; any other is refused (the form cancelled,
+// the row kept) and said to the listener with the grid's row count.
+TEST_F(VclGrid, AScriptedAnswerTakesOnlyARowTheFormsGridHas) {
+  auto* picker = Construct<TForm>(Application);
+  picker->Name = u"Picker";
+  picker->SetBounds(0, 0, 300, 300);
+  auto* rows = new Grid(picker);
+  rows->Name = u"gridRows";
+  rows->Parent = picker;
+  rows->RowCount = 20;
+  std::vector<std::string> notices;
+  vclsim::setModalNoticeListener([&](TCustomForm* form, vclsim::ModalNotice notice, const std::string& detail) {
+    EXPECT_EQ(form, picker);
+    notices.push_back(notice == vclsim::ModalNotice::AnswerRefused ? detail : "other");
+  });
+  struct Case {
+    const char16_t* text;
+    int result, row;
+    const char* refusal;
+  } cases[] = {
+      {u"3", mrOk, 3, nullptr},
+      {u"19", mrOk, 19, nullptr},
+      {u"", mrOk, 19, nullptr},  // no row: the code alone
+      {u"20", mrCancel, 19, "gridRows has no row 20 to choose (it has 20 rows, 1 of them fixed)"},
+      {u"0", mrCancel, 19, "gridRows has no row 0 to choose (it has 20 rows, 1 of them fixed)"},
+      {u"1a2", mrCancel, 19, "the answer's row \"1a2\" is not a row number"},
+      {u"-1", mrCancel, 19, "the answer's row \"-1\" is not a row number"},
+      {u"99999999999", mrCancel, 19, "the answer's row \"99999999999\" is not a row number"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = winsim::utf16ToUtf8(c.text);
+    notices.clear();
+    winsim::pushAnswer("modal.Picker", {mrOk, c.text});
+    EXPECT_EQ(picker->ShowModal(), c.result) << what;
+    EXPECT_EQ(rows->Row, c.row) << what;
+    EXPECT_EQ(notices, c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{}) << what;
+  }
+  vclsim::setModalNoticeListener(nullptr);
+  picker->Free();
+}
+
 TEST_F(VclGrid, DraggingAColumnBorderInTheFixedRowsSizesTheColumn) {
   g->Options = g->Options() << goColSizing;
   TGridDrawInfo d;
