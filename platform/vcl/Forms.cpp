@@ -557,11 +557,19 @@ void TCustomForm::Close() {
 void TCustomForm::Release() { PostMessageW(GetHandle(), CM_RELEASE, 0, 0); }
 
 // Without a handler, a scripted answer of kind "modal." and the form's Name: its code is the
-// modal result, a number in its text the row of the form's first grid.
-void TCustomForm::answerScripted() {
+// modal result, its text (digits only) the row of the form's first grid.
+bool TCustomForm::answerScripted() {
   std::optional<winsim::Answer> a = winsim::takeAnswer("modal." + GetName().toUtf8());
-  if (!a) return;
+  if (!a) return false;
+  auto refuse = [&](const std::string& why) {
+    modalResult_ = mrCancel;
+    vclsim::noticeModal(this, vclsim::ModalNotice::AnswerRefused, why);
+    return true;
+  };
   if (!a->text.empty()) {
+    const std::string text = winsim::utf16ToUtf8(a->text);
+    if (a->text.size() > 9 || !std::all_of(a->text.begin(), a->text.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; }))
+      return refuse("the answer's row \"" + text + "\" is not a row number");
     std::function<TCustomGrid*(TWinControl*)> findGrid = [&](TWinControl* c) -> TCustomGrid* {
       for (int i = 0; i < c->ControlCount; ++i) {
         TControl* child = c->Controls[i];
@@ -571,14 +579,18 @@ void TCustomForm::answerScripted() {
       }
       return nullptr;
     };
-    if (TCustomGrid* grid = findGrid(this)) {
-      int row = 0;
-      for (char16_t ch : a->text)
-        if (ch >= u'0' && ch <= u'9') row = row * 10 + (ch - u'0');
-      if (row < grid->RowCount) grid->Row = row;
-    }
+    TCustomGrid* grid = findGrid(this);
+    if (!grid) return refuse("the answer names row " + text + ", and the window has no grid");
+    const int row = std::stoi(text);
+    const std::string rows = " (it has " + std::to_string(grid->RowCount) + " rows, " +
+                             std::to_string(grid->FixedRows) + " of them fixed)";
+    const std::string gridName = grid->Name.get().IsEmpty() ? std::string("its grid") : grid->Name.get().toUtf8();
+    if (row < grid->FixedRows || row >= grid->RowCount) return refuse(gridName + " has no row " + text + " to choose" + rows);
+    grid->Row = row;
+    if (grid->Row != row) return refuse(gridName + " did not take row " + text + rows);
   }
   modalResult_ = a->code;
+  return true;
 }
 
 int TCustomForm::ShowModal() {
@@ -617,7 +629,10 @@ int TCustomForm::ShowModal() {
     if (modalResult_ == mrNone && !handler) answerScripted();
     while (modalResult_ == mrNone && Application->HandleMessage()) {
     }
-    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    if (modalResult_ == mrNone) {
+      modalResult_ = mrCancel;
+      vclsim::noticeModal(this, handler ? vclsim::ModalNotice::LeftOpen : vclsim::ModalNotice::Unanswered, "");
+    }
     TCloseAction action = caHide;
     DoClose(action);
   } catch (...) {

@@ -119,11 +119,15 @@ class TCustomForm : public TWinControl {
   TShortCutEvent OnShortCut;
 
   // Shows the form and runs a nested message loop until ModalResult is set. A handler
-  // registered for the form's class (vclsim::setModalHandler) drives it; without one, or when
-  // the handler leaves it unanswered, the answer is mrCancel (as the close box). EInvalidOperation
-  // for a form that is already visible or modal.
+  // registered for the form's class (vclsim::setModalHandler) drives it; without one, a scripted
+  // answer of kind "modal." and the form's Name. Without either, or when the handler leaves it
+  // unanswered, the answer is mrCancel (as the close box), and vclsim's modal notice says so.
+  // EInvalidOperation for a form that is already visible or modal.
   virtual int ShowModal();
-  void answerScripted();
+  // Takes the form's scripted answer: false when there is none. Its code is the modal result and
+  // a text the row of the form's first grid; a text that is not a row number, or a row that the
+  // grid does not have below its fixed rows, is refused (a notice), and the form is cancelled.
+  bool answerScripted();
   void Show();
   void Hide();
   // Asks OnCloseQuery, then OnClose; a modal form gets mrCancel, another is hidden (or freed).

@@ -269,6 +269,19 @@ ModalHandler findModalHandler(TCustomForm* form) {
 void clearModalHandlers() { handlers().clear(); }
 
 namespace {
+ModalNoticeListener& modalNoticeListener() {
+  static ModalNoticeListener l;
+  return l;
+}
+}  // namespace
+
+void setModalNoticeListener(ModalNoticeListener listener) { modalNoticeListener() = std::move(listener); }
+
+void noticeModal(TCustomForm* form, ModalNotice notice, const std::string& detail) {
+  if (ModalNoticeListener l = modalNoticeListener()) l(form, notice, detail);
+}
+
+namespace {
 std::vector<std::pair<std::type_index, ItemChooser>>& choosers() {
   static std::vector<std::pair<std::type_index, ItemChooser>> c;
   return c;
@@ -289,7 +302,75 @@ bool cellOf(const std::u16string& s, int& col, int& row) {
   };
   return number(s.substr(0, comma), col) && number(s.substr(comma + 1), row);
 }
+
+// The first scrolling row (column) that shows cell i whole with the fewest scrolled away, as a
+// user scrolls to it: the present one when the cell is fixed, shows whole already, or is the
+// first one and larger than the room.
+int firstShowingWhole(const TGridAxisDrawInfo& a, int i) {
+  const std::vector<int>& ext = *a.Extents;
+  const int lw = a.EffectiveLineWidth;
+  if (i < a.FixedCellCount) return a.FirstGridCell;
+  if (i < a.FirstGridCell) return i;
+  int pos = a.FixedBoundary;
+  for (int k = a.FirstGridCell; k < i && pos <= a.GridExtent; ++k)
+    if (ext[k] >= 0) pos += ext[k] + lw;
+  if (i == a.FirstGridCell || pos + ext[i] <= a.GridExtent) return a.FirstGridCell;
+  const int room = a.GridExtent - a.FixedBoundary;
+  int first = i, sum = 0;
+  for (int k = i; k >= a.FixedCellCount; --k) {
+    if (ext[k] < 0) {
+      first = k;
+      continue;
+    }
+    sum += ext[k] + lw;
+    if (k != i && sum - lw > room) break;
+    first = k;
+  }
+  return first;
+}
 }  // namespace
+
+bool showGridCell(TCustomGrid* grid, int col, int row, TPoint& point, std::string& error) {
+  const std::string name = std::to_string(col) + "," + std::to_string(row);
+  if (col < 0 || row < 0 || col >= grid->ColCount || row >= grid->RowCount) {
+    error = "the grid has no cell " + name + " (it has " + std::to_string(grid->ColCount) + " columns and " +
+            std::to_string(grid->RowCount) + " rows)";
+    return false;
+  }
+  if (grid->ColWidths[col] < 0 || grid->RowHeights[row] < 0) {
+    error = "the grid's cell " + name + " is hidden (its " + std::string(grid->RowHeights[row] < 0 ? "row" : "column") +
+            " takes no room)";
+    return false;
+  }
+  // Twice: a scroll bar that a scroll shows or hides changes the room.
+  for (int pass = 0; pass < 2; ++pass) {
+    TGridDrawInfo d;
+    grid->CalcDrawInfo(d);
+    const int left = firstShowingWhole(d.Horz, col), top = firstShowingWhole(d.Vert, row);
+    if (left == grid->LeftCol && top == grid->TopRow) break;
+    if (left != grid->LeftCol) grid->LeftCol = left;
+    if (top != grid->TopRow) grid->TopRow = top;
+    processMessages();
+  }
+  // The part of the cell inside the client area; a cell larger than it shows from its top left.
+  const TRect r = grid->CellRect(col, row);
+  const TRect visible(std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, grid->ClientWidth.get()),
+                      std::min(r.Bottom, grid->ClientHeight.get()));
+  if (visible.Width() <= 0 || visible.Height() <= 0) {
+    error = "the grid's cell " + name + " cannot be shown (the grid's client area is " +
+            std::to_string(grid->ClientWidth) + "x" + std::to_string(grid->ClientHeight) + ", the first row " +
+            std::to_string(grid->TopRow) + " and column " + std::to_string(grid->LeftCol) + " in view)";
+    return false;
+  }
+  point = TPoint((visible.Left + visible.Right) / 2, (visible.Top + visible.Bottom) / 2);
+  const TGridCoord hit = grid->MouseCoord(point.X, point.Y);
+  if (hit.X != col || hit.Y != row) {
+    error = "a click inside the grid's cell " + name + " lands on cell " + std::to_string(hit.X) + "," +
+            std::to_string(hit.Y);
+    return false;
+  }
+  return true;
+}
 
 void setItemChooser(std::type_index type, ItemChooser chooser) {
   auto& c = choosers();
@@ -311,25 +392,9 @@ bool chooseItem(TControl* control, const UnicodeString& item, std::string& error
       error = "a grid cell is chosen as COL,ROW, not \"" + item.toUtf8() + "\"";
       return false;
     }
-    if (col >= grid->ColCount || row >= grid->RowCount) {
-      error = "the grid has no cell " + item.toUtf8() + " (it has " + std::to_string(grid->ColCount) + " columns and " +
-              std::to_string(grid->RowCount) + " rows)";
-      return false;
-    }
-    TRect r = grid->CellRect(col, row);
-    if (r.Width() <= 0 || r.Height() <= 0) {
-      // Bring the cell into view first, as a user would scroll to it.
-      if (row >= grid->FixedRows && row >= grid->TopRow) grid->TopRow = std::max(grid->FixedRows.get(), row - 1);
-      if (col >= grid->FixedCols && col >= grid->LeftCol) grid->LeftCol = std::max(grid->FixedCols.get(), col - 1);
-      if (row >= grid->FixedRows && row < grid->TopRow) grid->TopRow = row;
-      if (col >= grid->FixedCols && col < grid->LeftCol) grid->LeftCol = col;
-      r = grid->CellRect(col, row);
-      if (r.Width() <= 0 || r.Height() <= 0) {
-        error = "the grid's cell " + item.toUtf8() + " cannot be shown";
-        return false;
-      }
-    }
-    click(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    TPoint at;
+    if (!showGridCell(grid, col, row, at, error)) return false;
+    click(grid, at.X, at.Y);
     return true;
   }
   if (ItemChooser chooser = findItemChooser(control)) return chooser(control, item, error);

@@ -7,6 +7,7 @@
 #include <typeindex>
 
 #include <Forms.hpp>
+#include <Grids.hpp>
 #include <winsim.h>
 
 namespace vclsim {
@@ -60,6 +61,14 @@ void setModalHandler(std::function<void(Form*)> handler) {
 void setModalHandlerFor(std::type_index type, ModalHandler handler);
 ModalHandler findModalHandler(TCustomForm* form);
 void clearModalHandlers();
+// What ShowModal did in place of a script: a form that nothing answered (no handler, no scripted
+// answer) or that its handler left open was cancelled; a scripted answer that could not be
+// carried out (the detail says why) was refused, and the form cancelled. lumora-sim prints each,
+// and stops the run at a refusal. Without a listener nothing is reported.
+enum class ModalNotice { Unanswered, LeftOpen, AnswerRefused };
+using ModalNoticeListener = std::function<void(TCustomForm* form, ModalNotice notice, const std::string& detail)>;
+void setModalNoticeListener(ModalNoticeListener listener);
+void noticeModal(TCustomForm* form, ModalNotice notice, const std::string& detail);
 
 // --- items of lists ---
 // How a user chooses an item of a control of some class (a list, a combo box): answers false
@@ -71,6 +80,11 @@ ItemChooser findItemChooser(TControl* control);
 // Chooses the item as a user would: a grid cell "COL,ROW" by a click on it, else through the
 // class's chooser. False with a message when it cannot.
 bool chooseItem(TControl* control, const UnicodeString& item, std::string& error);
+// Scrolls a grid as a user does, the fewest rows and columns, until the cell shows whole (a cell
+// larger than the client area from its top left), and answers a client point inside it where a
+// click reaches it. False with a message for a cell that is not there, is hidden or cannot be
+// brought into the client area.
+bool showGridCell(TCustomGrid* grid, int col, int row, TPoint& point, std::string& error);
 
 // --- pictures ---
 // Paints the control (a form with its frame and caption) into a new bitmap and writes it as a

@@ -153,6 +153,8 @@ void checkLine(const Words& w) {
         throw Error("usage: answer progress cancel [after N]");
     } else if (!buttonCode(w[2])) {
       throw Error("usage: answer KIND CODE [TEXT]");
+    } else if (kind.rfind("modal.", 0) == 0 && w.size() == 4 && (w[3].empty() || w[3].size() > 9 || !isId(w[3]))) {
+      throw Error("the row of answer " + kind + " is a row number, not \"" + w[3] + "\"");
     }
   } else if (c == "measure") {
     if (w[1] != "none" && !measureKindByName(w[1]))
@@ -344,7 +346,25 @@ namespace {
 class Runner {
  public:
   Runner(const std::string& name, const std::string& baseDir, const ScenarioOptions& o)
-      : name_(name), baseDir_(baseDir), opt_(o) {}
+      : name_(name), baseDir_(baseDir), opt_(o) {
+    // A modal window that nothing answered is cancelled: said as it happens. A scripted answer
+    // that could not be carried out stops the run once the line that opened the window returns.
+    vclsim::setModalNoticeListener([this](TCustomForm* form, vclsim::ModalNotice notice, const std::string& detail) {
+      const std::string window = "modal window " + ui::describe(form);
+      if (notice == vclsim::ModalNotice::Unanswered) {
+        say(window + " was not answered: it is cancelled");
+      } else if (notice == vclsim::ModalNotice::LeftOpen) {
+        say(window + " was left open by its lines: it is cancelled");
+      } else {
+        say("the answer to " + window + " is refused: " + detail);
+        if (pendingError_.empty())
+          pendingError_ = name_ + ":" + std::to_string(line_) + ": the answer to " + window + " is refused: " + detail;
+      }
+    });
+  }
+  ~Runner() { vclsim::setModalNoticeListener(nullptr); }
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
 
   int failures = 0;
 

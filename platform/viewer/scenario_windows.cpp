@@ -263,13 +263,12 @@ void dblClick(TControl* c, const std::string& cell) {
     auto* grid = dynamic_cast<TCustomGrid*>(c);
     if (!grid) throw Error("cannot double-click a cell of " + label(c) + ": it is no grid");
     auto [col, row] = parseCell(cell);
-    TRect r = grid->CellRect(col, row);
-    if (r.Width() <= 0 || r.Height() <= 0) {
-      choose(c, cell);  // scrolls the cell into view, or names why it cannot be
-      r = grid->CellRect(col, row);
-    }
-    x = (r.Left + r.Right) / 2;
-    y = (r.Top + r.Bottom) / 2;
+    // Scrolled whole into view, or refused with the reason.
+    TPoint at;
+    std::string error;
+    if (!vclsim::showGridCell(grid, col, row, at, error)) throw Error(label(c) + ": " + error);
+    x = at.X;
+    y = at.Y;
   }
   vclsim::dblClick(c, x, y);
   vclsim::processMessages();

@@ -1,8 +1,13 @@
 # Runs a scenario lumora-sim must refuse: exit code 2 and an error output that matches MESSAGE.
-#   -DSIM=... -DEMULATOR=a|b|c -DSCENARIO=... -DPROFILE=... -DMESSAGE=regex
+#   -DSIM=... -DEMULATOR=a|b|c -DSCENARIO=... -DPROFILE=... -DMESSAGE=regex [-DPLUGIN=...]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${PROFILE})
-execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} --no-plugin run ${SCENARIO}
+if(PLUGIN)
+  set(_plugin --plugin ${PLUGIN})
+else()
+  set(_plugin --no-plugin)
+endif()
+execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} ${_plugin} run ${SCENARIO}
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
 if(NOT _rc STREQUAL "2")
   message(FATAL_ERROR "lumora-sim answered ${_rc}, not 2\n${_out}\n${_err}")

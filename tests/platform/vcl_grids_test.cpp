@@ -243,6 +243,89 @@ TEST_F(VclGrid, AClickMovesToTheCellAndFixedCellsAreNotSelected) {
   EXPECT_EQ(g->Selection, (TGridRect{1, 1, 3, 3}));
 }
 
+// A scenario's choice of a cell: the grid scrolls the fewest rows and columns that show the cell
+// whole, and the click lands inside it; a cell that cannot be reached is refused with the reason.
+TEST_F(VclGrid, ChoosingACellScrollsItWholeIntoViewAndClicksInsideIt) {
+  // Eight columns and a client area of 257 x 191: row 9 and column 5 show 2 pixels each.
+  g->ColCount = 8;
+  g->SetBounds(0, 0, 257, 191);
+  struct Case {
+    const char16_t* cell;
+    int col, row, leftCol, topRow;
+  } cases[] = {
+      {u"2,9", 2, 9, 1, 2},     // the partly visible row: eight rows of 21 fit below the header, 2 to 9
+      {u"5,9", 5, 9, 2, 2},     // the partly visible column: four of 51 fit beside the fixed one
+      {u"7,19", 7, 19, 4, 12},  // far away: the last page
+      {u"1,1", 1, 1, 1, 1},     // back above the view
+      {u"3,4", 3, 4, 1, 1},     // whole already: nothing scrolls
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    ASSERT_TRUE(vclsim::chooseItem(g, c.cell, error)) << error;
+    const std::string at = winsim::utf16ToUtf8(c.cell);
+    EXPECT_EQ(g->Col, c.col) << at;
+    EXPECT_EQ(g->Row, c.row) << at;
+    EXPECT_EQ(g->LeftCol, c.leftCol) << at;
+    EXPECT_EQ(g->TopRow, c.topRow) << at;
+    const TRect r = g->CellRect(c.col, c.row);
+    EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= g->ClientWidth && r.Bottom <= g->ClientHeight) << at;
+  }
+  g->RowHeights[6] = -1;
+  std::string error;
+  EXPECT_FALSE(vclsim::chooseItem(g, u"2,6", error));
+  EXPECT_EQ(error, "the grid's cell 2,6 is hidden (its row takes no room)");
+  EXPECT_FALSE(vclsim::chooseItem(g, u"2,20", error));
+  EXPECT_EQ(error, "the grid has no cell 2,20 (it has 8 columns and 20 rows)");
+  // No room below the header: a data row can never show.
+  g->SetBounds(0, 0, 257, 15);
+  const int row = g->Row;
+  EXPECT_FALSE(vclsim::chooseItem(g, u"2,3", error));
+  EXPECT_NE(error.find("the grid's cell 2,3 cannot be shown"), std::string::npos) << error;
+  EXPECT_EQ(g->Row, row);
+}
+
+// A scripted answer of a modal form ("modal." and its Name) picks a row of its first grid: only a
+// row number of a row below the fixed ones is taken; any other is refused (the form cancelled,
+// the row kept) and said to the listener with the grid's row count.
+TEST_F(VclGrid, AScriptedAnswerTakesOnlyARowTheFormsGridHas) {
+  auto* picker = Construct<TForm>(Application);
+  picker->Name = u"Picker";
+  picker->SetBounds(0, 0, 300, 300);
+  auto* rows = new Grid(picker);
+  rows->Name = u"gridRows";
+  rows->Parent = picker;
+  rows->RowCount = 20;
+  std::vector<std::string> notices;
+  vclsim::setModalNoticeListener([&](TCustomForm* form, vclsim::ModalNotice notice, const std::string& detail) {
+    EXPECT_EQ(form, picker);
+    notices.push_back(notice == vclsim::ModalNotice::AnswerRefused ? detail : "other");
+  });
+  struct Case {
+    const char16_t* text;
+    int result, row;
+    const char* refusal;
+  } cases[] = {
+      {u"3", mrOk, 3, nullptr},
+      {u"19", mrOk, 19, nullptr},
+      {u"", mrOk, 19, nullptr},  // no row: the code alone
+      {u"20", mrCancel, 19, "gridRows has no row 20 to choose (it has 20 rows, 1 of them fixed)"},
+      {u"0", mrCancel, 19, "gridRows has no row 0 to choose (it has 20 rows, 1 of them fixed)"},
+      {u"1a2", mrCancel, 19, "the answer's row \"1a2\" is not a row number"},
+      {u"-1", mrCancel, 19, "the answer's row \"-1\" is not a row number"},
+      {u"99999999999", mrCancel, 19, "the answer's row \"99999999999\" is not a row number"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = winsim::utf16ToUtf8(c.text);
+    notices.clear();
+    winsim::pushAnswer("modal.Picker", {mrOk, c.text});
+    EXPECT_EQ(picker->ShowModal(), c.result) << what;
+    EXPECT_EQ(rows->Row, c.row) << what;
+    EXPECT_EQ(notices, c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{}) << what;
+  }
+  vclsim::setModalNoticeListener(nullptr);
+  picker->Free();
+}
+
 TEST_F(VclGrid, DraggingAColumnBorderInTheFixedRowsSizesTheColumn) {
   g->Options = g->Options() << goColSizing;
   TGridDrawInfo d;

@@ -336,13 +336,18 @@ TEST_F(Vcl, ModalFormsAreAnsweredByTheirClassHandler) {
   EXPECT_TRUE(winsim::shownLog().back().scripted);
 }
 
+// Each cancellation that nothing asked for is said to the listener; a close box is an answer.
 TEST_F(Vcl, ModalWithoutAnswerIsCancelled) {
   auto* f = Construct<TTwoPanelForm>(Application);
+  std::vector<vclsim::ModalNotice> notices;
+  vclsim::setModalNoticeListener([&](TCustomForm*, vclsim::ModalNotice n, const std::string&) { notices.push_back(n); });
   EXPECT_EQ(f->ShowModal(), mrCancel) << "no handler";
   vclsim::setModalHandler("TTwoPanelForm", [](TCustomForm*) {});
   EXPECT_EQ(f->ShowModal(), mrCancel) << "a handler that leaves it unanswered";
   vclsim::setModalHandler("TTwoPanelForm", [](TCustomForm* form) { vclsim::closeBox(form); });
   EXPECT_EQ(f->ShowModal(), mrCancel) << "the close box";
+  vclsim::setModalNoticeListener(nullptr);
+  EXPECT_EQ(notices, (std::vector<vclsim::ModalNotice>{vclsim::ModalNotice::Unanswered, vclsim::ModalNotice::LeftOpen}));
   f->Show();
   EXPECT_THROW(f->ShowModal(), EInvalidOperation) << "a visible form cannot become modal";
 }

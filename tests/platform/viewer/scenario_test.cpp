@@ -37,6 +37,8 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       {"dblclick dlgName", "usage: dblclick WINDOW CONTROL [COL,ROW]"},
       {"check dlgName chkLoud maybe", "usage: check WINDOW CONTROL on|off"},
       {"answer dialog dlgName", "usage: answer dialog WINDOW CONTROL"},
+      {"answer modal.FormManualAdd 1 1a2", "the row of answer modal.FormManualAdd is a row number, not \"1a2\""},
+      {"answer modal.FormManualAdd ok -3", "the row of answer modal.FormManualAdd is a row number, not \"-3\""},
       {"expect picture a.png wide 2", "usage: expect picture PATH WIDTH HEIGHT"},
       {"expect modal dlgName perhaps", "usage: expect modal WINDOW ok|cancel|N"},
       {"expect cell dlgName grdColour 1,1", "this expectation takes 4 arguments"},
