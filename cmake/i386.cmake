@@ -1,4 +1,6 @@
-# 32-bit x86 build on an x86-64 Debian host; binaries run under qemu's user-mode emulator.
+# 32-bit x86 build on an x86-64 Debian host. Its programs and tests run natively (the host's kernel
+# runs 32-bit programs), so they meet the host's own 32-bit system calls, the large-file ones
+# included; an emulator would answer some of them as a 64-bit system does.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
@@ -13,4 +15,3 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386;-L;/)

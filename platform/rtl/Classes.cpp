@@ -945,13 +945,13 @@ int THandleStream::Write(const void* Buffer, int Count) {
 
 std::int64_t THandleStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
   int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-  off_t r = ::lseek(static_cast<int>(handle_), static_cast<off_t>(Offset), whence);
+  const off64_t r = ::lseek64(static_cast<int>(handle_), static_cast<off64_t>(Offset), whence);
   return r < 0 ? -1 : static_cast<std::int64_t>(r);
 }
 
 void THandleStream::SetSize(std::int64_t NewSize) {
   std::int64_t pos = GetPosition();
-  if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(NewSize)) != 0)
+  if (::ftruncate64(static_cast<int>(handle_), static_cast<off64_t>(NewSize)) != 0)
     throw EStreamError(u"Stream size cannot be changed");
   if (pos > NewSize) Seek(NewSize, soBeginning);
 }
@@ -1023,12 +1023,12 @@ TFileStream::TFileStream(const UnicodeString& AFileName, Word Mode) : THandleStr
     if (clash) fail(EBUSY);
   }
   int flags = O_CLOEXEC | (create ? (O_RDWR | O_CREAT | O_TRUNC) : access_ == 1 ? O_RDONLY : access_ == 2 ? O_WRONLY : O_RDWR);
-  struct stat st {};
-  const bool exists = ::stat(hostPath_.c_str(), &st) == 0;
+  struct stat64 st {};
+  const bool exists = ::stat64(hostPath_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) fail(EACCES);
   // A read-only file is not written or replaced, whatever the process's rights, as on Windows.
   if (exists && (access_ & 2) && !(st.st_mode & S_IWUSR)) fail(EACCES);
-  int fd = ::open(hostPath_.c_str(), flags, 0666);
+  int fd = ::open64(hostPath_.c_str(), flags, 0666);
   if (fd < 0) fail(create && errno == ENOENT ? ENOTDIR : errno);
   handle_ = fd;
   hostPath_ = canonicalKey(hostPath_);

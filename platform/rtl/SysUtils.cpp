@@ -329,14 +329,15 @@ UnicodeString ExcludeTrailingPathDelimiter(const UnicodeString& s) {
   return (!s.IsEmpty() && s[s.Length()] == u'\\') ? s.SubString(1, s.Length() - 1) : s;
 }
 
+// stat64: in the 32-bit build plain stat fails on a file of 2 GiB or more.
 bool FileExists(const UnicodeString& name) {
-  struct stat st;
-  return stat(winsim::toHostPath(name.str()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  struct stat64 st;
+  return stat64(winsim::toHostPath(name.str()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const UnicodeString& name) {
-  struct stat st;
-  return stat(winsim::toHostPath(name.str()).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  struct stat64 st;
+  return stat64(winsim::toHostPath(name.str()).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ForceDirectories(const UnicodeString& dir) {

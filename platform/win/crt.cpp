@@ -1,4 +1,6 @@
-// Wide C run-time entry points over stdio and POSIX descriptors.
+// Wide C run-time entry points over stdio and POSIX descriptors. Files are opened, sought and
+// tested through the large-file calls (open64, fopen64, lseek64, stat64), so that the 32-bit build
+// reaches files of 2 GiB and more, and folders with 64-bit inode numbers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "wcrt.h"
@@ -17,8 +20,8 @@ namespace {
 // True for an existing file (not a folder) with the read-only attribute, which the run-time
 // refuses to open for writing whatever the caller's rights: its mode bits decide, not access().
 bool readOnlyFileAt(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
+  struct stat64 st;
+  return ::stat64(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
 }  // namespace
@@ -42,7 +45,23 @@ extern "C" FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     errno = EACCES;
     return nullptr;
   }
-  return std::fopen(host.c_str(), m.c_str());
+  return ::fopen64(host.c_str(), m.c_str());
+}
+
+extern "C" int _fseeki64(FILE* stream, long long offset, int origin) {
+  if (!stream) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::fseeko64(stream, static_cast<off64_t>(offset), origin);
+}
+
+extern "C" long long _ftelli64(FILE* stream) {
+  if (!stream) {
+    errno = EINVAL;
+    return -1;
+  }
+  return static_cast<long long>(::ftello64(stream));
 }
 
 namespace {
@@ -66,7 +85,7 @@ int openDescriptor(const WCHAR* path, int flags, int permission) {
     errno = EACCES;
     return -1;
   }
-  return ::open(host.c_str(), f | O_CLOEXEC, mode);
+  return ::open64(host.c_str(), f | O_CLOEXEC, mode);
 }
 
 }  // namespace
@@ -111,9 +130,22 @@ extern "C" int _waccess(const WCHAR* path, int mode) {
   return ::access(host.c_str(), m ? m : F_OK);
 }
 
+extern "C" long long _lseeki64(int fd, long long offset, int origin) {
+  const off64_t r = ::lseek64(fd, static_cast<off64_t>(offset), origin);
+  return r < 0 ? -1LL : static_cast<long long>(r);
+}
+
 extern "C" long _lseek(int fd, long offset, int origin) {
-  const off_t r = ::lseek(fd, offset, origin);
-  return r < 0 ? -1L : static_cast<long>(r);
+  const off64_t before = ::lseek64(fd, 0, SEEK_CUR);
+  const off64_t r = ::lseek64(fd, static_cast<off64_t>(offset), origin);
+  if (r < 0) return -1L;
+  // A position the answer cannot hold: the run-time puts the file back and refuses.
+  if (r > std::numeric_limits<long>::max()) {
+    if (before >= 0) ::lseek64(fd, before, SEEK_SET);
+    errno = EINVAL;
+    return -1L;
+  }
+  return static_cast<long>(r);
 }
 extern "C" int _read(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
 extern "C" int _write(int fd, const void* buffer, unsigned count) { return static_cast<int>(::write(fd, buffer, count)); }

@@ -41,9 +41,10 @@ Folders& folders() {
 
 std::u16string rootOf(int drive) { return std::u16string(1, static_cast<char16_t>(u'A' + drive - 1)) + u":\\"; }
 
+// stat64: in the 32-bit build plain stat fails on a folder with a 64-bit inode number.
 bool isFolder(const std::u16string& windowsPath) {
-  struct stat st;
-  return ::stat(winsim::toHostPath(windowsPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  struct stat64 st;
+  return ::stat64(winsim::toHostPath(windowsPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool driveExists(int drive) { return drive >= 1 && drive <= 26 && isFolder(rootOf(drive)); }

@@ -32,9 +32,13 @@ extern "C" {
 // modes fopen takes, plus the run-time's 't' (dropped; text and binary are the same here).
 // Answers null with errno set when the path is null or empty or the file cannot be opened.
 // A mode that writes ("w", "a", "+") on an existing read-only file (see GetFileAttributesW)
-// fails with EACCES whatever rights the process has (root's too), as on Windows.
+// fails with EACCES whatever rights the process has (root's too), as on Windows. Files of any
+// size open in the 32-bit build too.
 // NOTE: differs from Windows: no share modes; the file is not known to CreateFileW's sharing.
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
+// The position of a stream in 64 bits; 0 or -1 with errno (EINVAL for a null stream).
+int _fseeki64(FILE* stream, long long offset, int origin);
+long long _ftelli64(FILE* stream);
 
 // Descriptors. Flags are the _O_ values above (others fail with EINVAL); the permission is
 // taken only with _O_CREAT. Writing or truncating an existing read-only file fails with EACCES
@@ -46,7 +50,9 @@ int _wsopen(const WCHAR* path, int flags, int share, ...);
 // Access test: mode 0 existence, 2 write, 4 read, 6 read and write; 0 or -1 with errno ENOENT
 // or EACCES (a read-only file is not writable, by its attribute, for every user).
 int _waccess(const WCHAR* path, int mode);
+// The new position; -1 with errno EINVAL (the position unchanged) when it does not fit a long.
 long _lseek(int fd, long offset, int origin);
+long long _lseeki64(int fd, long long offset, int origin);
 int _read(int fd, void* buffer, unsigned count);
 int _write(int fd, const void* buffer, unsigned count);
 int _close(int fd);

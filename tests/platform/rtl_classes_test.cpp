@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <Classes.hpp>
 #include <SysUtils.hpp>
@@ -516,6 +518,32 @@ TEST_F(StreamFiles, FileStreamModesAndErrors) {
   }
   TFileStream kept(win("a.txt"), fmOpenRead);
   EXPECT_EQ(kept.Size, 4);
+}
+
+// A file past what 32 bits hold (3 GiB, sparse) in the 32-bit build too: found, opened, sought
+// to its end, read and written there.
+TEST_F(StreamFiles, AFileOfThreeGibibytesIsFoundSoughtReadAndWritten) {
+  constexpr std::int64_t kSize = 3LL << 30;
+  const std::string host = (dir_ / "big.bin").string();
+  const int fd = ::open64(host.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite64(fd, "tail", 4, kSize - 4), 4);
+  ::close(fd);
+  EXPECT_TRUE(FileExists(win("big.bin")));
+  EXPECT_FALSE(DirectoryExists(win("big.bin")));
+  TFileStream f(win("big.bin"), fmOpenReadWrite);
+  EXPECT_EQ(f.Size, kSize);
+  EXPECT_EQ(f.Seek(-4, soEnd), kSize - 4);
+  char b[4];
+  f.ReadBuffer(b, 4);
+  EXPECT_EQ(std::string(b, 4), "tail");
+  f.Seek(-4, soEnd);
+  f.WriteBuffer("TAIL", 4);
+  f.SetSize(kSize + 1);
+  EXPECT_EQ(f.Size, kSize + 1);
+  f.Seek(-5, soEnd);
+  f.ReadBuffer(b, 4);
+  EXPECT_EQ(std::string(b, 4), "TAIL");
 }
 
 TEST_F(StreamFiles, ShareModesAmongOpenFiles) {

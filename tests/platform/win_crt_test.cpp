@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include <wcrt.h>
 #include <windows.h>
@@ -178,6 +181,78 @@ TEST(WinSetEndOfFile, CutsAndExtendsAtThePosition) {
 }  // namespace
 
 namespace {
+
+// A file past what 32 bits hold (3 GiB, sparse) through every file call: opened, read at its end
+// and written, in the 32-bit build too (where the calls without large-file support answer
+// EOVERFLOW). _lseek answers a long: past it, the run-time refuses and keeps the position.
+TEST(WinLargeFiles, ThreeGibibytesAreOpenedReadAtTheEndAndWritten) {
+  TempDir dir("winlarge");
+  constexpr long long kSize = 3LL << 30, kMiddle = (1LL << 31) + 7;
+  const std::string host = dir.host("big.bin");
+  {
+    const int fd = ::open64(host.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite64(fd, "tail", 4, kSize - 4), 4);
+    ::close(fd);
+  }
+  const std::u16string big = dir.win("big.bin");
+  char b[5] = {};
+  FILE* f = _wfopen(big.c_str(), u"r+b");
+  ASSERT_NE(f, nullptr) << std::strerror(errno);
+  EXPECT_EQ(_fseeki64(f, -4, SEEK_END), 0);
+  EXPECT_EQ(_ftelli64(f), kSize - 4);
+  EXPECT_EQ(std::fread(b, 1, 4, f), 4u);
+  EXPECT_STREQ(b, "tail");
+  EXPECT_EQ(_fseeki64(f, -4, SEEK_END), 0);
+  EXPECT_EQ(std::fwrite("TAIL", 1, 4, f), 4u);
+  EXPECT_EQ(std::fclose(f), 0);
+
+  const int fd = _wopen(big.c_str(), _O_RDWR | _O_BINARY);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  EXPECT_EQ(_lseeki64(fd, -4, SEEK_END), kSize - 4);
+  EXPECT_EQ(_read(fd, b, 4), 4);
+  EXPECT_STREQ(b, "TAIL");
+  if (sizeof(long) == 4) {
+    errno = 0;
+    EXPECT_EQ(_lseek(fd, 0, SEEK_SET), 0L);
+    EXPECT_EQ(_lseek(fd, -4, SEEK_END), -1L);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(_lseeki64(fd, 0, SEEK_CUR), 0) << "the position stays";
+  } else {
+    EXPECT_EQ(_lseek(fd, -4, SEEK_END), static_cast<long>(kSize - 4));
+  }
+  EXPECT_EQ(_lseeki64(fd, kMiddle, SEEK_SET), kMiddle);
+  EXPECT_EQ(_write(fd, "mid", 3), 3);
+  EXPECT_EQ(_close(fd), 0);
+  const int shared = _wsopen(big.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO);
+  ASSERT_GE(shared, 0) << std::strerror(errno);
+  _close(shared);
+
+  HANDLE h = CreateFileW(big.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size{};
+  EXPECT_TRUE(GetFileSizeEx(h, &size));
+  EXPECT_EQ(size.QuadPart, kSize);
+  LARGE_INTEGER at{};
+  at.QuadPart = kMiddle;
+  EXPECT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN));
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(h, b, 3, &got, nullptr));
+  EXPECT_EQ(std::string(b, got), "mid");
+  CloseHandle(h);
+  EXPECT_EQ(_waccess(big.c_str(), 6), 0);
+  EXPECT_EQ(GetFileAttributesW(big.c_str()), FILE_ATTRIBUTE_ARCHIVE);
+
+  // What the host reads.
+  const int check = ::open64(host.c_str(), O_RDONLY);
+  ASSERT_GE(check, 0);
+  char tail[4], middle[3];
+  EXPECT_EQ(::pread64(check, tail, 4, kSize - 4), 4);
+  EXPECT_EQ(::pread64(check, middle, 3, kMiddle), 3);
+  ::close(check);
+  EXPECT_EQ(std::string(tail, 4), "TAIL");
+  EXPECT_EQ(std::string(middle, 3), "mid");
+}
 
 TEST(WinAccess, ModesAndErrors) {
   TempDir dir("winaccess");
