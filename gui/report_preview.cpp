@@ -1102,9 +1102,9 @@ void stableSort(std::vector<Item>& items, const Less& less, bool parallel) {
 }
 
 // Sorts texts by their keys (made alike): by the eight key bytes behind the prefix all share,
-// those that tie by the next eight, and so on (most ties end at the first bytes, and the keys
-// are read once for each eight of them), keys that end among the eight before the longer ones
-// they begin, the shorter first. The first eight are sorted in parallel parts.
+// those that tie by the eight behind the prefix they share, and so on (most ties end at the
+// first bytes, and the keys are read a few times at most), keys that end among the eight before
+// the longer ones they begin, the shorter first. The first eight are sorted in parallel parts.
 KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
   const std::size_t n = texts.size();
   KeyOrder sorted;
@@ -1143,13 +1143,24 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
       if (j - i > 1) {
         // Keys ending among these bytes first, by length (equal lengths: equal keys), then the
         // longer ones by the next bytes.
-        const std::uint32_t next = range.at + 8;
+        std::uint32_t next = range.at + 8;
         const auto from = refs.begin() + static_cast<std::ptrdiff_t>(i), to = refs.begin() + static_cast<std::ptrdiff_t>(j);
         const auto longer = std::partition(from, to, [&](const Ref& r) { return texts[r.text].keyLength <= next; });
         std::sort(from, longer, [&](const Ref& a, const Ref& b) { return texts[a.text].keyLength < texts[b.text].keyLength; });
         for (auto r = from + 1; r < longer; ++r)
           sorted.same[static_cast<std::size_t>(r - refs.begin())] = texts[r->text].keyLength == texts[(r - 1)->text].keyLength;
         if (to - longer > 1) {
+          // Behind the bytes they all share.
+          const TextKey& first = texts[longer->text];
+          std::uint32_t common = first.keyLength;
+          for (auto r = longer + 1; r < to && common > next; ++r) {
+            const TextKey& t = texts[r->text];
+            std::uint32_t b = next;
+            const std::uint32_t most = std::min(common, t.keyLength);
+            while (b < most && t.key[b] == first.key[b]) ++b;
+            common = b;
+          }
+          next = std::max(next, common);
           for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
           std::sort(longer, to, byBytes);
           ties.push_back(Range{static_cast<std::size_t>(longer - refs.begin()), j, next});
