@@ -1010,12 +1010,21 @@ struct PartTexts {
   std::vector<unsigned char> keys;
   std::vector<std::size_t> at;        // where each text's key starts in `keys`
   std::vector<std::uint32_t> places;  // 1 + a text's index, by its hash; 0: free
+  std::size_t seen = 0;               // text rows
+  // Where nearly every text is new, the ones after are no longer looked for (equal texts then
+  // get keys of their own, equal keys, one rank): only the texts before them have hashes.
+  bool looking = true;
 
   // Sets a text row's `rank` to 0 for the empty text, else to 1 + the index of its text here.
   void add(KeyedRow& r, std::size_t rows) {
     const String& text = r.value->text;
     if (text.IsEmpty()) {
       r.rank = 0;
+      return;
+    }
+    if (++seen == 2048 && texts.size() > seen * 7 / 8) looking = false;
+    if (!looking) {
+      r.rank = keyed(text);
       return;
     }
     if (places.empty()) places.assign(textSlots(rows), 0);
@@ -1028,18 +1037,21 @@ struct PartTexts {
         return;
       }
       if (place) continue;
-      const LatinKeys& table = LatinKeys::get();
-      const std::size_t before = keys.size();
-      const bool byTable = table.usable() && table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()),
-                                                             keys) == LatinKeys::Keyed;
-      const std::uint32_t length =
-          byTable ? static_cast<std::uint32_t>(keys.size() - before) : appendSortKey(text, keys);
-      texts.push_back(TextKey{&text, nullptr, length, 0, byTable});
       hashes.push_back(h);
-      at.push_back(before);
-      places[slot] = r.rank = static_cast<std::uint32_t>(texts.size());
+      places[slot] = r.rank = keyed(text);
       return;
     }
+  }
+  // A new text keyed; answers 1 + its index.
+  std::uint32_t keyed(const String& text) {
+    const LatinKeys& table = LatinKeys::get();
+    const std::size_t before = keys.size();
+    const bool byTable = table.usable() && table.appendKey(text.c_str(), static_cast<std::size_t>(text.Length()),
+                                                           keys) == LatinKeys::Keyed;
+    const std::uint32_t length = byTable ? static_cast<std::uint32_t>(keys.size() - before) : appendSortKey(text, keys);
+    texts.push_back(TextKey{&text, nullptr, length, 0, byTable});
+    at.push_back(before);
+    return static_cast<std::uint32_t>(texts.size());
   }
   void finish() {
     for (std::size_t i = 0; i < texts.size(); ++i) texts[i].key = keys.data() + at[i];
@@ -1060,6 +1072,11 @@ std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts) {
   for (PartTexts& part : parts) {
     part.global.resize(part.texts.size());
     for (std::size_t i = 0; i < part.texts.size(); ++i) {
+      if (i >= part.hashes.size()) {  // not looked for
+        texts.push_back(part.texts[i]);
+        part.global[i] = static_cast<std::uint32_t>(texts.size() - 1);
+        continue;
+      }
       const std::uint64_t h = part.hashes[i];
       for (std::size_t slot = static_cast<std::size_t>(h) & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t place = places[slot];
@@ -1122,23 +1139,29 @@ void stableSort(std::vector<Item>& items, const Less& less, bool parallel) {
 }
 
 // Sorts texts by their keys (made alike): by the eight key bytes behind the prefix all share,
-// those that tie by the next eight, and so on (most ties end at the first bytes, and the keys
-// are read once for each eight of them), keys that end among the eight before the longer ones
-// they begin, the shorter first. The first eight are sorted in parallel parts.
+// those that tie by the eight behind the prefix they share, and so on (most ties end at the
+// first bytes, and the keys are read a few times at most), keys that end among the eight before
+// the longer ones they begin, the shorter first. The first eight are sorted in parallel parts.
 KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
   const std::size_t n = texts.size();
   KeyOrder sorted;
   sorted.texts.resize(n);
   sorted.same.assign(n, 0);
   if (n == 0) return sorted;
-  // The prefix all keys share.
-  std::uint32_t shared = texts[0].keyLength;
-  for (const TextKey& t : texts) {
-    std::uint32_t i = 0;
-    const std::uint32_t most = std::min(shared, t.keyLength);
-    while (i < most && texts[0].key[i] == t.key[i]) ++i;
-    shared = i;
-  }
+  // The prefix all keys share, in parallel parts.
+  std::atomic<std::uint32_t> common{texts[0].keyLength};
+  inParallel(n, parallel ? 4096 : n, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t mine = common;
+    for (std::size_t k = begin; k < end; ++k) {
+      std::uint32_t i = 0;
+      const std::uint32_t most = std::min(mine, texts[k].keyLength);
+      while (i < most && texts[0].key[i] == texts[k].key[i]) ++i;
+      mine = i;
+    }
+    for (std::uint32_t seen = common; mine < seen && !common.compare_exchange_weak(seen, mine);) {
+    }
+  });
+  const std::uint32_t shared = common;
   struct Ref {
     std::uint64_t bytes;
     std::uint32_t text;
@@ -1163,13 +1186,24 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
       if (j - i > 1) {
         // Keys ending among these bytes first, by length (equal lengths: equal keys), then the
         // longer ones by the next bytes.
-        const std::uint32_t next = range.at + 8;
+        std::uint32_t next = range.at + 8;
         const auto from = refs.begin() + static_cast<std::ptrdiff_t>(i), to = refs.begin() + static_cast<std::ptrdiff_t>(j);
         const auto longer = std::partition(from, to, [&](const Ref& r) { return texts[r.text].keyLength <= next; });
         std::sort(from, longer, [&](const Ref& a, const Ref& b) { return texts[a.text].keyLength < texts[b.text].keyLength; });
         for (auto r = from + 1; r < longer; ++r)
           sorted.same[static_cast<std::size_t>(r - refs.begin())] = texts[r->text].keyLength == texts[(r - 1)->text].keyLength;
         if (to - longer > 1) {
+          // Behind the bytes they all share.
+          const TextKey& first = texts[longer->text];
+          std::uint32_t common = first.keyLength;
+          for (auto r = longer + 1; r < to && common > next; ++r) {
+            const TextKey& t = texts[r->text];
+            std::uint32_t b = next;
+            const std::uint32_t most = std::min(common, t.keyLength);
+            while (b < most && t.key[b] == first.key[b]) ++b;
+            common = b;
+          }
+          next = std::max(next, common);
           for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
           std::sort(longer, to, byBytes);
           ties.push_back(Range{static_cast<std::size_t>(longer - refs.begin()), j, next});

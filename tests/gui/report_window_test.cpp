@@ -628,6 +628,15 @@ TEST_F(ReportWindow, FiveHundredLongValuesRepeatedSortInTheComparisonsOrder) {
   }));
 }
 
+// A long list of names each of its own, then the same names again (some with a soft hyphen the
+// comparison ignores): the repeated ones sort next to the first ones, in the builder's order.
+TEST_F(ReportWindow, NamesOfTheirOwnThenRepeatedSortInTheComparisonsOrder) {
+  expectTheNamesSortBothWays(objectsNamed([](int i) {
+    const int n = i < 2400 ? i : (i * 7) % 2400;
+    return std::string(i >= 2400 && i % 2 ? "Ele\u00adment " : "Element ") + std::to_string(n);
+  }));
+}
+
 // A sort column that no longer exists after a change of the definition is dropped: the rows
 // come in the builder's order and no header shows a sort mark.
 TEST_F(ReportWindow, ASortColumnThatIsGoneIsDropped) {
