@@ -193,6 +193,23 @@ void TControlScrollBar::SetColor(TColor v) {
   if (v == color_) return;
   color_ = v;
   form_->Invalidate();
+  // The grids on the form draw their bars in its colours too.
+  if (form_->HandleAllocated()) RedrawWindow(form_->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+// The thumb of a coloured track: lighter on a dark track, darker on a light one.
+void TControlScrollBar::paintColours(TColor color, TColor& track, TColor& thumb) {
+  if (color == clNone) {
+    track = clBtnFace;
+    thumb = clBtnShadow;
+    return;
+  }
+  track = color;
+  const auto rgb = static_cast<std::uint32_t>(ColorToRGB(track));
+  const int r = rgb & 0xFF, g = rgb >> 8 & 0xFF, b = rgb >> 16 & 0xFF;
+  const bool dark = r * 299 + g * 587 + b * 114 < 128000;
+  auto shade = [dark](int v) { return dark ? v + (255 - v) * 11 / 20 : v * 11 / 20; };
+  thumb = static_cast<TColor>(shade(r) | shade(g) << 8 | shade(b) << 16);
 }
 
 bool TControlScrollBar::IsScrollBarVisible() const {
@@ -302,25 +319,11 @@ void TCustomForm::paintScrollBars(HDC dc, int x, int y) {
     size = std::max(8, length * page / std::max(1, range));
     at = length * position / std::max(1, range);
   };
-  // The thumb of a coloured track: lighter on a dark track, darker on a light one.
-  auto colours = [](const TControlScrollBar& b, TColor& track, TColor& knob) {
-    if (b.color_ == clNone) {
-      track = clBtnFace;
-      knob = clBtnShadow;
-      return;
-    }
-    track = b.color_;
-    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(track));
-    const int r = rgb & 0xFF, g = rgb >> 8 & 0xFF, bl = rgb >> 16 & 0xFF;
-    const bool dark = r * 299 + g * 587 + bl * 114 < 128000;
-    auto shade = [dark](int v) { return dark ? v + (255 - v) * 11 / 20 : v * 11 / 20; };
-    knob = static_cast<TColor>(shade(r) | shade(g) << 8 | shade(bl) << 16);
-  };
   int at, size;
   TColor track, knob;
   if (vert) {
     TRect bar(client.Right, client.Top, client.Right + sbw, client.Bottom);
-    colours(vertScrollBar_, track, knob);
+    TControlScrollBar::paintColours(vertScrollBar_.color_, track, knob);
     c.Brush->Color = track;
     c.FillRect(bar);
     thumb(bar.Height(), vertScrollBar_.position_, vertScrollBar_.range_, client.Height(), at, size);
@@ -329,7 +332,7 @@ void TCustomForm::paintScrollBars(HDC dc, int x, int y) {
   }
   if (horz) {
     TRect bar(client.Left, client.Bottom, client.Right, client.Bottom + sbh);
-    colours(horzScrollBar_, track, knob);
+    TControlScrollBar::paintColours(horzScrollBar_.color_, track, knob);
     c.Brush->Color = track;
     c.FillRect(bar);
     thumb(bar.Width(), horzScrollBar_.position_, horzScrollBar_.range_, client.Width(), at, size);
@@ -338,7 +341,7 @@ void TCustomForm::paintScrollBars(HDC dc, int x, int y) {
   }
   if (horz && vert) {
     // The corner between the bars, in the vertical bar's track colour.
-    colours(vertScrollBar_, track, knob);
+    TControlScrollBar::paintColours(vertScrollBar_.color_, track, knob);
     c.Brush->Color = track;
     c.FillRect(TRect(client.Right, client.Bottom, client.Right + sbw, client.Bottom + sbh));
   }

@@ -40,9 +40,11 @@ class TControlScrollBar {
   int GetIncrement() const { return increment_; }
   void SetIncrement(int v) { increment_ = std::max(1, v); }
   bool IsScrollBarVisible() const;
-  // The track's colour; clNone (the default) draws the platform's.
+  // The track's colour; clNone (the default) draws the platform's. The grids on the form take it.
   TColor GetColor() const { return color_; }
   void SetColor(TColor v);
+  // The track and thumb a bar of the colour is drawn in.
+  static void paintColours(TColor color, TColor& track, TColor& thumb);
   Property<&TControlScrollBar::GetColor, &TControlScrollBar::SetColor> Color{this};
   Property<&TControlScrollBar::GetRange, &TControlScrollBar::SetRange> Range{this};
   Property<&TControlScrollBar::GetPosition, &TControlScrollBar::SetPosition> Position{this};

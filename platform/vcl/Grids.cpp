@@ -1088,34 +1088,39 @@ void TCustomGrid::Dispatch(TMessage& m) {
 
 void TCustomGrid::WndProc(TMessage& Message) { TCustomControl::WndProc(Message); }
 
-// A light track and a darker thumb in the window's corner areas.
+// A track and a thumb in the window's corner areas, in the colours of its form's own bars: the
+// platform's light track and darker thumb unless the form's bars have a colour.
 void TCustomGrid::paintScrollBars(HDC dc) {
   const int inset = 0;
   int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  TCustomForm* form = GetParentForm(this);
+  TColor vTrack, vThumb, hTrack, hThumb;
+  TControlScrollBar::paintColours(form ? form->VertScrollBar->Color.get() : clNone, vTrack, vThumb);
+  TControlScrollBar::paintColours(form ? form->HorzScrollBar->Color.get() : clNone, hTrack, hThumb);
   TCanvas c;
   c.Handle = dc;
   c.Brush->Style = bsSolid;
   if (vertBar_) {
-    c.Brush->Color = clBtnFace;
+    c.Brush->Color = vTrack;
     TRect bar(width_ - inset - sbw, inset, width_ - inset, height_ - inset - (horzBar_ ? sbh : 0));
     c.FillRect(bar);
     const auto [top, bottom] = gridThumbSpan(bar.Top, bar.Height(), topLeft_.Y - fixedRows_,
                                              GetVisibleRowCount(), GetRowCount() - fixedRows_);
-    c.Brush->Color = clBtnShadow;
+    c.Brush->Color = vThumb;
     c.FillRect(TRect(bar.Left + 2, top, bar.Right - 2, bottom));
   }
   if (horzBar_) {
-    c.Brush->Color = clBtnFace;
+    c.Brush->Color = hTrack;
     TRect bar(inset, height_ - inset - sbh, width_ - inset - (vertBar_ ? sbw : 0), height_ - inset);
     c.FillRect(bar);
     const auto [left, right] = gridThumbSpan(bar.Left, bar.Width(), topLeft_.X - fixedCols_,
                                              GetVisibleColCount(), GetColCount() - fixedCols_);
-    c.Brush->Color = clBtnShadow;
+    c.Brush->Color = hThumb;
     c.FillRect(TRect(left, bar.Top + 2, right, bar.Bottom - 2));
   }
-  // The corner between the two bars, in the tracks' colour: no cell shows through it.
+  // The corner between the two bars, in the vertical track's colour: no cell shows through it.
   if (vertBar_ && horzBar_) {
-    c.Brush->Color = clBtnFace;
+    c.Brush->Color = vTrack;
     c.FillRect(TRect(width_ - inset - sbw, height_ - inset - sbh, width_ - inset, height_ - inset));
   }
   c.Handle = nullptr;

@@ -319,7 +319,8 @@ TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
       TBitmap picture;
       vclsim::paintToBitmap(grid, &picture);
       const int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
-      const TColor ground = static_cast<TColor>(ColorToRGB(clBtnFace) & 0xFFFFFF);
+      // The bars' ground: the platform's in the light theme, else the dialog's.
+      const TColor ground = static_cast<TColor>(ColorToRGB(t.theme == 0 ? clBtnFace : f->Color.get()) & 0xFFFFFF);
       int others = 0;
       for (int y = picture.Height - sbh; y < picture.Height; ++y)
         for (int x = picture.Width - sbw; x < picture.Width; ++x)
@@ -725,6 +726,95 @@ TEST_F(WindowSizes, TextsReadOnTheirGroundsInTheDarkTheme) {
   });
   gui::editGradient(&plugin, column, &values, selector, nullptr);
   EXPECT_TRUE(shown);
+}
+
+// A grid's scroll bars take its form's bar colour as the form's own bars do: the platform's
+// light bars in the light theme, in the blue and dark themes bars and the corner between them on
+// the form's ground with a thumb that stands out 3:1 from its track. Each window with a grid at
+// its smallest size, pictured in each theme.
+TEST_F(WindowSizes, GridsScrollOnTheirFormsBarsInEveryTheme) {
+  for (int i = 0; i < 20; ++i) {
+    DataRow r;
+    r.elementClass = u"IfcWall";
+    r.kvtl = String(u"KV-") + String(std::to_string(i).c_str());
+    r.description = u"Wall";
+    plugin.dataSheet.rows.push_back(r);
+  }
+  plugin.settings->panelOptionsVisible = true;
+  useTexts(false);
+  const double white = vcl_mx::contrastRatio(static_cast<TColor>(0xFFFFFF), static_cast<TColor>(0));
+  std::vector<std::u16string> propertyNames;
+  for (int i = 0; i < 30; ++i) propertyNames.push_back(u"Property " + String(std::to_string(i).c_str()).str());
+  const char* const names[] = {"light", "blue", "dark"};
+  for (int theme = 0; theme < 3; ++theme) {
+    useTheme(theme);
+    auto expectBars = [&](MX_tree_grid* grid, const std::string& what) {
+      vclsim::processMessages();
+      const bool vert = grid->VertScrollBarVisible(), horz = grid->HorzScrollBarVisible();
+      EXPECT_TRUE(vert || horz) << what << ": the grid scrolls at the window's smallest size";
+      const TColor track = rgbOf(theme == 0 ? clBtnFace : GetParentForm(grid)->Color.get());
+      if (theme == 2) {
+        EXPECT_GT(vcl_mx::contrastRatio(track, static_cast<TColor>(0xFFFFFF)), white / 4) << what << ": dark bars";
+      }
+      TBitmap picture;
+      vclsim::paintToBitmap(grid, &picture);
+      const int w = picture.Width, h = picture.Height;
+      const int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+      std::vector<std::pair<const char*, TRect>> bars;
+      if (vert) bars.push_back({"vertical", TRect(w - sbw, 0, w, h - (horz ? sbh : 0))});
+      if (horz) bars.push_back({"horizontal", TRect(0, h - sbh, w - (vert ? sbw : 0), h)});
+      for (const auto& [which, bar] : bars) {
+        const Ground g = groundIn(picture, bar);
+        EXPECT_EQ(g.colour, track) << what << ": the " << which << " bar's track";
+        if (theme != 0) {
+          EXPECT_GE(g.strongest, 3.0) << what << ": the " << which << " bar's thumb on its track";
+        }
+      }
+      if (vert && horz) {
+        const Ground g = groundIn(picture, TRect(w - sbw, h - sbh, w, h));
+        EXPECT_EQ(g.colour, track) << what << ": the corner";
+        EXPECT_EQ(g.strongest, 1.0) << what << ": the corner is the track's colour alone";
+      }
+    };
+    const std::string name = names[theme];
+
+    TformExport* w = report();
+    w->pageControl->ActivePage = w->sheetPreview;
+    vclsim::processMessages();
+    atSmallest(w, "grid_bars_report_preview_" + name);
+    expectBars(w->preview->grid, "report preview " + name);
+    FreeAndNil(plugin.reportWindow);
+
+    exporter::Property p;
+    p.name = u"Name";
+    std::unique_ptr<gui::TformPropertyChoose, TObjectFree> chooser(
+        Construct<gui::TformPropertyChoose>(&plugin, &plugin.exporter, plugin.settings, gui::AddColumns, p));
+    // More properties than its smallest list shows.
+    for (const std::u16string& n : propertyNames) {
+      objects::Property property;
+      property.set = u"Carbonet";
+      property.name = n.c_str();
+      plugin.exporter.availableProperties[objects::PropertyPair{property.set, property.name}] = property;
+    }
+    chooser->buildTree();
+    chooser->refreshGrid();
+    chooser->Show();
+    atSmallest(chooser.get(), "grid_bars_property_chooser_" + name);
+    expectBars(chooser->grid, "property chooser " + name);
+    chooser->Hide();
+
+    std::unique_ptr<TFormManualAdd, TObjectFree> manual(
+        Construct<TFormManualAdd>(&plugin, &plugin.dataSheet, &plugin.moravelMap));
+    bool shown = false;
+    vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* f) {
+      shown = true;
+      atSmallest(f, "grid_bars_manual_attribution_" + name);
+      expectBars(f->gridManualAdd, "manual attribution " + name);
+      f->ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(manual->assignDataToObjects({}, true));
+    EXPECT_TRUE(shown);
+  }
 }
 
 // The messages the report save gives, with the shipped texts and the captions and buttons it

@@ -408,6 +408,29 @@ TEST_F(VclGrid, TheThumbOfMillionsOfRowsFollowsTheView) {
   }
 }
 
+// A grid draws its bars in the colours of its form's own bars, and repaints when they change.
+TEST_F(VclGrid, TheBarsTakeTheColoursOfTheFormsBars) {
+  g->ScrollBars = ssBoth;
+  g->ColCount = 6;
+  ASSERT_TRUE(g->VertScrollBarVisible() && g->HorzScrollBarVisible());
+  vclsim::processMessages();
+  const TColor dark = static_cast<TColor>(0x302020);
+  form->VertScrollBar->Color = dark;
+  form->HorzScrollBar->Color = dark;
+  RECT r{};
+  EXPECT_NE(GetUpdateRect(g->Handle, &r, FALSE), 0) << "the grid repaints its bars";
+  TBitmap picture;
+  vclsim::paintToBitmap(form, &picture);
+  TColor track, thumb;
+  TControlScrollBar::paintColours(dark, track, thumb);
+  EXPECT_EQ(picture.Canvas->Pixels[300 - 8][4], thumb) << "the vertical thumb at the top";
+  EXPECT_EQ(picture.Canvas->Pixels[300 - 8][180], dark) << "the vertical track below it";
+  EXPECT_EQ(picture.Canvas->Pixels[4][200 - 8], thumb) << "the horizontal thumb at the left";
+  EXPECT_EQ(picture.Canvas->Pixels[290][200 - 8], dark) << "the horizontal track at the right";
+  EXPECT_EQ(picture.Canvas->Pixels[300 - 8][200 - 8], dark) << "the corner";
+  EXPECT_NE(thumb, dark);
+}
+
 TEST_F(VclGrid, TheVerticalScrollBarMovesTheTopRow) {
   g->ScrollBars = ssVertical;
   struct Case {
