@@ -55,10 +55,10 @@ int ScrollThumbPosition(HWND Handle, int Bar, WPARAM WParam) {
   const WORD carried = HIWORD(WParam);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
-  si.fMask = SIF_TRACKPOS;
-  if (Handle && GetScrollInfo(Handle, Bar, &si) && static_cast<WORD>(si.nTrackPos & 0xFFFF) == carried)
-    return si.nTrackPos;
-  return static_cast<short>(carried);
+  si.fMask = SIF_TRACKPOS | SIF_RANGE;
+  if (!Handle || !GetScrollInfo(Handle, Bar, &si)) return static_cast<short>(carried);
+  if (static_cast<WORD>(si.nTrackPos & 0xFFFF) == carried) return si.nTrackPos;
+  return si.nMin < 0 ? static_cast<short>(carried) : static_cast<int>(carried);
 }
 
 // --- TSizeConstraints ------------------------------------------------------------------------

@@ -120,7 +120,8 @@ TShiftState KeysToShiftState(WPARAM Keys);
 // SB_THUMBPOSITION for the window's bar `Bar` (SB_HORZ, SB_VERT). The message carries only the
 // low 16 bits; during a drag the bar's track position holds all 32, and it is taken when its low
 // bits are those the message carries. A message a program sent with a position of its own (other
-// low bits) gives that position, as a signed 16-bit number.
+// low bits) gives that position: a signed 16-bit number on a bar whose range starts below 0, an
+// unsigned one on the others.
 int ScrollThumbPosition(HWND Handle, int Bar, WPARAM WParam);
 
 // Minimum and maximum sizes; 0 means no limit.

@@ -358,6 +358,10 @@ TEST_F(VclGrid, DraggingTheThumbShowsTheRowsItIsDraggedTo) {
     }
     EXPECT_EQ((c.vert ? g->LeftCol : g->TopRow), 1) << c.name << ": the other axis stays";
   }
+  g->RowCount = 50000;
+  g->TopRow = 1;
+  g->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40000), 0);
+  EXPECT_EQ(g->TopRow, 40001) << "a position a program sends, past the signed 16 bits";
 }
 
 TEST_F(VclGrid, TheVerticalScrollBarMovesTheTopRow) {
