@@ -481,11 +481,11 @@ void TPlan::WndProc(TMessage& Message) {
     }
     case WM_VSCROLL:
       finishEditor(true);
-      rows_->range.scroll(LOWORD(Message.WParam), static_cast<short>(HIWORD(Message.WParam)));
+      rows_->range.scroll(LOWORD(Message.WParam), ScrollThumbPosition(Handle, rows_->range.bar, Message.WParam));
       Message.Result = 0;
       return;
     case WM_HSCROLL:
-      days_->scroll(LOWORD(Message.WParam), static_cast<short>(HIWORD(Message.WParam)));
+      days_->scroll(LOWORD(Message.WParam), ScrollThumbPosition(Handle, days_->bar, Message.WParam));
       Message.Result = 0;
       return;
     case WM_KILLFOCUS:

@@ -1219,7 +1219,7 @@ void MX_standard_grid::mouseWheel(int delta) {
   if (useWinScrolling) {
     if (n == -1) Perform(WM_VSCROLL, SB_LINEDOWN, 0);
     else if (n == 1) Perform(WM_VSCROLL, SB_LINEUP, 0);
-    else Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, topLeft_.Y - fixedRows_ - n), 0);
+    else MoveTopLeft(topLeft_.X, topLeft_.Y - n);  // straight: a thumb message holds 16 bits of the row
     return;
   }
   if (n == 0) n = delta < 0 ? -1 : delta > 0 ? 1 : 0;

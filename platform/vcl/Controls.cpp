@@ -51,6 +51,16 @@ TShiftState KeysToShiftState(WPARAM Keys) {
   return s;
 }
 
+int ScrollThumbPosition(HWND Handle, int Bar, WPARAM WParam) {
+  const WORD carried = HIWORD(WParam);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_TRACKPOS | SIF_RANGE;
+  if (!Handle || !GetScrollInfo(Handle, Bar, &si)) return static_cast<short>(carried);
+  if (static_cast<WORD>(si.nTrackPos & 0xFFFF) == carried) return si.nTrackPos;
+  return si.nMin < 0 ? static_cast<short>(carried) : static_cast<int>(carried);
+}
+
 // --- TSizeConstraints ------------------------------------------------------------------------
 void TSizeConstraints::SetMinWidth(int v) { if (v != minW_) { minW_ = v; changed(); } }
 void TSizeConstraints::SetMinHeight(int v) { if (v != minH_) { minH_ = v; changed(); } }

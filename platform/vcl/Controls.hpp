@@ -116,6 +116,14 @@ TShiftState KeyboardStateToShiftState();
 // MK_ key flags of a mouse message to a shift state.
 TShiftState KeysToShiftState(WPARAM Keys);
 
+// The thumb's position in a WM_HSCROLL or WM_VSCROLL message of SB_THUMBTRACK or
+// SB_THUMBPOSITION for the window's bar `Bar` (SB_HORZ, SB_VERT). The message carries only the
+// low 16 bits; during a drag the bar's track position holds all 32, and it is taken when its low
+// bits are those the message carries. A message a program sent with a position of its own (other
+// low bits) gives that position: a signed 16-bit number on a bar whose range starts below 0, an
+// unsigned one on the others.
+int ScrollThumbPosition(HWND Handle, int Bar, WPARAM WParam);
+
 // Minimum and maximum sizes; 0 means no limit.
 class TSizeConstraints : public TPersistent {
  public:

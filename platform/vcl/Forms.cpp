@@ -164,6 +164,7 @@ TRect TCustomForm::frameMetrics() const {
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
   if (!parent_) winsim::setClientOffset(handle_, frameMetrics());
+  publishScrollBars();
 }
 
 TRect TCustomForm::GetClientRect() const {
@@ -241,6 +242,7 @@ void TCustomForm::scrollTo(int x, int y) {
     if (ctl->align_ == alNone) ctl->SetBounds(ctl->left_ + dx, ctl->top_ + dy, ctl->width_, ctl->height_);
   aligning_ = wasAligning;
   if (!aligning_) Realign();
+  publishScrollBars();
   Invalidate();
 }
 
@@ -263,6 +265,21 @@ void TCustomForm::AlignControls(TControl* AControl, TRect& Rect) {
   scrollTo(horzScrollBar_.position_, vertScrollBar_.position_);
   Rect = GetClientRect();
   TWinControl::AlignControls(AControl, Rect);
+  publishScrollBars();
+}
+
+void TCustomForm::publishScrollBars() {
+  if (!handle_) return;
+  const TRect c = GetClientRect();
+  for (const TControlScrollBar* b : {&horzScrollBar_, &vertScrollBar_}) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMax = std::max(0, b->range_ - 1);
+    si.nPage = static_cast<UINT>(std::max(0, b->vertical_ ? c.Height() : c.Width()));
+    si.nPos = b->position_;
+    SetScrollInfo(handle_, b->vertical_ ? SB_VERT : SB_HORZ, &si, FALSE);
+  }
 }
 
 bool TCustomForm::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
@@ -695,7 +712,7 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_HSCROLL: {
       TControlScrollBar& bar = m.Msg == WM_VSCROLL ? vertScrollBar_ : horzScrollBar_;
       if (LOWORD(m.WParam) == SB_THUMBPOSITION || LOWORD(m.WParam) == SB_THUMBTRACK)
-        bar.SetPosition(HIWORD(m.WParam));
+        bar.SetPosition(ScrollThumbPosition(handle_, bar.vertical_ ? SB_VERT : SB_HORZ, m.WParam));
       else
         scrollMessage(bar, LOWORD(m.WParam));
       m.Result = 0;

@@ -190,6 +190,9 @@ class TCustomForm : public TWinControl {
   // Moves the positions to x, y (kept within the ranges) and the controls with them.
   void scrollTo(int x, int y);
   void scrollMessage(TControlScrollBar& bar, int code);
+  // Gives the window's bars the ranges, pages and positions, so that a drag of a thumb has all
+  // their bits (see ScrollThumbPosition).
+  void publishScrollBars();
 
   friend class TApplication;
   friend class TControlScrollBar;

@@ -1028,7 +1028,7 @@ void TCustomGrid::Dispatch(TMessage& m) {
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK:
           if (code == SB_THUMBTRACK && !options_.Contains(goThumbTracking)) break;
-          target = fixed + static_cast<short>(HIWORD(m.WParam));
+          target = fixed + ScrollThumbPosition(handle_, vert ? SB_VERT : SB_HORZ, m.WParam);
           break;
         case SB_TOP: target = fixed; break;
         case SB_BOTTOM: target = vert ? GetRowCount() - 1 : GetColCount() - 1; break;

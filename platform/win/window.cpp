@@ -1030,3 +1030,25 @@ DWORD WINAPI GetMessagePos() {
 LONG WINAPI GetMessageTime() { return static_cast<LONG>(st().clock); }
 
 }  // extern "C"
+
+namespace winsim {
+bool dragScrollThumb(HWND hwnd, int which, int pos) {
+  if (!bar(hwnd, which)) return false;
+  const UINT msg = which == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  for (int code : {SB_THUMBTRACK, SB_THUMBPOSITION}) {
+    // looked up again: the window may be gone after a message
+    SCROLLINFO* b = bar(hwnd, which);
+    if (!b) return false;
+    SCROLLINFO t = *b;
+    t.nPos = pos;
+    clampPos(t);
+    b->nTrackPos = t.nPos;
+    const int track = t.nPos;
+    SendMessageW(hwnd, msg, MAKEWPARAM(code, static_cast<WORD>(track & 0xFFFF)), 0);
+  }
+  if (!bar(hwnd, which)) return false;
+  SendMessageW(hwnd, msg, SB_ENDSCROLL, 0);
+  if (SCROLLINFO* b = bar(hwnd, which)) b->nTrackPos = b->nPos;
+  return true;
+}
+}  // namespace winsim

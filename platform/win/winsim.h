@@ -121,6 +121,12 @@ void setKeyDown(int vk, bool down);
 // surface of its own, kept with the window and remade when the client size changed.
 using SurfaceProvider = HBITMAP (*)(HWND topLevel);
 void setSurfaceProvider(SurfaceProvider provider);
+// A drag of the thumb of the window's own scroll bar (SB_HORZ or SB_VERT) to `pos`, as the user
+// makes it: the bar's track position (GetScrollInfo with SIF_TRACKPOS) holds all 32 bits of the
+// position, within the range less the page, while WM_HSCROLL or WM_VSCROLL is sent with
+// SB_THUMBTRACK and SB_THUMBPOSITION, which carry its low 16 bits, and then SB_ENDSCROLL.
+// False for a window or bar that does not exist.
+bool dragScrollThumb(HWND hwnd, int bar, int pos);
 // Whether the window's update rectangle asks for its background to be erased first.
 bool updateNeedsErase(HWND hwnd);
 // Drops the posted messages, timers and key state, clears focus, capture and the active window,

@@ -427,6 +427,24 @@ TEST_F(StdGrid, TheWheelMovesTheCurrentRowAtLeastOneRow) {
   }
 }
 
+// With the platform's wheel scrolling the view moves by the notches turned, at any row: a
+// thumb message would hold only 16 bits of it.
+TEST_F(StdGrid, TheWindowsWheelScrollsTheViewOfManyRows) {
+  struct Restore {
+    ~Restore() { MX_standard_grid::useWinScrolling = false; }
+  } restore;
+  MX_standard_grid::useWinScrolling = true;
+  g->RowCount = 100000;
+  struct Case {
+    int top, delta, expected;
+  } cases[] = {{1000, -360, 1003}, {40000, -360, 40003}, {70000, 240, 69998}, {70000, -120, 70001}};
+  for (const auto& c : cases) {
+    g->TopRow = c.top;
+    vclsim::wheel(g, c.delta);
+    EXPECT_EQ(g->TopRow, c.expected) << c.top << " " << c.delta;
+  }
+}
+
 TEST_F(StdGrid, SelectionEventsCarryTheCauseAndCanRefuse) {
   std::vector<int> causes;
   g->OnSelectCellEx = [&](TObject*, GridSelectCell& s) {

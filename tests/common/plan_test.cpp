@@ -257,6 +257,35 @@ TEST_F(Plan, RangesFollowTheClientAndScrollCodesStayInside) {
   EXPECT_EQ(days.first, 0) << "a day range narrower than the chart";
 }
 
+// A drag of a thumb reaches every row and day: the scroll message carries 16 bits of the position,
+// the bar's track position all of it.
+TEST_F(Plan, DraggingAThumbShowsTheRowsAndDaysItIsDraggedTo) {
+  plan->setRootNode(build(40000));
+  plan->setDayRange(0, 3000000);
+  TRowRange& rows = plan->rows().range;
+  TDays& days = plan->days();
+  struct Case {
+    const char* name;
+    TScrollRange& range;
+    int pos, first, last;  // -1: any
+  } cases[] = {
+      {"40,000 rows, the middle", rows, 20000, 20000, -1},
+      {"40,000 rows, the end", rows, 40000, -1, 40000},
+      {"3,000,000 days, the middle", days, 1500000, 1500000, -1},
+      {"3,000,000 days, the end", days, 3000000, -1, 3000000},
+      {"3,000,000 days, back to the start", days, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(winsim::dragScrollThumb(plan->Handle, c.range.bar, c.pos)) << c.name;
+    if (c.first >= 0) {
+      EXPECT_EQ(c.range.first, c.first) << c.name;
+    }
+    if (c.last >= 0) {
+      EXPECT_EQ(c.range.last, c.last) << c.name;
+    }
+  }
+}
+
 // Wide charts at many days a unit show more days than an int counts: the range is computed in
 // 64 bits and bounded, never wrapping to a last day before the first.
 TEST_F(Plan, ExtremeZoomOutsKeepTheDayRangeInOrderAndBounded) {

@@ -11,6 +11,7 @@
 #include <Forms.hpp>
 #include <ImgList.hpp>
 #include <StdCtrls.hpp>
+#include <winsim.h>
 
 #include "vcl_fixture.h"
 
@@ -284,6 +285,31 @@ TEST_F(VclControls, AFormScrollsWhatItsClientCannotHold) {
   EXPECT_EQ(f->VertScrollBar->Position.get(), 0);
   EXPECT_EQ(TPoint(free->Left, free->Top), TPoint(400 - f->HorzScrollBar->Position, 500));
   EXPECT_EQ(corner->BoundsRect.get().Bottom, 900 - sbh - 10) << "anchored to the bottom of the larger client";
+  f->Free();
+}
+
+// A drag of a thumb of a form taller and wider than 32,767 pixels reaches where it is dragged.
+TEST_F(VclControls, DraggingAFormsThumbReachesEveryPosition) {
+  auto* f = Construct<TForm>(Application);
+  f->BorderStyle = bsNone;
+  f->SetBounds(0, 0, 300, 200);
+  f->HorzScrollBar->Range = 50000;
+  f->VertScrollBar->Range = 3000000;
+  f->Show();
+  const TRect c = f->ClientRect;
+  struct Case {
+    const char* name;
+    int bar, pos, expected;
+  } cases[] = {{"down to the middle", SB_VERT, 1500000, 1500000},
+               {"down to the end", SB_VERT, 3000000, 3000000 - c.Height()},
+               {"right to 40,000", SB_HORZ, 40000, 40000},
+               {"right to the end", SB_HORZ, 50000, 50000 - c.Width()},
+               {"up to the top", SB_VERT, 0, 0}};
+  for (const Case& k : cases) {
+    ASSERT_TRUE(winsim::dragScrollThumb(f->Handle, k.bar, k.pos)) << k.name;
+    TControlScrollBar* bar = k.bar == SB_VERT ? f->GetVertScrollBar() : f->GetHorzScrollBar();
+    EXPECT_EQ(bar->Position.get(), k.expected) << k.name;
+  }
   f->Free();
 }
 

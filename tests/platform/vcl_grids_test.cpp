@@ -2,6 +2,7 @@
 // every move, keyboard and mouse navigation, sizing, the editor and the notifications.
 #include <Forms.hpp>
 #include <Grids.hpp>
+#include <winsim.h>
 
 #include "platform/vcl_fixture.h"
 
@@ -429,6 +430,44 @@ TEST_F(VclGrid, TheBarsTakeTheColoursOfTheFormsBars) {
   EXPECT_EQ(picture.Canvas->Pixels[290][200 - 8], dark) << "the horizontal track at the right";
   EXPECT_EQ(picture.Canvas->Pixels[300 - 8][200 - 8], dark) << "the corner";
   EXPECT_NE(thumb, dark);
+}
+
+// A drag of the thumb reaches every row and column: the scroll message carries 16 bits of the
+// position, the bar's track position all of it.
+TEST_F(VclGrid, DraggingTheThumbShowsTheRowsItIsDraggedTo) {
+  g->ScrollBars = ssBoth;
+  g->Options = g->Options() << goThumbTracking;
+  struct Case {
+    const char* name;
+    bool vert;
+    int count;
+    bool toEnd;
+  } cases[] = {{"40,000 rows, the middle", true, 40000, false},
+               {"40,000 rows, the end", true, 40000, true},
+               {"3,000,000 rows, the middle", true, 3000000, false},
+               {"3,000,000 rows, the end", true, 3000000, true},
+               {"40,000 columns, the middle", false, 40000, false},
+               {"40,000 columns, the end", false, 40000, true}};
+  for (const Case& c : cases) {
+    g->RowCount = c.vert ? c.count : 20;
+    g->ColCount = c.vert ? 5 : c.count;
+    g->TopRow = 1;
+    g->LeftCol = 1;
+    const int fixed = 1, pos = c.toEnd ? c.count - fixed - 1 : (c.count - fixed) / 2;
+    ASSERT_TRUE(winsim::dragScrollThumb(g->Handle, c.vert ? SB_VERT : SB_HORZ, pos)) << c.name;
+    const int first = c.vert ? g->TopRow : g->LeftCol;
+    const int shown = c.vert ? g->VisibleRowCount : g->VisibleColCount;
+    if (c.toEnd) {
+      EXPECT_EQ(first + shown, c.count) << c.name << ": the last one shown whole";
+    } else {
+      EXPECT_EQ(first, fixed + pos) << c.name;
+    }
+    EXPECT_EQ((c.vert ? g->LeftCol : g->TopRow), 1) << c.name << ": the other axis stays";
+  }
+  g->RowCount = 50000;
+  g->TopRow = 1;
+  g->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40000), 0);
+  EXPECT_EQ(g->TopRow, 40001) << "a position a program sends, past the signed 16 bits";
 }
 
 TEST_F(VclGrid, TheVerticalScrollBarMovesTheTopRow) {
