@@ -1156,42 +1156,62 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
     std::size_t begin, end;
     std::uint32_t at;  // where the bytes the range ties by begin
   };
-  std::vector<Range> ties{{0, n, shared}};
-  while (!ties.empty()) {
-    const Range range = ties.back();
-    ties.pop_back();
-    for (std::size_t i = range.begin; i < range.end;) {
-      std::size_t j = i + 1;
-      while (j < range.end && refs[j].bytes == refs[i].bytes) ++j;
-      if (j - i > 1) {
-        // Keys ending among these bytes first, by length (equal lengths: equal keys), then the
-        // longer ones by the next bytes.
-        std::uint32_t next = range.at + 8;
-        const auto from = refs.begin() + static_cast<std::ptrdiff_t>(i), to = refs.begin() + static_cast<std::ptrdiff_t>(j);
-        const auto longer = std::partition(from, to, [&](const Ref& r) { return texts[r.text].keyLength <= next; });
-        std::sort(from, longer, [&](const Ref& a, const Ref& b) { return texts[a.text].keyLength < texts[b.text].keyLength; });
-        for (auto r = from + 1; r < longer; ++r)
-          sorted.same[static_cast<std::size_t>(r - refs.begin())] = texts[r->text].keyLength == texts[(r - 1)->text].keyLength;
-        if (to - longer > 1) {
-          // Behind the bytes they all share.
-          const TextKey& first = texts[longer->text];
-          std::uint32_t common = first.keyLength;
-          for (auto r = longer + 1; r < to && common > next; ++r) {
-            const TextKey& t = texts[r->text];
-            std::uint32_t b = next;
-            const std::uint32_t most = std::min(common, t.keyLength);
-            while (b < most && t.key[b] == first.key[b]) ++b;
-            common = b;
+  // A range of texts tying by the bytes at `at` ordered, and the ties found in it in turn; the
+  // ties of the first bytes share nothing, so they are ordered in parallel.
+  auto order = [&](Range start) {
+    std::vector<Range> ties{start};
+    while (!ties.empty()) {
+      const Range range = ties.back();
+      ties.pop_back();
+      for (std::size_t i = range.begin; i < range.end;) {
+        std::size_t j = i + 1;
+        while (j < range.end && refs[j].bytes == refs[i].bytes) ++j;
+        if (j - i > 1) {
+          // Keys ending among these bytes first, by length (equal lengths: equal keys), then the
+          // longer ones by the next bytes.
+          std::uint32_t next = range.at + 8;
+          const auto from = refs.begin() + static_cast<std::ptrdiff_t>(i),
+                     to = refs.begin() + static_cast<std::ptrdiff_t>(j);
+          const auto longer =
+              std::partition(from, to, [&](const Ref& r) { return texts[r.text].keyLength <= next; });
+          std::sort(from, longer, [&](const Ref& a, const Ref& b) {
+            return texts[a.text].keyLength < texts[b.text].keyLength;
+          });
+          for (auto r = from + 1; r < longer; ++r)
+            sorted.same[static_cast<std::size_t>(r - refs.begin())] =
+                texts[r->text].keyLength == texts[(r - 1)->text].keyLength;
+          if (to - longer > 1) {
+            // Behind the bytes they all share.
+            const TextKey& first = texts[longer->text];
+            std::uint32_t common = first.keyLength;
+            for (auto r = longer + 1; r < to && common > next; ++r) {
+              const TextKey& t = texts[r->text];
+              std::uint32_t b = next;
+              const std::uint32_t most = std::min(common, t.keyLength);
+              while (b < most && t.key[b] == first.key[b]) ++b;
+              common = b;
+            }
+            next = std::max(next, common);
+            for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
+            std::sort(longer, to, byBytes);
+            ties.push_back(Range{static_cast<std::size_t>(longer - refs.begin()), j, next});
           }
-          next = std::max(next, common);
-          for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
-          std::sort(longer, to, byBytes);
-          ties.push_back(Range{static_cast<std::size_t>(longer - refs.begin()), j, next});
         }
+        i = j;
       }
-      i = j;
     }
+  };
+  std::vector<Range> firstTies;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && refs[j].bytes == refs[i].bytes) ++j;
+    if (j - i > 1) firstTies.push_back(Range{i, j, shared});
+    i = j;
   }
+  inParallel(firstTies.size(), parallel && n >= 4096 ? 1 : firstTies.size() + 1,
+             [&](std::size_t begin, std::size_t end) {
+               for (std::size_t t = begin; t < end; ++t) order(firstTies[t]);
+             });
   for (std::size_t k = 0; k < n; ++k) sorted.texts[k] = refs[k].text;
   return sorted;
 }
