@@ -1079,8 +1079,29 @@ std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts) {
 // The eight key bytes of a text from `at` on, big-endian, zeros past its end.
 std::uint64_t keyBytes(const TextKey& t, std::uint32_t at) {
   std::uint64_t bytes = 0;
+  if (at + 8 <= t.keyLength) {
+    unsigned char b[8];
+    std::memcpy(b, t.key + at, 8);
+    for (unsigned char c : b) bytes = bytes << 8 | c;
+    return bytes;
+  }
   for (std::uint32_t i = at; i < at + 8; ++i) bytes = bytes << 8 | (i < t.keyLength ? t.key[i] : 0u);
   return bytes;
+}
+
+// Where the keys `a` and `b` first differ from `from` on, `most` at most (neither shorter), eight
+// bytes compared at a time.
+std::uint32_t matchingKeyBytes(const unsigned char* a, const unsigned char* b, std::uint32_t from,
+                               std::uint32_t most) {
+  std::uint32_t i = from;
+  for (; i + 8 <= most; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (i < most && a[i] == b[i]) ++i;
+  return i;
 }
 
 // Texts in the order of their keys (made alike), and which have the key of the one before.
@@ -1133,10 +1154,7 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
   inParallel(n, parallel ? 4096 : n, [&](std::size_t begin, std::size_t end) {
     std::uint32_t mine = common;
     for (std::size_t k = begin; k < end; ++k) {
-      std::uint32_t i = 0;
-      const std::uint32_t most = std::min(mine, texts[k].keyLength);
-      while (i < most && texts[0].key[i] == texts[k].key[i]) ++i;
-      mine = i;
+      mine = matchingKeyBytes(texts[0].key, texts[k].key, 0, std::min(mine, texts[k].keyLength));
     }
     for (std::uint32_t seen = common; mine < seen && !common.compare_exchange_weak(seen, mine);) {
     }
@@ -1186,10 +1204,7 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
             std::uint32_t common = first.keyLength;
             for (auto r = longer + 1; r < to && common > next; ++r) {
               const TextKey& t = texts[r->text];
-              std::uint32_t b = next;
-              const std::uint32_t most = std::min(common, t.keyLength);
-              while (b < most && t.key[b] == first.key[b]) ++b;
-              common = b;
+              common = matchingKeyBytes(first.key, t.key, next, std::min(common, t.keyLength));
             }
             next = std::max(next, common);
             for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
