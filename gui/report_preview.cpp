@@ -1099,8 +1099,29 @@ std::vector<TextKey> joinTexts(std::vector<PartTexts>& parts) {
 // The eight key bytes of a text from `at` on, big-endian, zeros past its end.
 std::uint64_t keyBytes(const TextKey& t, std::uint32_t at) {
   std::uint64_t bytes = 0;
+  if (at + 8 <= t.keyLength) {
+    unsigned char b[8];
+    std::memcpy(b, t.key + at, 8);
+    for (unsigned char c : b) bytes = bytes << 8 | c;
+    return bytes;
+  }
   for (std::uint32_t i = at; i < at + 8; ++i) bytes = bytes << 8 | (i < t.keyLength ? t.key[i] : 0u);
   return bytes;
+}
+
+// Where the keys `a` and `b` first differ from `from` on, `most` at most (neither shorter), eight
+// bytes compared at a time.
+std::uint32_t matchingKeyBytes(const unsigned char* a, const unsigned char* b, std::uint32_t from,
+                               std::uint32_t most) {
+  std::uint32_t i = from;
+  for (; i + 8 <= most; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (i < most && a[i] == b[i]) ++i;
+  return i;
 }
 
 // Texts in the order of their keys (made alike), and which have the key of the one before.
@@ -1153,10 +1174,7 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
   inParallel(n, parallel ? 4096 : n, [&](std::size_t begin, std::size_t end) {
     std::uint32_t mine = common;
     for (std::size_t k = begin; k < end; ++k) {
-      std::uint32_t i = 0;
-      const std::uint32_t most = std::min(mine, texts[k].keyLength);
-      while (i < most && texts[0].key[i] == texts[k].key[i]) ++i;
-      mine = i;
+      mine = matchingKeyBytes(texts[0].key, texts[k].key, 0, std::min(mine, texts[k].keyLength));
     }
     for (std::uint32_t seen = common; mine < seen && !common.compare_exchange_weak(seen, mine);) {
     }
@@ -1176,42 +1194,59 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
     std::size_t begin, end;
     std::uint32_t at;  // where the bytes the range ties by begin
   };
-  std::vector<Range> ties{{0, n, shared}};
-  while (!ties.empty()) {
-    const Range range = ties.back();
-    ties.pop_back();
-    for (std::size_t i = range.begin; i < range.end;) {
-      std::size_t j = i + 1;
-      while (j < range.end && refs[j].bytes == refs[i].bytes) ++j;
-      if (j - i > 1) {
-        // Keys ending among these bytes first, by length (equal lengths: equal keys), then the
-        // longer ones by the next bytes.
-        std::uint32_t next = range.at + 8;
-        const auto from = refs.begin() + static_cast<std::ptrdiff_t>(i), to = refs.begin() + static_cast<std::ptrdiff_t>(j);
-        const auto longer = std::partition(from, to, [&](const Ref& r) { return texts[r.text].keyLength <= next; });
-        std::sort(from, longer, [&](const Ref& a, const Ref& b) { return texts[a.text].keyLength < texts[b.text].keyLength; });
-        for (auto r = from + 1; r < longer; ++r)
-          sorted.same[static_cast<std::size_t>(r - refs.begin())] = texts[r->text].keyLength == texts[(r - 1)->text].keyLength;
-        if (to - longer > 1) {
-          // Behind the bytes they all share.
-          const TextKey& first = texts[longer->text];
-          std::uint32_t common = first.keyLength;
-          for (auto r = longer + 1; r < to && common > next; ++r) {
-            const TextKey& t = texts[r->text];
-            std::uint32_t b = next;
-            const std::uint32_t most = std::min(common, t.keyLength);
-            while (b < most && t.key[b] == first.key[b]) ++b;
-            common = b;
+  // A range of texts tying by the bytes at `at` ordered, and the ties found in it in turn; the
+  // ties of the first bytes share nothing, so they are ordered in parallel.
+  auto order = [&](Range start) {
+    std::vector<Range> ties{start};
+    while (!ties.empty()) {
+      const Range range = ties.back();
+      ties.pop_back();
+      for (std::size_t i = range.begin; i < range.end;) {
+        std::size_t j = i + 1;
+        while (j < range.end && refs[j].bytes == refs[i].bytes) ++j;
+        if (j - i > 1) {
+          // Keys ending among these bytes first, by length (equal lengths: equal keys), then the
+          // longer ones by the next bytes.
+          std::uint32_t next = range.at + 8;
+          const auto from = refs.begin() + static_cast<std::ptrdiff_t>(i),
+                     to = refs.begin() + static_cast<std::ptrdiff_t>(j);
+          const auto longer =
+              std::partition(from, to, [&](const Ref& r) { return texts[r.text].keyLength <= next; });
+          std::sort(from, longer, [&](const Ref& a, const Ref& b) {
+            return texts[a.text].keyLength < texts[b.text].keyLength;
+          });
+          for (auto r = from + 1; r < longer; ++r)
+            sorted.same[static_cast<std::size_t>(r - refs.begin())] =
+                texts[r->text].keyLength == texts[(r - 1)->text].keyLength;
+          if (to - longer > 1) {
+            // Behind the bytes they all share.
+            const TextKey& first = texts[longer->text];
+            std::uint32_t common = first.keyLength;
+            for (auto r = longer + 1; r < to && common > next; ++r) {
+              const TextKey& t = texts[r->text];
+              common = matchingKeyBytes(first.key, t.key, next, std::min(common, t.keyLength));
+            }
+            next = std::max(next, common);
+            for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
+            std::sort(longer, to, byBytes);
+            ties.push_back(Range{static_cast<std::size_t>(longer - refs.begin()), j, next});
           }
-          next = std::max(next, common);
-          for (auto r = longer; r < to; ++r) r->bytes = keyBytes(texts[r->text], next);
-          std::sort(longer, to, byBytes);
-          ties.push_back(Range{static_cast<std::size_t>(longer - refs.begin()), j, next});
         }
+        i = j;
       }
-      i = j;
     }
+  };
+  std::vector<Range> firstTies;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && refs[j].bytes == refs[i].bytes) ++j;
+    if (j - i > 1) firstTies.push_back(Range{i, j, shared});
+    i = j;
   }
+  inParallel(firstTies.size(), parallel && n >= 4096 ? 1 : firstTies.size() + 1,
+             [&](std::size_t begin, std::size_t end) {
+               for (std::size_t t = begin; t < end; ++t) order(firstTies[t]);
+             });
   for (std::size_t k = 0; k < n; ++k) sorted.texts[k] = refs[k].text;
   return sorted;
 }
