@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -1430,9 +1431,15 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
 // does (the row prefix, its children prefix.1, prefix.2, ... in their new order), in one walk
 // from the top. Below a row whose children are hidden nothing is sorted. The first list of
 // more than one row is split into parts walked on several threads: their subtrees share nothing.
-void sortAndNumber(xls::Row& row, const String& prefix, SortBy by, bool sorting = true) {
+// `shown`, unless null, receives the rows a tree view walks (the row unless hidden, then the
+// rows under its shown children), in the new order.
+void sortAndNumber(xls::Row& row, const String& prefix, SortBy by, bool sorting = true,
+                   std::vector<Smp_Node*>* shown = nullptr) {
   row.label.value.setText(prefix);
+  if (shown && row.isHidden()) shown = nullptr;
+  if (shown) shown->push_back(&row);
   if (!row.firstChild) return;
+  if (shown && (row.isChildrenHidden() || !row.isExpanded())) shown = nullptr;
   sorting = sorting && !row.isChildrenHidden();
   SortedChildren sorted;
   if (sorting) {
@@ -1447,8 +1454,13 @@ void sortAndNumber(xls::Row& row, const String& prefix, SortBy by, bool sorting 
   const bool split = by.parallel && children > 1;
   SortBy inner = by;
   inner.parallel = by.parallel && !split;
+  // The parts' shown rows by where each part begins, joined in that order.
+  std::map<std::size_t, std::vector<Smp_Node*>> partsShown;
+  std::mutex partsLock;
   // Each child is linked to its sorted neighbours and numbered in the same visit.
   inParallel(children, split ? 1 : children, [&](std::size_t begin, std::size_t end) {
+    std::vector<Smp_Node*> mine;
+    std::vector<Smp_Node*>* into = shown && split ? &mine : shown;
     for (std::size_t k = begin; k < end; ++k) {
       if (k + kAhead < end) {
         prefetch(order[k + kAhead]);
@@ -1459,9 +1471,18 @@ void sortAndNumber(xls::Row& row, const String& prefix, SortBy by, bool sorting 
         child.prevSibling = k > 0 ? order[k - 1] : nullptr;
         child.nextSibling = k + 1 < order.size() ? order[k + 1] : nullptr;
       }
-      sortAndNumber(child, childPrefix + IntToStr(static_cast<int>(k + 1)), inner, sorting);
+      sortAndNumber(child, childPrefix + IntToStr(static_cast<int>(k + 1)), inner, sorting, into);
+    }
+    if (into == &mine) {
+      std::lock_guard<std::mutex> lock(partsLock);
+      partsShown[begin] = std::move(mine);
     }
   });
+  for (auto& part : partsShown) shown->insert(shown->end(), part.second.begin(), part.second.end());
+  // The summary and spacer rows, last in the chain, after the sorted children.
+  if (shown)
+    for (std::size_t k = children; k < order.size(); ++k)
+      if (!order[k]->isHidden()) shown->push_back(order[k]);
 }
 
 }  // namespace
@@ -1478,7 +1499,9 @@ void TformPreview::sortByColumn() {
   // Past the table's columns is the count column, keyed by the summary cell.
   const int key = i < n ? i : -1;
   grid->getRowFromNodesMap(&table->root);  // builds the grid's row map here, before the threads read it
-  sortAndNumber(table->root, String(), SortBy{key, grid->getSortColType() == 1, true, grid});
+  std::vector<Smp_Node*> shown;
+  sortAndNumber(table->root, String(), SortBy{key, grid->getSortColType() == 1, true, grid}, true, &shown);
+  grid->hintRows(std::move(shown));
 }
 
 void TformPreview::applyRowColor(const xls::Row& row, int col, GridCellData& cell) const {

@@ -136,17 +136,45 @@ int MX_tree_grid::countGridRows() {
   checks_.assign(leading, false);
   checkCount_ = 0;
   int shownTop = 0;
-  for (Smp_Node* r : roots_) appendRows(r, shownTop);
+  std::size_t hinted = 0;
+  hintMet_ = 0;
+  for (Smp_Node* r : roots_) appendRows(r, shownTop, hinted);
+  rowsHint_ = std::vector<Smp_Node*>();
   if (!rowsOnTop_ && AdditionalsRows > 0) items_.insert(items_.end(), AdditionalsRows, nullptr);
   checks_.resize(items_.size(), false);
   return static_cast<int>(items_.size());
 }
 
-void MX_tree_grid::appendRows(Smp_Node* root, int& shownTop) {
+namespace {
+
+constexpr std::size_t kHintAhead = 16;
+// A node's links and flags, which may straddle two cache lines.
+void prefetchNode(const char* node) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(node);
+  __builtin_prefetch(node + sizeof(Smp_Node) - 1);
+#else
+  (void)node;
+#endif
+}
+
+}  // namespace
+
+void MX_tree_grid::appendRows(Smp_Node* root, int& shownTop, std::size_t& hinted) {
   Smp_Node* n = getFirstVisibleNode(root);
   if (!n) return;
   int base = root->level;
   for (; n && n->level >= base; n = n->nextVisible()) {
+    // The nodes of a long tree lie scattered over the heap: each step would wait on memory.
+    if (hinted < rowsHint_.size()) {
+      if (rowsHint_[hinted] == n) {
+        hintMet_ = ++hinted;
+        if (hinted + kHintAhead < rowsHint_.size())
+          prefetchNode(reinterpret_cast<const char*>(rowsHint_[hinted + kHintAhead]));
+      } else {
+        hinted = rowsHint_.size();
+      }
+    }
     if (rootCount_ > 0 && n->level == base && shownTop >= rootCount_) break;
     bool show = true;
     if (OnNodeCount) OnNodeCount(this, n, show);

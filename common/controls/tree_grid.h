@@ -88,6 +88,13 @@ class MX_tree_grid : public MX_common_grid {
   bool checkRow(int row, bool v) override;
   void setEditorRect(int left, int top, int right, int bottom) override;
   int countGridRows() override;
+  // The nodes the next count of the rows is expected to meet, in its order (a caller that has
+  // just reordered the tree knows them): while the walk meets them, the nodes some steps ahead
+  // are asked for from memory. They are only compared with the walk's, never read, and the first
+  // that differs drops them; the count uses them once.
+  void hintRows(std::vector<Smp_Node*> rows) { rowsHint_ = std::move(rows); }
+  // How many nodes of the last hint the last count met, from its first on.
+  std::size_t hintedRowsMet() const { return hintMet_; }
   void sort(int colId) override { MX_common_grid::sort(colId); }
   void sort() override;
   void WndProc(TMessage& Message) override;
@@ -96,12 +103,14 @@ class MX_tree_grid : public MX_common_grid {
   bool drawCellBackground(TCanvas* canvas, const TRect& rect) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void ColWidthsChanged() override;
-  void appendRows(Smp_Node* root, int& shownTop);
+  void appendRows(Smp_Node* root, int& shownTop, std::size_t& hinted);
 
   TMenuItem* separator_ = nullptr;
   TMenuItem* expandAll_ = nullptr;
   TMenuItem* collapseAll_ = nullptr;
   std::vector<Smp_Node*> roots_;
+  std::vector<Smp_Node*> rowsHint_;
+  std::size_t hintMet_ = 0;
   mutable NodeRowMap nodeRows_;  // built from the row items on the first look-up after a recount
   mutable bool nodeRowsBuilt_ = false;
   int rootCount_ = 0;

@@ -98,6 +98,41 @@ TEST_F(TreeGrid, RowsFollowExpandAndCollapseAcrossLevels) {
   }
 }
 
+// A hint of the rows is only compared with the walk: whatever it holds, the rows are the tree's,
+// it is met up to its first node the walk does not meet there, and the next count has none.
+TEST_F(TreeGrid, AHintOfTheRowsNeverChangesThem) {
+  g->change_all_state(true);
+  a1->setHidden(true);
+  g->ForceRedraw();
+  const std::string expected = "A a2 B b1 C";
+  ASSERT_EQ(rows(), expected);
+  Smp_Tree other;
+  Node* stranger = static_cast<Node*>(other.addRoot(new Node("X")));
+  const struct {
+    const char* name;
+    std::vector<Smp_Node*> hint;
+    std::size_t met;
+  } cases[] = {
+      {"the walk's own nodes", {A, a2, B, b1, C}, 5},
+      {"a hidden node among them", {A, a1, a2, B, b1, C}, 1},
+      {"one of another tree in the middle", {A, a2, stranger, b1, C}, 2},
+      {"a node missing", {A, B, b1, C}, 1},
+      {"shorter", {A, a2}, 2},
+      {"longer", {A, a2, B, b1, C, a11, stranger}, 5},
+      {"reversed", {C, b1, B, a2, A}, 0},
+      {"none", {}, 0},
+  };
+  for (const auto& c : cases) {
+    g->hintRows(c.hint);
+    g->ForceRedraw();
+    EXPECT_EQ(rows(), expected) << c.name;
+    EXPECT_EQ(g->hintedRowsMet(), c.met) << c.name;
+    for (int r = g->FixedRows; r < g->RowCount; ++r) EXPECT_EQ(g->getRowFromNodesMap(g->getNode(r)), r) << c.name;
+    g->ForceRedraw();
+    EXPECT_EQ(g->hintedRowsMet(), 0u) << c.name << ": used once";
+  }
+}
+
 TEST_F(TreeGrid, RootCountLimitsTheTopLevelNodes) {
   g->change_all_state(true);
   g->setRootCount(2);

@@ -407,6 +407,13 @@ std::vector<std::string> labels(xls::Row& root) {
   return v;
 }
 
+// The grid's rows that show a node.
+std::size_t shownNodeRows(const MX_tree_grid& g) {
+  std::size_t n = 0;
+  for (int r = 0; r < g.RowCount; ++r) n += g.getNode(r) != nullptr;
+  return n;
+}
+
 // Every column sorts each group's rows in the comparisons' order; the rows are numbered again
 // as the builder numbers them; a group's summary and spacer rows stay last in its chain.
 TEST_F(ReportWindow, EachColumnSortsTheGroupsRowsInTheComparisonsOrder) {
@@ -432,6 +439,7 @@ TEST_F(ReportWindow, EachColumnSortsTheGroupsRowsInTheComparisonsOrder) {
       auto built = positions(root);
       w->preview->gridOnClickHead(g, i + 2, 0);
       pairs += expectSortedBy(root, i, g->getSortColType() == sctDown, built);
+      EXPECT_EQ(g->hintedRowsMet(), shownNodeRows(*g)) << "the sort knew every row the grid shows";
       for (xls::Row* r = &root; r; r = static_cast<xls::Row*>(r->next())) {
         const xls::Row* last = static_cast<const xls::Row*>(r->lastChild);
         if (r->spacerRow && r->spacerRow->parent == r) {
@@ -480,6 +488,8 @@ TEST_F(ReportWindow, RowsSortTheSameWhateverOrderTheGridListsThem) {
       pairs += expectSortedBy(root, i, g->getSortColType() == sctDown, built);
     }
   EXPECT_GT(pairs, 20) << "rows enough to compare";
+  g->ForceRedraw(true);
+  EXPECT_EQ(g->hintedRowsMet(), shownNodeRows(*g)) << "the last sort knew every row the grid shows";
 }
 
 // One long list of texts sharing long beginnings, some a beginning of another, equal but for
