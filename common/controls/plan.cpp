@@ -787,11 +787,11 @@ int TPlan::dayToX(long long day) const {
   return static_cast<int>(std::clamp<long long>(x, lo, hi));
 }
 
-int TPlan::xToDay(int x) const {
+int TPlan::xToDay(long long x) const {
   const TDays& d = *days_;
   // In 64 bits, bounded as the range is: far out at many days a unit the day leaves the ints.
   const long long day =
-      floorDiv64((static_cast<long long>(x) - gridWidth() - d.chartMargin) * std::max(1, d.step), std::max(1, d.pixelsPerUnit)) +
+      floorDiv64((x - gridWidth() - d.chartMargin) * std::max(1, d.step), std::max(1, d.pixelsPerUnit)) +
       d.first;
   return static_cast<int>(std::clamp<long long>(day, -TDays::dayBound, TDays::dayBound));
 }

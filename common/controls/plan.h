@@ -410,7 +410,7 @@ class TPlan : public TCustomControl {
   int gridWidth() const { return columns_->totalWidth; }
   // Wide enough for any day plus any lag or offset: far days are clamped, never overflow.
   int dayToX(long long day) const;
-  int xToDay(int x) const;
+  int xToDay(long long x) const;
   int rowToY(int index) const;
   int yToRowIndex(int y) const;
   TRow* rowAt(int y) const;
@@ -562,7 +562,8 @@ class TPlan : public TCustomControl {
     int edge = 0;  // 0 start, 1 end
     int startRow = 0, startDay = 0, curRow = 0, curDay = 0;
     bool snapped = false;
-    int grab = 0, pressToStart = 0, offset = 0;
+    long long grab = 0;  // the press's distance from the bar's start
+    int pressToStart = 0, offset = 0;
     TColumn* column = nullptr;
     int lineX = 0, grabOffset = 0;
     TColumn* target = nullptr;

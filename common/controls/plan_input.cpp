@@ -155,7 +155,9 @@ void TPlan::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
       if (hit != ehNone && hitWork && !readOnly) {
         if (changed || hit == ehInside) {
           drag_.state = dsMove;
-          drag_.grab = X - (static_cast<int>((hitWork->start - days_->first) * days_->pixelsPerUnit / std::max(1, days_->step)) +
+          // In 64 bits: a bar far before the view starts far out of the ints at a wide scale.
+          drag_.grab = X - ((static_cast<long long>(hitWork->start) - days_->first) * days_->pixelsPerUnit /
+                                std::max(1, days_->step) +
                             gridWidth() + days_->chartMargin);
           drag_.pressToStart = X - dayToX(hitWork->start);
           drag_.offset = 0;

@@ -708,6 +708,30 @@ TEST_F(Plan, DraggingTheInsideOfTheSelectedWorkMovesIt) {
   vclsim::mouseUp(plan, x, y);
 }
 
+// A bar that starts far before the view moves by the days the mouse moves over, at any scale
+// (where the press lies on it once left the ints).
+TEST_F(Plan, DraggingABarThatStartsFarBeforeTheViewMovesItByTheDaysMovedOver) {
+  const int last = 400000000;
+  works[1] = {work(0, last, clBlue, 1)};
+  plan->setRootNode(build(2));
+  plan->setDayRange(0, last);
+  const struct {
+    int pixels, first, moved, days;
+  } cases[] = {{19, 200000000, 3 * 19, 3}, {100, 30000000, 2 * 100 + 40, 2}, {TDays::pixelsBound, 1000, 10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    plan->setScale(1, 1, c.pixels);
+    plan->days().setPosition(c.first);
+    ASSERT_EQ(plan->days().first, c.first);
+    const int y = plan->rowToY(0) + 12, x = plan->dayToX(c.first) + 5;
+    vclsim::mouseDown(plan, x, y);
+    ASSERT_EQ(plan->dragState(), dsMove);
+    vclsim::mouseMove(plan, x + c.moved, y);
+    EXPECT_EQ(plan->moveOffset(), c.days);
+    vclsim::mouseUp(plan, x, y);
+  }
+}
+
 TEST_F(Plan, ALinkIsDrawnFromAnEdgeOfTheSelectedWorkToAnotherWorksEdge) {
   works[1] = {work(2, 8, clBlue, 1)};
   works[2] = {work(12, 20, clBlue, 2)};
