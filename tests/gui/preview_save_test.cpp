@@ -183,8 +183,11 @@ TEST_F(PreviewSave, AFileThatCannotBeMadeAsksAgain) {
     save();
     winsim::setShownListener(nullptr);
     // No question and no second dialog under the progress bar.
-    for (const auto& [kind, up] : progressAtDialogs)
-      if (kind == "MessageBoxW" || kind == "TSaveDialog") EXPECT_FALSE(up) << kind;
+    for (const auto& [kind, up] : progressAtDialogs) {
+      if (kind == "MessageBoxW" || kind == "TSaveDialog") {
+        EXPECT_FALSE(up) << kind;
+      }
+    }
     auto asked = shown("MessageBoxW");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].text.find(u"r.xlsx. Again?"), std::u16string::npos);

@@ -498,8 +498,9 @@ TEST_F(WindowSizes, EveryWindowOpensOnTheWorkAreaFromAnyRememberedPlacement) {
         // Its top left comes into view, and all of it when it fits the client.
         EXPECT_TRUE(client.Contains(TPoint(r.Left, r.Top)) || r.Width() == 0 || r.Height() == 0)
             << what << " at " << r.Left << "," << r.Top;
-        if (r.Width() <= client.Width() && r.Height() <= client.Height())
+        if (r.Width() <= client.Width() && r.Height() <= client.Height()) {
           EXPECT_TRUE(r.Right <= client.Right && r.Bottom <= client.Bottom) << what << " whole";
+        }
       }
       // A control out of view that takes the focus scrolls into view, as the keyboard reaches it.
       w->Perform(WM_VSCROLL, SB_TOP, 0);
