@@ -558,7 +558,8 @@ BOOL WINAPI DeleteFileW(LPCWSTR name) {
     SetLastError(errnoToWin32(errno, host));
     return FALSE;
   }
-  if (S_ISDIR(st.st_mode)) {
+  // A folder or a read-only file is not deleted.
+  if (S_ISDIR(st.st_mode) || fileIsReadOnly(st)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -235,7 +235,7 @@ TEST_F(WinFiles, AttributesDeleteMoveAndFolders) {
 
 // Every road that writes refuses a read-only file by its attribute, as Windows does for every
 // user: the test runs as root (as CI does), whom the host's own checks let write anything.
-TEST_F(WinFiles, AReadOnlyFileIsNeverOpenedToBeWritten) {
+TEST_F(WinFiles, AReadOnlyFileIsNeverOpenedToBeWrittenNorDeleted) {
   put("ro.txt", "kept");
   ::chmod(host("ro.txt").c_str(), 0444);
   const std::u16string ro = win("ro.txt");
@@ -276,6 +276,9 @@ TEST_F(WinFiles, AReadOnlyFileIsNeverOpenedToBeWritten) {
     EXPECT_EQ(_wsopen(ro.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE), -1) << flags;
     EXPECT_EQ(errno, EACCES) << flags;
   }
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFileW(ro.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(get("ro.txt"), "kept");
   EXPECT_EQ(_waccess(ro.c_str(), 2), -1);
   EXPECT_EQ(errno, EACCES);
