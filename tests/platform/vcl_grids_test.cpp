@@ -676,7 +676,9 @@ TEST_F(VclStringGrid, ATextRepaintsItsCellOnlyWhenTheRowIsInView) {
     sg->SetCell(1, c.row, u"x");
     RECT r{};
     EXPECT_EQ(GetUpdateRect(sg->Handle, &r, FALSE) != 0, c.repaints) << c.name;
-    if (c.repaints) EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), sg->CellRect(1, c.row)) << c.name;
+    if (c.repaints) {
+      EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), sg->CellRect(1, c.row)) << c.name;
+    }
   }
 }
 
