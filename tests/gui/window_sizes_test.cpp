@@ -127,6 +127,16 @@ class WindowSizes : public ModelTest {
     if (dxUnitsLoader()->Initialized()) dxUnitsLoader()->Finalize();
     ModelTest::TearDown();
   }
+  // Reference rows KV-0 ... KV-(n-1), walls all.
+  void addWallRows(int n) {
+    for (int i = 0; i < n; ++i) {
+      DataRow r;
+      r.elementClass = u"IfcWall";
+      r.kvtl = String(u"KV-") + String(std::to_string(i).c_str());
+      r.description = u"Wall";
+      plugin.dataSheet.rows.push_back(r);
+    }
+  }
   // The shipped texts, or each of them `times` times over.
   void useTexts(bool doubled, int times = 2) {
     if (!doubled) {
@@ -297,13 +307,7 @@ TEST_F(WindowSizes, TheColumnsPageKeepsTheNameColumnsWidthsAndScrolls) {
 // reference rows above them and the horizontal scroll bar, in every theme and with doubled texts;
 // no row's text shows in the corner between the two bars.
 TEST_F(WindowSizes, TheManualAttributionDialogKeepsItsButtonsAndAFewRows) {
-  for (int i = 0; i < 20; ++i) {
-    DataRow r;
-    r.elementClass = u"IfcWall";
-    r.kvtl = String(u"KV-") + String(std::to_string(i).c_str());
-    r.description = u"Wall";
-    plugin.dataSheet.rows.push_back(r);
-  }
+  addWallRows(20);
   for (const TextCase& t : kTexts) {
     useTexts(t.times > 1, t.times);
     useTheme(t.theme);
@@ -734,13 +738,7 @@ TEST_F(WindowSizes, TextsReadOnTheirGroundsInTheDarkTheme) {
 // the form's ground with a thumb that stands out 3:1 from its track. Each window with a grid at
 // its smallest size, pictured in each theme.
 TEST_F(WindowSizes, GridsScrollOnTheirFormsBarsInEveryTheme) {
-  for (int i = 0; i < 20; ++i) {
-    DataRow r;
-    r.elementClass = u"IfcWall";
-    r.kvtl = String(u"KV-") + String(std::to_string(i).c_str());
-    r.description = u"Wall";
-    plugin.dataSheet.rows.push_back(r);
-  }
+  addWallRows(20);
   plugin.settings->panelOptionsVisible = true;
   useTexts(false);
   const double white = vcl_mx::contrastRatio(static_cast<TColor>(0xFFFFFF), static_cast<TColor>(0));
