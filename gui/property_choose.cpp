@@ -232,6 +232,11 @@ void addFilterImages(TImageList* list) {
   });
 }
 
+// The character that opened the chooser starts its filter; no filter starts with a blank.
+void startFilter(TEdit* edit, WCHAR firstChar) {
+  if (firstChar && firstChar != u' ') edit->Text = String(std::u16string(1, firstChar));
+}
+
 // An image-only tool-bar button of the image list, with its hint shown.
 MX_custom_button* imageButton(TComponent* owner, TWinControl* parent, TImageList* list, int image, const TRect& place) {
   auto* b = new MX_custom_button(owner);
@@ -404,6 +409,8 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
     grid->Options = o;
   }
   refreshGrid();
+  // The list opens on the names, so that what is typed there goes to the filter, blanks too.
+  grid->Col = grid->get_col_nr(colName);
 
   actionCaseSensitive->Checked = settings->filterCaseSensitive;
   actionWholeWords->Checked = settings->filterWholeWords;
@@ -473,7 +480,7 @@ bool TformPropertyChoose::chooseProperties(cpp::PluginBase* plugin, exporter::Ex
                                            std::vector<exporter::Property>& list, const exporter::Property& p,
                                            WCHAR firstChar) {
   std::unique_ptr<TformPropertyChoose, Freer> form(Construct<TformPropertyChoose>(plugin, e, s, AddColumns, p));
-  if (firstChar) form->editFilter->Text = String(std::u16string(1, firstChar));
+  startFilter(form->editFilter, firstChar);
   if (form->ShowModal() != mrOk) return false;
   form->collectChosen(list);
   return true;
@@ -482,7 +489,7 @@ bool TformPropertyChoose::chooseProperties(cpp::PluginBase* plugin, exporter::Ex
 bool TformPropertyChoose::chooseProperty(cpp::PluginBase* plugin, exporter::Exporter* e, Settings* s,
                                          exporter::Property& p, WCHAR firstChar) {
   std::unique_ptr<TformPropertyChoose, Freer> form(Construct<TformPropertyChoose>(plugin, e, s, ChangePropertySet, p));
-  if (firstChar) form->editFilter->Text = String(std::u16string(1, firstChar));
+  startFilter(form->editFilter, firstChar);
   if (form->ShowModal() != mrOk) return false;
   p = form->currentProperty();
   return true;
@@ -694,10 +701,7 @@ void TformPropertyChoose::gridKeyPress(char16_t& key) {
   if (key == VK_RETURN) {
     accept();
   } else if (key == u' ' && grid->get_col_id(grid->Col) == colCheck) {
-    return;
-  } else if (key == u' ' && mode == AddColumns) {
-    // A blank on a row ticks it, as in the Check column.
-    if (grid->Row >= kChooserFixedRows) clickCheck(grid->Row);
+    return;  // the grid ticks the row
   } else if (key == u' ' && String(editFilter->Text).IsEmpty()) {
     // No filter starts with a blank.
   } else if (key == VK_BACK) {

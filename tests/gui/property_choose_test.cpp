@@ -520,10 +520,10 @@ TEST_F(Chooser, ClickingOrSpacingACheckCellTogglesTheLeaf) {
   EXPECT_EQ(cell(gui::TformPropertyChoose::colCheck, 0).checkState, 1);
 }
 
-// The keyboard alone: Tab from the filter reaches the list under it, and Space on a row ticks and
-// unticks it, wherever the row's current cell is, without typing a blank into the filter; OK then
-// gives the ticked property once. Without check boxes a blank never starts the filter.
-TEST_F(Chooser, TabFromTheFilterReachesTheListAndSpaceTicksARow) {
+// The keyboard alone: Tab from the filter reaches the list under it, on the names, so that a
+// blank typed there goes to the filter; in the Check column Space ticks and unticks the row
+// without typing a blank; OK then gives the ticked property once.
+TEST_F(Chooser, TabFromTheFilterReachesTheListOnTheNamesAndSpaceTicksInTheCheckColumn) {
   add(u"Carbonet", u"CO2");
   open(gui::AddColumns);
   form->Show();
@@ -531,8 +531,9 @@ TEST_F(Chooser, TabFromTheFilterReachesTheListAndSpaceTicksARow) {
   ASSERT_EQ(Screen->ActiveControl.get(), form->editFilter);
   vclsim::pressKey(VK_TAB);
   EXPECT_EQ(Screen->ActiveControl.get(), form->grid) << "Tab goes from the filter to the list";
+  EXPECT_EQ(form->grid->get_col_id(form->grid->Col), gui::TformPropertyChoose::colName);
   form->grid->Row = rowOf(u"Carbonet", u"CO2");
-  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colName);
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colCheck);
   vclsim::pressKey(VK_SPACE);
   EXPECT_EQ(form->editFilter->Text, u"");
   EXPECT_EQ(form->checked.size(), 1u) << "Space ticks the row";
@@ -543,13 +544,108 @@ TEST_F(Chooser, TabFromTheFilterReachesTheListAndSpaceTicksARow) {
   vclsim::pressKey(VK_SPACE);
   EXPECT_TRUE(form->checked.empty()) << "a second Space unticks it";
   EXPECT_EQ(form->editFilter->Text, u"");
-  FreeAndNil(form);
-  open(gui::ChangePropertySet, prop(exporter::PropertyValue, u"CO2", u"Carbonet"));
-  type(u' ');
-  EXPECT_EQ(form->editFilter->Text, u"");
-  type(u'c');
-  type(u' ');
-  EXPECT_EQ(form->editFilter->Text, u"c ") << "a blank inside the filter is typed";
+}
+
+// Both modes open the list on the names: what a user types there, blanks too, reaches the filter.
+// The character that opened the chooser starts the filter, but a blank does not.
+TEST_F(Chooser, TheListOpensOnTheNamesAndABlankStartsNoFilter) {
+  add(u"Carbonet", u"CO2 Total");
+  struct Case {
+    gui::ChooserMode mode;
+    WCHAR first;
+    const char16_t* filter;
+  } cases[] = {
+      {gui::AddColumns, 0, u""},
+      {gui::AddColumns, u' ', u""},
+      {gui::AddColumns, u'c', u"c"},
+      {gui::ChangePropertySet, u' ', u""},
+      {gui::ChangePropertySet, u'C', u"C"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << k++);
+    int colId = -1;
+    bool focused = false;
+    String filter;
+    vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+      colId = d->grid->get_col_id(d->grid->Col);
+      focused = Screen->ActiveControl.get() == d->grid;
+      filter = d->editFilter->Text;
+      d->ModalResult = mrCancel;
+    });
+    ReportProperty caller = prop(exporter::PropertyValue, u"CO2 Total", u"Carbonet");
+    std::vector<ReportProperty> list;
+    if (c.mode == gui::AddColumns)
+      gui::TformPropertyChoose::chooseProperties(&plugin, &report, settings, list, caller, c.first);
+    else
+      gui::TformPropertyChoose::chooseProperty(&plugin, &report, settings, caller, c.first);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(colId, gui::TformPropertyChoose::colName);
+    EXPECT_EQ(filter, c.filter);
+  }
+}
+
+// The keys of the list, each pressed on the row of CO2 Total with a filter already typed: a
+// blank in the Check column is left to the grid, which ticks the row; any other character, the
+// blank included, is appended to the filter, but no filter starts with a blank; Backspace takes
+// the last character, Ctrl+Backspace the whole filter; Enter closes with OK.
+TEST_F(Chooser, TheKeysOfTheListGoToTheFilterOrToTheCheckColumn) {
+  using Chooser = gui::TformPropertyChoose;
+  add(u"Carbonet", u"CO2 Total");
+  add(u"Carbonet", u"CO2 Reference");
+  struct Case {
+    gui::ChooserMode mode;
+    int colId;
+    const char16_t* filter;
+    char16_t typed;  // a character typed, else the key below
+    WORD key;
+    bool ctrl;
+    const char16_t* after;
+    bool ticked, ok;
+  } cases[] = {
+      {gui::AddColumns, Chooser::colName, u"co2", u' ', 0, false, u"co2 ", false, false},
+      {gui::AddColumns, Chooser::colName, u"co2 ", u't', 0, false, u"co2 t", false, false},
+      {gui::AddColumns, Chooser::colName, u"", u' ', 0, false, u"", false, false},
+      {gui::AddColumns, Chooser::colName, u"co2", u'.', 0, false, u"co2.", false, false},
+      {gui::AddColumns, Chooser::colSet, u"co2", u' ', 0, false, u"co2 ", false, false},
+      {gui::AddColumns, Chooser::colValue, u"co2", u' ', 0, false, u"co2 ", false, false},
+      {gui::AddColumns, Chooser::colUnit, u"co2", u' ', 0, false, u"co2 ", false, false},
+      {gui::AddColumns, Chooser::colCheck, u"co2", u' ', 0, false, u"co2", true, false},
+      {gui::AddColumns, Chooser::colCheck, u"", u' ', 0, false, u"", true, false},
+      {gui::AddColumns, Chooser::colCheck, u"co2 ", u't', 0, false, u"co2 t", false, false},
+      {gui::AddColumns, Chooser::colName, u"co2 ", 0, VK_BACK, false, u"co2", false, false},
+      {gui::AddColumns, Chooser::colName, u"", 0, VK_BACK, false, u"", false, false},
+      {gui::AddColumns, Chooser::colCheck, u"co2 t", 0, VK_BACK, true, u"", false, false},
+      {gui::AddColumns, Chooser::colName, u"co2 t", 0, VK_RETURN, false, u"co2 t", false, true},
+      {gui::AddColumns, Chooser::colCheck, u"co2 t", 0, VK_RETURN, false, u"co2 t", false, true},
+      {gui::ChangePropertySet, Chooser::colName, u"co2", u' ', 0, false, u"co2 ", false, false},
+      {gui::ChangePropertySet, Chooser::colValue, u"co2 ", u't', 0, false, u"co2 t", false, false},
+      {gui::ChangePropertySet, Chooser::colName, u"", u' ', 0, false, u"", false, false},
+      {gui::ChangePropertySet, Chooser::colName, u"", u'x', 0, false, u"x", false, false},
+      {gui::ChangePropertySet, Chooser::colName, u"co2 t", 0, VK_RETURN, false, u"co2 t", false, true},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << k++);
+    open(c.mode, c.mode == gui::ChangePropertySet ? prop(exporter::PropertyValue, u"CO2 Total", u"Carbonet")
+                                                  : ReportProperty());
+    form->Show();
+    form->editFilter->Text = c.filter;
+    form->grid->Row = rowOf(u"Carbonet", u"CO2 Total");
+    form->grid->Col = form->grid->get_col_nr(c.colId);
+    form->focusControl(form->grid);
+    if (c.typed)
+      vclsim::typeText(String(std::u16string(1, c.typed)));
+    else
+      vclsim::pressKey(c.key, c.ctrl ? TShiftState{ssCtrl} : TShiftState());
+    EXPECT_EQ(form->editFilter->Text, c.after);
+    EXPECT_EQ(form->checked.size(), c.ticked ? 1u : 0u);
+    EXPECT_EQ(form->ModalResult == mrOk, c.ok);
+    if (c.ticked) {
+      EXPECT_EQ(form->checked.begin()->name, u"CO2 Total");
+    }
+    FreeAndNil(form);
+  }
 }
 
 // A right click on a row opens the menu of the filter and single-line actions, and the chosen
