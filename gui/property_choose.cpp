@@ -394,6 +394,9 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   for (int id = colName; id <= colValue; ++id)
     if (MX_column* c = grid->Columns()->item(id)) c->Align = true;
   grid->OnCellData = [this](TObject* s, GridCellData& cell) { gridCellData(s, cell); };
+  // A caption wider than the unit's sample widens its column, so that the header is whole.
+  const int unitNeeds = grid->GetCellTextWidth(grid->get_col_nr(colUnit), 0);
+  if (unitNeeds > grid->getColWidths(grid->get_col_nr(colUnit))) grid->set_width(colUnit, unitNeeds);
   grid->OnCheckboxClick = [this](TObject*, GridCellData& cell) { clickCheck(cell.row); };
   grid->OnClickHead = [this](TObject*, int col, int) { clickHead(grid->get_col_id(col)); };
   grid->OnKeyPress = [this](TObject*, char16_t& key) { gridKeyPress(key); };

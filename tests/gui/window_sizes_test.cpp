@@ -221,6 +221,12 @@ TEST_F(WindowSizes, ThePropertyChooserKeepsItsButtonsAndToggles) {
       for (TControl* b : {static_cast<TControl*>(form->buttonCaseSensitive), static_cast<TControl*>(form->buttonWholeWords),
                           static_cast<TControl*>(form->buttonHighlightFilter)})
         EXPECT_TRUE(b->Visible) << what;
+      // Each shown header caption whole in its column, the unit's beside its narrow sample too.
+      MX_tree_grid* g = form->grid;
+      for (int c = g->FixedCols; c < g->ColCount; ++c) {
+        if (g->ColWidths[c] <= 0) continue;
+        EXPECT_LE(g->GetCellTextWidth(c, 0), g->ColWidths[c]) << what << ": " << g->GetCellText(c, 0).toUtf8();
+      }
       form->Hide();
     }
   }
