@@ -462,14 +462,17 @@ void MX_standard_grid::drawCell(int col, int row, const TRect& rect, TGridDrawSt
   SetViewportOrgEx(bc->Handle, -(partLeft + shown.Left - rect.Left), -(shown.Top - rect.Top), &origin);
   if (cell_.hasDrawParts(2)) drawCellBackground(bc, cellRect_);
   if (cell_.hasDrawParts(1)) {
-    if (cell_.cellType == 1 && col == sortColNumber_) drawSortArrow(bc);
+    const int arrowLeft = cell_.cellType == 1 && col == sortColNumber_ ? drawSortArrow(bc) : INT_MAX;
     if (!cell_.text.IsEmpty() || !cell_.secondText.IsEmpty()) {
       if (OnCellTextRect) OnCellTextRect(this, textRect_, cell_);
       int format = cell_.textFormat;
       if (format & DT_RIGHT) format |= DT_NOCLIP;
       RECT tr{textRect_.Left, textRect_.Top, textRect_.Right, textRect_.Bottom};
       MX_FONT* slot = getMxFont(cell_.textElem.fontIndex);
-      int used = drawGridText(bc->Handle, slot->averageCharWidth, cell_.textColorOf(), tr, cell_.text, format);
+      const UnicodeString text = arrowLeft == INT_MAX ? cell_.text
+                                                      : endTextBeforeArrow(bc->Handle, slot->averageCharWidth,
+                                                                           arrowLeft, tr, format);
+      int used = drawGridText(bc->Handle, slot->averageCharWidth, cell_.textColorOf(), tr, text, format);
       if (!cell_.secondText.IsEmpty()) {
         const TEXT_ELEM& e18 = textElems()[18];
         MX_FONT* s2 = getMxFont(e18.fontIndex);
@@ -542,8 +545,66 @@ void MX_standard_grid::DrawCellBackGround(TCanvas* canvas, const TRect& rect) {
   }
 }
 
-// A small triangle pointing up (sctUp) or down, 7 x 8, drawn embossed and then dark.
-void MX_standard_grid::drawSortArrow(TCanvas* canvas) {
+namespace {
+// The text less its last characters and with "\u2026" after them, as wide as the room at most.
+std::u16string endWithEllipsis(HDC dc, const std::u16string& line, int room) {
+  auto width = [dc](const std::u16string& t) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(t.c_str()), static_cast<int>(t.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  if (width(line) <= room) return line;
+  std::size_t n = line.size();
+  while (n > 0 && width(line.substr(0, n) + u"\u2026") > room) --n;
+  // A character beyond the basic plane stays whole.
+  if (n > 0 && line[n - 1] >= 0xD800 && line[n - 1] <= 0xDBFF) --n;
+  return line.substr(0, n) + u"\u2026";
+}
+}  // namespace
+
+// A caption laid out as it is drawn that would run under the sort arrow ends before it instead:
+// wrapped there at its blanks when its words and lines fit the cell, else each of its lines
+// ending in an ellipsis. The arrow left of a right-aligned caption meets none.
+UnicodeString MX_standard_grid::endTextBeforeArrow(HDC dc, int averageCharWidth, int arrowLeft, RECT& rect,
+                                                   int format) {
+  const UnicodeString& text = cell_.text;
+  if (format & DT_RIGHT) return text;
+  const int margin = averageCharWidth / 2;
+  const UINT plain = static_cast<UINT>(format) & ~static_cast<UINT>(DT_CENTER | DT_VCENTER);
+  RECT laid{rect.left + margin, rect.top, rect.right - margin, rect.bottom};
+  UTF_Text(text).draw(dc, laid, plain | DT_EDITCONTROL | DT_CALCRECT);
+  const int width = laid.right - (rect.left + margin);
+  const int end = format & DT_CENTER ? (rect.left + rect.right + width) / 2 : rect.left + margin + width;
+  constexpr int kGap = 2;
+  if (end + kGap <= arrowLeft) return text;
+  rect.right = std::max(rect.left, arrowLeft - kGap + margin);
+  const int room = std::max(0, static_cast<int>(rect.right - rect.left) - 2 * margin);
+  if (!text.IsEmpty() && text[1] == kMarkedUpText) return text;  // marked-up text wraps in the room
+  const std::u16string& t = text.str();
+  if (format & DT_WORDBREAK) {
+    RECT words{0, 0, room, 0};
+    DrawTextW(dc, reinterpret_cast<LPCWSTR>(t.c_str()), static_cast<int>(t.size()), &words,
+              plain | DT_NOPREFIX | DT_CALCRECT);
+    if (words.right <= room && words.bottom <= rect.bottom - rect.top - 4) return text;
+  }
+  std::u16string out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t to = t.find(u'\n', from);
+    std::u16string line = t.substr(from, to == std::u16string::npos ? std::u16string::npos : to - from);
+    const bool cr = !line.empty() && line.back() == u'\r';
+    if (cr) line.pop_back();
+    out += endWithEllipsis(dc, line, room);
+    if (to == std::u16string::npos) break;
+    out += cr ? u"\r\n" : u"\n";
+    from = to + 1;
+  }
+  return UnicodeString(out);
+}
+
+// A small triangle pointing up (sctUp) or down, 7 x 8, drawn embossed and then dark; answers its
+// left edge.
+int MX_standard_grid::drawSortArrow(TCanvas* canvas) {
   int w = canvas->TextWidth(cell_.text);
   int y = (textRect_.Top + textRect_.Bottom - 6) / 2 + (sortColType_ == sctUp ? 1 : 0);
   int x;
@@ -560,6 +621,7 @@ void MX_standard_grid::drawSortArrow(TCanvas* canvas) {
   };
   tri(1, 1, clBtnHighlight);
   tri(0, 0, clBtnShadow);
+  return x;
 }
 
 void MX_standard_grid::DrawCellText(TCanvas* canvas, const UnicodeString& text, const TRect& rect, const TEXT_ELEM& style,

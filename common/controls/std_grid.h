@@ -346,7 +346,8 @@ class MX_standard_grid : public TStringGrid {
   virtual bool drawCellBackground(TCanvas* canvas, const TRect& rect);
   void DrawCellBackGround(TCanvas* canvas, const TRect& rect);
   virtual void finishCellDrawing(TCanvas* canvas, const TRect& rect);
-  void drawSortArrow(TCanvas* canvas);
+  int drawSortArrow(TCanvas* canvas);
+  UnicodeString endTextBeforeArrow(HDC dc, int averageCharWidth, int arrowLeft, RECT& rect, int format);
   void drawSymbol(char16_t symbol, const TEXT_ELEM& style, const TRect& rect);
   int findRowHeight(int col, int row, bool forEditor);
   bool SelectCell(int ACol, int ARow) override;

@@ -747,6 +747,76 @@ TEST_F(StdGrid, TheSelectedCellFrameLiesOnTheGridLinesThePartsName) {
 
 // A grid with fixed row and column, a checked row drawn selected, a focused cell and a checkbox
 // cell, painted with plain colours so that each region has one colour.
+// The sort arrow of a header: a caption that fits beside it is drawn as it is, left of it; one
+// that would run under it ends before it: wrapped there at its blanks when its words and lines
+// fit the header, else each of its lines ending in an ellipsis. In the fixed-metric fonts every
+// character is a box of its own, so the boxes of each line of text count its characters.
+TEST_F(StdGrid, ASortedHeadersCaptionEndsBeforeTheArrow) {
+  MX_Colors* k = g->Colors();
+  k->GradientHi = k->GradientLo = static_cast<TColor>(0x80FF80);
+  const TColor text = static_cast<TColor>(0x000000);
+  const TColor arrow = static_cast<TColor>(ColorToRGB(clBtnShadow) & 0xFFFFFF);
+  struct Case {
+    const char16_t* caption;
+    int width, height;
+    bool centred;
+    SORT_COL_TYPE direction;
+    std::vector<int> boxes;  // of each line: whole, or some letters and the ellipsis
+  } cases[] = {
+      {u"Quantity", 100, 20, true, sctUp, {8}},
+      {u"Quantity", 100, 20, true, sctDown, {8}},
+      {u"Quantity", 60, 20, true, sctUp, {7}},
+      {u"Quantity", 60, 20, true, sctDown, {7}},
+      {u"Quantity", 40, 20, true, sctDown, {4}},
+      {u"Quantity", 100, 20, false, sctUp, {8}},
+      {u"Quantity", 60, 20, false, sctDown, {7}},
+      {u"Count", 40, 20, true, sctDown, {4}},
+      {u"Nr", 30, 20, true, sctUp, {2}},
+      {u"Sample value", 60, 40, true, sctUp, {6, 5}},
+      {u"Per unit", 50, 40, true, sctUp, {3, 4}},
+      {u"Sample value", 50, 40, true, sctDown, {6, 5}},
+      {u"Quantity\n(Set)", 60, 40, true, sctDown, {7, 5}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << n++);
+    g->OnCellData = [&c, text](TObject*, GridCellData& cell) {
+      if (cell.row != 0 || cell.col != 1) return;
+      cell.text = c.caption;
+      cell.textColor = text;
+      cell.addTextFormat(c.centred ? DT_CENTER | DT_VCENTER : DT_VCENTER);
+    };
+    g->ColWidths[1] = c.width;
+    g->RowHeights[0] = c.height;
+    g->setSortColNumber(1);
+    g->setSortColType(c.direction);
+    g->Invalidate();
+    pixel(g, 0, 0);
+    const TRect cell = g->CellRect(1, 0);
+    auto isText = [&](int x, int y) { return (at(g->Left + x, g->Top + y) & 0xFFFFFF) == text; };
+    int arrowLeft = INT_MAX, textRight = -1;
+    std::vector<int> boxes;
+    bool inLine = false;
+    for (int y = cell.Top + 2; y < cell.Bottom - 2; ++y) {
+      int row = 0;
+      for (int x = cell.Left + 1; x < cell.Right - 1; ++x) {
+        if ((at(g->Left + x, g->Top + y) & 0xFFFFFF) == arrow) arrowLeft = std::min(arrowLeft, x);
+        if (!isText(x, y)) continue;
+        textRight = std::max(textRight, x);
+        if (!isText(x - 1, y)) ++row;
+      }
+      // A line of text: the rows holding boxes, counted on its first row.
+      if (row > 0 && !inLine) boxes.push_back(row);
+      inLine = row > 0;
+    }
+    ASSERT_NE(arrowLeft, INT_MAX) << "the arrow is drawn";
+    EXPECT_LT(textRight + 1, arrowLeft) << "the caption ends before the arrow";
+    EXPECT_EQ(boxes, c.boxes);
+  }
+  g->RowHeights[0] = 20;
+  savePicture("std_grid_sorted_header.png");
+}
+
 TEST_F(StdGrid, PaintedGridShowsHeadersChecksSelectionAndFocus) {
   MX_Colors* k = g->Colors();
   k->GradientHi = static_cast<TColor>(0x808000);
