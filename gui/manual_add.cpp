@@ -59,12 +59,12 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet* data, Moravel
   Font->Name = u"Tahoma";
   Font->Height = -11;
 
-  panelBottom = new TPanel(this);
+  panelBottom = new MX_Panel(this);
   panelBottom->Parent = this;
   panelBottom->Align = alBottom;
   panelBottom->Height = 37;
   panelBottom->Tag = 2;
-  panelButtons = new TPanel(this);
+  panelButtons = new MX_Panel(this);
   panelButtons->Parent = panelBottom;
   panelButtons->Align = alRight;
   panelButtons->Width = 185;

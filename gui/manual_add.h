@@ -1,11 +1,11 @@
 // The manual attribution dialog: the user picks one reference row for a list of elements.
 #pragma once
+#include <ExtCtrls.hpp>
+#include <StdCtrls.hpp>
 #include <cstdint>
 #include <vector>
 
-#include <ExtCtrls.hpp>
-#include <StdCtrls.hpp>
-
+#include "common/controls/panels.h"
 #include "common/controls/tree_grid.h"
 #include "model/data_sheet.h"
 #include "model/moravel_map.h"
@@ -41,8 +41,9 @@ class TFormManualAdd : public vcl_mx::Dialog {
 
   MX_tree_grid* gridManualAdd;
   TPanel* panelLine;
-  TPanel* panelBottom;
-  TPanel* panelButtons;
+  // The theme colours them by their tags.
+  MX_Panel* panelBottom;
+  MX_Panel* panelButtons;
   TButton* buttonOk;
   TButton* buttonCancel;
 

@@ -341,7 +341,7 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
     popupGrid->Items->Add(item);
   }
 
-  panelBottom = new TPanel(this);
+  panelBottom = new MX_Panel(this);
   panelBottom->Parent = this;
   panelBottom->Align = alBottom;
   panelBottom->Height = 37;

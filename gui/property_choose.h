@@ -165,7 +165,7 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   TAction* actionSingleLine;
   TPopupMenu* popupGrid;
   MX_tree_grid* grid;
-  TPanel* panelBottom;
+  MX_Panel* panelBottom;
   MX_custom_button* buttonSingleLine;
   TCheckBox* checkUsePropertySets;
   TCheckBox* checkShowAvailable;

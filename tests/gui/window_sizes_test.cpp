@@ -184,6 +184,29 @@ class WindowSizes : public ModelTest {
     for (std::size_t i = 0; i < atTheRight.size(); ++i)
       EXPECT_EQ(gapToTheRight(atTheRight[i]), gaps[i]) << what << ": " << nameOf(atTheRight[i]) << " follows the edge";
   }
+  // The chooser over the caller's property "Name", shown.
+  std::unique_ptr<gui::TformPropertyChoose, TObjectFree> shownChooser(gui::ChooserMode mode) {
+    exporter::Property p;
+    p.name = u"Name";
+    std::unique_ptr<gui::TformPropertyChoose, TObjectFree> form(
+        Construct<gui::TformPropertyChoose>(&plugin, &plugin.exporter, plugin.settings, mode, p));
+    form->Show();
+    return form;
+  }
+  // The gradient editor of a column of widths, run modally with the lines inside, then cancelled.
+  void inGradientEditor(const std::function<void(gui::TformGradient*)>& inside) {
+    exporter::Column column;
+    column.type = exporter::PropertyValue;
+    column.name = u"Width";
+    objects::Values values;
+    values.key = u"Width";
+    predicate::Selector selector;
+    vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+      inside(f);
+      f->ModalResult = mrCancel;
+    });
+    gui::editGradient(&plugin, column, &values, selector, nullptr);
+  }
   TformExport* report() {
     plugin.onButtonClick(plugin.reportButtonId);
     auto* w = static_cast<TformExport*>(plugin.reportWindow);
@@ -209,11 +232,7 @@ TEST_F(WindowSizes, ThePropertyChooserKeepsItsButtonsAndToggles) {
     useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     for (gui::ChooserMode mode : {gui::AddColumns, gui::ChangePropertySet}) {
-      exporter::Property p;
-      p.name = u"Name";
-      std::unique_ptr<gui::TformPropertyChoose, TObjectFree> form(
-          Construct<gui::TformPropertyChoose>(&plugin, &plugin.exporter, plugin.settings, mode, p));
-      form->Show();
+      auto form = shownChooser(mode);
       const std::string what = std::string("property_chooser_") + (mode == gui::AddColumns ? "add_" : "change_") + t.name;
       atSmallest(form.get(), what,
                  {form->buttonOk, form->buttonCancel, form->buttonCaseSensitive, form->buttonHighlightFilter});
@@ -233,21 +252,13 @@ TEST_F(WindowSizes, ThePropertyChooserKeepsItsButtonsAndToggles) {
 }
 
 TEST_F(WindowSizes, TheGradientEditorKeepsItsButtons) {
-  exporter::Column column;
-  column.type = exporter::PropertyValue;
-  column.name = u"Width";
-  objects::Values values;
-  values.key = u"Width";
-  predicate::Selector selector;
   for (const TextCase& t : kTexts) {
     useTexts(t.times > 1, t.times);
     useTheme(t.theme);
     const std::string what = std::string("gradient_editor_") + t.name;
-    vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+    inGradientEditor([&](gui::TformGradient* f) {
       atSmallest(f, what, {f->buttonOk, f->buttonCancel, f->buttonUpdateColors});
-      f->ModalResult = mrCancel;
     });
-    gui::editGradient(&plugin, column, &values, selector, nullptr);
   }
 }
 
@@ -389,12 +400,6 @@ TEST_F(WindowSizes, EveryWindowOpensOnTheWorkAreaFromAnyRememberedPlacement) {
       {-5000, -5000, 99999, 99999, "far off and larger than the screen"},
       {100, 100, 150, 100, "smaller than the window allows"},
   };
-  exporter::Column column;
-  column.type = exporter::PropertyValue;
-  column.name = u"Width";
-  objects::Values values;
-  values.key = u"Width";
-  predicate::Selector selector;
   std::string where;
   auto expectOnTheWorkArea = [&](TCustomForm* f) {
     const TRect r = f->BoundsRect;
@@ -419,12 +424,10 @@ TEST_F(WindowSizes, EveryWindowOpensOnTheWorkAreaFromAnyRememberedPlacement) {
     }
     where = label + ", gradient editor";
     bool shown = false;
-    vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
+    inGradientEditor([&](gui::TformGradient* f) {
       shown = true;
       expectOnTheWorkArea(f);
-      f->ModalResult = mrCancel;
     });
-    gui::editGradient(&plugin, column, &values, selector, nullptr);
     EXPECT_TRUE(shown) << where;
     where = label + ", manual attribution";
     shown = false;
@@ -590,17 +593,8 @@ TEST_F(WindowSizes, ToolImagesStandOutFromTheDarkThemesGround) {
   chooser->Show();
   expectLegible(chooser->panelFilter, "the chooser's filter");
   expectLegible(chooser->panelBottom, "the chooser's single-line toggle");
-  exporter::Column column;
-  column.type = exporter::PropertyValue;
-  column.name = u"Width";
-  objects::Values values;
-  values.key = u"Width";
-  predicate::Selector selector;
-  vclsim::setModalHandler<gui::TformGradient>([&](gui::TformGradient* f) {
-    expectLegible(f->panelButtons, "the gradient editor's tool bar");
-    f->ModalResult = mrCancel;
-  });
-  gui::editGradient(&plugin, column, &values, selector, nullptr);
+  inGradientEditor(
+      [&](gui::TformGradient* f) { expectLegible(f->panelButtons, "the gradient editor's tool bar"); });
 }
 
 // The colour most pixels of the rectangle have, and the strongest contrast a pixel of it makes
@@ -623,6 +617,65 @@ Ground groundIn(TBitmap& picture, TRect r) {
   return g;
 }
 TColor rgbOf(TColor c) { return static_cast<TColor>(ColorToRGB(c) & 0xFFFFFF); }
+
+// In the dark theme every panel of the plug-in's dialogs is dark around its controls, the bottom
+// rows with OK and Cancel too; a 2-pixel line is a bevel, no ground.
+TEST_F(WindowSizes, TheDialogsPanelsAreDarkInTheDarkTheme) {
+  useTexts(false);
+  useTheme(2);
+  addWallRows(3);
+  const double white = vcl_mx::contrastRatio(static_cast<TColor>(0xFFFFFF), static_cast<TColor>(0));
+  auto isDark = [&](TColor c) { return vcl_mx::contrastRatio(c, static_cast<TColor>(0xFFFFFF)) > white / 4; };
+  int panels = 0;
+  auto check = [&](TCustomForm* form, const std::string& what) {
+    TBitmap picture;
+    vclsim::paintToBitmap(form, &picture);
+    EXPECT_TRUE(vclsim::writePng(form, std::string(CARBONET_PICTURES) + "/dark_panels_" + what + ".png"));
+    std::function<void(TWinControl*)> walk = [&](TWinControl* parent) {
+      for (int i = 0; i < parent->ControlCount; ++i) {
+        auto* panel = dynamic_cast<TCustomPanel*>(parent->GetControl(i));
+        if (!panel || !panel->Visible) continue;
+        walk(panel);
+        if (panel->Height <= 2) continue;
+        ++panels;
+        // The panel's own ground: its client area less its shown controls.
+        const TPoint at = panel->ClientOrigin;
+        const int x0 = at.X - form->Left, y0 = at.Y - form->Top;
+        std::map<TColor, int> counts;
+        for (int y = 0; y < panel->ClientHeight; ++y)
+          for (int x = 0; x < panel->ClientWidth; ++x) {
+            bool covered = false;
+            for (int k = 0; k < panel->ControlCount && !covered; ++k) {
+              TControl* c = panel->GetControl(k);
+              covered = c->Visible && c->BoundsRect.get().Contains(TPoint(x, y));
+            }
+            if (!covered) ++counts[static_cast<TColor>(picture.Canvas->Pixels[x0 + x][y0 + y]) & 0xFFFFFF];
+          }
+        TColor ground = static_cast<TColor>(0xFFFFFF);
+        int most = 0;
+        for (auto [c, n] : counts)
+          if (n > most) most = n, ground = c;
+        EXPECT_TRUE(isDark(ground)) << what << ": " << nameOf(panel) << " is " << std::hex << ground;
+      }
+    };
+    walk(form);
+  };
+  std::unique_ptr<TFormManualAdd, TObjectFree> manual(
+      Construct<TFormManualAdd>(&plugin, &plugin.dataSheet, &plugin.moravelMap));
+  vclsim::setModalHandler<TFormManualAdd>([&](TFormManualAdd* f) {
+    check(f, "manual_attribution");
+    f->ModalResult = mrCancel;
+  });
+  EXPECT_FALSE(manual->assignDataToObjects({}, true));
+  for (gui::ChooserMode mode : {gui::AddColumns, gui::ChangePropertySet}) {
+    auto form = shownChooser(mode);
+    vclsim::processMessages();
+    check(form.get(), mode == gui::AddColumns ? "property_chooser_add" : "property_chooser_change");
+    form->Hide();
+  }
+  inGradientEditor([&](gui::TformGradient* f) { check(f, "gradient_editor"); });
+  EXPECT_GE(panels, 7);
+}
 
 // In the dark theme the options page's check boxes stand on the page's own ground, the library's
 // message box and a form's scroll bars are dark, and the gradient editor's values read on their
