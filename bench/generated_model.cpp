@@ -39,14 +39,23 @@ std::string generatedModel(int elements, Names names, bool longTexts) {
       "Cast-in-place reinforced concrete C30/37", "Calcium silicate masonry, thin-bed mortar",
       "Cross-laminated timber panel, five layers", "Mineral wool insulation between studs",
       "Gypsum plasterboard on steel stud frame"};
-  char buf[1024], extra[256] = "";
+  char buf[1536], extra[640] = "", load[48];
   for (int i = 0; i < elements; ++i) {
-    if (longTexts)
+    if (longTexts) {
+      // A load class: a number but on one element in ten, "n/a" or "-" there.
+      if (i % 10 == 4)
+        std::snprintf(load, sizeof load, R"("type": "text", "value": "%s")", i % 20 == 4 ? "n/a" : "-");
+      else
+        std::snprintf(load, sizeof load, R"("type": "real", "value": %.2f)", 0.5 + (i * 37 % 2000) * 0.25);
       std::snprintf(
           extra, sizeof extra,
           R"(, {"name": "MaterialText", "type": "text", "value": "%s"},)"
-          R"({"name": "Assembly", "type": "text", "value": "Precast hollow-core slab, span class %03d"})",
-          materials[i % 5], (i * 7) % 500);
+          R"({"name": "Assembly", "type": "text", "value": "Precast hollow-core slab, span class %03d"},)"
+          R"({"name": "LoadClass", %s},)"
+          R"({"name": "SerialCode", "type": "text", "value": )"
+          R"("Prefabricated element of the northern facade, delivery batch A, serial %06d"})",
+          materials[i % 5], (i * 7) % 500, load, (i * 7919) % elements);
+    }
     std::snprintf(
         buf, sizeof buf,
         R"(%s{"id": %d, "entity": "%s", "name": "%s %d", "propertySets": [)"

@@ -3,7 +3,9 @@
 // three material layers. The elements are named in English, or (in turn) in Polish, German and
 // French (letters beyond ASCII), with typographic quotes, apostrophes and dashes (and Romanian
 // letters), or in Polish, Czech, German, Greek and Russian. With `longTexts` the common set has
-// two texts of about 40 characters more: one of 5 values, one of 500.
+// two texts of about 40 characters more, one of 5 values, one of 500; a load class that is a
+// number on nine elements in ten and "n/a" or "-" on the tenth; and a serial code of about 80
+// characters, its own on each element, that the elements' codes share but for the last six.
 #pragma once
 #include <string>
 

@@ -129,7 +129,9 @@ BENCHMARK(BM_PreviewAgainstBuilder)
 // entity, or all in one list; the elements named in English, in Polish, German and French
 // (letters beyond ASCII), with typographic quotes, apostrophes and dashes, or in Polish, Czech,
 // German, Greek and Russian. Besides the names (each its own) and the widths, texts that repeat:
-// of 5 and 500 values, short (a fire rating, a reference) and of about 40 characters.
+// of 5 and 500 values, short (a fire rating, a reference) and of about 40 characters; a column
+// of numbers with "n/a" or "-" on one row in ten (numbers first, then the texts); and texts of
+// about 80 characters, each its own, that differ only in their last six.
 // Each iteration regenerates the preview unsorted first, untimed.
 // The time is the click's, the grid's visible page painted again (median_ms: the median of the
 // iterations'); click_cpu_ms is this thread's CPU time of it (the sort's parts on other threads
@@ -141,15 +143,18 @@ double threadCpu() {
 }
 
 // Grid column 2 + i shows the report's column i: 1 Name (texts), 2 Reference (500 short texts),
-// 4 FireRating (5 short texts), 6 Width (numbers); the two long texts are added behind the ten
-// columns: 10 (5 texts), 11 (500 texts).
+// 4 FireRating (5 short texts), 6 Width (numbers); the long texts and the mixed column are added
+// behind the ten columns: 10 (5 texts), 11 (500 texts), 12 (numbers and texts), 13 (texts
+// differing at their ends).
 enum PreviewColumn {
   kNameColumn = 3,
   kReferenceColumn = 4,
   kFireRatingColumn = 6,
   kWidthColumn = 8,
   kLongFiveColumn = 12,
-  kLongFiveHundredColumn = 13
+  kLongFiveHundredColumn = 13,
+  kMixedColumn = 14,
+  kSerialColumn = 15
 };
 
 const char* columnLabel(int gridCol) {
@@ -164,6 +169,10 @@ const char* columnLabel(int gridCol) {
       return "5 texts of 40 characters";
     case kLongFiveHundredColumn:
       return "500 texts of 40 characters";
+    case kMixedColumn:
+      return "numbers, n/a and - (mixed)";
+    case kSerialColumn:
+      return "texts of 80 differing at their ends";
     default:
       return "number column (Width)";
   }
@@ -182,7 +191,7 @@ void BM_PreviewFirstSort(benchmark::State& state) {
   bench::defineGeneratedReport(report);
   report.columns[0].grouping = grouped;
   if (longTexts)
-    for (const char16_t* name : {u"MaterialText", u"Assembly"}) {
+    for (const char16_t* name : {u"MaterialText", u"Assembly", u"LoadClass", u"SerialCode"}) {
       exporter::Column& c = report.columns.add();
       c.name = name;
       c.set = u"Pset_Common";
@@ -251,6 +260,10 @@ BENCHMARK(BM_PreviewFirstSort)
     ->Args({100000, kNameColumn, 1, kTypographic})
     ->Args({100000, kNameColumn, 0, kScripts})
     ->Args({100000, kNameColumn, 1, kScripts})
+    ->Args({100000, kMixedColumn, 0, kEnglish})
+    ->Args({100000, kMixedColumn, 1, kEnglish})
+    ->Args({100000, kSerialColumn, 0, kEnglish})
+    ->Args({100000, kSerialColumn, 1, kEnglish})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -855,13 +856,29 @@ int compareText(const String& a, const String& b) {
   return CompareStringW(LOCALE_USER_DEFAULT, 0, a.c_str(), -1, b.c_str(), -1) - CSTR_EQUAL;
 }
 
+// Values sort by kind first, as the workbook orders them: numbers, then booleans, then texts
+// (none as the empty text).
+enum SortKind : std::uint8_t { NumberKind, BooleanKind, TextKind };
+SortKind sortKind(xls::Value::Type t) {
+  return t == xls::Value::Number ? NumberKind : t == xls::Value::Boolean ? BooleanKind : TextKind;
+}
+
+// Numbers by value, a NaN before every other.
+bool numberLess(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && !std::isnan(b);
+  return a < b;
+}
+
+// A strict weak order of values: by kind, numbers by value, booleans false first, texts by
+// compareText.
 bool less(const xls::Value& a, const xls::Value& b) {
-  if (a.type == b.type) {
-    if (a.type == xls::Value::None) return false;
-    if (a.type == xls::Value::Text) return compareText(a.text, b.text) < 0;
-    return a.number - b.number < 0;
-  }
-  return compareText(a.toText(), b.toText()) < 0;
+  const SortKind ka = sortKind(a.type), kb = sortKind(b.type);
+  if (ka != kb) return ka < kb;
+  if (ka == NumberKind) return numberLess(a.number, b.number);
+  if (ka == BooleanKind) return (a.number != 0) < (b.number != 0);
+  const String none;
+  const String& x = a.type == xls::Value::Text ? a.text : none;
+  return compareText(x, b.type == xls::Value::Text ? b.text : none) < 0;
 }
 
 // The rows of a long preview lie scattered over the heap, so a pass over them waits on memory
@@ -875,22 +892,34 @@ inline void prefetch(const void* p) {
 #endif
 }
 
-// A row beside its key: numbers are compared without going to the row, texts by the rank of
-// their text among the list's distinct texts (which orders them as compareText does).
+// A row beside its key, in the order of `less` without going to the row: its kind, a number
+// (a boolean's 0 or 1), and a text by the rank of its text among the list's distinct texts
+// (which orders them as compareText does).
 constexpr std::uint32_t kNoRank = 0xFFFFFFFF;
 struct KeyedRow {
   xls::Row* row;
   const xls::Value* value;
   double number;
   xls::Value::Type type;
-  std::uint32_t rank;  // of a text: 0 for the empty one, then 1, 2, ...; kNoRank: none
+  std::uint32_t rank;  // of a text: 0 for the empty one (and none), then 1, 2, ...; kNoRank: none
+  SortKind kind;
+
+  KeyedRow() = default;
+  KeyedRow(xls::Row* r, const xls::Value& v)
+      : row(r),
+        value(&v),
+        number(v.type == xls::Value::Boolean ? (v.number != 0 ? 1.0 : 0.0) : v.number),
+        type(v.type),
+        rank(v.type == xls::Value::None ? 0 : kNoRank),
+        kind(sortKind(v.type)) {}
 };
 
 struct KeyedLess {
   bool descending = false;
   bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
   bool before(const KeyedRow& a, const KeyedRow& b) const {
-    if (a.type == b.type && a.type != xls::Value::Text) return a.type != xls::Value::None && a.number - b.number < 0;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.kind != TextKind) return numberLess(a.number, b.number);
     if (a.rank != kNoRank && b.rank != kNoRank) return a.rank < b.rank;
     return less(*a.value, *b.value);
   }
@@ -1256,8 +1285,7 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
 // `parts`): the table's keys and the platform's sorted apart, the two orders merged by
 // compareText (each text the platform keyed placed among the table's by a search from the last
 // one's place), equal texts one rank. Answers the number of ranks (the empty text's among them)
-// when every row has one, else 0: rows of other values, and of a text no key was made for, keep
-// kNoRank.
+// when every text row has one, else 0: a row of a text no key was made for keeps kNoRank.
 std::uint32_t rankTexts(std::vector<KeyedRow>& keyed, std::vector<PartTexts>& parts, std::size_t partSize,
                         bool parallel) {
   std::vector<TextKey> texts = joinTexts(parts);
@@ -1313,7 +1341,7 @@ std::uint32_t rankTexts(std::vector<KeyedRow>& keyed, std::vector<PartTexts>& pa
       for (std::size_t k = p * partSize, end = std::min(keyed.size(), k + partSize); k < end; ++k) {
         KeyedRow& r = keyed[k];
         if (r.type == xls::Value::Text && r.rank != 0) r.rank = rankOf[global[r.rank - 1]];
-        mine = mine && r.rank != kNoRank;
+        mine = mine && (r.kind != TextKind || r.rank != kNoRank);
       }
     }
     if (!mine) all = false;
@@ -1384,9 +1412,9 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
   const std::size_t count = by.parallel ? std::clamp<std::size_t>(n / 4096, 1, threadsToUse() * 4) : 1;
   const std::size_t partSize = (n + count - 1) / count;
   std::vector<PartTexts> parts(count);
-  std::atomic<bool> texts{false};
+  std::atomic<bool> texts{false}, others{false};  // text rows; rows of numbers or booleans
   inParallel(count, 1, [&](std::size_t first, std::size_t last) {
-    bool mine = false;
+    bool mine = false, notTexts = false;
     for (std::size_t p = first; p < last; ++p) {
       const std::size_t begin = p * partSize, end = std::min(n, begin + partSize);
       for (std::size_t k = begin; k < end; ++k) {
@@ -1395,7 +1423,8 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
         if (k + kAhead < end) prefetch(&valueOf(order[k + kAhead]));
         if (k + kAhead / 2 < end) prefetch(valueOf(order[k + kAhead / 2]).text.c_str());
         const xls::Value& v = valueOf(order[k]);
-        keyed[k] = KeyedRow{order[k], &v, v.number, v.type, kNoRank};
+        keyed[k] = KeyedRow(order[k], v);
+        notTexts = notTexts || keyed[k].kind != TextKind;
         if (v.type == xls::Value::Text && n > 1) {
           parts[p].add(keyed[k], end - begin);
           mine = true;
@@ -1404,9 +1433,12 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
       parts[p].finish();
     }
     if (mine) texts = true;
+    if (notTexts) others = true;
   });
+  // Texts alone (and none) by their ranks in a counting sort; with numbers or booleans among
+  // them, or a text not ranked, by comparisons of the keys.
   const std::uint32_t ranks = texts ? rankTexts(keyed, parts, partSize, by.parallel) : 0;
-  if (ranks) {
+  if (ranks && !others) {
     sortByRank(keyed, ranks, by.descending);
   } else {
     KeyedLess byKey;

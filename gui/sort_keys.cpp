@@ -285,11 +285,20 @@ LatinKeys::Result LatinKeys::write(const WCHAR* text, std::size_t length, bool f
 
 LatinKeys::Result LatinKeys::appendKey(const WCHAR* text, std::size_t length, std::vector<unsigned char>& keys,
                                        bool firstLevel) const {
+  std::size_t written = 0;
+  // A short text's key written aside and appended as long as it is, so the list grows by the
+  // keys alone; a long one's room made in the list.
+  constexpr std::size_t kAside = 1024;
+  if (maxKey(length) <= kAside) {
+    unsigned char aside[kAside];
+    const Result r = write(text, length, firstLevel, aside, written);
+    if (r == Keyed) keys.insert(keys.end(), aside, aside + written);
+    return r;
+  }
   const std::size_t at = keys.size();
   keys.resize(at + maxKey(length));
-  std::size_t written = 0;
   const Result r = write(text, length, firstLevel, keys.data() + at, written);
-  keys.resize(at + written);
+  keys.resize(at + (r == Keyed ? written : 0));
   return r;
 }
 

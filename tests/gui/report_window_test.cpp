@@ -330,10 +330,25 @@ const xls::Value& sortValue(const xls::Row* r, int i) {
                                                        : r->summary.value;
 }
 
-// Checks that every group's rows are in the comparisons' order by report column i: texts as
-// CompareStringW orders them (empty ones first), numbers by value, rows with equal keys in the
-// builder's order (`built`: each row's position before the sort), every chain linked both ways;
-// answers the pairs compared.
+// The order of two values, written apart from the preview's: negative, 0 or positive. Numbers by
+// value first, then booleans (false first), then texts as CompareStringW orders them, the empty
+// one (and none) first.
+int valueOrder(const xls::Value& a, const xls::Value& b) {
+  auto kind = [](const xls::Value& v) {
+    return v.type == xls::Value::Number ? 0 : v.type == xls::Value::Boolean ? 1 : 2;
+  };
+  if (kind(a) != kind(b)) return kind(a) - kind(b);
+  if (kind(a) < 2) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  const String none;
+  const String& x = a.type == xls::Value::Text ? a.text : none;
+  const String& y = b.type == xls::Value::Text ? b.text : none;
+  if (x.IsEmpty() || y.IsEmpty()) return static_cast<int>(y.IsEmpty()) - static_cast<int>(x.IsEmpty());
+  return CompareStringW(LOCALE_USER_DEFAULT, 0, x.c_str(), -1, y.c_str(), -1) - CSTR_EQUAL;
+}
+
+// Checks that every group's rows are in the comparisons' order by report column i (valueOrder),
+// rows with equal keys in the builder's order (`built`: each row's position before the sort),
+// every chain linked both ways; answers the pairs compared.
 int expectSortedBy(const xls::Row& root, int i, bool descending, std::map<const xls::Row*, int>& built) {
   int pairs = 0;
   for (const xls::Row* group = &root; group; group = static_cast<const xls::Row*>(group->next())) {
@@ -348,26 +363,12 @@ int expectSortedBy(const xls::Row& root, int i, bool descending, std::map<const 
       if (previous) {
         const xls::Value& a = sortValue(previous, i);
         const xls::Value& b = sortValue(r, i);
-        int order = 0;  // of a against b: negative, 0 or positive; 2 when not comparable here
-        if (a.type == xls::Value::Text && b.type == xls::Value::Text)
-          order = a.text.IsEmpty() || b.text.IsEmpty()
-                      ? (a.text.IsEmpty() == b.text.IsEmpty() ? 0
-                         : a.text.IsEmpty()                   ? -1
-                                                              : 1)
-                      : CompareStringW(LOCALE_USER_DEFAULT, 0, a.text.c_str(), -1, b.text.c_str(), -1) -
-                            CSTR_EQUAL;
-        else if (a.type == b.type && a.type != xls::Value::None)
-          order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-        else
-          order = 2;
-        if (order != 2) {
-          EXPECT_LE(descending ? -order : order, 0)
-              << a.toText().toUtf8() << " before " << b.toText().toUtf8();
-          if (order == 0) {
-            EXPECT_LT(built[previous], built[r]) << "equal keys in the builder's order";
-          }
-          ++pairs;
+        const int order = valueOrder(a, b);
+        EXPECT_LE(descending ? -order : order, 0) << a.toText().toUtf8() << " before " << b.toText().toUtf8();
+        if (order == 0) {
+          EXPECT_LT(built[previous], built[r]) << "equal keys in the builder's order";
         }
+        ++pairs;
       }
       previous = r;
     }
@@ -645,6 +646,97 @@ TEST_F(ReportWindow, NamesOfTheirOwnThenRepeatedSortInTheComparisonsOrder) {
     const int n = i < 2400 ? i : (i * 7) % 2400;
     return std::string(i >= 2400 && i % 2 ? "Ele\u00adment " : "Element ") + std::to_string(n);
   }));
+}
+
+// A column that is a number on most elements and a text, a boolean or nothing on the others
+// ("n/a", "-", an empty text, numbers as texts, equal values of every kind): two header clicks
+// put each list of rows, grouped by entity or all in one, in the order a plain std::stable_sort
+// by valueOrder gives the list as it was before the click, one way and then the other.
+TEST_F(ReportWindow, AColumnOfNumbersAndTextsSortsAsAStableSortNumbersFirst) {
+  const char* const texts[] = {"n/a", "-", "", "7.5", "10", "abc", "Abc", "9"};
+  const char* const numbers[] = {"9",   "10",   "7.5",     "-3",   "0",  "100",
+                                 "1e6", "2.25", "10.0001", "-0.5", "75", "9"};
+  const char* const entities[] = {"IfcWall", "IfcSlab", "IfcBeam"};
+  constexpr int kElements = 12000;
+  std::string objs;
+  for (int i = 0; i < kElements; ++i) {
+    const int k = (i * 7 + i / 13) % 24;
+    std::string rating = R"({"name": "Rating", )";
+    if (k < 8)
+      rating += R"("type": "text", "value": ")" + std::string(texts[k]) + "\"}";
+    else if (k < 10)
+      rating += R"("type": "boolean", "value": )" + std::string(k == 8 ? "true" : "false") + "}";
+    else if (k == 10)
+      rating.clear();  // none
+    else
+      rating += R"("type": "real", "value": )" + std::string(numbers[(i * 5) % 12]) + "}";
+    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"" +
+            entities[i % 3] + "\", \"name\": \"Element " + std::to_string(i) +
+            R"(", "propertySets": [{"name": "Pset_Common", "properties": [)" + rating + "]}]}";
+  }
+  loadObjects(objs);
+  exporter::Column& rating = plugin.exporter.columns.add();
+  rating.name = u"Rating";
+  rating.set = u"Pset_Common";
+  constexpr int kRating = 2;
+  TformExport* w = report();
+  showPreview();
+  MX_tree_grid* g = grid();
+  xls::Row& root = plugin.exporter.sheet.root;
+  // The rows each list holds, in the chain's order, summary and spacer rows left out.
+  auto lists = [&root] {
+    std::map<const xls::Row*, std::vector<const xls::Row*>> m;
+    for (const xls::Row* r = &root; r; r = static_cast<const xls::Row*>(r->next())) {
+      if (r->isChildrenHidden()) continue;
+      for (const xls::Row* c = r->firstChildRow(); c; c = c->nextRow())
+        if (c != r->summaryRow && c != r->spacerRow) m[r].push_back(c);
+    }
+    return m;
+  };
+  for (bool grouped : {true, false}) {
+    SCOPED_TRACE(grouped ? "grouped by entity" : "one list");
+    plugin.exporter.columns[0].grouping = grouped;
+    g->setSortColNumber(-1);
+    w->preview->regeneratePreview();
+    std::set<xls::Value::Type> kinds;
+    int emptyTexts = 0;
+    for (const xls::Row* r = &root; r; r = static_cast<const xls::Row*>(r->next()))
+      if (r->objectId) {
+        const xls::Value& v = sortValue(r, kRating);
+        kinds.insert(v.type);
+        emptyTexts += v.type == xls::Value::Text && v.text.IsEmpty();
+      }
+    ASSERT_EQ(kinds.size(), 4u) << "numbers, booleans, texts and none";
+    ASSERT_GT(emptyTexts, 0);
+    for (int click = 0; click < 2; ++click) {
+      const auto before = lists();
+      w->preview->gridOnClickHead(g, kRating + 2, 0);
+      const bool descending = g->getSortColType() == sctDown;
+      SCOPED_TRACE(descending ? "descending" : "ascending");
+      const auto after = lists();
+      ASSERT_EQ(after.size(), before.size());
+      std::size_t rows = 0, misplaced = 0;
+      std::string first;
+      for (const auto& [parent, list] : before) {
+        std::vector<const xls::Row*> expected = list;
+        std::stable_sort(expected.begin(), expected.end(), [&](const xls::Row* a, const xls::Row* b) {
+          const int order = valueOrder(sortValue(a, kRating), sortValue(b, kRating));
+          return descending ? order > 0 : order < 0;
+        });
+        const std::vector<const xls::Row*>& sorted = after.at(parent);
+        ASSERT_EQ(sorted.size(), expected.size());
+        for (std::size_t k = 0; k < sorted.size(); ++k, ++rows)
+          if (sorted[k] != expected[k] && misplaced++ == 0)
+            first = "at " + std::to_string(k) + ": " + sortValue(sorted[k], kRating).toText().toUtf8() +
+                    " where the stable sort puts " + sortValue(expected[k], kRating).toText().toUtf8();
+      }
+      EXPECT_EQ(misplaced, 0u) << first;
+      EXPECT_GE(rows, static_cast<std::size_t>(kElements));
+      const auto labelsSorted = labels(root);
+      exporter::numberRows(root, String());
+      EXPECT_EQ(labelsSorted, labels(root)) << "numbered in the new order";
+    }
+  }
 }
 
 // A sort column that no longer exists after a change of the definition is dropped: the rows

@@ -157,4 +157,37 @@ TEST(LatinKeys, LeaveWhatTheyDoNotKeyToThePlatform) {
   }
 }
 
+// Keys of texts around the longest whose key is written aside (127 characters) and far longer,
+// appended behind another key: what is appended is the text's key made alone, texts that differ
+// only in their last character order as CompareStringW orders them, and a text the table does
+// not key appends nothing.
+TEST(LatinKeys, AppendTheKeysOfLongTextsBehindOthers) {
+  ASSERT_TRUE(LatinKeys::get().usable());
+  const std::u16string words = u"Prefabricated \u00e9l\u00e9ment of the northern facade, batch ";
+  const std::u16string ends[] = {u"1", u"2", u"e", u"\u00e9", u"E", u" ", u"-"};
+  for (std::size_t length : {100, 126, 127, 128, 129, 300, 4000}) {
+    SCOPED_TRACE(length);
+    std::u16string base;
+    while (base.size() < length - 1) base += words[base.size() % words.size()];
+    std::vector<std::vector<unsigned char>> keys;
+    for (const std::u16string& end : ends) {
+      const std::u16string text = base + end;
+      std::vector<unsigned char> alone, behind{7, 7};
+      ASSERT_EQ(keyOf(text, alone), LatinKeys::Keyed) << shown(end);
+      ASSERT_EQ(keyOf(text, behind), LatinKeys::Keyed) << shown(end);
+      EXPECT_EQ(std::vector<unsigned char>(behind.begin() + 2, behind.end()), alone) << shown(end);
+      keys.push_back(alone);
+    }
+    for (std::size_t a = 0; a < std::size(ends); ++a)
+      for (std::size_t b = 0; b < std::size(ends); ++b) {
+        const int byKeys = keys[a] < keys[b] ? -1 : (keys[b] < keys[a] ? 1 : 0);
+        EXPECT_EQ(byKeys, platformCompare(base + ends[a], base + ends[b]))
+            << shown(ends[a]) << " against " << shown(ends[b]);
+      }
+    std::vector<unsigned char> behind{7};
+    EXPECT_EQ(keyOf(base + u"\u4e2d", behind), LatinKeys::NotKeyed);
+    EXPECT_EQ(behind, std::vector<unsigned char>{7});
+  }
+}
+
 }  // namespace
