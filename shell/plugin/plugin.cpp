@@ -123,8 +123,23 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
   Lmoptionsmanager::setOptionsFile(viewerFolder(userDataFolder) + u"main.cfg");
 
   // A model the viewer has open already is read as its load reads it: its elements, its
-  // properties and, for a project, the plug-in's entries.
-  if (modelOpen()) onModelLoadV2(0);
+  // properties and, for a project, the plug-in's entries. A load after an unload of this object
+  // (the library stayed attached) holds the data of that model already: what the user did since
+  // the project was saved stays, and only the model's elements are read again.
+  if (!modelOpen()) return;
+  if (dataModel && *dataModel == loadedModelPath()) {
+    readModelElements();
+    collectModelProperties();
+  } else {
+    onModelLoadV2(0);
+  }
+}
+
+String Plugin::loadedModelPath() { return viewer::viewerText(viewer::get_loaded_ifc_path(pluginId)); }
+
+void Plugin::readModelElements() {
+  cpp::PluginBase::onModelLoad();
+  resetModelData();
 }
 
 void Plugin::loadSettings() {
@@ -255,9 +270,9 @@ void Plugin::showReport() {
 // --- events ---
 
 bool Plugin::onModelLoadV2(std::uint8_t) {
-  cpp::PluginBase::onModelLoad();
-  resetModelData();
-  String path = viewer::viewerText(viewer::get_loaded_ifc_path(pluginId));
+  readModelElements();
+  String path = loadedModelPath();
+  dataModel = path;
   int slash = path.LastDelimiter(u"\\/:");
   int dot = path.LastDelimiter(u".");
   String extension = dot > slash ? path.SubString(dot, path.Length() - dot + 1).UpperCase() : String();
@@ -287,6 +302,8 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
 // let go of them. The model is still there during the event, so nothing is read from it.
 void Plugin::onModelClear() {
   ++modelGeneration;
+  // The data stays until the next model load, but no longer belongs to an open model.
+  dataModel.reset();
   // The attribution dialog over the closed model closes with it.
   if (manualAddDialog && manualAddDialog->FormState.get().Contains(fsModal)) manualAddDialog->ModalResult = mrCancel;
   objects::Info& info = objects::modelInfo;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,15 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   bool manualAttributionFor(viewer::ObjectId id) override;
   void copyElementData(viewer::ObjectId source, viewer::ObjectId target) override;
   void showReport();
-  // Whether the viewer has a model loaded.
+  // Whether the viewer has a model loaded, and its path.
   bool modelOpen();
+  String loadedModelPath();
   void measure();
 
   // --- events and model lists ---
   void resetModelData();
+  // The model's element ids and property list, leaving the plug-in's data as it is.
+  void readModelElements();
   void dropModelLists();
   void refreshPropertiesPanel();
   const objects::MaterialSet& modelMaterials();
@@ -105,6 +109,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   TCustomForm* reportWindow = nullptr;
   // The workbook path an Import command of this session chose; only it is read again at save.
   String importedWorkbookPath;
+  // The path of the open model the data belongs to (read at its load); none after it closed.
+  std::optional<String> dataModel;
 
   // An XML entry that the project load could not read whole: its bytes as the project held them.
   // A save writes the bytes again until the user changes the entry's content: an attribution, a

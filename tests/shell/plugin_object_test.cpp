@@ -263,6 +263,29 @@ TEST_F(PluginObject, AProjectRoundTripRestoresThePropertySets) {
   EXPECT_TRUE(boxes().empty());
 }
 
+// The viewer loads the plug-in again without the library being detached (the same object): the
+// data it holds of the open project keeps what the user did since the save, and is saved.
+TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
+  const std::string project = attributedProject();
+  sim().closeModel();
+  sim().open(project);
+  sim().userSelect({13});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  ASSERT_TRUE(hasSet(13));
+  sim().plugin(id)->exports.on_plugin_unload();
+  sim().plugin(id)->exports.on_plugin_load(id, 0, sim().mainWindow());
+  sim().processPending();
+  sim().saveProject(dir.host("again.lmf"));
+  const auto& entries = sim().entries().at("carbonet");
+  const std::string& map = entries.at(u"Carbonetmap.xml");
+  for (const char* element : {"11", "12", "13"})
+    EXPECT_NE(map.find(std::string("OBJECT_ID=\"") + element + "\""), std::string::npos) << element << "\n" << map;
+  EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
+  EXPECT_NE(entries.at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  EXPECT_TRUE(boxes().empty());
+}
+
 // The value cell that reads as 0 is named after the import, and again when the project's copy
 // of the workbook is read at its load, naming the entry.
 TEST_F(PluginObject, TheSampleWorkbooksTextValueIsNamedAtEachImport) {
