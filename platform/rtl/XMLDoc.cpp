@@ -893,6 +893,9 @@ TopLevelFault topLevelFault(const pugi::xml_document& doc) {
       continue;
     }
     if (t != pugi::node_element && t != pugi::node_pcdata && t != pugi::node_cdata) continue;
+    // White space kept as text (poPreserveWhiteSpace) around the document element is no text.
+    if (t == pugi::node_pcdata && std::string_view(c.value()).find_first_not_of(" \t\r\n") == std::string_view::npos)
+      continue;
     // The offsets point at the name or the text: back to the '<' of the markup.
     const std::ptrdiff_t back = t == pugi::node_element ? 1 : t == pugi::node_cdata ? 9 : 0;
     return {std::max<std::ptrdiff_t>(0, c.offset_debug() - back), t == pugi::node_element};
@@ -1103,7 +1106,9 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   fresh->indent = state_->indent;
   const std::size_t size = buffer->size() + (byteWide ? 0 : 1);
   pugi::xml_parse_result r = fresh->doc.load_buffer_inplace_own(
-      buffer->release(), size, pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment,
+      buffer->release(), size,
+      pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment |
+          (parseOptions_.Contains(poPreserveWhiteSpace) ? pugi::parse_ws_pcdata : 0u),
       enc);
   if (!r || !fresh->doc.document_element()) {
     std::string text = asParsed(again(), oneByte);
@@ -1178,7 +1183,7 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   }
   for (pugi::xml_node c = fresh->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();
-    if (c.type() == pugi::node_doctype) {
+    if (c.type() == pugi::node_doctype || c.type() == pugi::node_pcdata) {  // white space around the root
       fresh->doc.remove_child(c);
     } else if (c.type() == pugi::node_declaration) {
       fresh->version = wide(c.attribute("version").value());
@@ -1331,6 +1336,8 @@ UnicodeString TXMLDocument::GetStandAlone() const { return state_->standalone; }
 void TXMLDocument::SetStandAlone(const UnicodeString& Value) { state_->standalone = Value; }
 TXMLDocOptions TXMLDocument::GetOptions() const { return state_->options; }
 void TXMLDocument::SetOptions(TXMLDocOptions Value) { state_->options = Value; }
+TParseOptions TXMLDocument::GetParseOptions() const { return parseOptions_; }
+void TXMLDocument::SetParseOptions(TParseOptions Value) { parseOptions_ = Value; }
 UnicodeString TXMLDocument::GetFileName() const { return fileName_; }
 void TXMLDocument::SetFileName(const UnicodeString& Value) { fileName_ = Value; }
 UnicodeString TXMLDocument::GetNodeIndentStr() const { return state_->indent; }

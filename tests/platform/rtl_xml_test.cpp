@@ -384,6 +384,24 @@ TEST(TXMLDocument, OnlyOneElementAndNoTextAtTheTopLevel) {
   EXPECT_EQ(u8(LoadXMLData(u"<r>t</r>\n")->DocumentElement()->Text()), "t");
 }
 
+// poPreserveWhiteSpace keeps a text of white space alone, which a load drops otherwise; the white
+// space around the document element stays none, and the rest of the top-level rules hold.
+TEST(TXMLDocument, PreserveWhiteSpaceKeepsTextsOfBlanksAlone) {
+  const char16_t* xml = u"<?xml version=\"1.0\"?>\r\n \n<r>\n <a>   </a>\n <b> x </b><c/></r>\r\n\t";
+  for (bool preserve : {false, true}) {
+    SCOPED_TRACE(preserve);
+    _di_IXMLDocument doc = NewXMLDocument();
+    if (preserve) doc->SetParseOptions(doc->GetParseOptions() << poPreserveWhiteSpace);
+    doc->LoadFromXML(xml);
+    _di_IXMLNode root = doc->DocumentElement;
+    EXPECT_EQ(u8(root->ChildNodes->FindNode(u"a")->Text()), preserve ? "   " : "");
+    EXPECT_EQ(u8(root->ChildNodes->FindNode(u"b")->Text()), " x ");
+    EXPECT_EQ(doc->ChildNodes->Count, 1);
+    EXPECT_THROW(doc->LoadFromXML(u"<r/>\n x"), EDOMParseError);
+    EXPECT_THROW(doc->LoadFromXML(u"<r/> <s/>"), EDOMParseError);
+  }
+}
+
 TEST(TXMLDocument, ComponentDocumentActiveAndFileName) {
   TComponent owner(nullptr);
   auto* d = new TXMLDocument(&owner);

@@ -286,6 +286,29 @@ TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
   EXPECT_TRUE(boxes().empty());
 }
 
+// A user text of blanks alone, as a blank cell of a user column gives it, comes back as written
+// at the project's load, in the element's property set, and is saved again as it was.
+TEST_F(PluginObject, AUserTextOfBlanksAloneComesBackAsWritten) {
+  const std::string project = attributedProject();
+  std::string map = sim().entries().at("carbonet").at(u"Carbonetmap.xml");
+  const std::size_t at = map.find("<userText2");
+  ASSERT_NE(at, std::string::npos) << map;
+  const std::size_t end = map.find('>', at);
+  const bool empty = map[end - 1] == '/';
+  map.replace(at, empty ? end + 1 - at : map.find("</userText2>", at) + 12 - at, "<userText2>   </userText2>");
+  sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) { e["carbonet"][u"Carbonetmap.xml"] = map; });
+  sim().closeModel();
+  sim().open(project);
+  sim().setProjectEntryFilter(nullptr);
+  EXPECT_TRUE(boxes().empty());
+  sim().saveProject(dir.host("blanks.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
+  sim().closeModel();
+  sim().open(dir.host("blanks.lmf"));
+  sim().saveProject(dir.host("blanks2.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
+}
+
 // The value cell that reads as 0 is named after the import, and again when the project's copy
 // of the workbook is read at its load, naming the entry.
 TEST_F(PluginObject, TheSampleWorkbooksTextValueIsNamedAtEachImport) {
