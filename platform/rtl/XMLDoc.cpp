@@ -903,6 +903,30 @@ TopLevelFault topLevelFault(const pugi::xml_document& doc) {
   return {};
 }
 
+// An XML declaration that is not the document's first node, or a document type declaration
+// after the document element or after another one: the platform's parser refuses both, and a
+// reader of the tree would drop them. The offset of its '<', or -1.
+struct PrologFault {
+  std::ptrdiff_t at = -1;
+  bool declaration = false;
+};
+
+PrologFault prologFault(const pugi::xml_document& doc) {
+  bool first = true, root = false, doctype = false;
+  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
+    const pugi::xml_node_type t = c.type();
+    // The offsets point at the name ("xml") or the doctype's text: back to the '<'.
+    if (t == pugi::node_declaration && !first) return {std::max<std::ptrdiff_t>(0, c.offset_debug() - 2), true};
+    if (t == pugi::node_doctype) {
+      if (root || doctype) return {std::max<std::ptrdiff_t>(0, c.offset_debug() - 10), false};
+      doctype = true;
+    }
+    if (t == pugi::node_element) root = true;
+    if (t != pugi::node_pcdata) first = false;  // white space kept as text is no node here
+  }
+  return {};
+}
+
 // Whether the bytes (UTF-8 or one byte per character) hold what the reference check must look
 // at: '&', a control character, or 0xEF, which starts U+FFFE and U+FFFF in UTF-8. Eight bytes at a
 // time; tab, line feed and carriage return are looked at one by one only in a word that holds one.
@@ -1165,6 +1189,20 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     auto [line, col] = lineAndColumn(text, std::min(text.size(), at));
     const UnicodeString reason = top.element ? UnicodeString(u"Only one top level element is allowed in an XML document")
                                              : UnicodeString(u"Text is not allowed outside the document element");
+    throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
+                                {reason, static_cast<long long>(line), static_cast<long long>(col)}));
+  }
+  if (const PrologFault prolog = prologFault(fresh->doc); prolog.at >= 0) {
+    std::string text = asParsed(again(), oneByte);
+    std::size_t at = static_cast<std::size_t>(prolog.at);
+    if (text.starts_with("\xEF\xBB\xBF")) {
+      text.erase(0, 3);
+      at = at >= 3 ? at - 3 : 0;
+    }
+    auto [line, col] = lineAndColumn(text, std::min(text.size(), at));
+    const UnicodeString reason =
+        prolog.declaration ? UnicodeString(u"The XML declaration is allowed only at the start of the document")
+                           : UnicodeString(u"A document type declaration is allowed only once, before the document element");
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
                                 {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }

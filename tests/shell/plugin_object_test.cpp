@@ -721,6 +721,11 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
       {"sheet_text_after_root", u"DataSheet.xml", all, u"Text is not allowed outside the document element"},
       {"exporter_two_roots", u"exporter.xml", all, u"Only one top level element is allowed"},
       {"exporter_text_after_root", u"exporter.xml", all, u"Text is not allowed outside the document element"},
+      // A document type or a second declaration after the document element.
+      {"map_doctype_after_root", u"Carbonetmap.xml", none,
+       u"A document type declaration is allowed only once, before the document element\r\nLine: 28\r\nColumn: 1"},
+      {"sheet_declaration_after_root", u"DataSheet.xml", all, u"The XML declaration is allowed only at the start"},
+      {"exporter_declaration_after_root", u"exporter.xml", all, u"The XML declaration is allowed only at the start"},
       // What the XML reader cannot read whole is named by its real fault.
       {"map_unknown_encoding", u"Carbonetmap.xml", none,
        u"the text declares the encoding \"KOI8-R\", which the XML reader does not read"},
