@@ -9,6 +9,11 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "support/simulated_viewer.h"
 #include "support/xlsx_package.h"
 
@@ -164,34 +169,79 @@ TEST_F(PluginObject, TheSettingsFileIsWrittenAtDestructionOnly) {
   EXPECT_NE(path.find("Melvex/Repots"), std::string::npos) << path;
 }
 
-// A damaged settings file that cannot be kept as the backup (a read-only one is there; the
-// test runs as root, as CI does): the user is told once, at the load, and the file stays.
+// Makes a folder one in which no file can be added or renamed, for root too (the immutable flag
+// where the file system has it); false where it cannot be made so.
+bool lockFolder(const std::filesystem::path& folder, bool locked) {
+  auto permissions = [&] {
+    std::error_code ec;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 locked ? std::filesystem::perm_options::remove : std::filesystem::perm_options::add, ec);
+    return !ec;
+  };
+  if (geteuid() != 0) return permissions();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = locked ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// A damaged settings file that cannot be kept as the backup: the user is told once, at the load,
+// with the reason, and the file stays. A read-only backup is there (the test runs as root, as CI
+// does), or the folder cannot be written and there is no backup.
 TEST_F(PluginObject, ADamagedSettingsFileThatCannotBeKeptIsToldOnceAndLeftAsItIs) {
   sim().unloadPlugins();
   const std::filesystem::path folder = dir.path() / "profile/AppData/Local/Melvex/Repots";
   std::filesystem::create_directories(folder);
   const std::string damaged = "<?xml version=\"1.0\"  encoding=\"none\"?>\n\n<Object>\n   <Property Name=";
-  std::ofstream(folder / "settings.xml", std::ios::binary) << damaged;
-  std::ofstream(folder / "settings.xml.bak", std::ios::binary) << "older";
-  std::filesystem::permissions(folder / "settings.xml.bak", std::filesystem::perms::owner_read,
-                               std::filesystem::perm_options::replace);
-  since = winsim::shownLog().size();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
-  ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_EQ(boxes()[0].flags, 48);
-  EXPECT_NE(boxes()[0].text.find(u"settings.xml is damaged, and it cannot be kept as a backup"), std::u16string::npos)
-      << winsim::utf16ToUtf8(boxes()[0].text);
-  EXPECT_NE(boxes()[0].text.find(u"will not be saved"), std::u16string::npos);
-  sim().unloadPlugins();
-  EXPECT_EQ(boxes().size(), 1u);
   auto read = [](const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(read(folder / "settings.xml"), damaged);
-  EXPECT_EQ(read(folder / "settings.xml.bak"), "older");
-  EXPECT_FALSE(std::filesystem::exists(folder / "settings.xml.tmp"));
+  const struct {
+    const char* what;
+    bool backup;  // a read-only backup is there; else the folder is locked
+    const char16_t* reason;
+  } cases[] = {
+      {"a read-only backup", true, u"(settings.xml.bak is there and read-only, so it cannot be replaced)"},
+      {"a folder that cannot be written", false, u"(its folder cannot be written)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder / "settings.xml.bak");
+    std::ofstream(folder / "settings.xml", std::ios::binary) << damaged;
+    if (c.backup) {
+      std::ofstream(folder / "settings.xml.bak", std::ios::binary) << "older";
+      std::filesystem::permissions(folder / "settings.xml.bak", std::filesystem::perms::owner_read,
+                                   std::filesystem::perm_options::replace);
+    } else if (!lockFolder(folder, true)) {
+      lockFolder(folder, false);
+      std::cout << "[ SKIPPED  ] " << c.what << ": this file system cannot lock a folder for root\n";
+      continue;
+    }
+    since = winsim::shownLog().size();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].flags, 48);
+    const std::u16string text = boxes()[0].text;
+    EXPECT_NE(text.find(u"settings.xml is damaged, and it cannot be kept as a backup " + std::u16string(c.reason)),
+              std::u16string::npos)
+        << winsim::utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"will not be saved"), std::u16string::npos);
+    sim().unloadPlugins();
+    if (!c.backup) lockFolder(folder, false);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(read(folder / "settings.xml"), damaged);
+    EXPECT_EQ(std::filesystem::exists(folder / "settings.xml.bak"), c.backup);
+    if (c.backup) EXPECT_EQ(read(folder / "settings.xml.bak"), "older");
+    EXPECT_FALSE(std::filesystem::exists(folder / "settings.xml.tmp"));
+  }
 }
 
 TEST_F(PluginObject, TheContextMenuGetsManualAttributionBeforeMeasure) {
