@@ -275,8 +275,17 @@ void Plugin::saveProjectData(LMFWriter&) {
     const bool ok = saveEntryContent(entry, stream, &reason);
     auto kept = keptEntries.find(entry);
     if (kept != keptEntries.end()) {
-      if (!ok || !changedByUser(entry, kept->second, stream)) {
+      if (ok ? !changedByUser(entry, kept->second, stream)
+             : entry != kExporterEntry && entryRevision(entry) == kept->second.revision) {
         write(entry, *kept->second.bytes);
+        continue;
+      }
+      if (!ok) {
+        // The user's change cannot be written (the report definition's content cannot be told
+        // without it): the project keeps the entry as it held it, and the user is told.
+        write(entry, *kept->second.bytes);
+        const String asHeld = getText("message.EntrySavedAsHeld");
+        unsaved.push_back({entry, reason.IsEmpty() ? asHeld : reason + u" " + asHeld});
         continue;
       }
       keptEntries.erase(kept);

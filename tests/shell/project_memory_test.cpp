@@ -153,6 +153,44 @@ TEST_F(ProjectMemory, AnEntryThatCannotBeMadeIsNamedAndTheOthersAreWritten) {
   EXPECT_EQ(text.find(u"DataSheet.xml"), std::u16string::npos);
 }
 
+// A damaged map entry that the load kept, and memory that runs short as the save makes the map's
+// text: unchanged, the kept bytes are written as always; after an edit that replaces it, they are
+// written too (nothing older is lost) and the save names the entry whose change it could not write.
+TEST_F(ProjectMemory, AKeptEntryWhoseChangeCannotBeMadeIsNamed) {
+  const std::string damaged = "<MoravelMap mapMoravelcount=\"1\"><FirstParam OBJECT_ID=\"x\"/></MoravelMap>";
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited);
+    sim().reset();
+    make(8000);
+    Plugin::KeptEntry& kept = plugin->keptEntries[kMap];
+    kept.bytes = std::make_unique<TMemoryStream>();
+    kept.bytes->WriteBuffer(damaged.data(), static_cast<int>(damaged.size()));
+    plugin->noteKeptEntriesContent();
+    if (edited) plugin->moravelMap.assign(9000, plugin->dataSheet.rows[0]);
+    const std::size_t shownBefore = boxes().size();
+    refusedSize = std::size_t(1) << 20;
+    refusedAfter = 2;
+    save();
+    refusedSize = 0;
+    EXPECT_EQ(entries().at(kMap), damaged);
+    EXPECT_EQ(plugin->keptEntries.count(kMap), 1u) << "tried again at the next save";
+    if (!edited) {
+      EXPECT_EQ(boxes().size(), shownBefore);
+      continue;
+    }
+    ASSERT_EQ(boxes().size(), shownBefore + 1);
+    const std::u16string text = boxes().back().text;
+    EXPECT_NE(text.find(u"The project was not saved whole"), std::u16string::npos) << winsim::utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"\nCarbonetmap.xml: There is not enough memory. The entry is saved as the project held it"),
+              std::u16string::npos)
+        << winsim::utf16ToUtf8(text);
+    // With the memory back, the change is written.
+    save();
+    EXPECT_NE(entries().at(kMap).find("OBJECT_ID=\"9000\""), std::string::npos);
+    EXPECT_EQ(plugin->keptEntries.count(kMap), 0u);
+  }
+}
+
 // Saved again over the same entries (the viewer's room for them made by the first save), the
 // map of some megabytes takes no block near its size and little more memory than its text once,
 // so that a map that loads also saves; what is written reads back the same.
