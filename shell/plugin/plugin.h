@@ -127,6 +127,9 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   std::map<std::u16string, KeptEntry> keptEntries;
   // Counts the imports the user confirmed.
   std::uint64_t referenceDataRevision = 0;
+  // A project entry of this size or more is not read (2 GiB, past what the viewer's 32-bit size
+  // tells and the XML reader takes): the load names it and the save writes its bytes again.
+  std::uint64_t entrySizeLimit = std::uint64_t(1) << 31;
   // What each kept entry's bytes stand for: the revisions and content as they are now.
   void noteKeptEntriesContent();
 

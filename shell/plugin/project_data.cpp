@@ -340,20 +340,44 @@ void Plugin::loadProjectData(LMFReader& reader) {
   std::vector<EntryError> errors;
   // The entry's bytes into a new stream `to`; null when the project has no such entry. A size the
   // viewer reports that the entry does not fill is an error, with the bytes there are in `to`.
+  // The viewer tells an entry's size in 32 bits: a size of 0, or the most it can tell, may stand
+  // for a longer entry, whose rest is read after it. An entry of entrySizeLimit bytes or more is
+  // not read as data but kept whole for the next save; one that memory cannot hold is named with
+  // what the next save will lack.
   auto readEntry = [&](const char16_t* entry, std::unique_ptr<TMemoryStream>& to, const std::function<void()>& opened = {}) {
     to.reset();
     if (!viewer::begin_read_lmf_v2(pluginId, entry)) return;
     if (opened) opened();
-    std::uint32_t size = reader.size();
-    to = std::make_unique<TMemoryStream>();
-    to->SetSize(size);
-    std::uint64_t got = size ? viewer::read_lmf_v2(pluginId, to->GetMemory(), size) : 0;
-    if (got != size) {
-      to->SetSize(static_cast<std::int64_t>(std::min<std::uint64_t>(got, size)));
-      throw EStreamError(u"the entry holds " + IntToStr(static_cast<int>(got)) + u" of the " +
-                         IntToStr(static_cast<int>(size)) + u" bytes its size gives");
+    const std::uint32_t size = reader.size();
+    std::uint64_t got = 0;
+    try {
+      to = std::make_unique<TMemoryStream>();
+      to->SetSize(size);
+      got = size ? viewer::read_lmf_v2(pluginId, to->GetMemory(), size) : 0;
+      if (got != size) {
+        to->SetSize(static_cast<std::int64_t>(std::min<std::uint64_t>(got, size)));
+        throw EStreamError(u"the entry holds " + UIntToStr(got) + u" of the " + UIntToStr(size) +
+                           u" bytes its size gives");
+      }
+      if (size == 0 || size >= std::min<std::uint64_t>(entrySizeLimit, std::uint64_t(1) << 31) - 1) {
+        constexpr std::uint64_t kPiece = 1 << 20;
+        for (;;) {
+          to->SetSize(static_cast<std::int64_t>(got + kPiece));
+          const std::uint64_t n = viewer::read_lmf_v2(pluginId, static_cast<Byte*>(to->GetMemory()) + got, kPiece);
+          got += std::min(n, kPiece);
+          to->SetSize(static_cast<std::int64_t>(got));
+          if (n == 0 || n > kPiece) break;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      to.reset();
+      throw EOutOfMemory(u"there is not enough memory to read the entry (" + UIntToStr(std::max<std::uint64_t>(got, size)) +
+                         u" bytes or more), so it cannot be kept either: the next save of the project will not hold it");
     }
     to->Position = 0;
+    if (got >= entrySizeLimit)
+      throw EStreamError(u"the entry holds " + UIntToStr(got) + u" bytes, and entries of " + UIntToStr(entrySizeLimit) +
+                         u" bytes or more are not read; it is kept as it is for the next save");
   };
   // The text of an XML entry is whole in the encoding the XML reader reads it in.
   auto checkText = [](const TMemoryStream& s) {
