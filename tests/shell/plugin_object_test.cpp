@@ -239,7 +239,9 @@ TEST_F(PluginObject, ADamagedSettingsFileThatCannotBeKeptIsToldOnceAndLeftAsItIs
     EXPECT_EQ(boxes().size(), 1u);
     EXPECT_EQ(read(folder / "settings.xml"), damaged);
     EXPECT_EQ(std::filesystem::exists(folder / "settings.xml.bak"), c.backup);
-    if (c.backup) EXPECT_EQ(read(folder / "settings.xml.bak"), "older");
+    if (c.backup) {
+      EXPECT_EQ(read(folder / "settings.xml.bak"), "older");
+    }
     EXPECT_FALSE(std::filesystem::exists(folder / "settings.xml.tmp"));
   }
 }
