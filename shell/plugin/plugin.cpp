@@ -126,11 +126,18 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
   // properties and, for a project, the plug-in's entries. A load after an unload of this object
   // (the library stayed attached) holds the data of that model already: what the user did since
   // the project was saved stays, and only the model's elements are read again.
-  if (!modelOpen()) return;
+  // A fresh object takes the work it kept when it was unloaded with this model open.
+  viewerClosing = false;
+  if (!modelOpen()) {
+    if (!dataModel && !restoreUnsavedWork(String())) noteSavedState();
+    return;
+  }
   if (dataModel && *dataModel == loadedModelPath()) {
+    // What the unload kept of the data is here already.
+    DeleteFileW(unsavedWorkFile().c_str());
     readModelElements();
     collectModelProperties();
-  } else {
+  } else if (!restoreUnsavedWork(loadedModelPath())) {
     onModelLoadV2(0);
   }
 }
@@ -199,6 +206,8 @@ void Plugin::applyReportSettings() {
 }
 
 void Plugin::onPluginUnload() {
+  // Told and kept while the viewer's functions and texts still serve.
+  keepUnsavedWork();
   vcl_mx::PluginBase::onPluginUnload();
   if (reportWindow) FreeAndNil(reportWindow);
   if (manualAddDialog) FreeAndNil(manualAddDialog);
@@ -316,8 +325,10 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
     // What the window made of the definition is what the project's damaged entry stands for.
     noteKeptEntriesContent();
+    noteSavedState();
     return true;
   }
+  noteSavedState();
   return false;
 }
 
@@ -325,8 +336,11 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
 // let go of them. The model is still there during the event, so nothing is read from it.
 void Plugin::onModelClear() {
   ++modelGeneration;
-  // The data stays until the next model load, but no longer belongs to an open model.
+  // The data stays until the next model load, but no longer belongs to an open model; its
+  // attributions are of no project any more.
   dataModel.reset();
+  savedMapRevision = moravelMap.revision();
+  restoredWork &= ~elementWork;
   // The attribution dialog over the closed model closes with it.
   if (manualAddDialog && manualAddDialog->FormState.get().Contains(fsModal)) manualAddDialog->ModalResult = mrCancel;
   objects::Info& info = objects::modelInfo;

@@ -84,7 +84,31 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
 
   // --- project entries ---
   void saveProjectData(LMFWriter& writer);
-  void loadProjectData(LMFReader& reader);
+  // `from`: entries the plug-in kept itself, read in place of the project's.
+  void loadProjectData(LMFReader& reader, const std::map<std::u16string, std::string>* from = nullptr);
+  // Where the entries go: the viewer's project, or the work kept through an unload.
+  struct EntrySink {
+    virtual ~EntrySink() = default;
+    virtual bool open(const char16_t* entry) = 0;
+    virtual void write(const void* bytes, std::uint64_t count) = 0;
+  };
+  // The entries as a save writes them; what cannot be written is named in `unsaved` (entry,
+  // reason). The workbook that cannot be read is told at once in the viewer's save.
+  void writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave);
+
+  // --- the work of the user kept through an unload of the plug-in ---
+  // What differs from the project as loaded or saved last (a mask of the kinds of work below).
+  enum Work : unsigned { elementWork = 1, referenceWork = 2, reportWork = 4 };
+  unsigned unsavedWork();
+  // The state that the project holds now: after its load or a save.
+  void noteSavedState();
+  // At unload: the unsaved work into a file of the per-user data folder, and the user told.
+  void keepUnsavedWork();
+  // At load: the work kept for this model (the path, empty for none) read back; false when no
+  // work was kept for it.
+  bool restoreUnsavedWork(const String& model);
+  String unsavedWorkFile() const { return userDataFolder + u"unsaved work.dat"; }
+  void onMainFormClose() override;
 
   // MeasurementHost
   cpp::PluginBase* plugin() override { return this; }
@@ -111,6 +135,14 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   String importedWorkbookPath;
   // The path of the open model the data belongs to (read at its load); none after it closed.
   std::optional<String> dataModel;
+  // The project's state as loaded or saved last; kinds of work that a load from the kept work
+  // brought back, which the project does not hold either.
+  std::uint64_t savedMapRevision = 0, savedReferenceRevision = 0;
+  std::string savedReport;
+  unsigned restoredWork = 0;
+  // The viewer's main window closes: an unload then is the viewer's end, whose own question
+  // about saving the project covers the work.
+  bool viewerClosing = false;
 
   // An XML entry that the project load could not read whole: its bytes as the project held them.
   // A save writes the bytes again until the user changes the entry's content: an attribution, a

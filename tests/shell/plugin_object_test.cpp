@@ -335,7 +335,118 @@ TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
     EXPECT_NE(map.find(std::string("OBJECT_ID=\"") + element + "\""), std::string::npos) << element << "\n" << map;
   EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
   EXPECT_NE(entries.at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  // The unload told that the work is kept.
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 64);
+}
+
+// The viewer unloads the plug-in (its library detached) and loads it again with the model still
+// open: what the user did since the model's load or the project's save is kept by the unload,
+// which says so, and comes back at the load, so that a save holds it; on a plain model and on a
+// saved project alike.
+TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
+  for (bool project : {false, true}) {
+    SCOPED_TRACE(project ? "a saved project" : "a plain model");
+    std::string opened = sample("house.model.json");
+    if (project) {
+      opened = attributedProject();
+      sim().closeModel();
+      sim().open(opened);
+    } else {
+      sim().closeModel();
+      openSample();
+      importSample();
+    }
+    sim().userSelect({13});
+    pickRow(2);
+    sim().clickButton(u"Manual attribution");
+    const std::u16string kvtl = text(13, u"KVTL");
+    since = winsim::shownLog().size();
+    sim().unloadPlugins();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].flags, 64);
+    EXPECT_NE(boxes()[0].text.find(u"the attributions and quantities of elements"), std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_NE(boxes()[0].text.find(u"while " + winsim::toWindowsPath(std::filesystem::absolute(opened).string()) +
+                                   u" is open"),
+              std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    EXPECT_TRUE(sim().needSave());
+    const std::string saved = dir.host(project ? "again.lmf" : "first.lmf");
+    sim().saveProject(saved);
+    const auto& entries = sim().entries().at("carbonet");
+    EXPECT_NE(entries.at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
+    EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
+    sim().closeModel();
+    sim().open(saved);
+    EXPECT_EQ(text(13, u"KVTL"), kvtl);
+    if (project) {
+      EXPECT_EQ(number(11, u"Quantity"), 7);
+    }
+    EXPECT_EQ(boxes().size(), 1u) << winsim::utf16ToUtf8(boxes().back().text);
+  }
+}
+
+// The kept work belongs to the model that was open: a load with another model open reads that
+// model, and the work comes back at no later load. An unload at the viewer's close keeps nothing
+// and says nothing; one with nothing unsaved says nothing either.
+TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
+  const std::string project = attributedProject();
+  sim().userSelect({13});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  sim().unloadPlugins();
+  sim().closeModel();
+  sim().open(project);
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  EXPECT_FALSE(hasSet(13));
+  since = winsim::shownLog().size();
+  sim().unloadPlugins();
+  EXPECT_TRUE(boxes().empty()) << "nothing unsaved";
+  openSample();
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  sim().saveProject(dir.host("other.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID"), std::string::npos);
+  sim().userSelect({13});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  since = winsim::shownLog().size();
+  sim().close();
   EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+}
+
+// Where the work cannot be kept (its folder cannot be written), the unload tells which work the
+// next save will not hold, and why.
+TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
+  openSample();
+  importSample();
+  sim().userSelect({11});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  const std::filesystem::path folder = dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet";
+  std::filesystem::create_directories(folder);
+  if (!lockFolder(folder, true)) {
+    lockFolder(folder, false);
+    GTEST_SKIP() << "this file system cannot lock a folder for root";
+  }
+  since = winsim::shownLog().size();
+  sim().unloadPlugins();
+  lockFolder(folder, false);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 48);
+  const std::u16string text = boxes()[0].text;
+  EXPECT_NE(text.find(u"work that the project does not hold yet: the attributions and quantities of elements, the "
+                      u"imported reference data. Carbonet cannot keep this work (Access is denied)"),
+            std::u16string::npos)
+      << winsim::utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"the next save of the project will not hold it"), std::u16string::npos);
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
 }
 
 // A user text of blanks alone, as a blank cell of a user column gives it, comes back as written
