@@ -21,6 +21,8 @@ _di_IXMLDocument read(TStream* stream, const char* what) {
   if (!stream) throw EXmlError(String(u"No stream to read ") + String::fromUtf8(what) + u" from.");
   stream->Seek(0, soBeginning);
   _di_IXMLDocument doc = NewXMLDocument(u"1.0");
+  // A text of blanks alone (a user text, a description) is a text as written.
+  doc->SetParseOptions(doc->GetParseOptions() << poPreserveWhiteSpace);
   try {
     doc->LoadFromStream(stream);
   } catch (const EDOMParseError& e) {

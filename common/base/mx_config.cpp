@@ -364,6 +364,8 @@ void MX_config::load(const WCHAR* fileName) {
   if (fileName && *fileName) fileName_ = fileName;
   keepAtSave_ = false;
   notKept_ = false;
+  notKeptReason_ = NotKept::none;
+  notKeptError_ = 0;
   if (fileName_.IsEmpty() || !IsFile(fileName_.c_str(), 0)) return;
   try {
     Xml_Tree tree(kNames, kNameCount);
@@ -379,9 +381,18 @@ void MX_config::load(const WCHAR* fileName) {
     if (parsed && tree.root()) damaged = !readFromXml(tree.root());
     // Kept for the user: the save writes the values of this run in its place. When it cannot be
     // kept (a read-only backup is there), the save tries once more and otherwise leaves it.
-    if (damaged && !MoveFileExW(fileName_.c_str(), (fileName_ + u".bak").c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const String backup = fileName_ + u".bak";
+    if (damaged && !MoveFileExW(fileName_.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      notKeptError_ = GetLastError();
       keepAtSave_ = true;
       notKept_ = true;
+      const DWORD backupAttributes = GetFileAttributesW(backup.c_str());
+      if (backupAttributes != INVALID_FILE_ATTRIBUTES)
+        notKeptReason_ = backupAttributes & FILE_ATTRIBUTE_READONLY ? NotKept::backupReadOnly : NotKept::backupNotReplaced;
+      else if (notKeptError_ == ERROR_ACCESS_DENIED)
+        notKeptReason_ = NotKept::folderNotWritable;
+      else
+        notKeptReason_ = NotKept::other;
     }
   } catch (...) {
   }

@@ -34,6 +34,11 @@ class MX_config : public TComponent {
   const String& fileName() const { return fileName_; }
   // True after a load that found the file damaged and could not keep it as "<name>.bak".
   bool fileNotKept() const { return notKept_; }
+  // Why it could not: a read-only "<name>.bak" is there, another "<name>.bak" could not be
+  // replaced, the file's folder cannot be written, or the move failed otherwise (with its error).
+  enum class NotKept { none, backupReadOnly, backupNotReplaced, folderNotWritable, other };
+  NotKept notKeptReason() const { return notKeptReason_; }
+  DWORD notKeptError() const { return notKeptError_; }
 
   // The element tree of a parsed file into the published properties; false when the reader
   // stopped before the end (the properties read by then keep their new values).
@@ -47,4 +52,6 @@ class MX_config : public TComponent {
   String fileName_;
   bool keepAtSave_ = false;  // the file was there but could not be read
   bool notKept_ = false;     // ... and, damaged, could not be kept as the backup
+  NotKept notKeptReason_ = NotKept::none;
+  DWORD notKeptError_ = 0;
 };

@@ -893,9 +893,36 @@ TopLevelFault topLevelFault(const pugi::xml_document& doc) {
       continue;
     }
     if (t != pugi::node_element && t != pugi::node_pcdata && t != pugi::node_cdata) continue;
+    // White space kept as text (poPreserveWhiteSpace) around the document element is no text.
+    if (t == pugi::node_pcdata && std::string_view(c.value()).find_first_not_of(" \t\r\n") == std::string_view::npos)
+      continue;
     // The offsets point at the name or the text: back to the '<' of the markup.
     const std::ptrdiff_t back = t == pugi::node_element ? 1 : t == pugi::node_cdata ? 9 : 0;
     return {std::max<std::ptrdiff_t>(0, c.offset_debug() - back), t == pugi::node_element};
+  }
+  return {};
+}
+
+// An XML declaration that is not the document's first node, or a document type declaration
+// after the document element or after another one: the platform's parser refuses both, and a
+// reader of the tree would drop them. The offset of its '<', or -1.
+struct PrologFault {
+  std::ptrdiff_t at = -1;
+  bool declaration = false;
+};
+
+PrologFault prologFault(const pugi::xml_document& doc) {
+  bool first = true, root = false, doctype = false;
+  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
+    const pugi::xml_node_type t = c.type();
+    // The offsets point at the name ("xml") or the doctype's text: back to the '<'.
+    if (t == pugi::node_declaration && !first) return {std::max<std::ptrdiff_t>(0, c.offset_debug() - 2), true};
+    if (t == pugi::node_doctype) {
+      if (root || doctype) return {std::max<std::ptrdiff_t>(0, c.offset_debug() - 10), false};
+      doctype = true;
+    }
+    if (t == pugi::node_element) root = true;
+    if (t != pugi::node_pcdata) first = false;  // white space kept as text is no node here
   }
   return {};
 }
@@ -1103,7 +1130,9 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   fresh->indent = state_->indent;
   const std::size_t size = buffer->size() + (byteWide ? 0 : 1);
   pugi::xml_parse_result r = fresh->doc.load_buffer_inplace_own(
-      buffer->release(), size, pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment,
+      buffer->release(), size,
+      pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment |
+          (parseOptions_.Contains(poPreserveWhiteSpace) ? pugi::parse_ws_pcdata : 0u),
       enc);
   if (!r || !fresh->doc.document_element()) {
     std::string text = asParsed(again(), oneByte);
@@ -1163,6 +1192,20 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
     throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
                                 {reason, static_cast<long long>(line), static_cast<long long>(col)}));
   }
+  if (const PrologFault prolog = prologFault(fresh->doc); prolog.at >= 0) {
+    std::string text = asParsed(again(), oneByte);
+    std::size_t at = static_cast<std::size_t>(prolog.at);
+    if (text.starts_with("\xEF\xBB\xBF")) {
+      text.erase(0, 3);
+      at = at >= 3 ? at - 3 : 0;
+    }
+    auto [line, col] = lineAndColumn(text, std::min(text.size(), at));
+    const UnicodeString reason =
+        prolog.declaration ? UnicodeString(u"The XML declaration is allowed only at the start of the document")
+                           : UnicodeString(u"A document type declaration is allowed only once, before the document element");
+    throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
+                                {reason, static_cast<long long>(line), static_cast<long long>(col)}));
+  }
   // References and characters that the platform's parser refuses, as it does. Only a document
   // whose bytes may hold one is looked at again (one in two or four bytes per character always).
   if (suspect) {
@@ -1178,7 +1221,7 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   }
   for (pugi::xml_node c = fresh->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();
-    if (c.type() == pugi::node_doctype) {
+    if (c.type() == pugi::node_doctype || c.type() == pugi::node_pcdata) {  // white space around the root
       fresh->doc.remove_child(c);
     } else if (c.type() == pugi::node_declaration) {
       fresh->version = wide(c.attribute("version").value());
@@ -1331,6 +1374,8 @@ UnicodeString TXMLDocument::GetStandAlone() const { return state_->standalone; }
 void TXMLDocument::SetStandAlone(const UnicodeString& Value) { state_->standalone = Value; }
 TXMLDocOptions TXMLDocument::GetOptions() const { return state_->options; }
 void TXMLDocument::SetOptions(TXMLDocOptions Value) { state_->options = Value; }
+TParseOptions TXMLDocument::GetParseOptions() const { return parseOptions_; }
+void TXMLDocument::SetParseOptions(TParseOptions Value) { parseOptions_ = Value; }
 UnicodeString TXMLDocument::GetFileName() const { return fileName_; }
 void TXMLDocument::SetFileName(const UnicodeString& Value) { fileName_ = Value; }
 UnicodeString TXMLDocument::GetNodeIndentStr() const { return state_->indent; }

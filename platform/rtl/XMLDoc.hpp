@@ -42,6 +42,8 @@ class TXMLDocument : public TComponent, public IXMLDocument {
   void SetStandAlone(const UnicodeString& Value) override;
   TXMLDocOptions GetOptions() const override;
   void SetOptions(TXMLDocOptions Value) override;
+  TParseOptions GetParseOptions() const override;
+  void SetParseOptions(TParseOptions Value) override;
   UnicodeString GetFileName() const override;
   void SetFileName(const UnicodeString& Value) override;
   UnicodeString GetNodeIndentStr() const override;
@@ -57,6 +59,7 @@ class TXMLDocument : public TComponent, public IXMLDocument {
   std::shared_ptr<xmldoc_detail::State> state_;
   bool active_ = false;
   UnicodeString fileName_;
+  TParseOptions parseOptions_;
 };
 
 // A new, active, empty document.

@@ -37,6 +37,10 @@ enum TNodeType {
 
 enum TXMLDocOption { doNodeAutoCreate, doNodeAutoIndent, doAttrNull, doAutoPrefix, doNamespaceDecl, doAutoSave };
 typedef Set<TXMLDocOption, doNodeAutoCreate, doAutoSave> TXMLDocOptions;
+// How a document is parsed: poPreserveWhiteSpace keeps the texts made of white space alone,
+// which are dropped otherwise.
+enum TParseOption { poResolveExternals, poValidateOnParse, poPreserveWhiteSpace, poAsyncLoad };
+typedef Set<TParseOption, poResolveExternals, poAsyncLoad> TParseOptions;
 
 class IXMLNodeList {
  public:
@@ -151,6 +155,8 @@ class IXMLDocument {
   virtual void SetStandAlone(const UnicodeString& Value) = 0;
   virtual TXMLDocOptions GetOptions() const = 0;
   virtual void SetOptions(TXMLDocOptions Value) = 0;
+  virtual TParseOptions GetParseOptions() const = 0;
+  virtual void SetParseOptions(TParseOptions Value) = 0;
   virtual UnicodeString GetFileName() const = 0;
   virtual void SetFileName(const UnicodeString& Value) = 0;
   virtual UnicodeString GetNodeIndentStr() const = 0;
@@ -164,6 +170,7 @@ class IXMLDocument {
   Property<&IXMLDocument::GetVersion, &IXMLDocument::SetVersion> Version{this};
   Property<&IXMLDocument::GetStandAlone, &IXMLDocument::SetStandAlone> StandAlone{this};
   Property<&IXMLDocument::GetOptions, &IXMLDocument::SetOptions> Options{this};
+  Property<&IXMLDocument::GetParseOptions, &IXMLDocument::SetParseOptions> ParseOptions{this};
   Property<&IXMLDocument::GetFileName, &IXMLDocument::SetFileName> FileName{this};
   Property<&IXMLDocument::GetNodeIndentStr, &IXMLDocument::SetNodeIndentStr> NodeIndentStr{this};
 };

@@ -113,6 +113,11 @@ int Viewer::loadPlugin(const std::string& hostPath) {
   return lp->id;
 }
 
+void Viewer::close() {
+  fire(Event::MainFormClose);
+  unloadPlugins();
+}
+
 void Viewer::unloadPlugins() {
   while (!plugins_.empty()) {
     LoadedPlugin* p = plugins_.back().get();

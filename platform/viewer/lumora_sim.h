@@ -107,6 +107,8 @@ class Viewer {
   // --- plug-ins ---
   // Loads a plug-in as the viewer does and answers its id; throws Error when it is no plug-in.
   int loadPlugin(const std::string& hostPath);
+  // The user closes the viewer: on_main_form_close, then the plug-ins are unloaded.
+  void close();
   void unloadPlugins();  // on_plugin_unload, free_plugin, dlclose; last loaded first
   const std::vector<std::unique_ptr<LoadedPlugin>>& plugins() const { return plugins_; }
   LoadedPlugin* plugin(int id);

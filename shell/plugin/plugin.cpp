@@ -123,8 +123,30 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
   Lmoptionsmanager::setOptionsFile(viewerFolder(userDataFolder) + u"main.cfg");
 
   // A model the viewer has open already is read as its load reads it: its elements, its
-  // properties and, for a project, the plug-in's entries.
-  if (modelOpen()) onModelLoadV2(0);
+  // properties and, for a project, the plug-in's entries. A load after an unload of this object
+  // (the library stayed attached) holds the data of that model already: what the user did since
+  // the project was saved stays, and only the model's elements are read again.
+  // A fresh object takes the work it kept when it was unloaded with this model open.
+  viewerClosing = false;
+  if (!modelOpen()) {
+    if (!dataModel && !restoreUnsavedWork(String())) noteSavedState();
+    return;
+  }
+  if (dataModel && *dataModel == loadedModelPath()) {
+    // What the unload kept of the data is here already.
+    DeleteFileW(unsavedWorkFile().c_str());
+    readModelElements();
+    collectModelProperties();
+  } else if (!restoreUnsavedWork(loadedModelPath())) {
+    onModelLoadV2(0);
+  }
+}
+
+String Plugin::loadedModelPath() { return viewer::viewerText(viewer::get_loaded_ifc_path(pluginId)); }
+
+void Plugin::readModelElements() {
+  cpp::PluginBase::onModelLoad();
+  resetModelData();
 }
 
 void Plugin::loadSettings() {
@@ -140,9 +162,32 @@ void Plugin::loadSettings() {
   applyReportSettings();
   // Told once, at the load: the save will leave the damaged file as it is.
   if (settings->fileNotKept()) {
-    std::u16string text = getText("message.SettingsNotKept").str();
-    const std::size_t at = text.find(u"%s");
-    if (at != std::u16string::npos) text.replace(at, 2, path.str());
+    // Each "%s" in turn, never a text as a pattern.
+    auto fill = [](std::u16string text, std::initializer_list<std::u16string> values) {
+      std::size_t from = 0;
+      for (const std::u16string& v : values) {
+        const std::size_t at = text.find(u"%s", from);
+        if (at == std::u16string::npos) break;
+        text.replace(at, 2, v);
+        from = at + v.size();
+      }
+      return text;
+    };
+    std::u16string reason;
+    switch (settings->notKeptReason()) {
+      case MX_config::NotKept::backupReadOnly: reason = getText("message.SettingsBackupReadOnly").str(); break;
+      case MX_config::NotKept::backupNotReplaced: reason = getText("message.SettingsBackupNotReplaced").str(); break;
+      case MX_config::NotKept::folderNotWritable: reason = getText("message.SettingsFolderNotWritable").str(); break;
+      default: {
+        WCHAR system[512] = {};
+        const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                       settings->notKeptError(), 0, system, 512, nullptr);
+        std::u16string error = n ? std::u16string(system, n) : u"error " + IntToStr(static_cast<int>(settings->notKeptError())).str();
+        while (!error.empty() && (error.back() == u'\n' || error.back() == u'\r' || error.back() == u'.')) error.pop_back();
+        reason = fill(getText("message.SettingsNotRenamed").str(), {error});
+      }
+    }
+    const std::u16string text = fill(getText("message.SettingsNotKept").str(), {path.str(), reason});
     viewer::message_box(pluginId, kProduct, text.c_str(), kSettingsNoticeBox);
   }
 }
@@ -161,6 +206,8 @@ void Plugin::applyReportSettings() {
 }
 
 void Plugin::onPluginUnload() {
+  // Told and kept while the viewer's functions and texts still serve.
+  keepUnsavedWork();
   vcl_mx::PluginBase::onPluginUnload();
   if (reportWindow) FreeAndNil(reportWindow);
   if (manualAddDialog) FreeAndNil(manualAddDialog);
@@ -255,9 +302,9 @@ void Plugin::showReport() {
 // --- events ---
 
 bool Plugin::onModelLoadV2(std::uint8_t) {
-  cpp::PluginBase::onModelLoad();
-  resetModelData();
-  String path = viewer::viewerText(viewer::get_loaded_ifc_path(pluginId));
+  readModelElements();
+  String path = loadedModelPath();
+  dataModel = path;
   int slash = path.LastDelimiter(u"\\/:");
   int dot = path.LastDelimiter(u".");
   String extension = dot > slash ? path.SubString(dot, path.Length() - dot + 1).UpperCase() : String();
@@ -278,8 +325,10 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
     // What the window made of the definition is what the project's damaged entry stands for.
     noteKeptEntriesContent();
+    noteSavedState();
     return true;
   }
+  noteSavedState();
   return false;
 }
 
@@ -287,6 +336,11 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
 // let go of them. The model is still there during the event, so nothing is read from it.
 void Plugin::onModelClear() {
   ++modelGeneration;
+  // The data stays until the next model load, but no longer belongs to an open model; its
+  // attributions are of no project any more.
+  dataModel.reset();
+  savedMapRevision = moravelMap.revision();
+  restoredWork &= ~elementWork;
   // The attribution dialog over the closed model closes with it.
   if (manualAddDialog && manualAddDialog->FormState.get().Contains(fsModal)) manualAddDialog->ModalResult = mrCancel;
   objects::Info& info = objects::modelInfo;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,15 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   bool manualAttributionFor(viewer::ObjectId id) override;
   void copyElementData(viewer::ObjectId source, viewer::ObjectId target) override;
   void showReport();
-  // Whether the viewer has a model loaded.
+  // Whether the viewer has a model loaded, and its path.
   bool modelOpen();
+  String loadedModelPath();
   void measure();
 
   // --- events and model lists ---
   void resetModelData();
+  // The model's element ids and property list, leaving the plug-in's data as it is.
+  void readModelElements();
   void dropModelLists();
   void refreshPropertiesPanel();
   const objects::MaterialSet& modelMaterials();
@@ -80,7 +84,31 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
 
   // --- project entries ---
   void saveProjectData(LMFWriter& writer);
-  void loadProjectData(LMFReader& reader);
+  // `from`: entries the plug-in kept itself, read in place of the project's.
+  void loadProjectData(LMFReader& reader, const std::map<std::u16string, std::string>* from = nullptr);
+  // Where the entries go: the viewer's project, or the work kept through an unload.
+  struct EntrySink {
+    virtual ~EntrySink() = default;
+    virtual bool open(const char16_t* entry) = 0;
+    virtual void write(const void* bytes, std::uint64_t count) = 0;
+  };
+  // The entries as a save writes them; what cannot be written is named in `unsaved` (entry,
+  // reason). The workbook that cannot be read is told at once in the viewer's save.
+  void writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave);
+
+  // --- the work of the user kept through an unload of the plug-in ---
+  // What differs from the project as loaded or saved last (a mask of the kinds of work below).
+  enum Work : unsigned { elementWork = 1, referenceWork = 2, reportWork = 4 };
+  unsigned unsavedWork();
+  // The state that the project holds now: after its load or a save.
+  void noteSavedState();
+  // At unload: the unsaved work into a file of the per-user data folder, and the user told.
+  void keepUnsavedWork();
+  // At load: the work kept for this model (the path, empty for none) read back; false when no
+  // work was kept for it.
+  bool restoreUnsavedWork(const String& model);
+  String unsavedWorkFile() const { return userDataFolder + u"unsaved work.dat"; }
+  void onMainFormClose() override;
 
   // MeasurementHost
   cpp::PluginBase* plugin() override { return this; }
@@ -105,6 +133,16 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   TCustomForm* reportWindow = nullptr;
   // The workbook path an Import command of this session chose; only it is read again at save.
   String importedWorkbookPath;
+  // The path of the open model the data belongs to (read at its load); none after it closed.
+  std::optional<String> dataModel;
+  // The project's state as loaded or saved last; kinds of work that a load from the kept work
+  // brought back, which the project does not hold either.
+  std::uint64_t savedMapRevision = 0, savedReferenceRevision = 0;
+  std::string savedReport;
+  unsigned restoredWork = 0;
+  // The viewer's main window closes: an unload then is the viewer's end, whose own question
+  // about saving the project covers the work.
+  bool viewerClosing = false;
 
   // An XML entry that the project load could not read whole: its bytes as the project held them.
   // A save writes the bytes again until the user changes the entry's content: an attribution, a
@@ -121,6 +159,9 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   std::map<std::u16string, KeptEntry> keptEntries;
   // Counts the imports the user confirmed.
   std::uint64_t referenceDataRevision = 0;
+  // A project entry of this size or more is not read (2 GiB, past what the viewer's 32-bit size
+  // tells and the XML reader takes): the load names it and the save writes its bytes again.
+  std::uint64_t entrySizeLimit = std::uint64_t(1) << 31;
   // What each kept entry's bytes stand for: the revisions and content as they are now.
   void noteKeptEntriesContent();
 

@@ -254,29 +254,64 @@ void Plugin::noteKeptEntriesContent() {
   }
 }
 
+namespace {
+// The viewer's entries of the project being saved.
+class ViewerEntrySink : public Plugin::EntrySink {
+ public:
+  explicit ViewerEntrySink(int pluginId) : pluginId_(pluginId) {}
+  bool open(const char16_t* entry) override { return viewer::begin_write_lmf_v2(pluginId_, entry); }
+  void write(const void* bytes, std::uint64_t count) override { viewer::write_lmf_v2(pluginId_, bytes, count); }
+
+ private:
+  int pluginId_;
+};
+}  // namespace
+
 void Plugin::saveProjectData(LMFWriter&) {
+  ViewerEntrySink sink(pluginId);
+  std::vector<std::pair<String, String>> unsaved;
+  writeEntries(sink, unsaved, true);
+  if (!unsaved.empty()) {
+    String text = getText("message.CantSaveMVData");
+    for (const auto& [entry, reason] : unsaved)
+      text += u"\n" + xml::shortValue(reason.IsEmpty() ? entry : entry + u": " + reason, kReasonLength);
+    viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
+  } else {
+    noteSavedState();
+  }
+}
+
+void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave) {
   auto write = [&](const char16_t* entry, TMemoryStream& stream) {
-    if (!viewer::begin_write_lmf_v2(pluginId, entry)) return;
-    viewer::write_lmf_v2(pluginId, stream.GetMemory(), static_cast<std::uint64_t>(stream.Size));
+    if (!sink.open(entry)) return;
+    sink.write(stream.GetMemory(), static_cast<std::uint64_t>(stream.Size));
   };
   // The viewer appends each write to the entry it opened last: an entry goes piece by piece, so
   // its text is never held in one block, nor twice.
   auto writePieces = [&](const char16_t* entry, const entry::PieceStream& stream) {
-    if (!viewer::begin_write_lmf_v2(pluginId, entry)) return;
-    stream.eachPiece([&](const Byte* p, std::size_t n) { viewer::write_lmf_v2(pluginId, p, n); });
+    if (!sink.open(entry)) return;
+    stream.eachPiece([&](const Byte* p, std::size_t n) { sink.write(p, n); });
   };
-  // An entry whose serialisation fails is left out rather than written empty, and named in a
-  // message: the project was not saved whole. One the load could not read whole is written as
-  // the project held it until the user changes its content.
-  std::vector<EntryError> unsaved;
+  // An entry whose serialisation fails is left out rather than written empty, and named: the
+  // project was not saved whole. One the load could not read whole is written as the project
+  // held it until the user changes its content.
   for (const char16_t* entry : {kDataSheetEntry, kMapEntry, kExporterEntry}) {
     entry::PieceStream stream;
     String reason;
     const bool ok = saveEntryContent(entry, stream, &reason);
     auto kept = keptEntries.find(entry);
     if (kept != keptEntries.end()) {
-      if (!ok || !changedByUser(entry, kept->second, stream)) {
+      if (ok ? !changedByUser(entry, kept->second, stream)
+             : entry != kExporterEntry && entryRevision(entry) == kept->second.revision) {
         write(entry, *kept->second.bytes);
+        continue;
+      }
+      if (!ok) {
+        // The user's change cannot be written (the report definition's content cannot be told
+        // without it): the project keeps the entry as it held it, and the user is told.
+        write(entry, *kept->second.bytes);
+        const String asHeld = getText("message.EntrySavedAsHeld");
+        unsaved.push_back({entry, reason.IsEmpty() ? asHeld : reason + u" " + asHeld});
         continue;
       }
       keptEntries.erase(kept);
@@ -310,41 +345,75 @@ void Plugin::saveProjectData(LMFWriter&) {
     }
     if (ok) {
       write(kWorkbookEntry, stream);
-    } else {
+    } else if (viewersSave) {
       String text = String(u"Unable to read xlsx file: ") + path;
       viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
+    } else {
+      unsaved.push_back({kWorkbookEntry, String(u"Unable to read xlsx file: ") + path});
     }
   } else if (workbookCopy) {
     write(kWorkbookEntry, *workbookCopy);
-  }
-  if (!unsaved.empty()) {
-    String text = getText("message.CantSaveMVData");
-    for (const EntryError& e : unsaved)
-      text += u"\n" + xml::shortValue(e.reason.IsEmpty() ? e.entry : e.entry + u": " + e.reason, kReasonLength);
-    viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
   }
 }
 
 // --- load ---
 
-void Plugin::loadProjectData(LMFReader& reader) {
+void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, std::string>* from) {
   std::vector<EntryError> errors;
   // The entry's bytes into a new stream `to`; null when the project has no such entry. A size the
   // viewer reports that the entry does not fill is an error, with the bytes there are in `to`.
+  // The viewer tells an entry's size in 32 bits: a size of 0, or the most it can tell, may stand
+  // for a longer entry, whose rest is read after it. An entry of entrySizeLimit bytes or more is
+  // not read as data but kept whole for the next save; one that memory cannot hold is named with
+  // what the next save will lack.
+  auto tooLong = [&](std::uint64_t bytes) {
+    return EStreamError(u"the entry holds " + UIntToStr(bytes) + u" bytes, and entries of " + UIntToStr(entrySizeLimit) +
+                        u" bytes or more are not read; it is kept as it is for the next save");
+  };
   auto readEntry = [&](const char16_t* entry, std::unique_ptr<TMemoryStream>& to, const std::function<void()>& opened = {}) {
     to.reset();
+    if (from) {
+      // The entries the plug-in kept itself, whole as they were written.
+      auto kept = from->find(entry);
+      if (kept == from->end()) return;
+      if (opened) opened();
+      to = std::make_unique<TMemoryStream>();
+      to->SetSize(static_cast<std::int64_t>(kept->second.size()));
+      if (!kept->second.empty()) std::memcpy(to->GetMemory(), kept->second.data(), kept->second.size());
+      to->Position = 0;
+      if (kept->second.size() >= entrySizeLimit) throw tooLong(kept->second.size());
+      return;
+    }
     if (!viewer::begin_read_lmf_v2(pluginId, entry)) return;
     if (opened) opened();
-    std::uint32_t size = reader.size();
-    to = std::make_unique<TMemoryStream>();
-    to->SetSize(size);
-    std::uint64_t got = size ? viewer::read_lmf_v2(pluginId, to->GetMemory(), size) : 0;
-    if (got != size) {
-      to->SetSize(static_cast<std::int64_t>(std::min<std::uint64_t>(got, size)));
-      throw EStreamError(u"the entry holds " + IntToStr(static_cast<int>(got)) + u" of the " +
-                         IntToStr(static_cast<int>(size)) + u" bytes its size gives");
+    const std::uint32_t size = reader.size();
+    std::uint64_t got = 0;
+    try {
+      to = std::make_unique<TMemoryStream>();
+      to->SetSize(size);
+      got = size ? viewer::read_lmf_v2(pluginId, to->GetMemory(), size) : 0;
+      if (got != size) {
+        to->SetSize(static_cast<std::int64_t>(std::min<std::uint64_t>(got, size)));
+        throw EStreamError(u"the entry holds " + UIntToStr(got) + u" of the " + UIntToStr(size) +
+                           u" bytes its size gives");
+      }
+      if (size == 0 || size >= std::min<std::uint64_t>(entrySizeLimit, std::uint64_t(1) << 31) - 1) {
+        constexpr std::uint64_t kPiece = 1 << 20;
+        for (;;) {
+          to->SetSize(static_cast<std::int64_t>(got + kPiece));
+          const std::uint64_t n = viewer::read_lmf_v2(pluginId, static_cast<Byte*>(to->GetMemory()) + got, kPiece);
+          got += std::min(n, kPiece);
+          to->SetSize(static_cast<std::int64_t>(got));
+          if (n == 0 || n > kPiece) break;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      to.reset();
+      throw EOutOfMemory(u"there is not enough memory to read the entry (" + UIntToStr(std::max<std::uint64_t>(got, size)) +
+                         u" bytes or more), so it cannot be kept either: the next save of the project will not hold it");
     }
     to->Position = 0;
+    if (got >= entrySizeLimit) throw tooLong(got);
   };
   // The text of an XML entry is whole in the encoding the XML reader reads it in.
   auto checkText = [](const TMemoryStream& s) {

@@ -229,6 +229,8 @@ TEST(DataSheetXml, TextsKeepEveryCharacter) {
       {"lone surrogates", u"\xD800 x \xDC00"},
       {"a surrogate pair", u"\xD83D\xDE00"},
       {"non-characters", u"\xFFFE\xFFFF"},
+      {"blanks alone", u"   "},
+      {"a tab and line feeds alone", u"\t\n\n"},
   };
   for (const auto& c : cases) {
     DataSheet sheet;

@@ -212,6 +212,42 @@ TEST_F(MoravelMapTest, TextsWithControlCharactersReadBackAsTheyWere) {
   EXPECT_EQ(back.titles[0], odd);
 }
 
+// A text of white space alone (a blank cell of a user column) is a text as written; the white
+// space another program puts between the elements is none.
+TEST_F(MoravelMapTest, TextsOfWhiteSpaceAloneReadBackAsWritten) {
+  const std::u16string texts[] = {u"   ", u" \t ", u"\n", u" "};
+  for (const std::u16string& t : texts) {
+    MoravelMap m;
+    m.titles[1] = t;
+    m.assign(4, row(1, {u"a", t, t}));
+    m.find(4)->description = t;
+    TMemoryStream s;
+    ASSERT_TRUE(m.save(&s));
+    MoravelMap back;
+    ASSERT_TRUE(back.load(&s));
+    ASSERT_NE(back.find(4), nullptr);
+    EXPECT_EQ(back.find(4)->userText2, String(t)) << mapText(s);
+    EXPECT_EQ(back.find(4)->userText3, String(t));
+    EXPECT_EQ(back.find(4)->description, String(t));
+    EXPECT_EQ(back.titles[1], String(t));
+  }
+  const std::string indented =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MoravelMap mapMoravelcount=\"1\">\n  <FirstParam OBJECT_ID=\"7\">\n"
+      "    <SecondParam quantity=\"2\">\n      <Description>Wall</Description>\n      <c1>T1</c1>\n      <c2/>\n"
+      "      <c3>T3</c3>\n      <userText2>   </userText2>\n    </SecondParam>\n  </FirstParam>\n</MoravelMap>\n";
+  TMemoryStream s;
+  s.WriteBuffer(indented.data(), static_cast<int>(indented.size()));
+  MoravelMap m;
+  ASSERT_TRUE(m.load(&s));
+  ASSERT_NE(m.find(7), nullptr);
+  EXPECT_EQ(m.find(7)->description, u"Wall");
+  EXPECT_EQ(m.find(7)->userText1, u"");
+  EXPECT_EQ(m.find(7)->userText2, u"   ");
+  EXPECT_EQ(m.titles[0], u"T1");
+  EXPECT_EQ(m.titles[1], u"");
+  EXPECT_EQ(m.titles[2], u"T3");
+}
+
 // The whole file as written, byte for byte: declaration, attribute and child order, escapes,
 // numbers with '.' and ids beyond 32 bits.
 TEST_F(MoravelMapTest, SavedFileIsByteForByteTheFormat) {

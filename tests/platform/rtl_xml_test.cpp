@@ -384,6 +384,50 @@ TEST(TXMLDocument, OnlyOneElementAndNoTextAtTheTopLevel) {
   EXPECT_EQ(u8(LoadXMLData(u"<r>t</r>\n")->DocumentElement()->Text()), "t");
 }
 
+// The XML declaration stands first and once, a document type once and before the document
+// element: anything else is refused with its line, as the platform's parser refuses it.
+TEST(TXMLDocument, TheDeclarationAndTheDocumentTypeStandInThePrologOnly) {
+  constexpr const char* kDeclaration = "The XML declaration is allowed only at the start of the document\r\n";
+  constexpr const char* kType = "A document type declaration is allowed only once, before the document element\r\n";
+  const struct {
+    const char16_t* xml;
+    const char* refused;  // nullptr: read
+    const char* where;
+  } cases[] = {
+      {u"<?xml version=\"1.0\"?>\n<r/>\n<?xml version=\"1.0\"?>\n", kDeclaration, "Line: 3\r\nColumn: 1"},
+      {u"<?xml version=\"1.0\"?><?xml version=\"1.0\"?><r/>", kDeclaration, "Line: 1\r\nColumn: 22"},
+      {u"<?xml version=\"1.0\"?>\n<r/>\n<!DOCTYPE r>\n", kType, "Line: 3\r\nColumn: 1"},
+      {u"<!DOCTYPE r><!DOCTYPE r><r/>", kType, "Line: 1\r\nColumn: 13"},
+      {u"<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r>t</r>\n", nullptr, nullptr},
+      {u"<?xml version=\"1.0\"?><!-- c --><?p x?><r/><!-- c --><?p y?>", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(u8(c.xml));
+    for (Bytes kind : {kUtf8, kUtf16Le}) {
+      const std::string got = loadMessage(c.xml, kind);
+      EXPECT_EQ(got, c.refused ? std::string(c.refused) + c.where : std::string("loaded")) << kind;
+    }
+  }
+}
+
+// poPreserveWhiteSpace keeps a text of white space alone, which a load drops otherwise; the white
+// space around the document element stays none, and the rest of the top-level rules hold.
+TEST(TXMLDocument, PreserveWhiteSpaceKeepsTextsOfBlanksAlone) {
+  const char16_t* xml = u"<?xml version=\"1.0\"?>\r\n \n<r>\n <a>   </a>\n <b> x </b><c/></r>\r\n\t";
+  for (bool preserve : {false, true}) {
+    SCOPED_TRACE(preserve);
+    _di_IXMLDocument doc = NewXMLDocument();
+    if (preserve) doc->SetParseOptions(doc->GetParseOptions() << poPreserveWhiteSpace);
+    doc->LoadFromXML(xml);
+    _di_IXMLNode root = doc->DocumentElement;
+    EXPECT_EQ(u8(root->ChildNodes->FindNode(u"a")->Text()), preserve ? "   " : "");
+    EXPECT_EQ(u8(root->ChildNodes->FindNode(u"b")->Text()), " x ");
+    EXPECT_EQ(doc->ChildNodes->Count, 1);
+    EXPECT_THROW(doc->LoadFromXML(u"<r/>\n x"), EDOMParseError);
+    EXPECT_THROW(doc->LoadFromXML(u"<r/> <s/>"), EDOMParseError);
+  }
+}
+
 TEST(TXMLDocument, ComponentDocumentActiveAndFileName) {
   TComponent owner(nullptr);
   auto* d = new TXMLDocument(&owner);

@@ -190,6 +190,9 @@ CASES = {
     "sheet_text_after_root": {"DataSheet.xml": (sheet_xml() + "x").encode()},
     "exporter_two_roots": {"exporter.xml": (EXPORTER + "<Exporter Theme='1'/>\n").encode()},
     "exporter_text_after_root": {"exporter.xml": (EXPORTER + "Report 2\n").encode()},
+    "map_doctype_after_root": {"Carbonetmap.xml": (map_xml() + "<!DOCTYPE MoravelMap>\n").encode()},
+    "sheet_declaration_after_root": {"DataSheet.xml": (sheet_xml() + '<?xml version="1.0"?>\n').encode()},
+    "exporter_declaration_after_root": {"exporter.xml": (EXPORTER + '<?xml version="1.0" encoding="UTF-8"?>\n').encode()},
     # Encodings the XML reader does not read, or bytes that are not whole in the one declared.
     "map_unknown_encoding": {"Carbonetmap.xml": declared(map_xml(description={"12": "Wall \u0436"}), "KOI8-R", "koi8_r")},
     "map_cp1252_byte_without_character": {"Carbonetmap.xml": declared(map_xml(), "windows-1252", "cp1252")

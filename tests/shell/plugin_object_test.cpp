@@ -9,6 +9,11 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "support/simulated_viewer.h"
 #include "support/xlsx_package.h"
 
@@ -164,34 +169,81 @@ TEST_F(PluginObject, TheSettingsFileIsWrittenAtDestructionOnly) {
   EXPECT_NE(path.find("Melvex/Repots"), std::string::npos) << path;
 }
 
-// A damaged settings file that cannot be kept as the backup (a read-only one is there; the
-// test runs as root, as CI does): the user is told once, at the load, and the file stays.
+// Makes a folder one in which no file can be added or renamed, for root too (the immutable flag
+// where the file system has it); false where it cannot be made so.
+bool lockFolder(const std::filesystem::path& folder, bool locked) {
+  auto permissions = [&] {
+    std::error_code ec;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 locked ? std::filesystem::perm_options::remove : std::filesystem::perm_options::add, ec);
+    return !ec;
+  };
+  if (geteuid() != 0) return permissions();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = locked ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// A damaged settings file that cannot be kept as the backup: the user is told once, at the load,
+// with the reason, and the file stays. A read-only backup is there (the test runs as root, as CI
+// does), or the folder cannot be written and there is no backup.
 TEST_F(PluginObject, ADamagedSettingsFileThatCannotBeKeptIsToldOnceAndLeftAsItIs) {
   sim().unloadPlugins();
   const std::filesystem::path folder = dir.path() / "profile/AppData/Local/Melvex/Repots";
   std::filesystem::create_directories(folder);
   const std::string damaged = "<?xml version=\"1.0\"  encoding=\"none\"?>\n\n<Object>\n   <Property Name=";
-  std::ofstream(folder / "settings.xml", std::ios::binary) << damaged;
-  std::ofstream(folder / "settings.xml.bak", std::ios::binary) << "older";
-  std::filesystem::permissions(folder / "settings.xml.bak", std::filesystem::perms::owner_read,
-                               std::filesystem::perm_options::replace);
-  since = winsim::shownLog().size();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
-  ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_EQ(boxes()[0].flags, 48);
-  EXPECT_NE(boxes()[0].text.find(u"settings.xml is damaged, and it cannot be kept as a backup"), std::u16string::npos)
-      << winsim::utf16ToUtf8(boxes()[0].text);
-  EXPECT_NE(boxes()[0].text.find(u"will not be saved"), std::u16string::npos);
-  sim().unloadPlugins();
-  EXPECT_EQ(boxes().size(), 1u);
   auto read = [](const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(read(folder / "settings.xml"), damaged);
-  EXPECT_EQ(read(folder / "settings.xml.bak"), "older");
-  EXPECT_FALSE(std::filesystem::exists(folder / "settings.xml.tmp"));
+  const struct {
+    const char* what;
+    bool backup;  // a read-only backup is there; else the folder is locked
+    const char16_t* reason;
+  } cases[] = {
+      {"a read-only backup", true, u"(settings.xml.bak is there and read-only, so it cannot be replaced)"},
+      {"a folder that cannot be written", false, u"(its folder cannot be written)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder / "settings.xml.bak");
+    std::ofstream(folder / "settings.xml", std::ios::binary) << damaged;
+    if (c.backup) {
+      std::ofstream(folder / "settings.xml.bak", std::ios::binary) << "older";
+      std::filesystem::permissions(folder / "settings.xml.bak", std::filesystem::perms::owner_read,
+                                   std::filesystem::perm_options::replace);
+    } else if (!lockFolder(folder, true)) {
+      lockFolder(folder, false);
+      std::cout << "[ SKIPPED  ] " << c.what << ": this file system cannot lock a folder for root\n";
+      continue;
+    }
+    since = winsim::shownLog().size();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].flags, 48);
+    const std::u16string text = boxes()[0].text;
+    EXPECT_NE(text.find(u"settings.xml is damaged, and it cannot be kept as a backup " + std::u16string(c.reason)),
+              std::u16string::npos)
+        << winsim::utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"will not be saved"), std::u16string::npos);
+    sim().unloadPlugins();
+    if (!c.backup) lockFolder(folder, false);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(read(folder / "settings.xml"), damaged);
+    EXPECT_EQ(std::filesystem::exists(folder / "settings.xml.bak"), c.backup);
+    if (c.backup) {
+      EXPECT_EQ(read(folder / "settings.xml.bak"), "older");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "settings.xml.tmp"));
+  }
 }
 
 TEST_F(PluginObject, TheContextMenuGetsManualAttributionBeforeMeasure) {
@@ -261,6 +313,163 @@ TEST_F(PluginObject, AProjectRoundTripRestoresThePropertySets) {
   EXPECT_EQ(number(12, u"Quantity"), 4);
   EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
   EXPECT_TRUE(boxes().empty());
+}
+
+// The viewer loads the plug-in again without the library being detached (the same object): the
+// data it holds of the open project keeps what the user did since the save, and is saved.
+TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
+  const std::string project = attributedProject();
+  sim().closeModel();
+  sim().open(project);
+  sim().userSelect({13});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  ASSERT_TRUE(hasSet(13));
+  sim().plugin(id)->exports.on_plugin_unload();
+  sim().plugin(id)->exports.on_plugin_load(id, 0, sim().mainWindow());
+  sim().processPending();
+  sim().saveProject(dir.host("again.lmf"));
+  const auto& entries = sim().entries().at("carbonet");
+  const std::string& map = entries.at(u"Carbonetmap.xml");
+  for (const char* element : {"11", "12", "13"})
+    EXPECT_NE(map.find(std::string("OBJECT_ID=\"") + element + "\""), std::string::npos) << element << "\n" << map;
+  EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
+  EXPECT_NE(entries.at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  // The unload told that the work is kept.
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 64);
+}
+
+// The viewer unloads the plug-in (its library detached) and loads it again with the model still
+// open: what the user did since the model's load or the project's save is kept by the unload,
+// which says so, and comes back at the load, so that a save holds it; on a plain model and on a
+// saved project alike.
+TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
+  for (bool project : {false, true}) {
+    SCOPED_TRACE(project ? "a saved project" : "a plain model");
+    std::string opened = sample("house.model.json");
+    if (project) {
+      opened = attributedProject();
+      sim().closeModel();
+      sim().open(opened);
+    } else {
+      sim().closeModel();
+      openSample();
+      importSample();
+    }
+    sim().userSelect({13});
+    pickRow(2);
+    sim().clickButton(u"Manual attribution");
+    const std::u16string kvtl = text(13, u"KVTL");
+    since = winsim::shownLog().size();
+    sim().unloadPlugins();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].flags, 64);
+    EXPECT_NE(boxes()[0].text.find(u"the attributions and quantities of elements"), std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_NE(boxes()[0].text.find(u"while " + winsim::toWindowsPath(std::filesystem::absolute(opened).string()) +
+                                   u" is open"),
+              std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    EXPECT_TRUE(sim().needSave());
+    const std::string saved = dir.host(project ? "again.lmf" : "first.lmf");
+    sim().saveProject(saved);
+    const auto& entries = sim().entries().at("carbonet");
+    EXPECT_NE(entries.at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
+    EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
+    sim().closeModel();
+    sim().open(saved);
+    EXPECT_EQ(text(13, u"KVTL"), kvtl);
+    if (project) {
+      EXPECT_EQ(number(11, u"Quantity"), 7);
+    }
+    EXPECT_EQ(boxes().size(), 1u) << winsim::utf16ToUtf8(boxes().back().text);
+  }
+}
+
+// The kept work belongs to the model that was open: a load with another model open reads that
+// model, and the work comes back at no later load. An unload at the viewer's close keeps nothing
+// and says nothing; one with nothing unsaved says nothing either.
+TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
+  const std::string project = attributedProject();
+  sim().userSelect({13});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  sim().unloadPlugins();
+  sim().closeModel();
+  sim().open(project);
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  EXPECT_FALSE(hasSet(13));
+  since = winsim::shownLog().size();
+  sim().unloadPlugins();
+  EXPECT_TRUE(boxes().empty()) << "nothing unsaved";
+  openSample();
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  sim().saveProject(dir.host("other.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID"), std::string::npos);
+  sim().userSelect({13});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  since = winsim::shownLog().size();
+  sim().close();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+}
+
+// Where the work cannot be kept (its folder cannot be written), the unload tells which work the
+// next save will not hold, and why.
+TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
+  openSample();
+  importSample();
+  sim().userSelect({11});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  const std::filesystem::path folder = dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet";
+  std::filesystem::create_directories(folder);
+  if (!lockFolder(folder, true)) {
+    lockFolder(folder, false);
+    GTEST_SKIP() << "this file system cannot lock a folder for root";
+  }
+  since = winsim::shownLog().size();
+  sim().unloadPlugins();
+  lockFolder(folder, false);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 48);
+  const std::u16string text = boxes()[0].text;
+  EXPECT_NE(text.find(u"work that the project does not hold yet: the attributions and quantities of elements, the "
+                      u"imported reference data. Carbonet cannot keep this work (Access is denied)"),
+            std::u16string::npos)
+      << winsim::utf16ToUtf8(text);
+  EXPECT_NE(text.find(u"the next save of the project will not hold it"), std::u16string::npos);
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+}
+
+// A user text of blanks alone, as a blank cell of a user column gives it, comes back as written
+// at the project's load, in the element's property set, and is saved again as it was.
+TEST_F(PluginObject, AUserTextOfBlanksAloneComesBackAsWritten) {
+  const std::string project = attributedProject();
+  std::string map = sim().entries().at("carbonet").at(u"Carbonetmap.xml");
+  const std::size_t at = map.find("<userText2");
+  ASSERT_NE(at, std::string::npos) << map;
+  const std::size_t end = map.find('>', at);
+  const bool empty = map[end - 1] == '/';
+  map.replace(at, empty ? end + 1 - at : map.find("</userText2>", at) + 12 - at, "<userText2>   </userText2>");
+  sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) { e["carbonet"][u"Carbonetmap.xml"] = map; });
+  sim().closeModel();
+  sim().open(project);
+  sim().setProjectEntryFilter(nullptr);
+  EXPECT_TRUE(boxes().empty());
+  sim().saveProject(dir.host("blanks.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
+  sim().closeModel();
+  sim().open(dir.host("blanks.lmf"));
+  sim().saveProject(dir.host("blanks2.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
 }
 
 // The value cell that reads as 0 is named after the import, and again when the project's copy
@@ -675,6 +884,11 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
       {"sheet_text_after_root", u"DataSheet.xml", all, u"Text is not allowed outside the document element"},
       {"exporter_two_roots", u"exporter.xml", all, u"Only one top level element is allowed"},
       {"exporter_text_after_root", u"exporter.xml", all, u"Text is not allowed outside the document element"},
+      // A document type or a second declaration after the document element.
+      {"map_doctype_after_root", u"Carbonetmap.xml", none,
+       u"A document type declaration is allowed only once, before the document element\r\nLine: 28\r\nColumn: 1"},
+      {"sheet_declaration_after_root", u"DataSheet.xml", all, u"The XML declaration is allowed only at the start"},
+      {"exporter_declaration_after_root", u"exporter.xml", all, u"The XML declaration is allowed only at the start"},
       // What the XML reader cannot read whole is named by its real fault.
       {"map_unknown_encoding", u"Carbonetmap.xml", none,
        u"the text declares the encoding \"KOI8-R\", which the XML reader does not read"},

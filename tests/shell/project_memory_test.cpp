@@ -153,6 +153,76 @@ TEST_F(ProjectMemory, AnEntryThatCannotBeMadeIsNamedAndTheOthersAreWritten) {
   EXPECT_EQ(text.find(u"DataSheet.xml"), std::u16string::npos);
 }
 
+// A damaged map entry that the load kept, and memory that runs short as the save makes the map's
+// text: unchanged, the kept bytes are written as always; after an edit that replaces it, they are
+// written too (nothing older is lost) and the save names the entry whose change it could not write.
+TEST_F(ProjectMemory, AKeptEntryWhoseChangeCannotBeMadeIsNamed) {
+  const std::string damaged = "<MoravelMap mapMoravelcount=\"1\"><FirstParam OBJECT_ID=\"x\"/></MoravelMap>";
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited);
+    sim().reset();
+    make(8000);
+    Plugin::KeptEntry& kept = plugin->keptEntries[kMap];
+    kept.bytes = std::make_unique<TMemoryStream>();
+    kept.bytes->WriteBuffer(damaged.data(), static_cast<int>(damaged.size()));
+    plugin->noteKeptEntriesContent();
+    if (edited) plugin->moravelMap.assign(9000, plugin->dataSheet.rows[0]);
+    const std::size_t shownBefore = boxes().size();
+    refusedSize = std::size_t(1) << 20;
+    refusedAfter = 2;
+    save();
+    refusedSize = 0;
+    EXPECT_EQ(entries().at(kMap), damaged);
+    EXPECT_EQ(plugin->keptEntries.count(kMap), 1u) << "tried again at the next save";
+    if (!edited) {
+      EXPECT_EQ(boxes().size(), shownBefore);
+      continue;
+    }
+    ASSERT_EQ(boxes().size(), shownBefore + 1);
+    const std::u16string text = boxes().back().text;
+    EXPECT_NE(text.find(u"The project was not saved whole"), std::u16string::npos) << winsim::utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"\nCarbonetmap.xml: There is not enough memory. The entry is saved as the project held it"),
+              std::u16string::npos)
+        << winsim::utf16ToUtf8(text);
+    // With the memory back, the change is written.
+    save();
+    EXPECT_NE(entries().at(kMap).find("OBJECT_ID=\"9000\""), std::string::npos);
+    EXPECT_EQ(plugin->keptEntries.count(kMap), 0u);
+  }
+}
+
+// The viewer tells an entry's size in 32 bits: the most it tells, or a size that wrapped below 0,
+// may stand for a longer entry. Such an entry is read to its end; one of the size limit (2 GiB,
+// lowered here) or more is named and not read, and the save writes it again byte for byte.
+TEST_F(ProjectMemory, AnEntryPastTheSizeTheViewerTellsIsReadWholeOrKeptWhole) {
+  make(40);
+  save();
+  const std::string map = entries().at(kMap), sheet = entries().at(u"DataSheet.xml");
+  ASSERT_GT(map.size(), 16000u);
+  ASSERT_LT(sheet.size(), 8000u);
+  plugin->entrySizeLimit = 16000;
+  // The map reports the limit less one byte, the other entries a size below 0.
+  sim().setEntrySizeExcess(static_cast<std::int64_t>(plugin->entrySizeLimit) - 1 - static_cast<std::int64_t>(map.size()));
+  const std::size_t shownBefore = boxes().size();
+  plugin->moravelMap.entries.clear();
+  plugin->dataSheet = DataSheet();
+  PluginLMFReader reader(kPlugin, u"Carbonet/");
+  plugin->loadProjectData(reader);
+  sim().setEntrySizeExcess(0);
+  EXPECT_EQ(plugin->dataSheet.rows.size(), 1u) << "read whole past the size below 0";
+  EXPECT_TRUE(plugin->moravelMap.entries.empty());
+  ASSERT_EQ(boxes().size(), shownBefore + 1);
+  const std::u16string text = boxes().back().text;
+  EXPECT_NE(text.find(u"\nCarbonetmap.xml: the entry holds " + UIntToStr(map.size()).str() +
+                      u" bytes, and entries of 16000 bytes or more are not read; it is kept"),
+            std::u16string::npos)
+      << winsim::utf16ToUtf8(text);
+  EXPECT_EQ(text.find(u"DataSheet.xml"), std::u16string::npos) << winsim::utf16ToUtf8(text);
+  save();
+  EXPECT_EQ(entries().at(kMap), map);
+  EXPECT_EQ(entries().at(u"DataSheet.xml"), sheet);
+}
+
 // Saved again over the same entries (the viewer's room for them made by the first save), the
 // map of some megabytes takes no block near its size and little more memory than its text once,
 // so that a map that loads also saves; what is written reads back the same.

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     o.out = quiet ? nullptr : &std::cout;
     o.pluginPath = plugin;
     failures = s.run(o);
-    v.unloadPlugins();
+    v.close();
   } catch (const std::exception& e) {
     v.unloadPlugins();
     std::cerr << "lumora-sim: " << e.what() << "\n";
