@@ -32,13 +32,15 @@ void typeText(const UnicodeString& text);
 // --- mouse: at a point of a control's client area (default: its centre) ---
 // Moves the mouse there (CM_MOUSEENTER/CM_MOUSELEAVE as it crosses controls), then presses and
 // releases. The messages go to the window under the point (or to the capture holder) and are
-// served at once. A disabled or hidden control gets nothing.
-void mouseMove(TControl* control, int x, int y, TShiftState shift = TShiftState());
-void mouseDown(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
-void mouseUp(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
-void click(TControl* control);
-void click(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
-void dblClick(TControl* control, int x, int y);
+// served at once. A disabled or hidden control gets nothing, nor does a window that a modal
+// window disabled: each answers whether its message was taken, a click or double-click whether
+// its (first) press was.
+bool mouseMove(TControl* control, int x, int y, TShiftState shift = TShiftState());
+bool mouseDown(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+bool mouseUp(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+bool click(TControl* control);
+bool click(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+bool dblClick(TControl* control, int x, int y);
 void wheel(TControl* control, int delta, TShiftState shift = TShiftState());
 // At a point of the screen: the deepest visible control there.
 void clickAt(int screenX, int screenY, TMouseButton button = mbLeft);

@@ -956,10 +956,14 @@ class Runner {
       std::string t = ui::cellText(ctl, w[4]);
       check(t.find(w[5]) != std::string::npos,
             "cell " + w[4] + " of " + ui::label(ctl) + " reads \"" + w[5] + "\" (it reads \"" + t + "\")");
-    } else if (what == "checked" || what == "enabled") {
+    } else if (what == "checked") {
       TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
-      bool is = what == "checked" ? ui::checked(ctl) : ui::enabled(ctl);
-      check(is == (w[4] == "yes"), ui::label(ctl) + (w[4] == "yes" ? " is " : " is not ") + what);
+      check(ui::checked(ctl) == (w[4] == "yes"), ui::label(ctl) + (w[4] == "yes" ? " is " : " is not ") + what);
+    } else if (what == "enabled") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
+      const std::string why = ui::whyDisabled(ctl);
+      check(why.empty() == (w[4] == "yes"),
+            ui::label(ctl) + (w[4] == "yes" ? " is enabled" : " is not enabled") + (why.empty() ? "" : " (" + why + ")"));
     } else if (what == "modal") {
       const winsim::Shown* last = nullptr;
       for (const auto& sh : winsim::shownLog())

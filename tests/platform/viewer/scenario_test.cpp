@@ -235,6 +235,115 @@ TEST_F(ViewerTest, ADockedPanelIsListedPicturedAndItsGridCellsDoubleClicked) {
   host->Free();
 }
 
+// A window of many kinds of controls, and the dialog its button opens modally.
+struct Windows {
+  TForm* main = Construct<TForm>(Application);
+  TForm* modal = Construct<TForm>(Application);
+  TCheckBox* box = add<TCheckBox>(u"chkBox", 10, 10, 100, 17);
+  TRadioButton* first = add<TRadioButton>(u"rdoFirst", 10, 30, 100, 17);
+  TRadioButton* second = add<TRadioButton>(u"rdoSecond", 10, 50, 100, 17);
+  TEdit* edit = add<TEdit>(u"edtText", 10, 70, 100, 21);
+  TListBox* list = add<TListBox>(u"lstItems", 120, 10, 80, 60);
+  TComboBox* combo = add<TComboBox>(u"cmbUnit", 120, 80, 80, 21);
+  TStringGrid* grid = add<TStringGrid>(u"grdCells", 210, 10, 150, 80);
+  TButton* open = add<TButton>(u"btnOpen", 10, 100, 75, 25);
+  int keys = 0, doubleClicks = 0;
+  Windows() {
+    main->Name = u"dlgMain";
+    main->SetBounds(0, 0, 400, 200);
+    main->KeyPreview = true;
+    main->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { keys += key == VK_F5; };
+    modal->Name = u"dlgModal";
+    modal->Caption = u"Modal";
+    modal->SetBounds(50, 50, 200, 100);
+    first->Checked = true;
+    for (const char16_t* t : {u"one", u"two", u"three"}) {
+      list->Items->Add(t);
+      combo->Items->Add(t);
+    }
+    combo->Style = csDropDownList;
+    grid->OnDblClick = [this](TObject*) { ++doubleClicks; };
+    open->OnClick = [this](TObject*) { modal->ShowModal(); };
+    main->Show();
+  }
+  ~Windows() {
+    modal->Free();
+    main->Free();
+  }
+  template <class T>
+  T* add(const char16_t* name, int left, int top, int width, int height) {
+    T* c = new T(main);
+    c->Parent = main;
+    c->Name = name;
+    c->SetBounds(left, top, width, height);
+    return c;
+  }
+};
+
+// A window behind a modal dialog, which the dialog disabled: a user can act on none of its
+// controls, so each acting line on it is refused naming the modal window, and changes nothing;
+// without the dialog the same line does what it says.
+TEST_F(ViewerTest, LinesOnAWindowBehindAModalDialogAreRefusedNamingTheDialog) {
+  struct Case {
+    const char* line;
+    const char* refusal;  // what the message says after "cannot "
+    std::function<bool(Windows&)> done;
+  } cases[] = {
+      {"click dlgMain chkBox", "click chkBox (TCheckBox)", [](Windows& w) { return w.box->Checked.get(); }},
+      {"click dlgMain rdoSecond 5,5", "click rdoSecond (TRadioButton)", [](Windows& w) { return w.second->Checked.get(); }},
+      {"check dlgMain chkBox on", "tick chkBox (TCheckBox)", [](Windows& w) { return w.box->Checked.get(); }},
+      {"check dlgMain rdoSecond on", "tick rdoSecond (TRadioButton)", [](Windows& w) { return w.second->Checked.get(); }},
+      {"dblclick dlgMain grdCells 1,1", "double-click grdCells (TStringGrid)", [](Windows& w) { return w.doubleClicks == 1; }},
+      {"choose dlgMain lstItems two", "choose in lstItems (TListBox)", [](Windows& w) { return w.list->ItemIndex == 1; }},
+      {"choose dlgMain cmbUnit three", "choose in cmbUnit (TComboBox)", [](Windows& w) { return w.combo->ItemIndex == 2; }},
+      {"choose dlgMain grdCells 2,3", "choose in grdCells (TStringGrid)", [](Windows& w) { return w.grid->Row == 3; }},
+      {"type dlgMain edtText abc", "type into edtText (TEdit)", [](Windows& w) { return w.edit->Text.get() == u"abc"; }},
+      {"focus dlgMain edtText", "focus edtText (TEdit)", [](Windows& w) { return w.edit->Focused(); }},
+  };
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  for (const auto& c : cases) {
+    {
+      Windows w;
+      auto behind = lumora::Scenario::fromText("modal dlgModal\n  " + std::string(c.line) + "\nend\nclick dlgMain btnOpen\n",
+                                               "s.scenario", ".");
+      try {
+        behind.run(o);
+        ADD_FAILURE() << "ran behind the dialog: " << c.line;
+      } catch (const lumora::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "s.scenario:2: cannot " + std::string(c.refusal) +
+                                             ": window dlgMain (TForm) is disabled by the modal window dlgModal (TForm) \"Modal\"")
+            << c.line;
+      }
+      EXPECT_FALSE(c.done(w)) << c.line << ": done behind the dialog";
+      EXPECT_FALSE(w.modal->Visible) << c.line << ": the dialog is cancelled";
+    }
+    Windows w;
+    EXPECT_EQ(lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".").run(o), 0) << c.line;
+    EXPECT_TRUE(c.done(w)) << c.line << ": not done without the dialog\n" << out.str();
+  }
+  // What the user sees: the controls behind the dialog are not enabled, those on it are.
+  Windows w;
+  auto* ok = new TButton(w.modal);
+  ok->Parent = w.modal;
+  ok->Name = u"btnOk";
+  ok->ModalResult = mrOk;
+  out.str("");
+  auto looks = lumora::Scenario::fromText(
+      "modal dlgModal\n  expect enabled dlgMain chkBox no\n  expect enabled dlgMain chkBox yes\n  expect enabled dlgModal btnOk yes\n"
+      "  click dlgModal btnOk\nend\nclick dlgMain btnOpen\nexpect enabled dlgMain chkBox yes\n",
+      "s.scenario", ".");
+  EXPECT_EQ(looks.run(o), 1) << out.str();
+  EXPECT_NE(out.str().find("ok: chkBox (TCheckBox) is not enabled (window dlgMain (TForm) is disabled by the modal window "
+                           "dlgModal (TForm) \"Modal\")"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("s.scenario:3: expectation failed: chkBox (TCheckBox) is enabled (window dlgMain"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("ok: chkBox (TCheckBox) is enabled\n"), std::string::npos) << "again once the dialog closed";
+}
+
 // The regional settings a scenario sets are what the platform answers from that line on; a
 // separator that would make numbers unreadable, or two equal ones, are refused.
 TEST_F(ViewerTest, RegionalLinesSetTheSeparatorsThePlatformAnswers) {
