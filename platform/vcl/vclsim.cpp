@@ -241,9 +241,11 @@ void clickAt(int sx, int sy, TMouseButton b) {
   click(c, p.X, p.Y, b);
 }
 
-void closeBox(TCustomForm* form) {
+bool closeBox(TCustomForm* form) {
+  if (!form->HandleAllocated() || !IsWindowEnabled(form->Handle)) return false;
   PostMessageW(form->Handle, WM_CLOSE, 0, 0);
   Application->ProcessMessages();
+  return true;
 }
 
 void setModalHandler(const std::string& name, ModalHandler handler) {

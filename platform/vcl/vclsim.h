@@ -45,8 +45,8 @@ void wheel(TControl* control, int delta, TShiftState shift = TShiftState());
 // At a point of the screen: the deepest visible control there.
 void clickAt(int screenX, int screenY, TMouseButton button = mbLeft);
 TControl* controlAt(const TPoint& screen, bool allowDisabled = false);
-// The close box of a form (WM_CLOSE).
-void closeBox(TCustomForm* form);
+// The close box of a form (WM_CLOSE); false, sending nothing, for a disabled window.
+bool closeBox(TCustomForm* form);
 
 // --- modal dialogs ---
 // Runs inside ShowModal once the form is shown and the messages OnShow posted are served; may

@@ -385,7 +385,7 @@ class Runner {
     } else if (c == "close" && w.size() == 2) {
       TCustomForm* f = ui::findWindow(w[1]);
       say("close " + ui::describe(f));
-      vclsim::closeBox(f);
+      ui::close(f);
     } else if (c == "close") {
       v.closeModel();
       say("closed the model");

@@ -406,6 +406,11 @@ void choose(TControl* c, const std::string& item) {
   if (!vclsim::chooseItem(c, winsim::utf8ToUtf16(item), error)) throw Error(label(c) + ": " + error);
 }
 
+void close(TCustomForm* window) {
+  needUsable(window, "close");
+  vclsim::closeBox(window);
+}
+
 void png(TCustomForm* window, const std::string& hostPath) {
   if (!vclsim::writePng(window, hostPath)) throw Error("cannot write " + hostPath);
 }

@@ -51,6 +51,8 @@ bool checked(const TControl* control);
 // Why a user cannot act on the control (it or a parent is hidden or disabled, or a modal window
 // disabled its window); empty when the user can.
 std::string whyDisabled(const TControl* control);
+// The window's close box.
+void close(TCustomForm* window);
 void png(TCustomForm* window, const std::string& hostPath);
 
 }  // namespace lumora::ui

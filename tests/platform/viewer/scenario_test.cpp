@@ -299,6 +299,8 @@ TEST_F(ViewerTest, LinesOnAWindowBehindAModalDialogAreRefusedNamingTheDialog) {
       {"choose dlgMain grdCells 2,3", "choose in grdCells (TStringGrid)", [](Windows& w) { return w.grid->Row == 3; }},
       {"type dlgMain edtText abc", "type into edtText (TEdit)", [](Windows& w) { return w.edit->Text.get() == u"abc"; }},
       {"focus dlgMain edtText", "focus edtText (TEdit)", [](Windows& w) { return w.edit->Focused(); }},
+      {"key dlgMain F5", "press keys in dlgMain (TForm)", [](Windows& w) { return w.keys == 1; }},
+      {"close dlgMain", "close dlgMain (TForm)", [](Windows& w) { return !w.main->Visible; }},
   };
   std::ostringstream out;
   lumora::ScenarioOptions o;
