@@ -378,6 +378,32 @@ bool showGridCell(TCustomGrid* grid, int col, int row, TPoint& point, std::strin
   return true;
 }
 
+TRect showControl(TControl* control, TWinControl** clippedBy) {
+  if (clippedBy) *clippedBy = nullptr;
+  bool scrolled = false;
+  for (TWinControl* p = control->GetParent(); p; p = p->GetParent())
+    if (auto* f = dynamic_cast<TCustomForm*>(p)) {
+      const int x = f->HorzScrollBar->Position, y = f->VertScrollBar->Position;
+      f->ScrollInView(control);
+      scrolled = scrolled || x != f->HorzScrollBar->Position || y != f->VertScrollBar->Position;
+    }
+  if (scrolled) processMessages();
+  // The client area, clipped by the client area of each parent, in the control's client points.
+  const TPoint origin = control->ClientToScreen(TPoint(0, 0));
+  TRect shown(origin.X, origin.Y, origin.X + control->ClientWidth, origin.Y + control->ClientHeight);
+  for (TWinControl* p = control->GetParent(); p; p = p->GetParent()) {
+    const TPoint at = p->ClientToScreen(TPoint(0, 0));
+    shown = TRect(std::max(shown.Left, at.X), std::max(shown.Top, at.Y), std::min(shown.Right, at.X + p->ClientWidth.get()),
+                  std::min(shown.Bottom, at.Y + p->ClientHeight.get()));
+    if (shown.IsEmpty()) {
+      if (clippedBy) *clippedBy = p;
+      return TRect(0, 0, 0, 0);
+    }
+  }
+  shown.Offset(-origin.X, -origin.Y);
+  return shown;
+}
+
 void setItemChooser(std::type_index type, ItemChooser chooser) {
   auto& c = choosers();
   c.erase(std::remove_if(c.begin(), c.end(), [&](const auto& e) { return e.first == type; }), c.end());

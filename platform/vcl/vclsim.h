@@ -88,6 +88,12 @@ bool chooseItem(TControl* control, const UnicodeString& item, std::string& error
 // brought into the client area.
 bool showGridCell(TCustomGrid* grid, int col, int row, TPoint& point, std::string& error);
 
+// Scrolls each scrolling form that holds the control so that it comes into view (the innermost
+// first; all of it when it fits, else its top left), as a user scrolls to it, and answers the part
+// of its client area that shows then, clipped by its parents' client areas, in its client
+// coordinates; empty when none of it shows, with the parent whose client area leaves nothing of it.
+TRect showControl(TControl* control, TWinControl** clippedBy = nullptr);
+
 // --- pictures ---
 // Paints the control (a form with its frame and caption) into a new bitmap and writes it as a
 // PNG file (a host path). False when the file could not be written.

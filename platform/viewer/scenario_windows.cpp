@@ -279,9 +279,41 @@ void needTaken(bool taken, TControl* c, const char* what) {
 }
 }  // namespace
 
+namespace {
+// The part of the control in view once its window scrolled to it, as a user scrolls to a control
+// to click it; refused when none of it can be brought into view.
+TRect inView(TControl* c, const char* what) {
+  TWinControl* clip = nullptr;
+  const TRect shown = vclsim::showControl(c, &clip);
+  if (!shown.IsEmpty()) return shown;
+  std::string where;
+  if (clip) {
+    const TPoint at = clip->ScreenToClient(c->ClientToScreen(TPoint(0, 0)));
+    where = " (it lies at " + std::to_string(at.X) + "," + std::to_string(at.Y) + " of the client area of " + label(clip) +
+            ", " + std::to_string(clip->ClientWidth) + "x" + std::to_string(clip->ClientHeight) + ")";
+  }
+  throw Error("cannot " + std::string(what) + " " + label(c) + ": no scrolling brings it into view" + where);
+}
+
+// The control's centre, or the centre of the part in view when its centre lies out of view.
+TPoint pointInView(TControl* c, const char* what) {
+  const TRect shown = inView(c, what);
+  const TPoint centre(c->ClientWidth / 2, c->ClientHeight / 2);
+  return shown.Contains(centre) ? centre : TPoint((shown.Left + shown.Right) / 2, (shown.Top + shown.Bottom) / 2);
+}
+
+void needPointInView(TControl* c, const TRect& shown, int x, int y, const char* what) {
+  if (!shown.Contains(TPoint(x, y)))
+    throw Error("cannot " + std::string(what) + " " + label(c) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                ": that point is out of view (what shows of it is " + std::to_string(shown.Left) + "," +
+                std::to_string(shown.Top) + " to " + std::to_string(shown.Right) + "," + std::to_string(shown.Bottom) + ")");
+}
+}  // namespace
+
 void click(TControl* c) {
   needUsable(c, "click");
-  needTaken(vclsim::click(c), c, "click");
+  const TPoint at = pointInView(c, "click");
+  needTaken(vclsim::click(c, at.X, at.Y), c, "click");
 }
 
 void click(TControl* c, const std::string& point) {
@@ -290,12 +322,14 @@ void click(TControl* c, const std::string& point) {
     throw Error("cannot click " + label(c) + " at " + point + ": it is " + std::to_string(c->ClientWidth) + "x" +
                 std::to_string(c->ClientHeight));
   needUsable(c, "click");
+  needPointInView(c, inView(c, "click"), x, y, "click");
   needTaken(vclsim::click(c, x, y), c, "click");
 }
 
 void dblClick(TControl* c, const std::string& cell) {
   needUsable(c, "double-click");
-  int x = c->ClientWidth / 2, y = c->ClientHeight / 2;
+  const TPoint centre = pointInView(c, "double-click");
+  int x = centre.X, y = centre.Y;
   if (!cell.empty()) {
     auto* grid = dynamic_cast<TCustomGrid*>(c);
     if (!grid) throw Error("cannot double-click a cell of " + label(c) + ": it is no grid");
@@ -306,6 +340,7 @@ void dblClick(TControl* c, const std::string& cell) {
     if (!vclsim::showGridCell(grid, col, row, at, error)) throw Error(label(c) + ": " + error);
     x = at.X;
     y = at.Y;
+    needPointInView(c, inView(c, "double-click"), x, y, "double-click");
   }
   needTaken(vclsim::dblClick(c, x, y), c, "double-click");
   vclsim::processMessages();
@@ -402,6 +437,7 @@ void check(TControl* c, bool on) {
 
 void choose(TControl* c, const std::string& item) {
   needUsable(c, "choose in");
+  inView(c, "choose in");
   std::string error;
   if (!vclsim::chooseItem(c, winsim::utf8ToUtf16(item), error)) throw Error(label(c) + ": " + error);
 }

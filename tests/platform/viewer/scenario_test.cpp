@@ -14,6 +14,16 @@ namespace {
 
 using lumora::viewer;
 
+// Runs a scenario of the one line, which must stop the run with a message that holds `message`.
+void expectRefused(const std::string& line, const std::string& message, const lumora::ScenarioOptions& o) {
+  try {
+    lumora::Scenario::fromText(line + "\n", "s.scenario", ".").run(o);
+    ADD_FAILURE() << "ran: " << line;
+  } catch (const lumora::Error& e) {
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
   struct Case {
     const char* line;
@@ -182,14 +192,7 @@ TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
       {"click dlgC pnlArrow 60,4", "cannot click pnlArrow (TPanel) at 60,4: it is 60x30"},
       {"click dlgC pnlArrow 5", "a point is written X,Y, not \"5\""},
   };
-  for (const auto& c : bad) {
-    try {
-      lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".").run(o);
-      ADD_FAILURE() << "ran: " << c.line;
-    } catch (const lumora::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  for (const auto& c : bad) expectRefused(c.line, c.message, o);
   EXPECT_EQ(pressed.size(), 1u) << "a refused click presses nothing";
   form->Free();
 }
@@ -344,6 +347,58 @@ TEST_F(ViewerTest, LinesOnAWindowBehindAModalDialogAreRefusedNamingTheDialog) {
   EXPECT_NE(out.str().find("s.scenario:3: expectation failed: chkBox (TCheckBox) is enabled (window dlgMain"), std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("ok: chkBox (TCheckBox) is enabled\n"), std::string::npos) << "again once the dialog closed";
+}
+
+// A control outside the part of its window in view: the window scrolls it into view before the
+// click, as a user scrolls to it; what no scrolling brings into view (a control beyond the edge of
+// the panel that holds it) is not clicked.
+TEST_F(ViewerTest, AClickOnAControlOutOfViewScrollsItIntoViewFirst) {
+  auto* form = Construct<TForm>(Application);
+  form->Name = u"dlgLong";
+  form->BorderStyle = bsNone;
+  form->SetBounds(0, 0, 300, 200);
+  form->VertScrollBar->Range = 1000;
+  auto add = [&](auto* c, TWinControl* parent, const char16_t* name, int top) {
+    c->Parent = parent;
+    c->Name = name;
+    c->SetBounds(10, top, 120, 20);
+    return c;
+  };
+  auto* far = add(new TCheckBox(form), form, u"chkFar", 900);
+  auto* farther = add(new TCheckBox(form), form, u"chkFarther", 975);
+  auto* panel = add(new TPanel(form), form, u"pnlSmall", 10);
+  panel->Height = 40;
+  auto* beyond = add(new TButton(form), panel, u"btnBeyond", 50);
+  auto* half = add(new TButton(form), panel, u"btnHalf", 30);
+  int beyondClicks = 0, halfClicks = 0;
+  beyond->OnClick = [&](TObject*) { ++beyondClicks; };
+  half->OnClick = [&](TObject*) { ++halfClicks; };
+  form->Show();
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  auto s = lumora::Scenario::fromText("click dlgLong chkFar\ncheck dlgLong chkFarther on\n", "s.scenario", ".");
+  EXPECT_EQ(s.run(o), 0) << out.str();
+  EXPECT_TRUE(far->Checked) << "scrolled into view and ticked";
+  EXPECT_TRUE(farther->Checked);
+  EXPECT_EQ(form->VertScrollBar->Position, 795) << "the last one whole at the bottom";
+  EXPECT_EQ(lumora::Scenario::fromText("click dlgLong pnlSmall/btnHalf\n", "s.scenario", ".").run(o), 0) << out.str();
+  EXPECT_EQ(halfClicks, 1) << "clicked in the part that shows";
+  struct Case {
+    const char* line;
+    const char* message;
+  } bad[] = {
+      {"click dlgLong btnBeyond", "cannot click btnBeyond (TButton): no scrolling brings it into view (it lies at 10,50 "
+                                  "of the client area of pnlSmall (TPanel), 120x40)"},
+      {"dblclick dlgLong btnBeyond", "cannot double-click btnBeyond (TButton): no scrolling brings it into view"},
+      {"choose dlgLong btnBeyond x", "cannot choose in btnBeyond (TButton): no scrolling brings it into view"},
+      {"click dlgLong btnHalf 60,15", "cannot click btnHalf (TButton) at 60,15: that point is out of view (what shows of it "
+                                      "is 0,0 to 110,10)"},
+  };
+  for (const auto& c : bad) expectRefused(c.line, std::string("s.scenario:1: ") + c.message, o);
+  EXPECT_EQ(beyondClicks, 0);
+  EXPECT_EQ(halfClicks, 1);
+  form->Free();
 }
 
 // The regional settings a scenario sets are what the platform answers from that line on; a
