@@ -352,9 +352,9 @@ class Runner {
     vclsim::setModalNoticeListener([this](TCustomForm* form, vclsim::ModalNotice notice, const std::string& detail) {
       const std::string window = "modal window " + ui::describe(form);
       if (notice == vclsim::ModalNotice::Unanswered) {
-        say(window + " was not answered: it is cancelled");
+        tell(window + " was not answered: it is cancelled");
       } else if (notice == vclsim::ModalNotice::LeftOpen) {
-        say(window + " was left open by its lines: it is cancelled");
+        tell(window + " was left open by its lines: it is cancelled");
       } else {
         say("the answer to " + window + " is refused: " + detail);
         if (pendingError_.empty())
@@ -541,6 +541,7 @@ class Runner {
   std::string name_, baseDir_;
   ScenarioOptions opt_;
   int line_ = 0;
+  std::vector<int> running_;  // the lines running, the innermost last
   std::size_t markCalls_ = 0, markShown_ = 0;
 
   struct Block {
@@ -576,6 +577,11 @@ class Runner {
         continue;
       }
       try {
+        running_.push_back(line.number);
+        struct Done {
+          std::vector<int>& lines;
+          ~Done() { lines.pop_back(); }
+        } done{running_};
         run(line);
       } catch (const std::exception& e) {
         std::string msg = name_ + ":" + std::to_string(line.number) + ": " + e.what();
@@ -648,6 +654,12 @@ class Runner {
     if (opt_.out) *opt_.out << s << "\n" << std::flush;
   }
   void say(const std::string& s) { print("  " + s); }
+  // What the run did in place of the scenario: said even when nothing else is (--quiet), with
+  // the line running, where failures go.
+  void tell(const std::string& s) {
+    if (opt_.out) say(s);
+    else std::fprintf(stderr, "%s:%d: %s\n", name_.c_str(), running_.empty() ? line_ : running_.back(), s.c_str());
+  }
 
   // A file to read: relative to the scenario's folder, else to the working folder.
   std::string path(const std::string& p) const {

@@ -24,7 +24,7 @@ const char kUsage[] =
     "  --thousands CHAR  the regional settings' thousands separator (default: comma)\n"
     "                  CHAR: one character, or point, comma, space, nbsp, nnbsp, apostrophe\n"
     "  --trace         print every call across the viewer boundary as it happens\n"
-    "  --quiet         print only failures\n";
+    "  --quiet         print only failures, and the modal windows cancelled for want of an answer\n";
 
 void printShown(const winsim::Shown& s) {
   std::cout << "  [" << s.kind << "] \"" << winsim::utf16ToUtf8(s.caption) << "\": \"" << winsim::utf16ToUtf8(s.text)

@@ -349,6 +349,22 @@ TEST_F(ViewerTest, LinesOnAWindowBehindAModalDialogAreRefusedNamingTheDialog) {
   EXPECT_NE(out.str().find("ok: chkBox (TCheckBox) is enabled\n"), std::string::npos) << "again once the dialog closed";
 }
 
+// A modal window that the scenario does not answer is cancelled, which changes what the run did:
+// that is said with the line that opened it even when the run says nothing else (--quiet).
+TEST_F(ViewerTest, AQuietRunStillSaysThatAModalWindowWasCancelled) {
+  Windows w;
+  lumora::ScenarioOptions quiet;
+  auto s = lumora::Scenario::fromText(
+      "click dlgMain btnOpen\nmodal dlgModal\n  expect enabled dlgModal - yes\nend\nclick dlgMain btnOpen\n", "s.scenario", ".");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.run(quiet), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "s.scenario:1: modal window dlgModal (TForm) \"Modal\" 200x100 modal active was not answered: it is cancelled\n"
+            "s.scenario:5: modal window dlgModal (TForm) \"Modal\" 200x100 modal active was left open by its lines: it is "
+            "cancelled\n");
+}
+
 // A control outside the part of its window in view: the window scrolls it into view before the
 // click, as a user scrolls to it; what no scrolling brings into view (a control beyond the edge of
 // the panel that holds it) is not clicked.
