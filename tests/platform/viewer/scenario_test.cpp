@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "lumora_regional.h"
 #include "lumora_scenario.h"
 #include "platform/viewer/viewer_fixture.h"
 
@@ -417,16 +418,19 @@ TEST_F(ViewerTest, AClickOnAControlOutOfViewScrollsItIntoViewFirst) {
   form->Free();
 }
 
+// The regional settings as they were before the test.
+struct RestoreSeparators {
+  char16_t decimal = FormatSettings.DecimalSeparator, thousands = FormatSettings.ThousandSeparator;
+  ~RestoreSeparators() {
+    FormatSettings.DecimalSeparator = decimal;
+    FormatSettings.ThousandSeparator = thousands;
+  }
+};
+
 // The regional settings a scenario sets are what the platform answers from that line on; a
 // separator that would make numbers unreadable, or two equal ones, are refused.
 TEST_F(ViewerTest, RegionalLinesSetTheSeparatorsThePlatformAnswers) {
-  struct Restore {
-    char16_t decimal = FormatSettings.DecimalSeparator, thousands = FormatSettings.ThousandSeparator;
-    ~Restore() {
-      FormatSettings.DecimalSeparator = decimal;
-      FormatSettings.ThousandSeparator = thousands;
-    }
-  } restore;
+  RestoreSeparators restore;
   const struct {
     const char* line;
     char16_t decimal, thousands;
@@ -471,6 +475,41 @@ TEST_F(ViewerTest, RegionalLinesSetTheSeparatorsThePlatformAnswers) {
     EXPECT_NE(std::string(e.what()).find("the decimal and the thousands separator are both \",\""), std::string::npos) << e.what();
   }
   EXPECT_EQ(FormatSettings.ThousandSeparator, u'.');
+}
+
+// The separators lumora-sim starts with (--decimal, --thousands): a separator given alone that is
+// the other's default swaps them; an empty value is given, and is no separator.
+TEST_F(ViewerTest, TheSeparatorsGivenAtTheStartAreRefusedAsTheRegionalLineRefusesThem) {
+  RestoreSeparators restore;
+  using Given = std::optional<std::string>;
+  const struct {
+    Given decimal, thousands;
+    char16_t wantDecimal, wantThousands;
+    const char* refusal;
+  } cases[] = {
+      {"comma", std::nullopt, u',', u'.', nullptr},
+      {std::nullopt, "point", u',', u'.', nullptr},
+      {"comma", "nbsp", u',', u'\u00A0', nullptr},
+      {"point", std::nullopt, u'.', u',', nullptr},
+      {std::nullopt, "space", u'.', u' ', nullptr},
+      {"", std::nullopt, u'.', u',', "--decimal: \"\" is no separator"},
+      {std::nullopt, "", u'.', u',', "--thousands: \"\" is no separator"},
+      {"comma", "", u'.', u',', "--thousands: \"\" is no separator"},
+      {"space", "space", u'.', u',', "the decimal and the thousands separator are both space"},
+  };
+  for (const auto& c : cases) {
+    FormatSettings.DecimalSeparator = u'.';
+    FormatSettings.ThousandSeparator = u',';
+    const std::string what = c.decimal.value_or("-") + " " + c.thousands.value_or("-");
+    try {
+      lumora::startWithSeparators(c.decimal, c.thousands);
+      EXPECT_FALSE(c.refusal) << what;
+    } catch (const lumora::Error& e) {
+      EXPECT_TRUE(c.refusal && std::string(e.what()).rfind(c.refusal, 0) == 0) << what << ": " << e.what();
+    }
+    EXPECT_EQ(FormatSettings.DecimalSeparator, c.wantDecimal) << what;
+    EXPECT_EQ(FormatSettings.ThousandSeparator, c.wantThousands) << what;
+  }
 }
 
 TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {
