@@ -265,6 +265,12 @@ bool chooseTab(TControl* control, const UnicodeString& item, std::string& error)
       return false;
     }
     vclsim::click(tc, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    if (tc->ActiveTab() != i) {
+      const int now = tc->ActiveTab();
+      error = "the tab \"" + item.toUtf8() + "\" was not taken (" +
+              (now < 0 ? std::string("no tab") : "the tab \"" + tc->TabText(now).toUtf8() + "\"") + " is active)";
+      return false;
+    }
     return true;
   }
   error = "no tab \"" + item.toUtf8() + "\" (tabs: " + (names.empty() ? std::string("none") : names) + ")";

@@ -55,6 +55,8 @@ class TcxCustomTabControl : public TCustomControl {
   // The rectangle of each tab in the row (empty for a hidden one), in client coordinates.
   std::vector<TRect> TabRects();
   UnicodeString TabText(int i) const { return tabText(i); }
+  // The tab marked as the active one, -1 for none.
+  int ActiveTab() const { return activeTab(); }
   static constexpr int kTabHeight = 22;
 
  protected:

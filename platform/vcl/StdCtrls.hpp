@@ -358,8 +358,14 @@ enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtua
 // Down, Home, End, Page Up and Down move the current item; typed characters search the items
 // incrementally: characters that follow each other within a second make one prefix, which the
 // next item beginning with it (without case) matches, the current one first while the prefix
-// grows. A click selects the item under the mouse; the wheel scrolls three lines a notch. Every
-// change of the current item by the user fires OnClick.
+// grows. A click selects the item under the mouse. Every change of the current item by the user
+// fires OnClick.
+// Scrolling, as the platform's list box: the vertical bar shows while the items do not all fit
+// (it narrows the client area), its range is the items (0 to the count less one), its page the
+// items that show whole and its position the top index, which stops where the last page is
+// full. A drag of the thumb (SB_THUMBTRACK, SB_THUMBPOSITION) scrolls to the item at it, a click
+// on the track pages towards it; a press on the bar is no click of the list (no OnMouseDown).
+// The wheel scrolls three lines a notch (fewer on a shorter page), parts of a notch adding up.
 class TCustomListBox : public TWinControl {
  public:
   explicit TCustomListBox(TComponent* AOwner);
@@ -373,7 +379,7 @@ class TCustomListBox : public TWinControl {
   // Items in the window: the stored count of a virtual list, else the items'.
   int GetCount() const;
   int GetItemHeight() const { return itemHeight_; }
-  void SetItemHeight(int v) { if (v > 0) { itemHeight_ = v; Invalidate(); } }
+  void SetItemHeight(int v);
   TListBoxStyle GetStyle() const { return style_; }
   void SetStyle(TListBoxStyle v);
   bool GetSorted() const { return items_->Sorted; }
@@ -398,6 +404,8 @@ class TCustomListBox : public TWinControl {
   UnicodeString itemText(int Index);
   void Clear();
   int NonClientWidth() const override;
+  // Inside the border, less the vertical bar while it shows.
+  TRect GetClientRect() const override;
   void Dispatch(TMessage& Message) override;
 
  protected:
@@ -418,6 +426,15 @@ class TCustomListBox : public TWinControl {
   int visibleCount();
   void selectByUser(int index);
   void ensureVisible(int index);
+  // The last top index: the first from which the items to the end fill the client area.
+  int maxTopIndex();
+  // Shows or hides the bar and sets its range, page and position from the items.
+  void updateScrollBar();
+  // The bar's track beside the client area and the thumb on it, in client coordinates.
+  TRect barTrack() const;
+  TRect barThumb();
+  // A press, move or release on the bar, or during a drag of its thumb: true when it took it.
+  bool barMouse(const TMessage& Message);
   TListBoxStrings* items_;
   TCanvas* canvas_;
   int itemIndex_ = -1, topIndex_ = 0, count_ = 0, itemHeight_ = 16;
@@ -426,6 +443,9 @@ class TCustomListBox : public TWinControl {
   DWORD createdStyle_ = LBS_HASSTRINGS;
   std::u16string prefix_;
   std::uint64_t lastCharAt_ = 0;
+  bool vertBar_ = false;
+  int thumbGrip_ = -1;  // during a drag of the thumb, where it was taken from its top
+  int wheelRest_ = 0;   // the part of the wheel's turn not scrolled yet
 };
 
 class TListBox : public TCustomListBox {

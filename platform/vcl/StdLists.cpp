@@ -275,6 +275,8 @@ void TListBoxStrings::Changed() {
 TCustomListBox::TCustomListBox(TComponent* AOwner)
     : TWinControl(AOwner), items_(new TListBoxStrings([this] {
         if (itemIndex_ >= GetCount()) itemIndex_ = -1;
+        topIndex_ = std::min(topIndex_, maxTopIndex());
+        updateScrollBar();
         Invalidate();
       })),
       canvas_(new TCanvas) {
@@ -292,6 +294,19 @@ TCustomListBox::~TCustomListBox() {
 int TCustomListBox::NonClientWidth() const {
   if (borderStyle_ != bsSingle) return 0;
   return ctl3D_ ? 2 : 1;
+}
+
+TRect TCustomListBox::GetClientRect() const {
+  TRect r = TWinControl::GetClientRect();
+  if (vertBar_) r.Right = std::max(0, r.Right - GetSystemMetrics(SM_CXVSCROLL));
+  return r;
+}
+
+void TCustomListBox::SetItemHeight(int v) {
+  if (v <= 0) return;
+  itemHeight_ = v;
+  updateScrollBar();
+  Invalidate();
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle v) {
@@ -319,6 +334,7 @@ void TCustomListBox::CreateWnd() {
   CreateParams(p);
   createdStyle_ = p.Style;
   TWinControl::CreateWnd();
+  updateScrollBar();
 }
 
 int TCustomListBox::GetCount() const { return isVirtual() ? count_ : items_->Count; }
@@ -328,14 +344,88 @@ void TCustomListBox::SetItemIndex(int v) {
   if (itemIndex_ == v) return;
   itemIndex_ = v;
   if (v >= 0) ensureVisible(v);
+  updateScrollBar();
   Invalidate();
 }
 
 void TCustomListBox::SetTopIndex(int v) {
-  v = std::clamp(v, 0, std::max(0, GetCount() - 1));
+  v = std::clamp(v, 0, maxTopIndex());
   if (topIndex_ == v) return;
   topIndex_ = v;
+  updateScrollBar();
   Invalidate();
+}
+
+int TCustomListBox::maxTopIndex() {
+  const int n = GetCount(), room = GetClientRect().Height();
+  int top = n, used = 0;
+  while (top > 0) {
+    used += itemHeightOf(top - 1);
+    if (used > room) break;
+    --top;
+  }
+  return std::clamp(top, 0, std::max(0, n - 1));
+}
+
+void TCustomListBox::updateScrollBar() {
+  const bool bar = topIndex_ > 0 || maxTopIndex() > 0;
+  if (bar != vertBar_) {
+    vertBar_ = bar;
+    Invalidate();
+  }
+  if (!handle_) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  si.nMax = std::max(0, GetCount() - 1);
+  // A page of all the items hides the bar.
+  si.nPage = static_cast<UINT>(bar ? visibleCount() : std::max(1, GetCount()));
+  si.nPos = topIndex_;
+  SetScrollInfo(handle_, SB_VERT, &si, FALSE);
+}
+
+TRect TCustomListBox::barTrack() const {
+  if (!vertBar_) return TRect();
+  const TRect c = GetClientRect();
+  return TRect(c.Right, 0, c.Right + GetSystemMetrics(SM_CXVSCROLL), c.Bottom);
+}
+
+TRect TCustomListBox::barThumb() {
+  const TRect track = barTrack();
+  if (track.IsEmpty()) return track;
+  const long long n = std::max(1, GetCount()), h = track.Height();
+  const long long size = std::clamp(h * std::min<long long>(visibleCount(), n) / n, std::min(8LL, h), h);
+  const long long top = std::min(h * topIndex_ / n, h - size);
+  return TRect(track.Left + 2, track.Top + static_cast<int>(top), track.Right - 2, track.Top + static_cast<int>(top + size));
+}
+
+bool TCustomListBox::barMouse(const TMessage& m) {
+  const TPoint p(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+  const TRect track = barTrack();
+  if (thumbGrip_ >= 0) {
+    if (m.Msg == WM_MOUSEMOVE && !track.IsEmpty()) {
+      // The item at the thumb's top, to the nearest one.
+      const long long at = std::max(0, p.Y - thumbGrip_ - track.Top), h = track.Height();
+      SetTopIndex(static_cast<int>((at * GetCount() + h / 2) / h));
+    } else if (m.Msg == WM_LBUTTONUP) {
+      thumbGrip_ = -1;
+      SetMouseCapture(false);
+    }
+    return true;
+  }
+  if (!track.Contains(p)) return false;
+  if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) {
+    const TRect thumb = barThumb();
+    if (p.Y < thumb.Top) {
+      Perform(WM_VSCROLL, SB_PAGEUP, 0);
+    } else if (p.Y >= thumb.Bottom) {
+      Perform(WM_VSCROLL, SB_PAGEDOWN, 0);
+    } else {
+      thumbGrip_ = p.Y - thumb.Top;
+      SetMouseCapture(true);
+    }
+  }
+  return m.Msg != WM_MOUSEMOVE;
 }
 
 void TCustomListBox::Clear() {
@@ -343,6 +433,7 @@ void TCustomListBox::Clear() {
     count_ = 0;
     itemIndex_ = -1;
     topIndex_ = 0;
+    updateScrollBar();
     Invalidate();
   } else {
     items_->Clear();
@@ -471,7 +562,13 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 
 bool TCustomListBox::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos) {
   if (TWinControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  SetTopIndex(topIndex_ + (WheelDelta < 0 ? 3 : -3) * std::max(1, std::abs(WheelDelta) / WHEEL_DELTA));
+  // A turn the other way drops what was left of the last one.
+  if (wheelRest_ != 0 && (wheelRest_ < 0) != (WheelDelta < 0)) wheelRest_ = 0;
+  wheelRest_ += WheelDelta;
+  const int lines = std::min(3, visibleCount());
+  const int scroll = wheelRest_ * lines / WHEEL_DELTA;
+  wheelRest_ -= scroll * WHEEL_DELTA / lines;
+  if (scroll) SetTopIndex(topIndex_ - scroll);
   return true;
 }
 
@@ -484,7 +581,8 @@ void TCustomListBox::Dispatch(TMessage& m) {
       }
       count_ = std::max(0, static_cast<int>(m.WParam));
       if (itemIndex_ >= count_) itemIndex_ = -1;
-      topIndex_ = std::min(topIndex_, std::max(0, count_ - 1));
+      topIndex_ = std::min(topIndex_, maxTopIndex());
+      updateScrollBar();
       Invalidate();
       m.Result = 0;
       return;
@@ -494,6 +592,7 @@ void TCustomListBox::Dispatch(TMessage& m) {
       topIndex_ = 0;
       if (isVirtual()) count_ = 0;
       else items_->Clear();
+      updateScrollBar();
       Invalidate();
       return;
     case LB_GETTEXTLEN:
@@ -522,8 +621,7 @@ void TCustomListBox::Dispatch(TMessage& m) {
     case LB_SETTOPINDEX: SetTopIndex(static_cast<int>(m.WParam)); return;
     case LB_GETITEMHEIGHT: m.Result = itemHeightOf(static_cast<int>(m.WParam)); return;
     case LB_SETITEMHEIGHT:
-      if (LOWORD(m.LParam) > 0) itemHeight_ = LOWORD(m.LParam);
-      Invalidate();
+      if (LOWORD(m.LParam) > 0) SetItemHeight(LOWORD(m.LParam));
       return;
     case LB_GETITEMRECT:
       if (m.LParam) *reinterpret_cast<RECT*>(m.LParam) = *ItemRect(static_cast<int>(m.WParam)).rect();
@@ -541,8 +639,22 @@ void TCustomListBox::Dispatch(TMessage& m) {
         case SB_PAGEDOWN: SetTopIndex(topIndex_ + visibleCount()); break;
         case SB_TOP: SetTopIndex(0); break;
         case SB_BOTTOM: SetTopIndex(GetCount() - 1); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: SetTopIndex(ScrollThumbPosition(handle_, SB_VERT, m.WParam)); break;
         default: break;
       }
+      return;
+    case WM_SIZE:
+      topIndex_ = std::min(topIndex_, maxTopIndex());
+      updateScrollBar();
+      TWinControl::Dispatch(m);
+      return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+      if (barMouse(m)) return;
+      TWinControl::Dispatch(m);
       return;
     case CN_DRAWITEM: {
       auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
@@ -602,6 +714,20 @@ void TCustomListBox::PaintWindow(HDC DC) {
       DrawFocusRect(DC, r.rect());
     }
     y += h;
+  }
+  if (vertBar_) {
+    // The bar beside the items, in the colours of its form's own bars, as the grids draw theirs.
+    TCustomForm* form = GetParentForm(this);
+    TColor track, thumb;
+    TControlScrollBar::paintColours(form ? form->VertScrollBar->Color.get() : clNone, track, thumb);
+    TCanvas c;
+    c.Handle = DC;
+    c.Brush->Style = bsSolid;
+    c.Brush->Color = track;
+    c.FillRect(barTrack());
+    c.Brush->Color = thumb;
+    c.FillRect(barThumb());
+    c.Handle = nullptr;
   }
 }
 

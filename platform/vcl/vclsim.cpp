@@ -79,8 +79,9 @@ WPARAM mouseKeys(TShiftState shift, UINT extra) {
   return k;
 }
 
-// Posts a mouse message for a screen point to the window that gets it.
-void postMouse(TControl* origin, const TPoint& screen, UINT msg, WPARAM keys) {
+// Posts a mouse message for a screen point to the window that gets it; false when none takes it
+// (the window under the point, or its form, is hidden or disabled).
+bool postMouse(TControl* origin, const TPoint& screen, UINT msg, WPARAM keys) {
   SetCursorPos(screen.X, screen.Y);
   TWinControl* target = nullptr;
   if (HWND cap = GetCapture()) {
@@ -91,17 +92,18 @@ void postMouse(TControl* origin, const TPoint& screen, UINT msg, WPARAM keys) {
     if (!root) root = origin->GetParent();
     TCustomForm* top = topFormAt(screen);
     if (top && (!form || top != form) && root && !root->BoundsRect.get().Contains(screen)) root = top;
-    if (!root) return;
+    if (!root) return false;
     target = windowAt(root, screen);
     if (!enabledChain(target) || !IsWindowEnabled(GetParentForm(target) ? GetParentForm(target)->Handle.get() : target->Handle.get()))
-      return;
+      return false;
     if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN)
       updateHover(deepestAt(target, screen, false));
   }
-  if (!target) return;
+  if (!target) return false;
   TPoint p = target->ScreenToClient(screen);
   PostMessageW(target->Handle, msg, keys, MAKELPARAM(p.X, p.Y));
   Application->ProcessMessages();
+  return true;
 }
 
 HWND keyTarget() {
@@ -176,38 +178,40 @@ void typeText(const UnicodeString& text) {
   }
 }
 
-void mouseMove(TControl* c, int x, int y, TShiftState shift) {
-  postMouse(c, c->ClientToScreen(TPoint(x, y)), WM_MOUSEMOVE, mouseKeys(shift, 0));
+bool mouseMove(TControl* c, int x, int y, TShiftState shift) {
+  return postMouse(c, c->ClientToScreen(TPoint(x, y)), WM_MOUSEMOVE, mouseKeys(shift, 0));
 }
 
-void mouseDown(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
+bool mouseDown(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
   UINT msg = b == mbLeft ? WM_LBUTTONDOWN : b == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
   UINT key = b == mbLeft ? MK_LBUTTON : b == mbRight ? MK_RBUTTON : MK_MBUTTON;
   winsim::setKeyDown(b == mbLeft ? VK_LBUTTON : b == mbRight ? VK_RBUTTON : VK_MBUTTON, true);
-  postMouse(c, c->ClientToScreen(TPoint(x, y)), msg, mouseKeys(shift, key));
+  return postMouse(c, c->ClientToScreen(TPoint(x, y)), msg, mouseKeys(shift, key));
 }
 
-void mouseUp(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
+bool mouseUp(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
   UINT msg = b == mbLeft ? WM_LBUTTONUP : b == mbRight ? WM_RBUTTONUP : WM_MBUTTONUP;
   winsim::setKeyDown(b == mbLeft ? VK_LBUTTON : b == mbRight ? VK_RBUTTON : VK_MBUTTON, false);
-  postMouse(c, c->ClientToScreen(TPoint(x, y)), msg, mouseKeys(shift, 0));
+  return postMouse(c, c->ClientToScreen(TPoint(x, y)), msg, mouseKeys(shift, 0));
 }
 
-void click(TControl* c) { click(c, c->ClientWidth / 2, c->ClientHeight / 2); }
+bool click(TControl* c) { return click(c, c->ClientWidth / 2, c->ClientHeight / 2); }
 
-void click(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
+bool click(TControl* c, int x, int y, TMouseButton b, TShiftState shift) {
   mouseMove(c, x, y, shift);
-  mouseDown(c, x, y, b, shift);
+  const bool pressed = mouseDown(c, x, y, b, shift);
   mouseUp(c, x, y, b, shift);
+  return pressed;
 }
 
-void dblClick(TControl* c, int x, int y) {
-  click(c, x, y);
+bool dblClick(TControl* c, int x, int y) {
+  const bool pressed = click(c, x, y);
   TPoint s = c->ClientToScreen(TPoint(x, y));
   winsim::setKeyDown(VK_LBUTTON, true);
   postMouse(c, s, WM_LBUTTONDBLCLK, MK_LBUTTON);
   winsim::setKeyDown(VK_LBUTTON, false);
   postMouse(c, s, WM_LBUTTONUP, 0);
+  return pressed;
 }
 
 void wheel(TControl* c, int delta, TShiftState shift) {
@@ -237,9 +241,11 @@ void clickAt(int sx, int sy, TMouseButton b) {
   click(c, p.X, p.Y, b);
 }
 
-void closeBox(TCustomForm* form) {
+bool closeBox(TCustomForm* form) {
+  if (!form->HandleAllocated() || !IsWindowEnabled(form->Handle)) return false;
   PostMessageW(form->Handle, WM_CLOSE, 0, 0);
   Application->ProcessMessages();
+  return true;
 }
 
 void setModalHandler(const std::string& name, ModalHandler handler) {
@@ -372,6 +378,32 @@ bool showGridCell(TCustomGrid* grid, int col, int row, TPoint& point, std::strin
   return true;
 }
 
+TRect showControl(TControl* control, TWinControl** clippedBy) {
+  if (clippedBy) *clippedBy = nullptr;
+  bool scrolled = false;
+  for (TWinControl* p = control->GetParent(); p; p = p->GetParent())
+    if (auto* f = dynamic_cast<TCustomForm*>(p)) {
+      const int x = f->HorzScrollBar->Position, y = f->VertScrollBar->Position;
+      f->ScrollInView(control);
+      scrolled = scrolled || x != f->HorzScrollBar->Position || y != f->VertScrollBar->Position;
+    }
+  if (scrolled) processMessages();
+  // The client area, clipped by the client area of each parent, in the control's client points.
+  const TPoint origin = control->ClientToScreen(TPoint(0, 0));
+  TRect shown(origin.X, origin.Y, origin.X + control->ClientWidth, origin.Y + control->ClientHeight);
+  for (TWinControl* p = control->GetParent(); p; p = p->GetParent()) {
+    const TPoint at = p->ClientToScreen(TPoint(0, 0));
+    shown = TRect(std::max(shown.Left, at.X), std::max(shown.Top, at.Y), std::min(shown.Right, at.X + p->ClientWidth.get()),
+                  std::min(shown.Bottom, at.Y + p->ClientHeight.get()));
+    if (shown.IsEmpty()) {
+      if (clippedBy) *clippedBy = p;
+      return TRect(0, 0, 0, 0);
+    }
+  }
+  shown.Offset(-origin.X, -origin.Y);
+  return shown;
+}
+
 void setItemChooser(std::type_index type, ItemChooser chooser) {
   auto& c = choosers();
   c.erase(std::remove_if(c.begin(), c.end(), [&](const auto& e) { return e.first == type; }), c.end());
@@ -394,7 +426,10 @@ bool chooseItem(TControl* control, const UnicodeString& item, std::string& error
     }
     TPoint at;
     if (!showGridCell(grid, col, row, at, error)) return false;
-    click(grid, at.X, at.Y);
+    if (!click(grid, at.X, at.Y)) {
+      error = "the click on its cell " + item.toUtf8() + " reached no window that takes input";
+      return false;
+    }
     return true;
   }
   if (ItemChooser chooser = findItemChooser(control)) return chooser(control, item, error);

@@ -32,19 +32,21 @@ void typeText(const UnicodeString& text);
 // --- mouse: at a point of a control's client area (default: its centre) ---
 // Moves the mouse there (CM_MOUSEENTER/CM_MOUSELEAVE as it crosses controls), then presses and
 // releases. The messages go to the window under the point (or to the capture holder) and are
-// served at once. A disabled or hidden control gets nothing.
-void mouseMove(TControl* control, int x, int y, TShiftState shift = TShiftState());
-void mouseDown(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
-void mouseUp(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
-void click(TControl* control);
-void click(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
-void dblClick(TControl* control, int x, int y);
+// served at once. A disabled or hidden control gets nothing, nor does a window that a modal
+// window disabled: each answers whether its message was taken, a click or double-click whether
+// its (first) press was.
+bool mouseMove(TControl* control, int x, int y, TShiftState shift = TShiftState());
+bool mouseDown(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+bool mouseUp(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+bool click(TControl* control);
+bool click(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = TShiftState());
+bool dblClick(TControl* control, int x, int y);
 void wheel(TControl* control, int delta, TShiftState shift = TShiftState());
 // At a point of the screen: the deepest visible control there.
 void clickAt(int screenX, int screenY, TMouseButton button = mbLeft);
 TControl* controlAt(const TPoint& screen, bool allowDisabled = false);
-// The close box of a form (WM_CLOSE).
-void closeBox(TCustomForm* form);
+// The close box of a form (WM_CLOSE); false, sending nothing, for a disabled window.
+bool closeBox(TCustomForm* form);
 
 // --- modal dialogs ---
 // Runs inside ShowModal once the form is shown and the messages OnShow posted are served; may
@@ -85,6 +87,12 @@ bool chooseItem(TControl* control, const UnicodeString& item, std::string& error
 // click reaches it. False with a message for a cell that is not there, is hidden or cannot be
 // brought into the client area.
 bool showGridCell(TCustomGrid* grid, int col, int row, TPoint& point, std::string& error);
+
+// Scrolls each scrolling form that holds the control so that it comes into view (the innermost
+// first; all of it when it fits, else its top left), as a user scrolls to it, and answers the part
+// of its client area that shows then, clipped by its parents' client areas, in its client
+// coordinates; empty when none of it shows, with the parent whose client area leaves nothing of it.
+TRect showControl(TControl* control, TWinControl** clippedBy = nullptr);
 
 // --- pictures ---
 // Paints the control (a form with its frame and caption) into a new bitmap and writes it as a

@@ -2,6 +2,7 @@
 // plug-ins (the run-time library's FormatSettings, shared by the whole process): by default the
 // decimal separator '.' and the thousands separator ','.
 #pragma once
+#include <optional>
 #include <string>
 
 namespace lumora {
@@ -16,6 +17,11 @@ std::string separatorText(char16_t c);
 // Sets the separators; 0 keeps one as it is. Throws Error, changing nothing, when the two would
 // be the same character.
 void setNumberSeparators(char16_t decimal, char16_t thousands);
+// The separators a user starts the viewer with (lumora-sim --decimal, --thousands), each one
+// given by its name; one given alone that is the other's present character swaps them, so a
+// decimal comma alone takes the point as its thousands separator. Throws Error for a name that is
+// no separator (an empty one too) or two equal ones, changing nothing.
+void startWithSeparators(const std::optional<std::string>& decimal, const std::optional<std::string>& thousands);
 char16_t decimalSeparator();
 char16_t thousandsSeparator();
 

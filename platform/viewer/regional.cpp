@@ -44,6 +44,23 @@ void setNumberSeparators(char16_t decimal, char16_t thousands) {
   FormatSettings.ThousandSeparator = t;
 }
 
+void startWithSeparators(const std::optional<std::string>& decimal, const std::optional<std::string>& thousands) {
+  char16_t d = 0, t = 0;
+  try {
+    if (decimal) d = separatorByName(*decimal);
+  } catch (const Error& e) {
+    throw Error(std::string("--decimal: ") + e.what());
+  }
+  try {
+    if (thousands) t = separatorByName(*thousands);
+  } catch (const Error& e) {
+    throw Error(std::string("--thousands: ") + e.what());
+  }
+  if (d && !t && d == FormatSettings.ThousandSeparator) t = FormatSettings.DecimalSeparator;
+  if (t && !d && t == FormatSettings.DecimalSeparator) d = FormatSettings.ThousandSeparator;
+  setNumberSeparators(d, t);
+}
+
 char16_t decimalSeparator() { return FormatSettings.DecimalSeparator; }
 char16_t thousandsSeparator() { return FormatSettings.ThousandSeparator; }
 

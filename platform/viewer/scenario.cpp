@@ -352,9 +352,9 @@ class Runner {
     vclsim::setModalNoticeListener([this](TCustomForm* form, vclsim::ModalNotice notice, const std::string& detail) {
       const std::string window = "modal window " + ui::describe(form);
       if (notice == vclsim::ModalNotice::Unanswered) {
-        say(window + " was not answered: it is cancelled");
+        tell(window + " was not answered: it is cancelled");
       } else if (notice == vclsim::ModalNotice::LeftOpen) {
-        say(window + " was left open by its lines: it is cancelled");
+        tell(window + " was left open by its lines: it is cancelled");
       } else {
         say("the answer to " + window + " is refused: " + detail);
         if (pendingError_.empty())
@@ -385,7 +385,7 @@ class Runner {
     } else if (c == "close" && w.size() == 2) {
       TCustomForm* f = ui::findWindow(w[1]);
       say("close " + ui::describe(f));
-      vclsim::closeBox(f);
+      ui::close(f);
     } else if (c == "close") {
       v.closeModel();
       say("closed the model");
@@ -541,6 +541,7 @@ class Runner {
   std::string name_, baseDir_;
   ScenarioOptions opt_;
   int line_ = 0;
+  std::vector<int> running_;  // the lines running, the innermost last
   std::size_t markCalls_ = 0, markShown_ = 0;
 
   struct Block {
@@ -576,6 +577,11 @@ class Runner {
         continue;
       }
       try {
+        running_.push_back(line.number);
+        struct Done {
+          std::vector<int>& lines;
+          ~Done() { lines.pop_back(); }
+        } done{running_};
         run(line);
       } catch (const std::exception& e) {
         std::string msg = name_ + ":" + std::to_string(line.number) + ": " + e.what();
@@ -648,6 +654,12 @@ class Runner {
     if (opt_.out) *opt_.out << s << "\n" << std::flush;
   }
   void say(const std::string& s) { print("  " + s); }
+  // What the run did in place of the scenario: said even when nothing else is (--quiet), with
+  // the line running, where failures go.
+  void tell(const std::string& s) {
+    if (opt_.out) say(s);
+    else std::fprintf(stderr, "%s:%d: %s\n", name_.c_str(), running_.empty() ? line_ : running_.back(), s.c_str());
+  }
 
   // A file to read: relative to the scenario's folder, else to the working folder.
   std::string path(const std::string& p) const {
@@ -956,10 +968,14 @@ class Runner {
       std::string t = ui::cellText(ctl, w[4]);
       check(t.find(w[5]) != std::string::npos,
             "cell " + w[4] + " of " + ui::label(ctl) + " reads \"" + w[5] + "\" (it reads \"" + t + "\")");
-    } else if (what == "checked" || what == "enabled") {
+    } else if (what == "checked") {
       TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
-      bool is = what == "checked" ? ui::checked(ctl) : ui::enabled(ctl);
-      check(is == (w[4] == "yes"), ui::label(ctl) + (w[4] == "yes" ? " is " : " is not ") + what);
+      check(ui::checked(ctl) == (w[4] == "yes"), ui::label(ctl) + (w[4] == "yes" ? " is " : " is not ") + what);
+    } else if (what == "enabled") {
+      TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
+      const std::string why = ui::whyDisabled(ctl);
+      check(why.empty() == (w[4] == "yes"),
+            ui::label(ctl) + (w[4] == "yes" ? " is enabled" : " is not enabled") + (why.empty() ? "" : " (" + why + ")"));
     } else if (what == "modal") {
       const winsim::Shown* last = nullptr;
       for (const auto& sh : winsim::shownLog())

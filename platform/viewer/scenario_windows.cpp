@@ -45,17 +45,47 @@ std::string names(const std::vector<TCustomForm*>& list) {
   return s.empty() ? "none" : s;
 }
 
-bool usable(TControl* c) {
-  for (TControl* p = c; p; p = p->Parent)
-    if (!p->Visible || !p->Enabled) return false;
-  return true;
+// The modal window that runs now: of nested ones the innermost, the one modal form still enabled.
+TCustomForm* runningModal() {
+  for (int i = Screen->CustomFormCount - 1; i >= 0; --i) {
+    TCustomForm* f = Screen->CustomForms[i];
+    if (f->FormState.get().Contains(fsModal) && f->Visible && f->HandleAllocated() && IsWindowEnabled(f->Handle))
+      return f;
+  }
+  return nullptr;
+}
+
+// Why no input reaches the window that holds the control (its form, and the windows the form is
+// docked in): a modal window disabled it, say. Empty when it is enabled.
+std::string windowDisabled(TControl* c) {
+  TControl* root = c;
+  while (root->Parent) root = root->Parent;
+  auto* w = dynamic_cast<TWinControl*>(root);
+  if (!w || !w->HandleAllocated()) return {};
+  for (HWND h = w->Handle; h; h = (GetWindowLongW(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) {
+    if (IsWindowEnabled(h)) continue;
+    std::string s = "window " + label(root) + " is disabled";
+    if (TCustomForm* modal = runningModal(); modal && modal != root)
+      s += " by the modal window " + label(modal) + " \"" + utf8(modal->Caption) + "\"";
+    return s;
+  }
+  return {};
+}
+
+// Why a user cannot act on the control: its window is disabled, or it or a parent is hidden or
+// disabled.
+std::string unusable(TControl* c) {
+  if (std::string why = windowDisabled(c); !why.empty()) return why;
+  for (TControl* p = c; p; p = p->Parent) {
+    if (!p->Visible) return label(p) + " is hidden";
+    if (!p->Enabled) return label(p) + " is disabled";
+  }
+  return {};
 }
 
 void needUsable(TControl* c, const char* what) {
-  for (TControl* p = c; p; p = p->Parent) {
-    if (!p->Visible) throw Error("cannot " + std::string(what) + " " + label(c) + ": " + label(p) + " is hidden");
-    if (!p->Enabled) throw Error("cannot " + std::string(what) + " " + label(c) + ": " + label(p) + " is disabled");
-  }
+  if (std::string why = unusable(c); !why.empty())
+    throw Error("cannot " + std::string(what) + " " + label(c) + ": " + why);
 }
 
 // "A,B" as two numbers; the message names what is so written.
@@ -240,11 +270,50 @@ bool checked(const TControl* c) {
   throw Error(label(c) + " is no check box or radio button");
 }
 
-bool enabled(const TControl* c) { return usable(const_cast<TControl*>(c)); }
+std::string whyDisabled(const TControl* c) { return unusable(const_cast<TControl*>(c)); }
+
+namespace {
+// The press of a click went to no window: the one under the point is disabled or hidden.
+void needTaken(bool taken, TControl* c, const char* what) {
+  if (!taken) throw Error("cannot " + std::string(what) + " " + label(c) + ": the window under the mouse takes no input");
+}
+}  // namespace
+
+namespace {
+// The part of the control in view once its window scrolled to it, as a user scrolls to a control
+// to click it; refused when none of it can be brought into view.
+TRect inView(TControl* c, const char* what) {
+  TWinControl* clip = nullptr;
+  const TRect shown = vclsim::showControl(c, &clip);
+  if (!shown.IsEmpty()) return shown;
+  std::string where;
+  if (clip) {
+    const TPoint at = clip->ScreenToClient(c->ClientToScreen(TPoint(0, 0)));
+    where = " (it lies at " + std::to_string(at.X) + "," + std::to_string(at.Y) + " of the client area of " + label(clip) +
+            ", " + std::to_string(clip->ClientWidth) + "x" + std::to_string(clip->ClientHeight) + ")";
+  }
+  throw Error("cannot " + std::string(what) + " " + label(c) + ": no scrolling brings it into view" + where);
+}
+
+// The control's centre, or the centre of the part in view when its centre lies out of view.
+TPoint pointInView(TControl* c, const char* what) {
+  const TRect shown = inView(c, what);
+  const TPoint centre(c->ClientWidth / 2, c->ClientHeight / 2);
+  return shown.Contains(centre) ? centre : TPoint((shown.Left + shown.Right) / 2, (shown.Top + shown.Bottom) / 2);
+}
+
+void needPointInView(TControl* c, const TRect& shown, int x, int y, const char* what) {
+  if (!shown.Contains(TPoint(x, y)))
+    throw Error("cannot " + std::string(what) + " " + label(c) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                ": that point is out of view (what shows of it is " + std::to_string(shown.Left) + "," +
+                std::to_string(shown.Top) + " to " + std::to_string(shown.Right) + "," + std::to_string(shown.Bottom) + ")");
+}
+}  // namespace
 
 void click(TControl* c) {
   needUsable(c, "click");
-  vclsim::click(c);
+  const TPoint at = pointInView(c, "click");
+  needTaken(vclsim::click(c, at.X, at.Y), c, "click");
 }
 
 void click(TControl* c, const std::string& point) {
@@ -253,12 +322,14 @@ void click(TControl* c, const std::string& point) {
     throw Error("cannot click " + label(c) + " at " + point + ": it is " + std::to_string(c->ClientWidth) + "x" +
                 std::to_string(c->ClientHeight));
   needUsable(c, "click");
-  vclsim::click(c, x, y);
+  needPointInView(c, inView(c, "click"), x, y, "click");
+  needTaken(vclsim::click(c, x, y), c, "click");
 }
 
 void dblClick(TControl* c, const std::string& cell) {
   needUsable(c, "double-click");
-  int x = c->ClientWidth / 2, y = c->ClientHeight / 2;
+  const TPoint centre = pointInView(c, "double-click");
+  int x = centre.X, y = centre.Y;
   if (!cell.empty()) {
     auto* grid = dynamic_cast<TCustomGrid*>(c);
     if (!grid) throw Error("cannot double-click a cell of " + label(c) + ": it is no grid");
@@ -269,8 +340,9 @@ void dblClick(TControl* c, const std::string& cell) {
     if (!vclsim::showGridCell(grid, col, row, at, error)) throw Error(label(c) + ": " + error);
     x = at.X;
     y = at.Y;
+    needPointInView(c, inView(c, "double-click"), x, y, "double-click");
   }
-  vclsim::dblClick(c, x, y);
+  needTaken(vclsim::dblClick(c, x, y), c, "double-click");
   vclsim::processMessages();
 }
 
@@ -290,6 +362,7 @@ void focus(TControl* c) {
 }
 
 void type(TControl* c, const std::string& s) {
+  needUsable(c, "type into");
   focus(c);
   vclsim::typeText(winsim::utf8ToUtf16(s));
 }
@@ -347,6 +420,7 @@ void keys(TCustomForm* window, const std::string& key) {
 }
 
 void check(TControl* c, bool on) {
+  needUsable(c, on ? "tick" : "untick");
   if (auto* cb = dynamic_cast<TCustomCheckBox*>(c)) {
     if (cb->Checked != on) click(c);
     if (cb->Checked != on) throw Error(label(c) + " did not become " + (on ? "checked" : "unchecked"));
@@ -355,6 +429,7 @@ void check(TControl* c, bool on) {
   if (auto* rb = dynamic_cast<TRadioButton*>(c)) {
     if (!on) throw Error("a radio button is unchecked by checking another one, not " + label(c));
     if (!rb->Checked) click(c);
+    if (!rb->Checked) throw Error(label(c) + " did not become checked");
     return;
   }
   throw Error(label(c) + " is no check box or radio button");
@@ -362,8 +437,14 @@ void check(TControl* c, bool on) {
 
 void choose(TControl* c, const std::string& item) {
   needUsable(c, "choose in");
+  inView(c, "choose in");
   std::string error;
   if (!vclsim::chooseItem(c, winsim::utf8ToUtf16(item), error)) throw Error(label(c) + ": " + error);
+}
+
+void close(TCustomForm* window) {
+  needUsable(window, "close");
+  vclsim::closeBox(window);
 }
 
 void png(TCustomForm* window, const std::string& hostPath) {

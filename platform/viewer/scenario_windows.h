@@ -1,7 +1,8 @@
 // What the scenario language does in the plug-ins' windows: the open windows, controls found by
 // name or caption, and the user's clicks, typing, keys, ticks and choices, through the control
 // library's input queue as a user's would go. Errors are lumora::Error with a message that names
-// the window or control.
+// the window or control. A user cannot act on a control that is hidden or disabled, nor on one in
+// a window that a modal window disabled: such actions are refused, naming the modal window.
 #pragma once
 #include <functional>
 #include <string>
@@ -38,6 +39,7 @@ void type(TControl* control, const std::string& utf8);
 void keys(TCustomForm* window, const std::string& key);
 // A key's virtual-key code and modifiers; false for an unknown name.
 bool parseKey(const std::string& key, unsigned& vk, bool& shift, bool& ctrl, bool& alt);
+// Ticks a check box or radio button by clicking it when needed; refused when it did not take it.
 void check(TControl* control, bool on);
 void choose(TControl* control, const std::string& item);
 // A grid cell "COL,ROW" as a screen reader reads it (the name of the grid's accessible cell),
@@ -46,7 +48,11 @@ std::string cellText(TControl* grid, const std::string& cell);
 // The control's text as a user reads it.
 std::string text(const TControl* control);
 bool checked(const TControl* control);
-bool enabled(const TControl* control);
+// Why a user cannot act on the control (it or a parent is hidden or disabled, or a modal window
+// disabled its window); empty when the user can.
+std::string whyDisabled(const TControl* control);
+// The window's close box.
+void close(TCustomForm* window);
 void png(TCustomForm* window, const std::string& hostPath);
 
 }  // namespace lumora::ui

@@ -165,6 +165,36 @@ TEST_F(ComboEdit, TheWheelScrollsTheListNotTheEdit) {
   EXPECT_EQ(edit->listBox()->TopIndex.get(), 0);
 }
 
+// The open list of more items than it shows has the list box's bar: its thumb scrolls the list,
+// and a press on the bar is no pick, so the list stays open and the text as it was.
+TEST_F(ComboEdit, TheOpenListScrollsByItsThumbAndAPressOnTheBarKeepsItOpen) {
+  for (int i = 0; i < 30; ++i) edit->listBox()->Items->Add(UnicodeString(u"item ") + IntToStr(i));
+  edit->ShowButton = true;
+  edit->Text = u"item 3";
+  edit->SetFocus();
+  vclsim::click(edit->Button);
+  ASSERT_TRUE(edit->DroppedDown);
+  MX_list_box* l = edit->listBox();
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(l->Handle, SB_VERT, &si);
+  EXPECT_EQ(si.nMax, 29);
+  const int page = static_cast<int>(si.nPage);
+  EXPECT_EQ(page, edit->DropDownCount.get()) << "the items that show";
+  ASSERT_TRUE(winsim::dragScrollThumb(l->Handle, SB_VERT, 20));
+  EXPECT_EQ(l->TopIndex.get(), 30 - page) << "the last page full";
+  ASSERT_TRUE(winsim::dragScrollThumb(l->Handle, SB_VERT, 1));
+  EXPECT_EQ(l->TopIndex.get(), 1);
+  // The list's client area lies inside the window's one-pixel frame, its bar to the right of it.
+  vclsim::click(edit->dropDownWindow(), 1 + l->ClientWidth + GetSystemMetrics(SM_CXVSCROLL) / 2, l->ClientHeight - 2);
+  EXPECT_EQ(l->TopIndex.get(), 1 + page) << "a page down";
+  EXPECT_TRUE(edit->DroppedDown) << "a press on the bar picks nothing";
+  EXPECT_EQ(edit->Text.get(), UnicodeString(u"item 3"));
+  vclsim::wheel(edit, -WHEEL_DELTA);
+  EXPECT_EQ(l->TopIndex.get(), 2 + page) << "the wheel over the edit: a line";
+}
+
 TEST_F(ComboEdit, AClickPicksTheItemAndTheMouseTracksTheCurrentOne) {
   items({u"red", u"green", u"blue"});
   edit->ShowButton = true;

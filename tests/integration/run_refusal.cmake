@@ -1,5 +1,6 @@
 # Runs a scenario lumora-sim must refuse: exit code 2 and an error output that matches MESSAGE.
 #   -DSIM=... -DEMULATOR=a|b|c -DSCENARIO=... -DPROFILE=... -DMESSAGE=regex [-DPLUGIN=...]
+#   [-DOPTION=--name -DVALUE=text]: an option given first, its value passed as it is (empty too)
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${PROFILE})
 if(PLUGIN)
@@ -7,8 +8,14 @@ if(PLUGIN)
 else()
   set(_plugin --no-plugin)
 endif()
-execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} ${_plugin} run ${SCENARIO}
-  OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+if(OPTION)
+  # Quoted, so that an empty value is passed as an argument of its own.
+  execute_process(COMMAND ${_emulator} ${SIM} "${OPTION}" "${VALUE}" --profile ${PROFILE} ${_plugin} run ${SCENARIO}
+    OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+else()
+  execute_process(COMMAND ${_emulator} ${SIM} --profile ${PROFILE} ${_plugin} run ${SCENARIO}
+    OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+endif()
 if(NOT _rc STREQUAL "2")
   message(FATAL_ERROR "lumora-sim answered ${_rc}, not 2\n${_out}\n${_err}")
 endif()

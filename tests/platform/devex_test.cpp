@@ -251,6 +251,14 @@ TEST_F(DevexTest, TabsAreChosenByTheirTextWithAClick) {
   EXPECT_EQ(error, "the tab \"Hidden\" is hidden");
   EXPECT_FALSE(vclsim::chooseItem(pc, u"Report", error));
   EXPECT_EQ(error, "no tab \"Report\" (tabs: \"Columns\", \"Preview\", \"Hidden\")");
+  // A click that the tab does not take (its window is disabled, as behind a modal dialog) is no choice.
+  EnableWindow(form->Handle, FALSE);
+  EXPECT_FALSE(vclsim::chooseItem(pc, u"Columns", error));
+  EXPECT_EQ(error, "the tab \"Columns\" was not taken (the tab \"Preview\" is active)");
+  EXPECT_EQ(pc->ActivePageIndex, 1);
+  EnableWindow(form->Handle, TRUE);
+  EXPECT_TRUE(vclsim::chooseItem(pc, u"Columns", error)) << error;
+  EXPECT_EQ(pc->ActivePageIndex, 0);
 }
 
 TEST_F(DevexTest, RibbonOwnsItsColourScheme) {

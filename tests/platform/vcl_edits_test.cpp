@@ -354,6 +354,75 @@ TEST_F(VclEdits, ListBoxKeysMoveTheCurrentItemAndTypingSearches) {
   EXPECT_EQ(l->ItemAtPos(TPoint(5, 4 * 16 + 1), false), 7);
 }
 
+// More items than show: the vertical bar shows with the items' range, its page the items that
+// show whole and its position the top index, which stops where the last page is full; the thumb
+// (dragged as a user drags it, or with the mouse) and the wheel scroll the list.
+TEST_F(VclEdits, AListOfMoreItemsThanItShowsScrollsByItsThumbAndTheWheel) {
+  auto* l = make<TListBox>(10, 10, 120, 5 * 16 + 4);
+  for (int i = 0; i < 20; ++i) l->Items->Add(UnicodeString(u"item ") + IntToStr(i));
+  int pressed = 0;
+  l->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++pressed; };
+  show(l);
+  auto bar = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(l->Handle, SB_VERT, &si);
+    return std::vector<int>{si.nMin, si.nMax, static_cast<int>(si.nPage), si.nPos};
+  };
+  EXPECT_EQ(bar(), (std::vector<int>{0, 19, 5, 0})) << "range, page, position";
+  EXPECT_EQ(l->ClientWidth, 120 - 4 - GetSystemMetrics(SM_CXVSCROLL)) << "the bar narrows the client area";
+  EXPECT_EQ(l->ItemRect(0).Width(), l->ClientWidth.get());
+  // The thumb, as a user drags it.
+  struct Drag {
+    int to, top;
+  } drags[] = {{9, 9}, {15, 15}, {19, 15}, {100, 15}, {0, 0}};
+  for (const auto& d : drags) {
+    ASSERT_TRUE(winsim::dragScrollThumb(l->Handle, SB_VERT, d.to));
+    EXPECT_EQ(l->TopIndex.get(), d.top) << "dragged to " << d.to << ": the last page stays full";
+    EXPECT_EQ(bar()[3], d.top);
+  }
+  // The wheel: three lines a notch, parts of a notch adding up, a turn back dropping the rest.
+  struct Turn {
+    int delta, top;
+  } turns[] = {{-WHEEL_DELTA, 3}, {-WHEEL_DELTA / 2, 4}, {-WHEEL_DELTA / 2, 6}, {-WHEEL_DELTA / 3, 7},
+               {WHEEL_DELTA, 4},  {-4 * WHEEL_DELTA, 15}, {WHEEL_DELTA / 3, 14}};
+  for (const auto& t : turns) {
+    vclsim::wheel(l, t.delta);
+    EXPECT_EQ(l->TopIndex.get(), t.top) << "a turn of " << t.delta;
+  }
+  // The bar with the mouse: a press on its track pages towards it, its thumb is dragged; neither
+  // is a press in the list.
+  const int barX = l->ClientWidth + GetSystemMetrics(SM_CXVSCROLL) / 2;
+  l->TopIndex = 0;
+  vclsim::click(l, barX, l->ClientHeight - 2);
+  EXPECT_EQ(l->TopIndex.get(), 5) << "a page down";
+  vclsim::click(l, barX, 1);
+  EXPECT_EQ(l->TopIndex.get(), 0) << "a page up";
+  const int thumbY = 4;  // on the thumb at the top: 80 pixels of track show 5 of 20 items in 20
+  vclsim::mouseMove(l, barX, thumbY);
+  vclsim::mouseDown(l, barX, thumbY);
+  vclsim::mouseMove(l, barX, thumbY + 40);
+  EXPECT_EQ(l->TopIndex.get(), 10) << "half the track down: the item half way";
+  vclsim::mouseUp(l, barX, thumbY + 40);
+  vclsim::mouseMove(l, barX, thumbY + 60);
+  EXPECT_EQ(l->TopIndex.get(), 10) << "released";
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(l->ItemIndex.get(), -1) << "no item chosen";
+  // Drawn beside the items: the track in the button face, the thumb darker.
+  TBitmap picture;
+  vclsim::paintToBitmap(l, &picture);
+  EXPECT_EQ(static_cast<int>(picture.Canvas->Pixels[2 + barX][2 + 2]), ColorToRGB(clBtnFace)) << "the track above the thumb";
+  EXPECT_EQ(static_cast<int>(picture.Canvas->Pixels[2 + barX][2 + 45]), ColorToRGB(clBtnShadow)) << "the thumb";
+  // Items that all fit: no bar, the whole client area.
+  l->Items->Clear();
+  for (const char16_t* t : {u"one", u"two"}) l->Items->Add(t);
+  EXPECT_EQ(l->ClientWidth, 120 - 4);
+  EXPECT_EQ(bar()[2], 2) << "a page of all the items";
+  ASSERT_TRUE(winsim::dragScrollThumb(l->Handle, SB_VERT, 1));
+  EXPECT_EQ(l->TopIndex.get(), 0);
+}
+
 TEST_F(VclEdits, OwnerDrawnListsMeasureAndDrawEachItemThroughTheReflectedMessage) {
   auto* l = make<TListBox>(10, 10, 120, 100);
   l->Style = lbOwnerDrawVariable;

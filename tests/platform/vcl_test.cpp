@@ -365,7 +365,13 @@ TEST_F(Vcl, NestedModalsAndPostedMessagesInsideTheLoop) {
     note(std::string("inner ") + std::to_string(inner->ShowModal()));
     form->ModalResult = mrYes;
   });
-  vclsim::setModalHandler("Inner", [](TCustomForm* form) { vclsim::pressKey(VK_RETURN); (void)form; });
+  vclsim::setModalHandler("Inner", [&](TCustomForm*) {
+    // The outer dialog, disabled behind this one, takes neither a click nor its close box.
+    EXPECT_FALSE(vclsim::click(outer->ok));
+    EXPECT_FALSE(vclsim::closeBox(outer));
+    EXPECT_TRUE(outer->Visible);
+    vclsim::pressKey(VK_RETURN);
+  });
   EXPECT_EQ(outer->ShowModal(), mrYes);
   EXPECT_EQ(g_log, (std::vector<std::string>{"enter left", "enter edit1", "user 7", "paint", "erase", "drawn", "enter left",
                                              "enter edit1", "inner 1"}))

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <winsim.h>
@@ -21,10 +22,11 @@ const char kUsage[] =
     "  --no-plugin     run without a plug-in\n"
     "  --profile DIR   the user profile that holds the special folders\n"
     "  --decimal CHAR  the regional settings' decimal separator (default: point)\n"
-    "  --thousands CHAR  the regional settings' thousands separator (default: comma)\n"
+    "  --thousands CHAR  the regional settings' thousands separator (default: comma; the point\n"
+    "                  when --decimal comma is given alone)\n"
     "                  CHAR: one character, or point, comma, space, nbsp, nnbsp, apostrophe\n"
     "  --trace         print every call across the viewer boundary as it happens\n"
-    "  --quiet         print only failures\n";
+    "  --quiet         print only failures, and the modal windows cancelled for want of an answer\n";
 
 void printShown(const winsim::Shown& s) {
   std::cout << "  [" << s.kind << "] \"" << winsim::utf16ToUtf8(s.caption) << "\": \"" << winsim::utf16ToUtf8(s.text)
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
   std::string plugin = LUMORA_DEFAULT_PLUGIN;
   std::string profile;
   bool trace = false, quiet = false, noPlugin = false;
-  std::string mode, scenario, decimal, thousands;
+  std::string mode, scenario;
+  std::optional<std::string> decimal, thousands;  // an empty value is given too, and refused
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* opt) -> std::string {
@@ -75,9 +78,7 @@ int main(int argc, char** argv) {
   try {
     if (!profile.empty()) winsim::setProfileDir(profile);
     // The user's settings are there before the viewer starts.
-    if (!decimal.empty() || !thousands.empty())
-      lumora::setNumberSeparators(decimal.empty() ? 0 : lumora::separatorByName(decimal),
-                                  thousands.empty() ? 0 : lumora::separatorByName(thousands));
+    if (decimal || thousands) lumora::startWithSeparators(decimal, thousands);
     lumora::Scenario s = lumora::Scenario::fromFile(scenario);
     v.writeOptions();
     if (!quiet) winsim::setShownListener(printShown);

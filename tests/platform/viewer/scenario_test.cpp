@@ -7,12 +7,23 @@
 
 #include <sstream>
 
+#include "lumora_regional.h"
 #include "lumora_scenario.h"
 #include "platform/viewer/viewer_fixture.h"
 
 namespace {
 
 using lumora::viewer;
+
+// Runs a scenario of the one line, which must stop the run with a message that holds `message`.
+void expectRefused(const std::string& line, const std::string& message, const lumora::ScenarioOptions& o) {
+  try {
+    lumora::Scenario::fromText(line + "\n", "s.scenario", ".").run(o);
+    ADD_FAILURE() << "ran: " << line;
+  } catch (const lumora::Error& e) {
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+  }
+}
 
 TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
   struct Case {
@@ -182,14 +193,7 @@ TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
       {"click dlgC pnlArrow 60,4", "cannot click pnlArrow (TPanel) at 60,4: it is 60x30"},
       {"click dlgC pnlArrow 5", "a point is written X,Y, not \"5\""},
   };
-  for (const auto& c : bad) {
-    try {
-      lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".").run(o);
-      ADD_FAILURE() << "ran: " << c.line;
-    } catch (const lumora::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
+  for (const auto& c : bad) expectRefused(c.line, c.message, o);
   EXPECT_EQ(pressed.size(), 1u) << "a refused click presses nothing";
   form->Free();
 }
@@ -235,16 +239,198 @@ TEST_F(ViewerTest, ADockedPanelIsListedPicturedAndItsGridCellsDoubleClicked) {
   host->Free();
 }
 
+// A window of many kinds of controls, and the dialog its button opens modally.
+struct Windows {
+  TForm* main = Construct<TForm>(Application);
+  TForm* modal = Construct<TForm>(Application);
+  TCheckBox* box = add<TCheckBox>(u"chkBox", 10, 10, 100, 17);
+  TRadioButton* first = add<TRadioButton>(u"rdoFirst", 10, 30, 100, 17);
+  TRadioButton* second = add<TRadioButton>(u"rdoSecond", 10, 50, 100, 17);
+  TEdit* edit = add<TEdit>(u"edtText", 10, 70, 100, 21);
+  TListBox* list = add<TListBox>(u"lstItems", 120, 10, 80, 60);
+  TComboBox* combo = add<TComboBox>(u"cmbUnit", 120, 80, 80, 21);
+  TStringGrid* grid = add<TStringGrid>(u"grdCells", 210, 10, 150, 80);
+  TButton* open = add<TButton>(u"btnOpen", 10, 100, 75, 25);
+  int keys = 0, doubleClicks = 0;
+  Windows() {
+    main->Name = u"dlgMain";
+    main->SetBounds(0, 0, 400, 200);
+    main->KeyPreview = true;
+    main->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { keys += key == VK_F5; };
+    modal->Name = u"dlgModal";
+    modal->Caption = u"Modal";
+    modal->SetBounds(50, 50, 200, 100);
+    first->Checked = true;
+    for (const char16_t* t : {u"one", u"two", u"three"}) {
+      list->Items->Add(t);
+      combo->Items->Add(t);
+    }
+    combo->Style = csDropDownList;
+    grid->OnDblClick = [this](TObject*) { ++doubleClicks; };
+    open->OnClick = [this](TObject*) { modal->ShowModal(); };
+    main->Show();
+  }
+  ~Windows() {
+    modal->Free();
+    main->Free();
+  }
+  template <class T>
+  T* add(const char16_t* name, int left, int top, int width, int height) {
+    T* c = new T(main);
+    c->Parent = main;
+    c->Name = name;
+    c->SetBounds(left, top, width, height);
+    return c;
+  }
+};
+
+// A window behind a modal dialog, which the dialog disabled: a user can act on none of its
+// controls, so each acting line on it is refused naming the modal window, and changes nothing;
+// without the dialog the same line does what it says.
+TEST_F(ViewerTest, LinesOnAWindowBehindAModalDialogAreRefusedNamingTheDialog) {
+  struct Case {
+    const char* line;
+    const char* refusal;  // what the message says after "cannot "
+    std::function<bool(Windows&)> done;
+  } cases[] = {
+      {"click dlgMain chkBox", "click chkBox (TCheckBox)", [](Windows& w) { return w.box->Checked.get(); }},
+      {"click dlgMain rdoSecond 5,5", "click rdoSecond (TRadioButton)", [](Windows& w) { return w.second->Checked.get(); }},
+      {"check dlgMain chkBox on", "tick chkBox (TCheckBox)", [](Windows& w) { return w.box->Checked.get(); }},
+      {"check dlgMain rdoSecond on", "tick rdoSecond (TRadioButton)", [](Windows& w) { return w.second->Checked.get(); }},
+      {"dblclick dlgMain grdCells 1,1", "double-click grdCells (TStringGrid)", [](Windows& w) { return w.doubleClicks == 1; }},
+      {"choose dlgMain lstItems two", "choose in lstItems (TListBox)", [](Windows& w) { return w.list->ItemIndex == 1; }},
+      {"choose dlgMain cmbUnit three", "choose in cmbUnit (TComboBox)", [](Windows& w) { return w.combo->ItemIndex == 2; }},
+      {"choose dlgMain grdCells 2,3", "choose in grdCells (TStringGrid)", [](Windows& w) { return w.grid->Row == 3; }},
+      {"type dlgMain edtText abc", "type into edtText (TEdit)", [](Windows& w) { return w.edit->Text.get() == u"abc"; }},
+      {"focus dlgMain edtText", "focus edtText (TEdit)", [](Windows& w) { return w.edit->Focused(); }},
+      {"key dlgMain F5", "press keys in dlgMain (TForm)", [](Windows& w) { return w.keys == 1; }},
+      {"close dlgMain", "close dlgMain (TForm)", [](Windows& w) { return !w.main->Visible; }},
+  };
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  for (const auto& c : cases) {
+    {
+      Windows w;
+      auto behind = lumora::Scenario::fromText("modal dlgModal\n  " + std::string(c.line) + "\nend\nclick dlgMain btnOpen\n",
+                                               "s.scenario", ".");
+      try {
+        behind.run(o);
+        ADD_FAILURE() << "ran behind the dialog: " << c.line;
+      } catch (const lumora::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "s.scenario:2: cannot " + std::string(c.refusal) +
+                                             ": window dlgMain (TForm) is disabled by the modal window dlgModal (TForm) \"Modal\"")
+            << c.line;
+      }
+      EXPECT_FALSE(c.done(w)) << c.line << ": done behind the dialog";
+      EXPECT_FALSE(w.modal->Visible) << c.line << ": the dialog is cancelled";
+    }
+    Windows w;
+    EXPECT_EQ(lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".").run(o), 0) << c.line;
+    EXPECT_TRUE(c.done(w)) << c.line << ": not done without the dialog\n" << out.str();
+  }
+  // What the user sees: the controls behind the dialog are not enabled, those on it are.
+  Windows w;
+  auto* ok = new TButton(w.modal);
+  ok->Parent = w.modal;
+  ok->Name = u"btnOk";
+  ok->ModalResult = mrOk;
+  out.str("");
+  auto looks = lumora::Scenario::fromText(
+      "modal dlgModal\n  expect enabled dlgMain chkBox no\n  expect enabled dlgMain chkBox yes\n  expect enabled dlgModal btnOk yes\n"
+      "  click dlgModal btnOk\nend\nclick dlgMain btnOpen\nexpect enabled dlgMain chkBox yes\n",
+      "s.scenario", ".");
+  EXPECT_EQ(looks.run(o), 1) << out.str();
+  EXPECT_NE(out.str().find("ok: chkBox (TCheckBox) is not enabled (window dlgMain (TForm) is disabled by the modal window "
+                           "dlgModal (TForm) \"Modal\")"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("s.scenario:3: expectation failed: chkBox (TCheckBox) is enabled (window dlgMain"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("ok: chkBox (TCheckBox) is enabled\n"), std::string::npos) << "again once the dialog closed";
+}
+
+// A modal window that the scenario does not answer is cancelled, which changes what the run did:
+// that is said with the line that opened it even when the run says nothing else (--quiet).
+TEST_F(ViewerTest, AQuietRunStillSaysThatAModalWindowWasCancelled) {
+  Windows w;
+  lumora::ScenarioOptions quiet;
+  auto s = lumora::Scenario::fromText(
+      "click dlgMain btnOpen\nmodal dlgModal\n  expect enabled dlgModal - yes\nend\nclick dlgMain btnOpen\n", "s.scenario", ".");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.run(quiet), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "s.scenario:1: modal window dlgModal (TForm) \"Modal\" 200x100 modal active was not answered: it is cancelled\n"
+            "s.scenario:5: modal window dlgModal (TForm) \"Modal\" 200x100 modal active was left open by its lines: it is "
+            "cancelled\n");
+}
+
+// A control outside the part of its window in view: the window scrolls it into view before the
+// click, as a user scrolls to it; what no scrolling brings into view (a control beyond the edge of
+// the panel that holds it) is not clicked.
+TEST_F(ViewerTest, AClickOnAControlOutOfViewScrollsItIntoViewFirst) {
+  auto* form = Construct<TForm>(Application);
+  form->Name = u"dlgLong";
+  form->BorderStyle = bsNone;
+  form->SetBounds(0, 0, 300, 200);
+  form->VertScrollBar->Range = 1000;
+  auto add = [&](auto* c, TWinControl* parent, const char16_t* name, int top) {
+    c->Parent = parent;
+    c->Name = name;
+    c->SetBounds(10, top, 120, 20);
+    return c;
+  };
+  auto* far = add(new TCheckBox(form), form, u"chkFar", 900);
+  auto* farther = add(new TCheckBox(form), form, u"chkFarther", 975);
+  auto* panel = add(new TPanel(form), form, u"pnlSmall", 10);
+  panel->Height = 40;
+  auto* beyond = add(new TButton(form), panel, u"btnBeyond", 50);
+  auto* half = add(new TButton(form), panel, u"btnHalf", 30);
+  int beyondClicks = 0, halfClicks = 0;
+  beyond->OnClick = [&](TObject*) { ++beyondClicks; };
+  half->OnClick = [&](TObject*) { ++halfClicks; };
+  form->Show();
+  std::ostringstream out;
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  auto s = lumora::Scenario::fromText("click dlgLong chkFar\ncheck dlgLong chkFarther on\n", "s.scenario", ".");
+  EXPECT_EQ(s.run(o), 0) << out.str();
+  EXPECT_TRUE(far->Checked) << "scrolled into view and ticked";
+  EXPECT_TRUE(farther->Checked);
+  EXPECT_EQ(form->VertScrollBar->Position, 795) << "the last one whole at the bottom";
+  EXPECT_EQ(lumora::Scenario::fromText("click dlgLong pnlSmall/btnHalf\n", "s.scenario", ".").run(o), 0) << out.str();
+  EXPECT_EQ(halfClicks, 1) << "clicked in the part that shows";
+  struct Case {
+    const char* line;
+    const char* message;
+  } bad[] = {
+      {"click dlgLong btnBeyond", "cannot click btnBeyond (TButton): no scrolling brings it into view (it lies at 10,50 "
+                                  "of the client area of pnlSmall (TPanel), 120x40)"},
+      {"dblclick dlgLong btnBeyond", "cannot double-click btnBeyond (TButton): no scrolling brings it into view"},
+      {"choose dlgLong btnBeyond x", "cannot choose in btnBeyond (TButton): no scrolling brings it into view"},
+      {"click dlgLong btnHalf 60,15", "cannot click btnHalf (TButton) at 60,15: that point is out of view (what shows of it "
+                                      "is 0,0 to 110,10)"},
+  };
+  for (const auto& c : bad) expectRefused(c.line, std::string("s.scenario:1: ") + c.message, o);
+  EXPECT_EQ(beyondClicks, 0);
+  EXPECT_EQ(halfClicks, 1);
+  form->Free();
+}
+
+// The regional settings as they were before the test.
+struct RestoreSeparators {
+  char16_t decimal = FormatSettings.DecimalSeparator, thousands = FormatSettings.ThousandSeparator;
+  ~RestoreSeparators() {
+    FormatSettings.DecimalSeparator = decimal;
+    FormatSettings.ThousandSeparator = thousands;
+  }
+};
+
 // The regional settings a scenario sets are what the platform answers from that line on; a
 // separator that would make numbers unreadable, or two equal ones, are refused.
 TEST_F(ViewerTest, RegionalLinesSetTheSeparatorsThePlatformAnswers) {
-  struct Restore {
-    char16_t decimal = FormatSettings.DecimalSeparator, thousands = FormatSettings.ThousandSeparator;
-    ~Restore() {
-      FormatSettings.DecimalSeparator = decimal;
-      FormatSettings.ThousandSeparator = thousands;
-    }
-  } restore;
+  RestoreSeparators restore;
   const struct {
     const char* line;
     char16_t decimal, thousands;
@@ -289,6 +475,41 @@ TEST_F(ViewerTest, RegionalLinesSetTheSeparatorsThePlatformAnswers) {
     EXPECT_NE(std::string(e.what()).find("the decimal and the thousands separator are both \",\""), std::string::npos) << e.what();
   }
   EXPECT_EQ(FormatSettings.ThousandSeparator, u'.');
+}
+
+// The separators lumora-sim starts with (--decimal, --thousands): a separator given alone that is
+// the other's default swaps them; an empty value is given, and is no separator.
+TEST_F(ViewerTest, TheSeparatorsGivenAtTheStartAreRefusedAsTheRegionalLineRefusesThem) {
+  RestoreSeparators restore;
+  using Given = std::optional<std::string>;
+  const struct {
+    Given decimal, thousands;
+    char16_t wantDecimal, wantThousands;
+    const char* refusal;
+  } cases[] = {
+      {"comma", std::nullopt, u',', u'.', nullptr},
+      {std::nullopt, "point", u',', u'.', nullptr},
+      {"comma", "nbsp", u',', u'\u00A0', nullptr},
+      {"point", std::nullopt, u'.', u',', nullptr},
+      {std::nullopt, "space", u'.', u' ', nullptr},
+      {"", std::nullopt, u'.', u',', "--decimal: \"\" is no separator"},
+      {std::nullopt, "", u'.', u',', "--thousands: \"\" is no separator"},
+      {"comma", "", u'.', u',', "--thousands: \"\" is no separator"},
+      {"space", "space", u'.', u',', "the decimal and the thousands separator are both space"},
+  };
+  for (const auto& c : cases) {
+    FormatSettings.DecimalSeparator = u'.';
+    FormatSettings.ThousandSeparator = u',';
+    const std::string what = c.decimal.value_or("-") + " " + c.thousands.value_or("-");
+    try {
+      lumora::startWithSeparators(c.decimal, c.thousands);
+      EXPECT_FALSE(c.refusal) << what;
+    } catch (const lumora::Error& e) {
+      EXPECT_TRUE(c.refusal && std::string(e.what()).rfind(c.refusal, 0) == 0) << what << ": " << e.what();
+    }
+    EXPECT_EQ(FormatSettings.DecimalSeparator, c.wantDecimal) << what;
+    EXPECT_EQ(FormatSettings.ThousandSeparator, c.wantThousands) << what;
+  }
 }
 
 TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {
