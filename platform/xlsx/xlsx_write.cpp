@@ -635,13 +635,14 @@ void refuseReadOnlyTarget(const UnicodeString& fileName) {
     throw PackageFailure{u"Access is denied", true};
 }
 
-// A file name beside the target that no other write uses.
+}  // namespace
+
 std::string tempNameBeside(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return folder + "~xw" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
 }
-
-}  // namespace
 
 
 namespace {

@@ -12,6 +12,7 @@
 #include "common/controls/message_dialog.h"
 #include "grid_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/long_names.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
@@ -423,6 +424,41 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
   g->ExportToCsv(dir.win("old.csv"));
   EXPECT_EQ(dir.get("old.csv").substr(0, 7), "\"Name\";");
   EXPECT_EQ(dir.get("old.csv").find("old contents"), std::string::npos);
+}
+
+// Every name the file system takes, for the workbook and the CSV: their temporary files have
+// short names of their own in the target's folder; new files and files written over old ones.
+TEST_F(GridExport, NamesAsLongAsTheFileSystemTakesAreWritten) {
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  for (const auto& n : testing_support::longNames()) {
+    SCOPED_TRACE(testing_support::describe(n));
+    for (bool over : {false, true}) {
+      SCOPED_TRACE(over ? "over an old file" : "a new file");
+      const std::string xlsx = testing_support::longName(n, ".xlsx"), csv = testing_support::longName(n, ".csv");
+      if (over) {
+        dir.put(xlsx, "the old workbook");
+        dir.put(csv, "the old CSV");
+      }
+      EXPECT_TRUE(g->ExportToXls(dir.win(xlsx)));
+      const json book = readBack(dir.host(xlsx));
+      ASSERT_TRUE(book.is_object());
+      EXPECT_EQ(book["sheets"][0]["cells"]["B3"]["value"], "Łódź, Żółw");
+      EXPECT_NO_THROW(g->ExportToCsv(dir.win(csv)));
+      EXPECT_EQ(readCsv(dir.get(csv)).size(), 5u);
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      std::vector<std::string> written{csv, xlsx};
+      std::sort(written.begin(), written.end());
+      EXPECT_TRUE(names == written) << names.size() << " files: nothing beside them";
+      std::filesystem::remove(dir.host(xlsx));
+      std::filesystem::remove(dir.host(csv));
+    }
+  }
+  EXPECT_EQ(messages, std::vector<std::string>());
 }
 
 // What python's zip reader says of a workbook: the uncompressed size of its first sheet part and

@@ -13,6 +13,7 @@
 #include <winsim.h>
 
 #include "support/file_size_limit.h"
+#include "support/long_names.h"
 #include "support/read_workbook.h"
 #include "support/small_disk.h"
 #include "support/xlsx_package.h"
@@ -317,7 +318,40 @@ TEST_F(XlsxWrite, ACharsetRewriteOfAnUnreadableEntryFailsAndKeepsThePackage) {
   EXPECT_FALSE(xlsx::addFontCharsets(file, {font}, error));
   EXPECT_EQ(error, "the fonts' character sets cannot be written");
   EXPECT_EQ(testing_support::readFileBytes(file), bytes);
-  EXPECT_FALSE(std::filesystem::exists(file + ".fonts"));
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1) << "nothing beside it";
+}
+
+// Every name the file system takes: the temporary files have short names of their own in the
+// target's folder, also the one that adds the fonts' character sets; a new file and one written
+// over an old workbook, nothing left beside them.
+TEST_F(XlsxWrite, NamesAsLongAsTheFileSystemTakesAreWritten) {
+  TXLSCellStyle st;
+  st.fontName = "Tahoma";
+  st.fontCharset = 238;
+  sheet()->SetAsString(0, 0, u"Łódź");
+  sheet()->SetCellStyle(0, 0, st);
+  for (const auto& n : testing_support::longNames()) {
+    SCOPED_TRACE(testing_support::describe(n));
+    const std::string name = testing_support::longName(n, ".xlsx");
+    ASSERT_EQ(name.size(), n.bytes);
+    const std::string target = dir.file(name);
+    for (bool over : {false, true}) {
+      if (over) testing_support::writeFileBytes(target, {'o', 'l', 'd'});
+      else std::filesystem::remove(target);
+      xls.Filename = windowsPath(target);
+      ASSERT_NO_THROW(xls.Write()) << (over ? "over an old workbook" : "a new file");
+      const auto book = testing_support::readWorkbook(target);
+      ASSERT_TRUE(book.is_object());
+      EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["value"], "Łódź");
+      EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["charset"], 238);
+      int files = 0;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+      EXPECT_EQ(files, 1) << "nothing beside it";
+    }
+    std::filesystem::remove(target);
+  }
 }
 
 TEST_F(XlsxWrite, FormatsAreSharedAndBlackIsBlack) {
