@@ -264,6 +264,14 @@ bool MX_column_grid::ExportToXls(const String& fileName) {
     else writeSheet(*workbook.Sheets[0], cut);
     workbook.Filename = fileName;
     workbook.Write();
+  } catch (const EWriteError& e) {
+    // A disk without room for the workbook: the message says which disk and what it needs.
+    std::u16string text = localize("grid.disk_full", u"Plik nie mieści się na dysku. %s");
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos) text.replace(at, 2, e.Message().str());
+    else text += u" " + e.Message().str();
+    showMessageDialog(String(text), localizedText(loc::warning_error), 0x2010, String(), String(), nullptr);
+    return false;
   } catch (const Exception&) {
     showMessageDialog(localizedText(loc::grid_cant_write_file), localizedText(loc::warning_error), 0x2010, String(),
                       String(), nullptr);

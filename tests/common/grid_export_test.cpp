@@ -479,10 +479,13 @@ std::string sheetPartAndRows(const std::string& hostPath) {
   return out;
 }
 
-// Exported over a good workbook on a disk with room for the workbook but not for the writer's
-// sheet data twice (a tmpfs mounted for the test, scaled down from a 30,000-row grid on 13 and
-// 18 MB disks), and over a workbook marked read-only (also by root): the message comes and the
-// old file stays byte for byte, its mark too; nothing is left beside it.
+// Exported over a good workbook on small disks (a tmpfs mounted for the test) and over a workbook
+// marked read-only (also by root). The writer's scratch data, about twice the sheet part, goes to
+// the temporary folder: a disk with room for the old and the new workbook takes the export, read
+// back with every row. Where the temporary folder is on the same small disk, or the disk cannot
+// hold the new workbook beside the old, the message says the disk is full, names it and what the
+// export needs; a read-only workbook gives the message that the file cannot be written. Either
+// way the old file stays byte for byte, its mark too, and nothing is left beside it.
 TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   INIT_GRID many{4, 2501, -1, 1, 1, "many", -1, false};
   g->OnCellData = [](TObject*, GridCellData& c) {
@@ -503,6 +506,7 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   const std::size_t sheetXml = std::stoul(measured);
   ASSERT_GT(sheetXml, 300000u);
   const std::string old = dir.get("good.xlsx");
+  ASSERT_LT(old.size() * 5, sheetXml);
   std::vector<std::string> messages;
   vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
     messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
@@ -512,38 +516,85 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   const struct {
     const char* what;
     std::size_t disk;  // 0: the test's own folder
-    bool marked;
+    bool temporaryOnDisk, marked, fits;
   } cases[] = {
-      {"a workbook marked read-only", 0, true},  // first: it runs where no disk can be mounted too
-      {"a disk of one and a half sheet parts", sheetXml * 3 / 2, false},
-      {"a disk of 1.9 sheet parts", sheetXml * 19 / 10, false},
+      {"a workbook marked read-only", 0, false, true, false},  // first: it runs where no disk can be mounted too
+      {"a disk of one and a half sheet parts", sheetXml * 3 / 2, false, false, true},
+      {"the temporary folder on a disk of 1.9 sheet parts", sheetXml * 19 / 10, true, false, false},
+      {"a disk too small for the new workbook beside the old", old.size() * 3 / 2, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     messages.clear();
     std::unique_ptr<testing_support::SmallDisk> disk;
+    std::unique_ptr<testing_support::TemporaryFolder> temporary;
     if (c.disk) {
       disk = std::make_unique<testing_support::SmallDisk>(dir.path() / "disk", c.disk);
       if (!disk->mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk->error();
     }
     const fs::path folder = disk ? disk->path() : dir.path() / "marked";
     fs::create_directories(folder);
+    if (c.temporaryOnDisk) temporary = std::make_unique<testing_support::TemporaryFolder>(folder.string());
     const std::string target = (folder / "parts.xlsx").string();
     std::ofstream(target, std::ios::binary) << old;
     if (c.marked) fs::permissions(target, readOnly);
-    EXPECT_FALSE(g->ExportToXls(winsim::toWindowsPath(target)));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], UnicodeString(localizedText(loc::grid_cant_write_file)).toUtf8());
+    EXPECT_EQ(g->ExportToXls(winsim::toWindowsPath(target)), c.fits);
     std::ifstream in(target, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old) << "the old workbook byte for byte";
-    if (c.marked) {
-      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly) << "its mark too";
+    const std::string now(std::istreambuf_iterator<char>(in), {});
+    if (c.fits) {
+      EXPECT_EQ(messages, std::vector<std::string>());
+      EXPECT_EQ(sheetPartAndRows(target), measured) << "every row";
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      if (c.marked) {
+        EXPECT_EQ(messages[0], UnicodeString(localizedText(loc::grid_cant_write_file)).toUtf8());
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly) << "its mark too";
+      } else {
+        EXPECT_NE(messages[0].find("not enough space on the disk"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(winsim::utf16ToUtf8(winsim::toWindowsPath(folder.string()).c_str())), std::string::npos)
+            << "names the disk: " << messages[0];
+        EXPECT_NE(messages[0].find(" needs "), std::string::npos) << messages[0];
+      }
+      EXPECT_TRUE(now == old) << "the old workbook byte for byte";
     }
     std::vector<std::string> beside;
     for (const auto& e : fs::directory_iterator(folder))
       if (e.path().filename() != "parts.xlsx") beside.push_back(e.path().filename().string());
     EXPECT_EQ(beside, std::vector<std::string>());
   }
+}
+
+// The CSV export's errors give the system's reason: a CSV marked read-only is refused as access
+// denied, a disk that takes only part of it says the disk is full; the old file stays as it was.
+TEST_F(GridExport, TheCsvSaysWhyItCannotBeWritten) {
+  INIT_GRID many{4, 2501, -1, 1, 1, "many", -1, false};
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row > 0 && c.colId > 0) c.text = u"N0" + IntToStr(4000 + c.row) + u" outer wall, reinforced concrete";
+  };
+  g->init_grid(&many, kColumns);
+  vclsim::processMessages();
+  namespace fs = std::filesystem;
+  dir.put("ro.csv", "the old CSV");
+  fs::permissions(dir.host("ro.csv"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  try {
+    g->ExportToCsv(dir.win("ro.csv"));
+    ADD_FAILURE() << "a read-only CSV was replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message().str(), u"Cannot create file \"" + dir.win("ro.csv") + u"\". Access is denied");
+  }
+  EXPECT_EQ(dir.get("ro.csv"), "the old CSV");
+  testing_support::SmallDisk disk(dir.path() / "disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  std::ofstream(disk.host("full.csv"), std::ios::binary) << "the old CSV";
+  try {
+    g->ExportToCsv(UnicodeString(disk.win("full.csv")));
+    ADD_FAILURE() << "a CSV larger than the disk was written";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message().str(), u"Cannot write file \"" + disk.win("full.csv") + u"\". There is not enough space on the disk");
+  }
+  std::ifstream in(disk.host("full.csv"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old CSV");
+  EXPECT_EQ(disk.othersThan("full.csv"), std::vector<std::string>());
 }
 
 TEST_F(GridExport, TheSaveDialogChoosesTheFormatAndTheFileOpensOnlyAfterAWrite) {
