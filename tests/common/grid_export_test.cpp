@@ -564,6 +564,42 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   }
 }
 
+// A grid of 200,000 rows exported over an old workbook of its size on a disk of 12 MB: the sheet
+// data (some 30 MB) goes to the temporary folder, the disk holds the old and the new workbook,
+// and the new one reads back with every row.
+using GridExportLarge = GridExport;
+TEST_F(GridExportLarge, TwoHundredThousandRowsFitATwelveMegabyteDisk) {
+  constexpr int kRows = 200000;
+  INIT_GRID many{4, kRows + 1, -1, 1, 1, "many", -1, false};
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row == 0) return;
+    if (c.colId == 0) c.text = IntToStr(c.row);
+    if (c.colId == 1) c.text = u"N0" + IntToStr(c.row) + u" outer wall";
+    if (c.colId == 2) {
+      c.text = IntToStr(c.row % 977) + u",5";
+      c.addTextFormat(DT_RIGHT);
+    }
+    if (c.colId == 3) c.text = u"Ściana – żelbet";
+  };
+  g->init_grid(&many, kColumns);
+  vclsim::processMessages();
+  testing_support::SmallDisk disk(dir.path() / "disk", 12u << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  const std::string old(5u << 20, 'o');
+  std::ofstream(disk.host("parts.xlsx"), std::ios::binary) << old;
+  ASSERT_TRUE(g->ExportToXls(disk.win("parts.xlsx")));
+  EXPECT_GT(std::filesystem::file_size(disk.host("parts.xlsx")), old.size() * 8 / 10) << "the old one is as large";
+  EXPECT_EQ(messages, std::vector<std::string>());
+  const std::string measured = sheetPartAndRows(disk.host("parts.xlsx"));
+  EXPECT_EQ(measured.substr(measured.find(' ') + 1), std::to_string(kRows + 1)) << measured;
+  EXPECT_GT(std::stoul(measured), 24u << 20) << "the sheet data is twice the disk";
+  EXPECT_EQ(disk.othersThan("parts.xlsx"), std::vector<std::string>());
+}
+
 // The CSV export's errors give the system's reason: a CSV marked read-only is refused as access
 // denied, a disk that takes only part of it says the disk is full; the old file stays as it was.
 TEST_F(GridExport, TheCsvSaysWhyItCannotBeWritten) {
