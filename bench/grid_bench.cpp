@@ -8,13 +8,18 @@
 #include <vclsim.h>
 #include <winsim.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/controls/tree_grid.h"
+#include "heap_counter.h"
 
 namespace {
 
@@ -195,5 +200,30 @@ void BM_ReferenceChainWalk(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReferenceChainWalk)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// A grid of n rows written as a workbook as the user exports it: its time and the peak of the
+// whole process's heap above what was in use before (the component's cells and libxlsxwriter's
+// own work count), and the size of the file.
+void BM_ExportToXls(benchmark::State& state) {
+  Fixture f;
+  f.build(static_cast<int>(state.range(0)), true);
+  f.grid->setRoot(f.tree.first);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("grid-bench-" + std::to_string(::getpid()) + ".xlsx");
+  const UnicodeString name(winsim::toWindowsPath(file.string()));
+  double heap = 0;
+  for (auto _ : state) {
+    bench::HeapWindow window;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!f.grid->ExportToXls(name)) state.SkipWithError("the export failed");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    heap += static_cast<double>(window.peakBytes());
+  }
+  state.counters["rows"] = f.grid->GetRowCount();
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+  if (bench::heapCounted()) state.counters["heap_MB"] = heap / static_cast<double>(state.iterations()) / 1e6;
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_ExportToXls)->Arg(200000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

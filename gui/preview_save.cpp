@@ -136,10 +136,15 @@ void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent*
       progress.hide();
       if (askYesNo(plugin, "message.CantWriteFile", dialog.FileName.c_str())) continue;
       return;
-    } catch (const EWriteError&) {
-      // The disk took only part of the file: the old one is as it was, another place may hold it.
+    } catch (const EWriteError& e) {
+      // The disk has no room for the file: the old one is as it was, another place may hold it.
+      // The question names the disk and what the save needs where the language has the text.
       progress.hide();
-      if (askYesNo(plugin, "message.DiskFull", dialog.FileName.c_str())) continue;
+      const String needs = translate(plugin, "message.DiskFullNeeds");
+      const bool told = !needs.IsEmpty() && needs != String(u"message.DiskFullNeeds");
+      if (told ? askYesNo(plugin, "message.DiskFullNeeds", e.Message().c_str())
+               : askYesNo(plugin, "message.DiskFull", dialog.FileName.c_str()))
+        continue;
       return;
     } catch (const Exception& e) {
       // Any other failure is told, not swallowed; the component has left no file behind.

@@ -78,6 +78,14 @@ void addSpan(std::vector<Span>& spans, Span s) {
   }
   spans.push_back(s);
 }
+String systemText(DWORD error) {
+  WCHAR text[512] = {};
+  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512, nullptr) == 0)
+    return u"System error " + IntToStr(static_cast<int>(error));
+  std::u16string s(text);
+  while (!s.empty() && (s.back() == u'\r' || s.back() == u'\n' || s.back() == u'.')) s.pop_back();
+  return String(s);
+}
 }  // namespace gridexport
 
 String MX_column_grid::getGridTitle() const {
@@ -150,22 +158,43 @@ void MX_column_grid::ExportToCsv(const String& fileName) {
     bytes += AnsiString(lines.Strings[i].get()).str();
     bytes += "\r\n";
   }
-  String temp = fileName + u".~tmp";
-  try {
-    TFileStream out(temp, fmCreate);
-    if (!bytes.empty()) out.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
-  } catch (const EFCreateError& e) {
-    std::u16string m = e.Message().str();
-    std::size_t at = m.find(temp.str());
-    if (at != std::u16string::npos) m.replace(at, temp.Length(), fileName.str());
-    throw EFCreateError(String(m));
-  } catch (...) {
-    DeleteFileW(temp.c_str());
-    throw;
+  // A short name of its own in the target's folder: the target's name may be as long as a
+  // name can be.
+  const std::u16string& target = fileName.str();
+  const std::size_t slash = target.find_last_of(u"\\/");
+  const std::u16string folder = slash == std::u16string::npos ? std::u16string(u".") : target.substr(0, slash + 1);
+  auto refused = [&fileName](DWORD error) {
+    return EFCreateError(u"Cannot create file \"" + fileName + u"\". " + gridexport::systemText(error));
+  };
+  WCHAR tempName[MAX_PATH + 1] = {};
+  if (GetTempFileNameW(folder.c_str(), u"csv", 0, tempName) == 0) {
+    const DWORD error = GetLastError();
+    throw refused(error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
   }
-  if (!MoveFileExW(temp.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(temp.c_str());
-    throw EFCreateError(u"Cannot create file \"" + fileName + u"\"");
+  HANDLE out = CreateFileW(tempName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    DeleteFileW(tempName);
+    throw refused(error);
+  }
+  // Every write and the flush are checked: a disk that takes only part of the file says so.
+  DWORD error = ERROR_SUCCESS;
+  for (std::size_t at = 0; at < bytes.size() && error == ERROR_SUCCESS;) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(out, bytes.data() + at, chunk, &written, nullptr)) error = GetLastError();
+    at += written;
+  }
+  if (error == ERROR_SUCCESS && !FlushFileBuffers(out)) error = GetLastError();
+  CloseHandle(out);
+  if (error != ERROR_SUCCESS) {
+    DeleteFileW(tempName);
+    throw EWriteError(u"Cannot write file \"" + fileName + u"\". " + gridexport::systemText(error));
+  }
+  if (!MoveFileExW(tempName, fileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD moveError = GetLastError();
+    DeleteFileW(tempName);
+    throw refused(moveError);
   }
 }
 
@@ -235,6 +264,14 @@ bool MX_column_grid::ExportToXls(const String& fileName) {
     else writeSheet(*workbook.Sheets[0], cut);
     workbook.Filename = fileName;
     workbook.Write();
+  } catch (const EWriteError& e) {
+    // A disk without room for the workbook: the message says which disk and what it needs.
+    std::u16string text = localize("grid.disk_full", u"Plik nie mieści się na dysku. %s");
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos) text.replace(at, 2, e.Message().str());
+    else text += u" " + e.Message().str();
+    showMessageDialog(String(text), localizedText(loc::warning_error), 0x2010, String(), String(), nullptr);
+    return false;
   } catch (const Exception&) {
     showMessageDialog(localizedText(loc::grid_cant_write_file), localizedText(loc::warning_error), 0x2010, String(),
                       String(), nullptr);

@@ -31,4 +31,6 @@ struct Span {
 // joined with one that shares its rows and touches or overlaps its columns (or shares its
 // columns and touches or overlaps its rows).
 void addSpan(std::vector<Span>& spans, Span s);
+// The system's text of an error code, without its line end and final full stop.
+UnicodeString systemText(DWORD error);
 }  // namespace gridexport

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "xlsx_write.h"
+
 namespace xlsx {
 
 namespace {
@@ -100,7 +102,7 @@ bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>
     error = "the written package cannot be read back";
     return false;
   }
-  const std::string temp = hostPath + ".fonts";
+  const std::string temp = tempNameBeside(hostPath);
   zipFile out = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
   bool ok = out != nullptr;
   int r = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE;

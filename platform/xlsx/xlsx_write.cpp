@@ -2,7 +2,10 @@
 // from the whole workbook (the cells read and the cells written) with libxlsxwriter.
 #include "xlsx_write.h"
 
+#include <fcntl.h>
 #include <fileapi.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "XLSReadWriteII5.hpp"
 #include "xlsx_fonts.h"
@@ -204,6 +208,8 @@ struct WriteAccess {
     return new TXLSWorksheet(name, std::make_shared<const StringPool>());
   }
   static void writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath);
+  // About what the writer keeps of the sheets in its scratch files while it writes the package.
+  static long long scratchEstimate(const TXLSReadWriteII5& xls);
   // Answers the rows it handed to the writer.
   static WrittenRows writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSWorksheet& sheet);
 };
@@ -635,13 +641,37 @@ void refuseReadOnlyTarget(const UnicodeString& fileName) {
     throw PackageFailure{u"Access is denied", true};
 }
 
-// A file name beside the target that no other write uses.
-std::string tempNameBeside(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-}
+// The writer tells its failures on the standard error stream as well as in its answers. While
+// it runs that stream leads nowhere: the component's own error tells the caller what failed.
+class QuietWriter {
+ public:
+  QuietWriter() {
+    cookie_io_functions_t discard{};
+    discard.write = [](void*, const char*, std::size_t n) -> ssize_t { return static_cast<ssize_t>(n); };
+    sink_ = ::fopencookie(nullptr, "w", discard);
+    if (sink_) stderr = sink_;
+  }
+  ~QuietWriter() {
+    if (!sink_) return;
+    stderr = saved_;
+    std::fclose(sink_);
+  }
+  QuietWriter(const QuietWriter&) = delete;
+  QuietWriter& operator=(const QuietWriter&) = delete;
+
+ private:
+  std::FILE* const saved_ = stderr;
+  std::FILE* sink_ = nullptr;
+};
 
 }  // namespace
+
+std::string tempNameBeside(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return folder + "~xw" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
 
 
 namespace {
@@ -834,6 +864,7 @@ WrittenRows WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, cons
 }
 
 void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath) {
+  QuietWriter quiet;
   bool streaming = true;  // rows go to the file as they are written; not with a merge over rows
   for (const auto& s : xls.Sheets.list_)
     if (s->writes_ && hasMultiRowMerge(*s->writes_)) streaming = false;
@@ -881,33 +912,210 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
 
 }  // namespace xlsx
 
+namespace xlsx {
+
+long long WriteAccess::scratchEstimate(const TXLSReadWriteII5& xls) {
+  // A row's tags take some 60 bytes, a cell's some 45 besides its text; streamed, the sheet is
+  // copied from one scratch file into another.
+  long long bytes = 0;
+  for (const auto& s : xls.Sheets.list_) {
+    long long sheet = static_cast<long long>(s->rows_.size()) * 60 + static_cast<long long>(s->cells_.size()) * 45;
+    if (const SheetWrites* w = s->writes_.get()) {
+      sheet += static_cast<long long>(w->textBytes.size());
+      for (const auto& r : w->rows) sheet += 60 + static_cast<long long>(r.cells.size()) * 45;
+      if (hasMultiRowMerge(*w)) sheet /= 2;
+    }
+    bytes += 2 * sheet;
+  }
+  return bytes;
+}
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The process's temporary folder.
+std::string temporaryFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = dir && *dir ? dir : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The room left on the disk of the folder, or -1 when the system does not tell.
+long long freeRoom(const std::string& folder) {
+  struct statvfs v {};
+  if (::statvfs(folder.c_str(), &v) != 0) return -1;
+  return static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
+}
+
+// A size as a user reads it: KB below a megabyte, else MB with one decimal, both rounded up.
+UnicodeString sizeText(long long bytes) {
+  if (bytes < 1000 * 1000) return IntToStr(static_cast<int>((std::max(bytes, 1LL) + 999) / 1000)) + u" KB";
+  const long long tenths = (bytes + 99999) / 100000;
+  return IntToStr(static_cast<int>(tenths / 10)) + u"." + IntToStr(static_cast<int>(tenths % 10)) + u" MB";
+}
+
+UnicodeString diskOf(const std::string& folder) { return u"\"" + UnicodeString(winsim::toWindowsPath(folder)) + u"\""; }
+
+// The disk of the folder cannot take what the save needs there.
+PackageFailure noRoomOn(const std::string& folder, const UnicodeString& what, long long needed) {
+  UnicodeString message = u"There is not enough space on the disk: " + what + u" needs " + sizeText(needed) +
+                          u" on the disk of " + diskOf(folder);
+  const long long room = freeRoom(folder);
+  if (room >= 0) message += u", which has " + sizeText(room) + u" free";
+  return PackageFailure{message, false, true};
+}
+
+// The system's reason for a file that cannot be made, as the platform words it.
+UnicodeString refusal(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return u"The system cannot find the path specified";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return u"Access is denied";
+    case ENAMETOOLONG: return u"The file name is too long";
+    default: return UnicodeString::fromUtf8(std::strerror(err));
+  }
+}
+
+// The allocation unit of a disk: a file of n bytes may take a unit more than n.
+constexpr long long kMargin = 64 * 1024;
+
+// Copies the package into a file of its own beside the target: every write is checked, and the
+// file is on the disk before it is answered.
+std::string copyBeside(const std::string& package, const std::string& target, long long size) {
+  const std::string folder = folderOf(target);
+  const long long room = freeRoom(folder);
+  if (room >= 0 && room < size + kMargin) throw noRoomOn(folder, u"the workbook", size + kMargin);
+  const int in = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw PackageFailure{u"the package cannot be read back"};
+  std::string temp;
+  int out = -1;
+  for (int tries = 0; out < 0 && tries < 100; ++tries) {
+    temp = tempNameBeside(target);
+    out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    if (noRoomError(err)) throw noRoomOn(folder, u"the workbook", size + kMargin);
+    throw PackageFailure{refusal(err), true};
+  }
+  int err = 0;
+  long long copied = 0;
+  std::vector<char> buf(1u << 20);
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) err = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n && !err;) {
+      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) err = errno;
+      else done += w;
+    }
+    if (err) break;
+    copied += n;
+  }
+  if (!err && ::fsync(out) != 0 && errno != EINVAL) err = errno;
+  if (::close(out) != 0 && !err) err = errno;
+  ::close(in);
+  if (!err && copied != size) err = EIO;
+  if (err) {
+    std::remove(temp.c_str());
+    if (noRoomError(err)) throw noRoomOn(folder, u"the workbook", size + kMargin);
+    throw PackageFailure{u"the workbook cannot be written: " + UnicodeString::fromUtf8(std::strerror(err))};
+  }
+  return temp;
+}
+
+// The package made where the writer's scratch data has room: the temporary folder, else the
+// target's own folder. Answers the package's file.
+std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFolder) {
+  std::vector<std::string> places;
+  const std::string temporary = temporaryFolder();
+  if (isFolder(temporary) && !sameFolder(temporary, targetFolder)) places.push_back(temporary);
+  places.push_back(targetFolder);
+  for (std::size_t i = 0;; ++i) {
+    const std::string package = tempNameBeside(places[i] + "/package");
+    try {
+      WriteAccess::writePackage(xls, package);
+      return package;
+    } catch (const PackageFailure& f) {
+      if (!f.noRoom || i + 1 < places.size()) {
+        if (!f.noRoom) throw;
+        continue;
+      }
+      // No place had room: the message names the fullest one.
+      const std::string* fullest = &places[0];
+      for (const auto& p : places)
+        if (freeRoom(p) < freeRoom(*fullest)) fullest = &p;
+      throw noRoomOn(*fullest, u"the workbook's working data", WriteAccess::scratchEstimate(xls) + kMargin);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xlsx
+
 void TXLSReadWriteII5::Write() {
   if (Filename.IsEmpty()) throw EXLSReadWriteError(u"No workbook file name is set.");
   const std::string target = winsim::toHostPath(Filename.str());
-  const std::string temp = xlsx::tempNameBeside(target);
+  std::string package, temp;
+  auto removeFiles = [&] {
+    if (!package.empty()) std::remove(package.c_str());
+    if (!temp.empty() && temp != package) std::remove(temp.c_str());
+  };
   try {
     xlsx::refuseReadOnlyTarget(Filename);
-    WriteAccess::writePackage(*this, temp);
-    try {
-      xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
-    } catch (...) {
-      std::remove(temp.c_str());
-      throw;
-    }
+    const std::string folder = xlsx::folderOf(target);
+    if (!xlsx::isFolder(folder)) throw xlsx::PackageFailure{u"The system cannot find the path specified", true};
+    package = xlsx::makePackage(*this, folder);
+    struct stat st {};
+    if (::stat(package.c_str(), &st) != 0) throw xlsx::PackageFailure{u"the package cannot be read back"};
+    // Made in the target's folder it is renamed as it is; made elsewhere, it is copied beside the
+    // target first, so that the target's disk needs only the workbook's room.
+    temp = xlsx::sameFolder(xlsx::folderOf(package), folder) ? package
+                                                              : xlsx::copyBeside(package, target, st.st_size);
+    xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
-      std::remove(temp.c_str());
-      throw xlsx::PackageFailure{UnicodeString::fromUtf8(std::string("the file cannot be replaced: ") + std::strerror(errno)),
-                                 true};
+      const int err = errno;
+      throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::refusal(err), true};
     }
+    if (temp != package) std::remove(package.c_str());
   } catch (const xlsx::PackageFailure& f) {
+    removeFiles();
     // As the component's file stream: a file that cannot be made is a file-creation error.
     if (f.cannotCreate) throw EFCreateError(u"Cannot create file \"" + Filename + u"\". " + f.message + u".");
     // As the component's file stream: a write that the disk does not take whole.
     if (f.noRoom) throw EWriteError(u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".");
     throw EXLSReadWriteError(u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".");
   } catch (const std::bad_alloc&) {
-    std::remove(temp.c_str());
+    removeFiles();
     throw EXLSReadWriteError(u"Cannot write the workbook \"" + Filename + u"\": out of memory.");
+  } catch (...) {
+    removeFiles();
+    throw;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "common/controls/message_dialog.h"
 #include "grid_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/long_names.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
@@ -425,6 +426,41 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
   EXPECT_EQ(dir.get("old.csv").find("old contents"), std::string::npos);
 }
 
+// Every name the file system takes, for the workbook and the CSV: their temporary files have
+// short names of their own in the target's folder; new files and files written over old ones.
+TEST_F(GridExport, NamesAsLongAsTheFileSystemTakesAreWritten) {
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  for (const auto& n : testing_support::longNames()) {
+    SCOPED_TRACE(testing_support::describe(n));
+    for (bool over : {false, true}) {
+      SCOPED_TRACE(over ? "over an old file" : "a new file");
+      const std::string xlsx = testing_support::longName(n, ".xlsx"), csv = testing_support::longName(n, ".csv");
+      if (over) {
+        dir.put(xlsx, "the old workbook");
+        dir.put(csv, "the old CSV");
+      }
+      EXPECT_TRUE(g->ExportToXls(dir.win(xlsx)));
+      const json book = readBack(dir.host(xlsx));
+      ASSERT_TRUE(book.is_object());
+      EXPECT_EQ(book["sheets"][0]["cells"]["B3"]["value"], "Łódź, Żółw");
+      EXPECT_NO_THROW(g->ExportToCsv(dir.win(csv)));
+      EXPECT_EQ(readCsv(dir.get(csv)).size(), 5u);
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      std::vector<std::string> written{csv, xlsx};
+      std::sort(written.begin(), written.end());
+      EXPECT_TRUE(names == written) << names.size() << " files: nothing beside them";
+      std::filesystem::remove(dir.host(xlsx));
+      std::filesystem::remove(dir.host(csv));
+    }
+  }
+  EXPECT_EQ(messages, std::vector<std::string>());
+}
+
 // What python's zip reader says of a workbook: the uncompressed size of its first sheet part and
 // the rows openpyxl reads there ("size rows"); empty when either refuses the file.
 std::string sheetPartAndRows(const std::string& hostPath) {
@@ -443,10 +479,13 @@ std::string sheetPartAndRows(const std::string& hostPath) {
   return out;
 }
 
-// Exported over a good workbook on a disk with room for the workbook but not for the writer's
-// sheet data twice (a tmpfs mounted for the test, scaled down from a 30,000-row grid on 13 and
-// 18 MB disks), and over a workbook marked read-only (also by root): the message comes and the
-// old file stays byte for byte, its mark too; nothing is left beside it.
+// Exported over a good workbook on small disks (a tmpfs mounted for the test) and over a workbook
+// marked read-only (also by root). The writer's scratch data, about twice the sheet part, goes to
+// the temporary folder: a disk with room for the old and the new workbook takes the export, read
+// back with every row. Where the temporary folder is on the same small disk, or the disk cannot
+// hold the new workbook beside the old, the message says the disk is full, names it and what the
+// export needs; a read-only workbook gives the message that the file cannot be written. Either
+// way the old file stays byte for byte, its mark too, and nothing is left beside it.
 TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   INIT_GRID many{4, 2501, -1, 1, 1, "many", -1, false};
   g->OnCellData = [](TObject*, GridCellData& c) {
@@ -467,6 +506,7 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   const std::size_t sheetXml = std::stoul(measured);
   ASSERT_GT(sheetXml, 300000u);
   const std::string old = dir.get("good.xlsx");
+  ASSERT_LT(old.size() * 5, sheetXml);
   std::vector<std::string> messages;
   vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
     messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
@@ -476,38 +516,121 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   const struct {
     const char* what;
     std::size_t disk;  // 0: the test's own folder
-    bool marked;
+    bool temporaryOnDisk, marked, fits;
   } cases[] = {
-      {"a workbook marked read-only", 0, true},  // first: it runs where no disk can be mounted too
-      {"a disk of one and a half sheet parts", sheetXml * 3 / 2, false},
-      {"a disk of 1.9 sheet parts", sheetXml * 19 / 10, false},
+      {"a workbook marked read-only", 0, false, true, false},  // first: it runs where no disk can be mounted too
+      {"a disk of one and a half sheet parts", sheetXml * 3 / 2, false, false, true},
+      {"the temporary folder on a disk of 1.9 sheet parts", sheetXml * 19 / 10, true, false, false},
+      {"a disk too small for the new workbook beside the old", old.size() * 3 / 2, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     messages.clear();
     std::unique_ptr<testing_support::SmallDisk> disk;
+    std::unique_ptr<testing_support::TemporaryFolder> temporary;
     if (c.disk) {
       disk = std::make_unique<testing_support::SmallDisk>(dir.path() / "disk", c.disk);
       if (!disk->mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk->error();
     }
     const fs::path folder = disk ? disk->path() : dir.path() / "marked";
     fs::create_directories(folder);
+    if (c.temporaryOnDisk) temporary = std::make_unique<testing_support::TemporaryFolder>(folder.string());
     const std::string target = (folder / "parts.xlsx").string();
     std::ofstream(target, std::ios::binary) << old;
     if (c.marked) fs::permissions(target, readOnly);
-    EXPECT_FALSE(g->ExportToXls(winsim::toWindowsPath(target)));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], UnicodeString(localizedText(loc::grid_cant_write_file)).toUtf8());
+    EXPECT_EQ(g->ExportToXls(winsim::toWindowsPath(target)), c.fits);
     std::ifstream in(target, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old) << "the old workbook byte for byte";
-    if (c.marked) {
-      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly) << "its mark too";
+    const std::string now(std::istreambuf_iterator<char>(in), {});
+    if (c.fits) {
+      EXPECT_EQ(messages, std::vector<std::string>());
+      EXPECT_EQ(sheetPartAndRows(target), measured) << "every row";
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      if (c.marked) {
+        EXPECT_EQ(messages[0], UnicodeString(localizedText(loc::grid_cant_write_file)).toUtf8());
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly) << "its mark too";
+      } else {
+        EXPECT_NE(messages[0].find("not enough space on the disk"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(winsim::utf16ToUtf8(winsim::toWindowsPath(folder.string()).c_str())), std::string::npos)
+            << "names the disk: " << messages[0];
+        EXPECT_NE(messages[0].find(" needs "), std::string::npos) << messages[0];
+      }
+      EXPECT_TRUE(now == old) << "the old workbook byte for byte";
     }
     std::vector<std::string> beside;
     for (const auto& e : fs::directory_iterator(folder))
       if (e.path().filename() != "parts.xlsx") beside.push_back(e.path().filename().string());
     EXPECT_EQ(beside, std::vector<std::string>());
   }
+}
+
+// A grid of 200,000 rows exported over an old workbook of its size on a disk of 12 MB: the sheet
+// data (some 30 MB) goes to the temporary folder, the disk holds the old and the new workbook,
+// and the new one reads back with every row.
+using GridExportLarge = GridExport;
+TEST_F(GridExportLarge, TwoHundredThousandRowsFitATwelveMegabyteDisk) {
+  constexpr int kRows = 200000;
+  INIT_GRID many{4, kRows + 1, -1, 1, 1, "many", -1, false};
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row == 0) return;
+    if (c.colId == 0) c.text = IntToStr(c.row);
+    if (c.colId == 1) c.text = u"N0" + IntToStr(c.row) + u" outer wall";
+    if (c.colId == 2) {
+      c.text = IntToStr(c.row % 977) + u",5";
+      c.addTextFormat(DT_RIGHT);
+    }
+    if (c.colId == 3) c.text = u"Ściana – żelbet";
+  };
+  g->init_grid(&many, kColumns);
+  vclsim::processMessages();
+  testing_support::SmallDisk disk(dir.path() / "disk", 12u << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  const std::string old(5u << 20, 'o');
+  std::ofstream(disk.host("parts.xlsx"), std::ios::binary) << old;
+  ASSERT_TRUE(g->ExportToXls(disk.win("parts.xlsx")));
+  EXPECT_GT(std::filesystem::file_size(disk.host("parts.xlsx")), old.size() * 8 / 10) << "the old one is as large";
+  EXPECT_EQ(messages, std::vector<std::string>());
+  const std::string measured = sheetPartAndRows(disk.host("parts.xlsx"));
+  EXPECT_EQ(measured.substr(measured.find(' ') + 1), std::to_string(kRows + 1)) << measured;
+  EXPECT_GT(std::stoul(measured), 24u << 20) << "the sheet data is twice the disk";
+  EXPECT_EQ(disk.othersThan("parts.xlsx"), std::vector<std::string>());
+}
+
+// The CSV export's errors give the system's reason: a CSV marked read-only is refused as access
+// denied, a disk that takes only part of it says the disk is full; the old file stays as it was.
+TEST_F(GridExport, TheCsvSaysWhyItCannotBeWritten) {
+  INIT_GRID many{4, 2501, -1, 1, 1, "many", -1, false};
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row > 0 && c.colId > 0) c.text = u"N0" + IntToStr(4000 + c.row) + u" outer wall, reinforced concrete";
+  };
+  g->init_grid(&many, kColumns);
+  vclsim::processMessages();
+  namespace fs = std::filesystem;
+  dir.put("ro.csv", "the old CSV");
+  fs::permissions(dir.host("ro.csv"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  try {
+    g->ExportToCsv(dir.win("ro.csv"));
+    ADD_FAILURE() << "a read-only CSV was replaced";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message().str(), u"Cannot create file \"" + dir.win("ro.csv") + u"\". Access is denied");
+  }
+  EXPECT_EQ(dir.get("ro.csv"), "the old CSV");
+  testing_support::SmallDisk disk(dir.path() / "disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  std::ofstream(disk.host("full.csv"), std::ios::binary) << "the old CSV";
+  try {
+    g->ExportToCsv(UnicodeString(disk.win("full.csv")));
+    ADD_FAILURE() << "a CSV larger than the disk was written";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message().str(), u"Cannot write file \"" + disk.win("full.csv") + u"\". There is not enough space on the disk");
+  }
+  std::ifstream in(disk.host("full.csv"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old CSV");
+  EXPECT_EQ(disk.othersThan("full.csv"), std::vector<std::string>());
 }
 
 TEST_F(GridExport, TheSaveDialogChoosesTheFormatAndTheFileOpensOnlyAfterAWrite) {

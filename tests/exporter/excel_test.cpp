@@ -23,6 +23,7 @@
 #include "selection/rule_builders.h"
 #include "support/filled_bitmap.h"
 #include "support/file_size_limit.h"
+#include "support/long_names.h"
 #include "support/read_workbook.h"
 
 namespace {
@@ -488,6 +489,32 @@ TEST_F(Workbook, TheTemporaryFolderIsNotUsedAndAShortPartFailsTheSave) {
   EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "the old workbook") << "the old workbook kept";
   for (const auto& f : std::filesystem::directory_iterator(dir.path()))
     EXPECT_NE(f.path().extension(), ".tmp") << f.path();
+}
+
+// Every name the file system takes: the report's temporary files have short names of their own
+// in the target's folder; a new report and one saved over an old one, nothing left beside it.
+TEST_F(Workbook, NamesAsLongAsTheFileSystemTakesAreSaved) {
+  e.name = u"House";
+  column(exporter::PropertyValue, u"IfcEntity", u" Element Specific").grouping = true;
+  column(exporter::PropertyValue, u"Name", u" Element Specific");
+  e.run();
+  const std::filesystem::path folder = dir.host("long");
+  for (const auto& n : testing_support::longNames()) {
+    SCOPED_TRACE(testing_support::describe(n));
+    std::filesystem::create_directories(folder);
+    path = (folder / testing_support::longName(n, ".xlsx")).string();
+    for (bool over : {false, true}) {
+      SCOPED_TRACE(over ? "over an old report" : "a new file");
+      if (over) std::ofstream(path, std::ios::binary) << "the old report";
+      Excel x(e);
+      ASSERT_TRUE(write(x));
+      const json book = readBack(path);
+      ASSERT_TRUE(book.is_object());
+      EXPECT_EQ(book["sheets"][0]["cells"]["B1"]["value"], "House");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "nothing beside it";
+    }
+    std::filesystem::remove_all(folder);
+  }
 }
 
 TEST_F(Workbook, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {

@@ -17,6 +17,7 @@
 #include "gui/preview_save.h"
 #include "model/model_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/read_workbook.h"
 #include "support/small_disk.h"
 #include "shell/plugin_base.h"
 
@@ -346,40 +347,108 @@ std::uint64_t packagePartSize(const std::string& file, const char* name) {
   return found ? info.uncompressed_size : 0;
 }
 
-// The report saved over a good workbook on a disk that has room for the workbook but not for the
-// writer's sheet data twice (a tmpfs mounted for the test, one and a half times the sheet part):
-// the question that the disk is full comes, the old workbook stays byte for byte, nothing is
-// opened and nothing is left beside it.
-TEST_F(PreviewSave, ASmallDiskAsksForAnotherNameAndKeepsTheGoodWorkbook) {
-  std::string objs;
-  for (int i = 0; i < 2500; ++i)
-    objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) +
-            ", \"entity\": \"IfcWall\", \"name\": \"N0" + std::to_string(4000 + i) + " outer wall, concrete\"}";
-  loadObjects(objs);
-  report.run();
-  choose(dir.host("good.xlsx"));
-  save();
-  const std::string good = dir.host("good.xlsx");
-  const std::uint64_t sheetXml = packagePartSize(good, "xl/worksheets/sheet1.xml");
-  ASSERT_GT(sheetXml, 300000u);
-  std::ifstream goodIn(good, std::ios::binary);
-  const std::string old(std::istreambuf_iterator<char>(goodIn), {});
+// A report of many groups, as a user saves it over the last one on small disks (tmpfs mounted
+// for the test): the writer's scratch data goes to the temporary folder, so a disk that holds the
+// old and the new workbook takes the save, which openpyxl reads with every row; a disk too small
+// for the new workbook beside the old asks, naming the disk and what the save needs, and keeps
+// the old workbook byte for byte; with the temporary folder full the scratch data goes to the
+// target's roomy disk. Nothing is left beside the workbook, and the writer prints nothing.
+class PreviewSaveSmallDisk : public PreviewSave {
+ protected:
+  static constexpr int kGroups = 10000;
+  void SetUp() override {
+    PreviewSave::SetUp();
+    texts(kPluginId, "message.DiskFullNeeds=%s Again?\n");
+    std::string objs;
+    for (int i = 0; i < kGroups; ++i)
+      objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) +
+              ", \"entity\": \"IfcWall\", \"name\": \"N0" + std::to_string(10000 + i) + " outer wall, concrete\"}";
+    loadObjects(objs);
+    report.columns.list.front()->grouping = true;
+    exporter::Column& entity = report.columns.add();
+    entity.name = u"IfcEntity";
+    entity.set = u" Element Specific";
+    report.run();
+    choose(dir.host("good.xlsx"));
+    save();
+    std::ifstream in(dir.host("good.xlsx"), std::ios::binary);
+    old = std::string(std::istreambuf_iterator<char>(in), {});
+    rows = testing_support::openpyxlRows(dir.host("good.xlsx"));
+    winsim::reset();
+  }
+  // Saves over the old workbook in the folder; whether the save wrote it, and what was asked.
+  bool saveOver(const fs::path& folder, std::vector<std::u16string>& asked) {
+    const std::string target = (folder / "report.xlsx").string();
+    std::ofstream(target, std::ios::binary) << old;
+    winsim::reset();
+    ::testing::internal::CaptureStderr();
+    choose(target);
+    save();  // No to any question: the save ends
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    for (const auto& a : shown("MessageBoxW")) asked.push_back(a.text);
+    EXPECT_FALSE(progress().shown);
+    std::vector<std::string> beside;
+    for (const auto& f : fs::directory_iterator(folder))
+      if (f.path().filename() != "report.xlsx") beside.push_back(f.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>()) << "nothing left beside it";
+    std::ifstream in(target, std::ios::binary);
+    const bool same = std::string(std::istreambuf_iterator<char>(in), {}) == old;
+    if (!shown("ShellExecuteW").empty()) {
+      EXPECT_EQ(testing_support::openpyxlRows(target), rows) << "every row";
+      return true;
+    }
+    EXPECT_TRUE(same) << "the old workbook byte for byte";
+    return false;
+  }
 
-  testing_support::SmallDisk disk(dir.path() / "disk", static_cast<std::size_t>(sheetXml * 3 / 2));
-  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
-  const std::string target = disk.host("report.xlsx");
-  std::ofstream(target, std::ios::binary) << old;
-  winsim::reset();
-  choose(target);
-  save();  // No to the question: the save ends
-  auto asked = shown("MessageBoxW");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].text.find(u"No room for "), std::u16string::npos) << winsim::utf16ToUtf8(asked[0].text.c_str());
-  std::ifstream in(target, std::ios::binary);
-  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old) << "the good workbook byte for byte";
-  EXPECT_TRUE(shown("ShellExecuteW").empty());
-  EXPECT_TRUE(disk.othersThan("report.xlsx").empty());
-  EXPECT_FALSE(progress().shown);
+  std::string old;
+  std::pair<int, std::string> rows;
+};
+
+TEST_F(PreviewSaveSmallDisk, TheWorkbooksRoomIsWhatTheTargetNeeds) {
+  ASSERT_GT(rows.first, kGroups);
+  ASSERT_LT(old.size(), 900000u) << "the workbook and the old one fit on 2 MB";
+  ASSERT_GT(packagePartSize(dir.host("good.xlsx"), "xl/worksheets/sheet1.xml"), 2000000u)
+      << "the sheet data does not";
+  const struct {
+    const char* what;
+    std::size_t disk;
+    bool fits;
+  } cases[] = {
+      {"a disk of 2 MB", 2000000, true},
+      {"a disk too small for the new workbook beside the old", old.size() * 3 / 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::SmallDisk disk(dir.path() / "disk", c.disk);
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+    std::vector<std::u16string> asked;
+    EXPECT_EQ(saveOver(disk.path(), asked), c.fits);
+    if (c.fits) {
+      EXPECT_TRUE(asked.empty());
+      continue;
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    const std::string text = winsim::utf16ToUtf8(asked[0].c_str());
+    EXPECT_NE(text.find("There is not enough space on the disk"), std::string::npos) << text;
+    EXPECT_NE(asked[0].find(u"on the disk of \"" + winsim::toWindowsPath(disk.path().string()) + u"\""),
+              std::u16string::npos)
+        << "names the disk: " << text;
+    EXPECT_NE(text.find(" needs "), std::string::npos) << "and what the save needs: " << text;
+    EXPECT_NE(text.find("Again?"), std::string::npos) << text;
+  }
+}
+
+TEST_F(PreviewSaveSmallDisk, AFullTemporaryFolderLeavesTheScratchDataToTheTargetsDisk) {
+  testing_support::SmallDisk full(dir.path() / "temp", 64 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << full.error();
+  std::ofstream(full.host("filler"), std::ios::binary) << std::string(64 * 1024, 'x');
+  testing_support::TemporaryFolder temporary(full.path().string());
+  fs::create_directories(dir.path() / "roomy");
+  std::vector<std::u16string> asked;
+  EXPECT_TRUE(saveOver(dir.path() / "roomy", asked));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(full.othersThan("filler"), std::vector<std::string>()) << "nothing left in the temporary folder";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <winsim.h>
 
 #include "support/file_size_limit.h"
+#include "support/long_names.h"
 #include "support/read_workbook.h"
 #include "support/small_disk.h"
 #include "support/xlsx_package.h"
@@ -317,7 +318,40 @@ TEST_F(XlsxWrite, ACharsetRewriteOfAnUnreadableEntryFailsAndKeepsThePackage) {
   EXPECT_FALSE(xlsx::addFontCharsets(file, {font}, error));
   EXPECT_EQ(error, "the fonts' character sets cannot be written");
   EXPECT_EQ(testing_support::readFileBytes(file), bytes);
-  EXPECT_FALSE(std::filesystem::exists(file + ".fonts"));
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1) << "nothing beside it";
+}
+
+// Every name the file system takes: the temporary files have short names of their own in the
+// target's folder, also the one that adds the fonts' character sets; a new file and one written
+// over an old workbook, nothing left beside them.
+TEST_F(XlsxWrite, NamesAsLongAsTheFileSystemTakesAreWritten) {
+  TXLSCellStyle st;
+  st.fontName = "Tahoma";
+  st.fontCharset = 238;
+  sheet()->SetAsString(0, 0, u"Łódź");
+  sheet()->SetCellStyle(0, 0, st);
+  for (const auto& n : testing_support::longNames()) {
+    SCOPED_TRACE(testing_support::describe(n));
+    const std::string name = testing_support::longName(n, ".xlsx");
+    ASSERT_EQ(name.size(), n.bytes);
+    const std::string target = dir.file(name);
+    for (bool over : {false, true}) {
+      if (over) testing_support::writeFileBytes(target, {'o', 'l', 'd'});
+      else std::filesystem::remove(target);
+      xls.Filename = windowsPath(target);
+      ASSERT_NO_THROW(xls.Write()) << (over ? "over an old workbook" : "a new file");
+      const auto book = testing_support::readWorkbook(target);
+      ASSERT_TRUE(book.is_object());
+      EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["value"], "Łódź");
+      EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["charset"], 238);
+      int files = 0;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+      EXPECT_EQ(files, 1) << "nothing beside it";
+    }
+    std::filesystem::remove(target);
+  }
 }
 
 TEST_F(XlsxWrite, FormatsAreSharedAndBlackIsBlack) {
@@ -480,9 +514,16 @@ TEST_F(XlsxWrite, SheetNamesAWorkbookCannotHoldAreRefused) {
 
 TEST_F(XlsxWrite, AFailedWriteLeavesNoFileAndKeepsTheTarget) {
   sheet()->SetAsString(0, 0, u"new");
-  // A folder that does not exist.
+  // A folder that does not exist: the error says so; the writer prints nothing of its own.
   xls.Filename = windowsPath(dir.file("missing/out.xlsx"));
-  EXPECT_THROW(xls.Write(), EFCreateError);
+  ::testing::internal::CaptureStderr();
+  try {
+    xls.Write();
+    ADD_FAILURE() << "written into a missing folder";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(e.Message().str().find(u"cannot find the path"), std::u16string::npos) << e.Message().toUtf8();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
   // Two sheets of one name make the package fail: the old file stays as it was, nothing beside it.
   const std::string target = dir.file("kept.xlsx");
@@ -526,26 +567,6 @@ TEST_F(XlsxWrite, AFullDiskIsAWriteErrorAndKeepsTheTarget) {
       ::testing::ExitedWithCode(0), "full\\.xlsx.*There is not enough space on the disk");
 }
 
-// The rows of a workbook's first sheet as openpyxl reads them: their number and the first cell
-// of the last one, or -1 when it does not open the file.
-std::pair<int, std::string> openpyxlRows(const std::string& hostPath) {
-  const std::string cmd =
-      "/usr/bin/python3 -c 'import openpyxl, sys\n"
-      "rows = list(openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0].iter_rows(values_only=True))\n"
-      "print(len(rows), rows[-1][0] if rows else \"\")' '" + hostPath + "' 2>/dev/null";
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return {-1, ""};
-  char buf[256] = {};
-  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
-  if (::pclose(p) != 0 || n == 0) return {-1, ""};
-  std::string out(buf, n);
-  const std::size_t blank = out.find(' ');
-  if (blank == std::string::npos) return {-1, ""};
-  std::string last = out.substr(blank + 1);
-  while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
-  return {std::atoi(out.c_str()), last};
-}
-
 // A report's rows: an element name, a long repeated text, a number and a text beyond ASCII.
 void fillReportRows(TXLSWorksheet& s, int rows) {
   for (int r = 0; r < rows; ++r) {
@@ -558,12 +579,14 @@ void fillReportRows(TXLSWorksheet& s, int rows) {
   }
 }
 
-// A disk that has room for the workbook but not for the writer's sheet data twice (a tmpfs
-// mounted for the test, at sizes reckoned in the sheet part's size as in the field: 4.2 MB of
-// sheet XML, cut workbooks on 4.6 to 8.5 MB disks). The writer copies the rows from one of its
-// temporary files into another without checking the writes and frees the first before the end
-// tags, so the part loses its last rows and still ends well. At every size the save either fails
-// as a full disk with the old workbook kept byte for byte, or openpyxl reads every row.
+// Saves over an old workbook on small disks (a tmpfs mounted for the test). The writer keeps the
+// sheet data in scratch files, about twice the sheet XML: with the temporary folder elsewhere
+// they go there, and the target's disk needs only the room of the workbook; with the temporary
+// folder on the same small disk they need that disk. The writer copies the rows from one scratch
+// file into another without checking the writes and frees the first before the end tags, so a
+// part can lose its last rows and still end well. At every size the save either fails as a full
+// disk that names the disk and what the save needs, with the old workbook kept byte for byte, or
+// openpyxl reads every row; the writer itself prints nothing.
 TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
   constexpr int kRows = 5000;
   fillReportRows(*sheet(), kRows);
@@ -572,36 +595,52 @@ TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
   xls.Write();
   const std::vector<std::uint8_t> old = testing_support::readFileBytes(good);
   const double sheetXml = static_cast<double>(zipPart(good, "xl/worksheets/sheet1.xml").size());
+  const double workbook = static_cast<double>(old.size());
   ASSERT_GT(sheetXml, 800000.0);
+  ASSERT_LT(workbook * 10, sheetXml);
   const struct {
-    double ofSheetXml;  // the disk's size
+    double disk;           // the disk's size
+    bool temporaryOnDisk;  // the temporary folder is on the small disk too
     bool fits;
-  } cases[] = {{0.4, false}, {1.15, false}, {1.5, false}, {1.9, false}, {2.7, true}};
+  } cases[] = {
+      {0.4 * sheetXml, true, false}, {1.15 * sheetXml, true, false}, {1.9 * sheetXml, true, false},
+      {2.7 * sheetXml, true, true},  {1.5 * workbook, false, false}, {2.0 * workbook + 200000, false, true},
+      {0.4 * sheetXml, false, true},
+  };
   for (const auto& c : cases) {
-    const auto bytes = static_cast<std::size_t>(c.ofSheetXml * sheetXml);
-    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    const auto bytes = static_cast<std::size_t>(c.disk);
+    SCOPED_TRACE(std::to_string(bytes) + " bytes" + (c.temporaryOnDisk ? ", the temporary folder on it" : ""));
     testing_support::SmallDisk disk(std::filesystem::path(dir.path()) / "disk", bytes);
     if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+    std::filesystem::create_directories(disk.host("temp"));
+    std::unique_ptr<testing_support::TemporaryFolder> temporary;
+    if (c.temporaryOnDisk) temporary = std::make_unique<testing_support::TemporaryFolder>(disk.host("temp"));
     const std::string target = disk.host("report.xlsx");
     testing_support::writeFileBytes(target, old);
     ASSERT_EQ(testing_support::readFileBytes(target), old);
     xls.Filename = windowsPath(target);
     bool written = false;
+    ::testing::internal::CaptureStderr();
     try {
       xls.Write();
       written = true;
     } catch (const EWriteError& e) {
-      EXPECT_NE(e.Message().str().find(u"not enough space on the disk"), std::u16string::npos) << e.Message().toUtf8();
+      const std::u16string m = e.Message().str();
+      EXPECT_NE(m.find(u"not enough space on the disk"), std::u16string::npos) << e.Message().toUtf8();
+      EXPECT_NE(m.find(winsim::toWindowsPath(disk.path().string())), std::u16string::npos) << "names the disk";
+      EXPECT_NE(m.find(u" needs "), std::u16string::npos) << "and what the save needs";
     } catch (const Exception& e) {
       ADD_FAILURE() << "another error: " << e.Message().toUtf8();
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(written, c.fits);
     if (written) {
-      EXPECT_EQ(openpyxlRows(target), std::make_pair(kRows, std::string("N04999"))) << "every row";
+      EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(kRows, std::string("N04999"))) << "every row";
     } else {
       EXPECT_TRUE(testing_support::readFileBytes(target) == old) << "the old workbook byte for byte";
     }
-    EXPECT_TRUE(disk.othersThan("report.xlsx").empty()) << "nothing left beside it";
+    EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>{"temp"}) << "nothing left beside it";
+    EXPECT_TRUE(std::filesystem::is_empty(disk.host("temp")));
   }
 }
 

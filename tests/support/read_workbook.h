@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -26,6 +28,26 @@ inline nlohmann::json readWorkbook(const std::string& hostPath) {
   const int status = ::pclose(p);
   EXPECT_EQ(status, 0) << out;
   return nlohmann::json::parse(out, nullptr, false);
+}
+
+// The rows of a workbook's first sheet as openpyxl reads them: their number and the first cell
+// of the last one, or -1 when it does not open the file.
+inline std::pair<int, std::string> openpyxlRows(const std::string& hostPath) {
+  const std::string cmd =
+      "/usr/bin/python3 -c 'import openpyxl, sys\n"
+      "rows = list(openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0].iter_rows(values_only=True))\n"
+      "print(len(rows), rows[-1][0] if rows else \"\")' '" + hostPath + "' 2>/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return {-1, ""};
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  if (::pclose(p) != 0 || n == 0) return {-1, ""};
+  std::string out(buf, n);
+  const std::size_t blank = out.find(' ');
+  if (blank == std::string::npos) return {-1, ""};
+  std::string last = out.substr(blank + 1);
+  while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+  return {std::atoi(out.c_str()), last};
 }
 
 // LibreOffice, the outside check of a user's spreadsheet program, where it is installed (CI does
