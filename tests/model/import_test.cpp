@@ -12,6 +12,7 @@
 #include "model/info.h"
 #include "model/moravel_map.h"
 #include "shell/plugin_base.h"
+#include "support/number_texts.h"
 #include "support/simulated_viewer.h"
 #include "support/xlsx_package.h"
 
@@ -219,12 +220,13 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
 // Texts in the value columns under the point and under the comma as the decimal separator: each
 // reads as the platform converts it (0 when it is no number), and the cells read as 0 are named
 // in one warning after the import. Number cells read alike under both.
+struct ImportSeparator {
+  explicit ImportSeparator(char16_t c) : old(FormatSettings.DecimalSeparator) { FormatSettings.DecimalSeparator = c; }
+  ~ImportSeparator() { FormatSettings.DecimalSeparator = old; }
+  char16_t old;
+};
+
 TEST_F(ImportTest, ValueTextsThatAreNoNumbersAreNamedInOneWarning) {
-  struct ImportSeparator {
-    explicit ImportSeparator(char16_t c) : old(FormatSettings.DecimalSeparator) { FormatSettings.DecimalSeparator = c; }
-    ~ImportSeparator() { FormatSettings.DecimalSeparator = old; }
-    char16_t old;
-  };
   const Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.CO2", "C"},
                         {"column.H2O", "D"},        {"column.Energy", "E"}, {"column.Budget", "F"}};
   const Sheet bim = {{"free"},
@@ -272,6 +274,58 @@ TEST_F(ImportTest, ValueTextsThatAreNoNumbersAreNamedInOneWarning) {
   ASSERT_EQ(sheet.rows.size(), 3u);
   EXPECT_DOUBLE_EQ(sheet.rows[1].co2, 2.5);
   EXPECT_TRUE(boxes().empty());
+}
+
+// Signs, separators and exponents: one text a row, written with the point in column C and with
+// the comma in column D. Under each separator its own form reads as the text's value, the other
+// form only when the text has no separator; every cell read as 0 is counted, the first named.
+TEST_F(ImportTest, ValueTextsReadUnderEitherSeparator) {
+  const Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.CO2", "C"}, {"column.H2O", "D"}};
+  std::vector<std::string> texts;  // the cells' storage
+  for (const auto& t : testing_support::kNumberTexts)
+    for (char16_t separator : {u'.', u','}) texts.push_back(winsim::utf16ToUtf8(testing_support::withSeparator(t.text, separator)));
+  Sheet bim = {{"free"}, {"Class", "KVTL", "CO2", "H2O"}};
+  for (std::size_t i = 0; i < texts.size(); i += 2) bim.push_back({"IfcWall", "K", texts[i].c_str(), texts[i + 1].c_str()});
+  const std::string path = writeBook(books.file("texts.xlsx"), {{"Config", config}, {"BIM", bim}});
+  for (const char16_t separator : {u'.', u','}) {
+    SCOPED_TRACE(static_cast<char>(separator));
+    ImportSeparator regional(separator);
+    winsim::reset();
+    importFile(path);
+    ASSERT_EQ(sheet.rows.size(), std::size(testing_support::kNumberTexts));
+    int refused = 0;
+    std::u16string named;
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+      const auto& t = testing_support::kNumberTexts[i];
+      SCOPED_TRACE(winsim::utf16ToUtf8(t.text));
+      const double got[] = {sheet.rows[i].co2, sheet.rows[i].h2o};
+      for (int k = 0; k < 2; ++k) {
+        const bool own = (k == 0) == (separator == u'.');
+        const bool number = t.number && (own || !testing_support::hasSeparator(t.text));
+        EXPECT_DOUBLE_EQ(got[k], number ? t.value : 0.0) << (k ? "comma form" : "point form");
+        if (!number && refused++ < 5)
+          named += (named.empty() ? u"" : u", ") + std::u16string(k ? u"D" : u"C") + String(IntToStr(static_cast<int>(i) + 3)).str() +
+                   u" \"" + String(texts[2 * i + k].c_str()).str() + u"\"";
+      }
+    }
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::u16string want = String(IntToStr(refused)).str() + u" value cells of the BIM sheet in \"" +
+                                String(winsim::toWindowsPath(path)).str() + u"\" hold no number and read as 0: " + named +
+                                u" and " + String(IntToStr(refused - 5)).str() + u" more.";
+    EXPECT_EQ(boxes()[0].text.substr(0, want.size()), want);
+  }
+  // A second sign alone: the cell reads as 0 and is named.
+  for (const auto& [separator, text] : {std::pair{u'.', "+-0.5"}, std::pair{u',', "+-0,5"}}) {
+    ImportSeparator regional(separator);
+    winsim::reset();
+    importFile(writeBook(books.file("sign.xlsx"), {{"Config", config}, {"BIM", {{"free"}, {"t"}, {"IfcWall", "K", "+-5", text}}}}));
+    ASSERT_EQ(sheet.rows.size(), 1u);
+    EXPECT_EQ(sheet.rows[0].co2, 0.0);
+    EXPECT_EQ(sheet.rows[0].h2o, 0.0);
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::string shownText = winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_NE(shownText.find(std::string("read as 0: C3 \"+-5\", D3 \"") + text + "\". "), std::string::npos) << shownText;
+  }
 }
 
 TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
