@@ -422,6 +422,61 @@ TEST_F(ImportTest, FormulasImportTheirStoredResults) {
   EXPECT_EQ(sheet.rows.size(), 2u);
 }
 
+// In the Config sheet a reference or a key by a formula without a stored result is named as in
+// the BIM sheet, by the dialog and from a stream; with stored results they read as their results.
+TEST_F(ImportTest, ConfigFormulasWithoutResultsAreNamed) {
+  auto inl = [](const std::string& ref, const std::string& t) { return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>"; };
+  auto config = [&](const std::string& row3) {
+    return "<sheetData><row r=\"1\">" + inl("A1", "column.ElementIFC") + inl("B1", "A") + "</row><row r=\"2\">" +
+           inl("A2", "column.KVTL") + inl("B2", "B") + "</row>" + row3 + "</sheetData>";
+  };
+  const std::string bim = "<sheetData><row r=\"3\">" + inl("A3", "IfcWall") + inl("B3", "K1") + "<c r=\"D3\"><v>0.25</v></c></row></sheetData>";
+  const struct {
+    const char* what;
+    std::string row, result;
+    const char16_t* cell;
+    double h2o;  // with the result stored
+  } cases[] = {
+      {"reference", "<row r=\"3\">" + inl("A3", "column.H2O") + "<c r=\"B3\"><f>2+2</f>", "<v>4</v>", u"B3", 0.25},
+      {"reference of another key", "<row r=\"3\">" + inl("A3", "note") + "<c r=\"B3\" t=\"str\"><f>\"D\"</f>", "<v>D</v>", u"B3", 0},
+      {"key", "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>\"column.H2O\"</f>", "<v>column.H2O</v>", u"A3", 0.25},
+  };
+  const std::string path = books.file("config_formulas.xlsx");
+  const std::string tail[] = {"</c>" + inl("B3", "D") + "</row>", "</c></row>"};
+  auto row3 = [&](const auto& c, const std::string& result) { return c.row + result + tail[c.cell[0] == u'B']; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::writeZip(path, testing_support::workbookEntries({{"Config", config(row3(c, ""))}, {"BIM", bim}}));
+    const String message = u"Config sheet is not valid. Import terminated. Cell " + String(c.cell) + u" of the Config sheet";
+    const String what = u" holds a formula without a stored result. Open the workbook in a spreadsheet program, save it "
+                        u"and import it again.";
+    winsim::reset();
+    importFile(path);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, message + u" in \"" + String(winsim::toWindowsPath(path)) + u"\"" + what);
+    EXPECT_EQ(boxes()[0].flags, 16);
+    expectOldSheet();
+    TMemoryStream stream;
+    stream.LoadFromFile(String(winsim::toWindowsPath(path)));
+    try {
+      Import(&plugin, &sheet).importFromStream(&stream);
+      ADD_FAILURE() << "no error raised";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), message + what);
+    }
+    expectOldSheet();
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::writeZip(path, testing_support::workbookEntries({{"Config", config(row3(c, c.result))}, {"BIM", bim}}));
+    winsim::reset();
+    importFile(path);
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(sheet.rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(sheet.rows[0].h2o, c.h2o);
+  }
+}
+
 TEST_F(ImportTest, ColumnReferencesKeysAndRows) {
   // References 3, C and c all name column C; 0 names no column (reads empty); keys in any case;
   // the later of two rows with one key wins; other keys are ignored.
