@@ -1,5 +1,6 @@
 #include "extras64/file_lmf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,7 +19,10 @@ bool FileLMFReader::open(const WCHAR* name) {
 
 int FileLMFReader::read(void* buffer, std::uint32_t count) {
   if (!archive_ || !buffer || count == 0) return 0;
-  return static_cast<int>(archive_->read_file(buffer, count));
+  // The answer is a signed 32-bit count: a larger read is cut to what it can give (as the
+  // system's own read is), and the next read goes on where this one stopped.
+  constexpr std::uint32_t kLargestRead = 0x7FFFF000u;
+  return static_cast<int>(archive_->read_file(buffer, std::min(count, kLargestRead)));
 }
 
 std::uint32_t FileLMFReader::size() { return archive_ ? static_cast<std::uint32_t>(archive_->entrySize()) : 0; }

@@ -23,6 +23,7 @@
 #include "common/base/buffers.h"
 #include "common/base/files.h"
 #include "extras64/utf8_text.h"
+#include "platform/xlsx/zip_directory.h"
 
 namespace {
 
@@ -49,16 +50,24 @@ zlib_filefunc64_def fileFunctions() {
 unzFile reader(void* h) { return static_cast<unzFile>(h); }
 zipFile writer(void* h) { return static_cast<zipFile>(h); }
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const unsigned char* p) { return static_cast<std::uint32_t>(le16(p)) | static_cast<std::uint32_t>(le16(p + 2)) << 16; }
-std::uint64_t le64(const unsigned char* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
+using zipformat::Directory;
+using zipformat::findDirectory;
+using zipformat::kEndRecord;
+using zipformat::kEndSize;
+using zipformat::kLocatorSize;
+using zipformat::kMax32;
+using zipformat::kZip64End;
+using zipformat::kZip64EndSize;
+using zipformat::kZip64Locator;
+using zipformat::le16;
+using zipformat::le32;
+using zipformat::le64;
 
 constexpr std::uint32_t kLocalHeader = 0x04034b50, kCentralHeader = 0x02014b50;
 constexpr std::size_t kLocalSize = 30, kCentralSize = 46;
 constexpr std::uint16_t kEncrypted = 1, kStrongEncryption = 1 << 6, kDescriptor = 1 << 3, kUtf8Name = 1 << 11;
 constexpr std::uint16_t kAesMethod = 99;
 constexpr unsigned char kVersionZip64 = 45, kVersionAes = 51;
-constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
 
 // The data of the extra field with the id, or null; size gets its length.
 const unsigned char* extraField(const unsigned char* extra, std::size_t extraSize, unsigned id, std::size_t& size) {
@@ -265,59 +274,6 @@ bool aesField(const unsigned char* extra, std::size_t extraSize, AesField& a) {
 
 constexpr std::size_t kInputPiece = 64 * 1024;
 
-// Where the central directory lies, from the end record (before a comment of at most 65,535
-// bytes) or the zip64 end record it follows; end: where the record that gives it starts; record:
-// where the end record starts; zip64: whether a zip64 end record gave it. get reads bytes at an
-// offset of the file, of the given size.
-struct Directory {
-  std::uint64_t offset = 0, size = 0, end = 0, record = 0;
-  bool zip64 = false;
-};
-constexpr std::uint32_t kEndRecord = 0x06054b50, kZip64End = 0x06064b50, kZip64Locator = 0x07064b50;
-constexpr std::size_t kEndSize = 22, kZip64EndSize = 56, kLocatorSize = 20;
-template <class Get>
-bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
-  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + 65535));
-  if (tail < kEndSize) return false;
-  std::vector<unsigned char> end(tail);
-  if (!get(fileSize - tail, end.data(), tail)) return false;
-  // The last record whose comment reaches the file's end exactly, else the last record (bytes
-  // after the comment).
-  std::size_t found = tail;
-  for (std::size_t e = tail - kEndSize + 1; e-- > 0;) {
-    if (le32(&end[e]) != kEndRecord) continue;
-    if (found == tail) found = e;
-    if (e + kEndSize + le16(&end[e + 20]) == tail) {
-      found = e;
-      break;
-    }
-  }
-  if (found >= tail) return false;
-  const std::size_t e = found;
-  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e, fileSize - tail + e, false};
-  // The zip64 end record lies right before its locator; the offset the locator gives does not
-  // count data before the archive, and is taken only where the record is not there (a record
-  // with more than its fixed fields).
-  unsigned char locator[kLocatorSize], record[kZip64EndSize];
-  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) &&
-      le32(locator) == kZip64Locator) {
-    const std::uint64_t before = d.end - kLocatorSize - kZip64EndSize, given = le64(locator + 8);
-    std::uint64_t at = before;
-    bool there = d.end >= kLocatorSize + kZip64EndSize && get(before, record, sizeof record) &&
-                 le32(record) == kZip64End && le64(record + 4) == kZip64EndSize - 12;
-    if (!there) {
-      at = given;
-      there = given < d.end && get(given, record, sizeof record) && le32(record) == kZip64End;
-    }
-    if (there) {
-      d.offset = le64(record + 48), d.size = le64(record + 40), d.end = at, d.zip64 = true;
-      return true;
-    }
-  }
-  // A count of 0xFFFF alone is no sign of zip64: the zip library writes it for more entries.
-  return d.offset != kMax32 && d.size != kMax32;
-}
-
 // The zip library's view of an archive, in the place of the file: its bytes from start on (the
 // data before the archive left out), ending at length (or at the file's end), with the two
 // bytes at zeroAt read as zeros (the end record's comment length: the comment is left out). So
@@ -510,7 +466,7 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
                     raw_->size(), d) &&
       d.end >= d.offset + d.size;
   if (found) {
-    raw_->lead = d.end - d.offset - d.size;
+    raw_->lead = d.lead();
     raw_->view = ArchiveView{raw_->lead, d.record + kEndSize - raw_->lead, d.record + 20 - raw_->lead};
     zlib_filefunc64_def f = viewFunctions(&raw_->view);
     handle_ = unzOpen2_64(utf8.c_str(), &f);
@@ -944,7 +900,7 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
   Directory d;
   ok = ok && findDirectory(get, size, d) && d.end >= d.offset + d.size;
   // Offsets count from the archive's start, after any data before it.
-  const std::uint64_t lead = ok ? d.end - d.offset - d.size : 0;
+  const std::uint64_t lead = ok ? d.lead() : 0;
   std::vector<unsigned char> cd;
   if (ok) {
     cd.resize(static_cast<std::size_t>(d.size));
@@ -1091,7 +1047,7 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
         get(d.record, record, sizeof record)) {
       std::vector<unsigned char> comment(le16(record + 20));
       if (get(d.record + kEndSize, comment.data(), comment.size())) {
-        const std::uint64_t start = d.end - d.offset - d.size;
+        const std::uint64_t start = d.lead();
         view_->view.start = start;
         view_->view.length = d.record + kEndSize - start;
         view_->view.zeroAt = d.record + 20 - start;

@@ -36,6 +36,10 @@ String cellName(int col, int row) {
   return String(letters) + IntToStr(row + 1);
 }
 
+// What a message says of a formula cell whose result the workbook does not hold.
+constexpr const char16_t* kNoStoredResult =
+    u" holds a formula without a stored result. Open the workbook in a spreadsheet program, save it and import it again.";
+
 // A cell's text as a message quotes it.
 String quotedCellText(const String& text) { return u"\"" + xml::shortValue(text, kQuotedCellText) + u"\""; }
 
@@ -146,10 +150,7 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
   // stops instead of taking a wrong value.
   auto unresolved = [&](int col, int row) {
     if (!bim->IsFormula(col, row) || bim->CellType(col, row) != xctBlank) return false;
-    showError((cellOf(col, row) +
-               u" holds a formula without a stored result. Open the workbook in a spreadsheet "
-               u"program, save it and import it again. Import terminated.")
-                  .c_str());
+    showError((cellOf(col, row) + kNoStoredResult + u" Import terminated.").c_str());
     return true;
   };
   // A value cell that holds something other than a number reads as 0; such cells are named in
@@ -250,8 +251,17 @@ bool Import::readConfigSheet(TXLSWorksheet* sheet) {
       {u"column.Budget", &ColumnNamesPosition::budgetColumn},
       {u"column.userDefinied", nullptr},
   };
+  auto invalid = [&](int col, int row, const String& what) {
+    showError((u"Config sheet is not valid. Import terminated. Cell " + cellName(col, row) + u" of the Config sheet" +
+               inBook_ + what)
+                  .c_str());
+    return false;
+  };
   const int lastRow = sheet->LastRow();
   for (int row = 0; row <= lastRow; ++row) {
+    // A key or a reference by a formula whose result the workbook does not hold would read as empty.
+    for (int col : {0, 1})
+      if (sheet->IsFormula(col, row) && sheet->CellType(col, row) == xctBlank) return invalid(col, row, kNoStoredResult);
     String key = sheet->AsString(0, row).UpperCase();
     String reference = sheet->AsString(1, row);
     int column;
@@ -260,11 +270,9 @@ bool Import::readConfigSheet(TXLSWorksheet* sheet) {
     } else if (reference.Length() == 1) {
       column = static_cast<int>(reference.UpperCase()[1]) - 'A';
     } else {
-      showError((u"Config sheet is not valid. Import terminated. Cell " + cellName(1, row) + u" of the Config sheet" +
-                 inBook_ + (reference.IsEmpty() ? String(u" is empty") : u" holds " + quotedCellText(reference)) +
-                 u", which is neither a column number nor a single column letter.")
-                    .c_str());
-      return false;
+      return invalid(1, row,
+                     (reference.IsEmpty() ? String(u" is empty") : u" holds " + quotedCellText(reference)) +
+                         u", which is neither a column number nor a single column letter.");
     }
     for (const Key& k : keys) {
       if (key != String(k.key).UpperCase()) continue;

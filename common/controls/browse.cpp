@@ -275,7 +275,7 @@ void MX_browse::fill(void* data, int rowCount) {
     // The count doubles, so that the grid redoes its rows and scroll bars a few times, not per line.
     if (row >= RowCount)
       RowCount = static_cast<int>(std::min<long long>(INT_MAX, std::max(row + 1LL, 2LL * RowCount)));
-    add_line(line, row);
+    add_line(std::move(line), row);
   }
   RowCount = std::max(1, row);
   unread_.assign(static_cast<std::size_t>(RowCount), false);
@@ -296,62 +296,78 @@ void MX_browse::add_line(AnsiString text, int row) {
     widen_cols(adv > 0 ? static_cast<long long>(adv) * text.Length() : measure(UnicodeString(text)).cx, row);
   else if (row == 0)
     reset_cols_width(text, row);
+  // A line past the row limit is cut before it is split, unless ChangeText is to see it whole:
+  // the graphics, the one copy of the line, take only what is kept.
+  const std::size_t length = text.str().size();
+  std::size_t cut = ChangeText ? kNoCut : row_cut(length, drawFrames_ ? length : 0);
+  if (cut != kNoCut) text.SetLength(static_cast<int>(std::min(cut, length)));
   AnsiString graph;
-  if (drawFrames_) {
+  if (drawFrames_ && !text.IsEmpty()) {
     const bool* frame = frameBytes(fullGraphics_);
-    std::string t = text.str(), g(t.size(), ' ');
-    for (std::size_t i = 0; i < t.size(); ++i) {
+    char* t = &text[1];  // the text's own bytes, changed in place
+    std::string g(static_cast<std::size_t>(text.Length()), ' ');
+    for (std::size_t i = 0; i < g.size(); ++i) {
       if (frame[static_cast<unsigned char>(t[i])]) {
         g[i] = t[i];
         t[i] = ' ';
       }
     }
-    text = AnsiString(std::move(t));
     graph = AnsiString(std::move(g));
   }
-  if (ChangeText) ChangeText(this, row, text, graph);
-  if (cut_to_row_limit(text, graph)) cutRows_.insert(row);
+  if (ChangeText) {
+    ChangeText(this, row, text, graph);
+    cut = row_cut(text.str().size(), drawFrames_ ? graph.str().size() : 0);
+  }
+  if (cut != kNoCut) mark_cut(text, graph, cut), cutRows_.insert(row);
   else cutRows_.erase(row);
-  UnicodeString text16(text), graph16;
+  // Each text goes into the grid as soon as it is made wide, and its narrow form goes first.
+  const long long longest = std::max(text.Length(), graph.Length());
+  if (lineLength_ == 0 && adv > 0) widen_cols(static_cast<long long>(adv) * longest, row);
+  UnicodeString graph16, text16;
   if (drawFrames_ || (adv == 0 && !graph.IsEmpty())) graph16 = UnicodeString(graph);
-  if (lineLength_ == 0) {
-    const long long wide = adv > 0 ? static_cast<long long>(adv) * std::max(text.Length(), graph.Length())
-                                   : std::max(measure(text16).cx, measure(graph16).cx);
-    widen_cols(wide, row);
+  graph = AnsiString();
+  const bool measured = lineLength_ == 0 && adv == 0;
+  if (measured) {
+    text16 = UnicodeString(text);
+    text = AnsiString();
+    widen_cols(std::max(measure(text16).cx, measure(graph16).cx), row);
   }
   // Column 1 holds this line's graphics or nothing: one left by an earlier line would count
   // against the row's limit.
   SetCell(1, row, drawFrames_ ? std::move(graph16) : UnicodeString());
+  graph16 = UnicodeString();
+  if (!measured) {
+    text16 = UnicodeString(text);
+    text = AnsiString();
+  }
   SetCell(0, row, std::move(text16));
 }
 
 // A row's texts take at most the grid's row limit, at two bytes a character at worst. A line past
 // it keeps its start: text and graphics are cut at one place n (so that the strokes stay over
-// their letters, and a shorter one of the two stays whole when the other's cut makes room),
-// and the text ends in the cut mark, with no stroke over it.
-bool MX_browse::cut_to_row_limit(AnsiString& text, AnsiString& graph) const {
+// their letters, and a shorter one of the two stays whole when the other's cut makes room).
+std::size_t MX_browse::row_cut(std::size_t textLength, std::size_t graphLength) const {
   const std::size_t most = mostRowBytes() / 2;
-  const std::size_t tl = text.str().size(), gl = drawFrames_ ? graph.str().size() : 0;
-  if (tl + gl <= most) return false;
-  const std::size_t shorter = std::min(tl, gl);
-  const std::size_t n = shorter >= most / 2 ? most / 2 : most - shorter;
-  std::string t = text.str().substr(0, n);
-  const std::size_t mark = std::min(sizeof kCutMark - 1, t.size()), at = t.size() - mark;
-  t.replace(at, mark, kCutMark, mark);
-  text = AnsiString(std::move(t));
-  if (drawFrames_) {
-    std::string g = graph.str().substr(0, n);
-    for (std::size_t i = at; i < g.size() && i < at + mark; ++i) g[i] = ' ';
-    graph = AnsiString(std::move(g));
-  }
-  return true;
+  if (textLength + graphLength <= most) return kNoCut;
+  const std::size_t shorter = std::min(textLength, graphLength);
+  return shorter >= most / 2 ? most / 2 : most - shorter;
+}
+
+// Cuts both at n, where they are longer; the text ends in the cut mark, with no stroke over it.
+void MX_browse::mark_cut(AnsiString& text, AnsiString& graph, std::size_t n) const {
+  if (text.str().size() > n) text.SetLength(static_cast<int>(n));
+  const int mark = std::min(static_cast<int>(sizeof kCutMark - 1), text.Length()), at = text.Length() - mark;
+  for (int i = 0; i < mark; ++i) text[at + i + 1] = kCutMark[i];
+  if (!drawFrames_) return;
+  if (graph.str().size() > n) graph.SetLength(static_cast<int>(n));
+  for (int i = at; i < graph.Length() && i < at + mark; ++i) graph[i + 1] = ' ';
 }
 
 void MX_browse::read_line_data(int row) {
   if (is_read(row)) return;
   AnsiString line;
   if (!GetTextLine || !GetTextLine(this, row, line, data_)) line = AnsiString();
-  add_line(line, row);
+  add_line(std::move(line), row);
   unread_[static_cast<std::size_t>(row)] = false;
 }
 

@@ -104,8 +104,11 @@ class MX_browse : public TStringGrid {
   int fixed_advance();
   // More columns (and wider ones past twenty) when a line of `width` pixels needs them.
   void widen_cols(long long width, int row);
-  // Cuts a line's text and graphics to what a grid row holds; answers whether it cut.
-  bool cut_to_row_limit(AnsiString& text, AnsiString& graph) const;
+  // Where a line of the given text and graphics lengths is cut to what a grid row holds, or
+  // kNoCut; mark_cut cuts both there and marks the cut.
+  static constexpr std::size_t kNoCut = ~std::size_t{0};
+  std::size_t row_cut(std::size_t textLength, std::size_t graphLength) const;
+  void mark_cut(AnsiString& text, AnsiString& graph, std::size_t n) const;
 
   TColor colors_[4] = {clWindowText, clWindow, clWindowText, clWindow};
   bool drawFrames_ = true, fullGraphics_ = true;

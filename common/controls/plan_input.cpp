@@ -2,6 +2,7 @@
 // columns, panning, hovering over the day band), keys, wheel, in-place editors, menus, cell hints
 // and the automatic scrolling while a link is drawn.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -259,7 +260,14 @@ void TPlan::MouseMove(TShiftState Shift, int X, int Y) {
     }
     case dsMove:
       if (selWork_) {
-        drag_.offset = xToDay(X + P / (2 * std::max(1, days_->step)) - drag_.grab) - selWork_->start;
+        // In 64 bits: the day under the mouse and the work's start lie up to twice the ints
+        // apart. The new start stays in the day range (or no farther out than the work was),
+        // and the offset in the ints.
+        const long long start = selWork_->start;
+        const long long day = std::clamp<long long>(xToDay(X + P / (2 * std::max(1, days_->step)) - drag_.grab),
+                                                    std::min<long long>(days_->minDay, start),
+                                                    std::max<long long>(days_->maxDay, start));
+        drag_.offset = static_cast<int>(std::clamp<long long>(day - start, INT_MIN, INT_MAX));
         invalidateRow(selRow_, true);
       }
       break;
@@ -290,8 +298,11 @@ void TPlan::MouseMove(TShiftState Shift, int X, int Y) {
       invalidateRect(TRect(gridWidth(), 0, clientW_, kHeaderHeight));
       break;
     case dsPanning: {
-      const int a = xToDay(drag_.press.X), b = xToDay(X);
-      if (a != b) days_->scroll(SB_THUMBPOSITION, 2 * a + drag_.panFirst - 2 * b);
+      // In 64 bits, bounded by the day range: twice a far day leaves the ints.
+      const long long a = xToDay(drag_.press.X), b = xToDay(X);
+      if (a != b)
+        days_->scroll(SB_THUMBPOSITION,
+                      static_cast<int>(std::clamp<long long>(2 * a + drag_.panFirst - 2 * b, days_->minDay, days_->maxDay)));
       break;
     }
   }

@@ -193,8 +193,9 @@ bool TryStrToFloat(const UnicodeString& s, double& v, const TFormatSettings& fs)
     else if (c > 0x7f) return false;
     else a[n++] = static_cast<char>(c);
   }
+  // One sign at most: from_chars takes a '-' but no '+', so "+-5" would read as -5.
   const char* p = a;
-  if (*p == '+') ++p;
+  if (*p == '+' && ++p < a + n && *p == '-') return false;
   auto r = std::from_chars(p, a + n, v);
   // Digits only, as the platform reads them: "nan", "inf" and "infinity" are no numbers.
   return r.ec == std::errc() && r.ptr == a + n && std::isfinite(v);

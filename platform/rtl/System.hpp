@@ -93,6 +93,11 @@ class AnsiString {
 
   int Length() const { return static_cast<int>(s_.size()); }
   bool IsEmpty() const { return s_.empty(); }
+  // Cuts the string, or lengthens it with zero bytes.
+  AnsiString& SetLength(int n) {
+    s_.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    return *this;
+  }
   const char* c_str() const { return s_.c_str(); }
   const std::string& str() const { return s_; }
   char& operator[](int i) { return s_[static_cast<std::size_t>(i - 1)]; }

@@ -1231,23 +1231,18 @@ UnicodeString textOf(const CellText& t) {
 }
 
 // A text's bytes in a block: ANSI when it is short and every character has its byte, else
-// UTF-16. The bytes go to `scratch`, which the result points into.
+// UTF-16. ANSI bytes go to `scratch`, which the result points into; UTF-16 ones are v's own.
 CellText encode(const UnicodeString& v, std::vector<std::uint8_t>& scratch) {
   const std::u16string& s = v.str();
   const std::uint8_t* ansi = ansiBytes();
   bool narrow = s.size() <= kMostNarrowText;
   for (std::size_t i = 0; narrow && i < s.size(); ++i) narrow = s[i] < 0x80 || ansi[s[i]];
-  if (narrow) {
-    scratch.resize(s.size());
-    std::uint8_t* out = scratch.data();
-    const char16_t* in = s.data();
-    for (std::size_t i = 0, n = s.size(); i < n; ++i)
-      out[i] = in[i] < 0x80 ? static_cast<std::uint8_t>(in[i]) : ansi[in[i]];
-  } else {
-    scratch.resize(s.size() * 2);
-    std::memcpy(scratch.data(), s.data(), scratch.size());
-  }
-  return CellText{scratch.data(), scratch.size(), !narrow};
+  if (!narrow) return CellText{reinterpret_cast<const std::uint8_t*>(s.data()), s.size() * 2, true};  // v's own
+  scratch.resize(s.size());
+  std::uint8_t* out = scratch.data();
+  const char16_t* in = s.data();
+  for (std::size_t i = 0, n = s.size(); i < n; ++i) out[i] = in[i] < 0x80 ? static_cast<std::uint8_t>(in[i]) : ansi[in[i]];
+  return CellText{scratch.data(), scratch.size(), false};
 }
 
 std::size_t rowSize(const std::uint8_t* row) {
@@ -1255,27 +1250,39 @@ std::size_t rowSize(const std::uint8_t* row) {
   return 4 + 4 * static_cast<std::size_t>(n) + (n ? cellEnd(row, n - 1) & ~kWide : 0);
 }
 
-// The row of the cells up to the last one with text into the start of `out`: its size, 0 when all
-// cells are empty.
-std::size_t buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out, std::size_t most) {
-  std::size_t n = cells.size();
+// The size of the row of the cells up to the last one with text (0 when all cells are empty), and
+// in n the number of those cells.
+std::size_t rowBytes(const std::vector<CellText>& cells, std::size_t most, std::size_t& n) {
+  n = cells.size();
   while (n > 0 && cells[n - 1].size == 0) --n;
   if (n == 0) return 0;
   std::size_t total = 0;
   for (std::size_t i = 0; i < n; ++i) total += cells[i].size;
   if (total > most) throw EInvalidGridOperation(u"The texts of a grid row take 2 GiB or more");
-  const std::size_t size = 4 + 4 * n + total;
-  if (out.size() < size) out.resize(size);
+  return 4 + 4 * n + total;
+}
+
+// The row of the first n cells at out.
+void writeRow(const std::vector<CellText>& cells, std::size_t n, std::uint8_t* out) {
   const auto count = static_cast<std::uint32_t>(n);
-  std::memcpy(out.data(), &count, sizeof count);
-  std::uint8_t* texts = out.data() + 4 + 4 * n;
+  std::memcpy(out, &count, sizeof count);
+  std::uint8_t* texts = out + 4 + 4 * n;
   std::size_t end = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (cells[i].size) std::memmove(texts + end, cells[i].bytes, cells[i].size);
     end += cells[i].size;
     const std::uint32_t e = static_cast<std::uint32_t>(end) | (cells[i].wide ? kWide : 0);
-    std::memcpy(out.data() + 4 + 4 * i, &e, sizeof e);
+    std::memcpy(out + 4 + 4 * i, &e, sizeof e);
   }
+}
+
+// The row of the cells into the start of `out`: its size, 0 when all cells are empty.
+std::size_t buildRow(const std::vector<CellText>& cells, std::vector<std::uint8_t>& out, std::size_t most) {
+  std::size_t n;
+  const std::size_t size = rowBytes(cells, most, n);
+  if (size == 0) return 0;
+  if (out.size() < size) out.resize(size);
+  writeRow(cells, n, out.data());
   return size;
 }
 
@@ -1320,9 +1327,20 @@ void TStringGrid::SetCell(int ACol, int ARow, UnicodeString v) {
   if (cells.size() <= c) cells.resize(c + 1);
   try {
     cells[c] = encode(v, text);
-    scratchSize_ = buildRow(cells, scratch_, mostRowBytes_);
+    std::size_t n;
+    const std::size_t size = rowBytes(cells, mostRowBytes_, n);
     if (r >= cells_.size()) cells_.resize(r + 1, nullptr);
-    storeRow(r);
+    if (size > kLargeRow) {
+      // A large row is built in memory of its own, not copied there.
+      auto* large = static_cast<std::uint8_t*>(std::malloc(size));
+      if (!large) throw std::bad_alloc();
+      writeRow(cells, n, large);
+      scratchSize_ = size;
+      storeRow(r, large);
+    } else {
+      scratchSize_ = buildRow(cells, scratch_, mostRowBytes_);
+      storeRow(r);
+    }
   } catch (...) {
     // A row refused as too long, or without memory, keeps no room of the text.
     trimGridScratch(cells, 0);
@@ -1394,14 +1412,14 @@ std::uint8_t* TStringGrid::layDown(std::size_t n) {
   return p;
 }
 
-void TStringGrid::storeRow(std::size_t r) {
+void TStringGrid::storeRow(std::size_t r, std::uint8_t* large) {
   std::uint8_t* old = cells_[r];
   const std::size_t n = scratchSize_;
-  std::uint8_t* p = nullptr;
-  if (n > kLargeRow) {
+  std::uint8_t* p = large;
+  if (!large && n > kLargeRow) {
     p = static_cast<std::uint8_t*>(std::malloc(n));
     if (!p) throw std::bad_alloc();
-  } else if (n > 0) {
+  } else if (!large && n > 0) {
     const std::size_t oldSize = old ? rowSize(old) : 0;
     if (old && oldSize <= kLargeRow && old + oldSize == blocks_.back() + blockUsed_ &&
         blockUsed_ - oldSize + n <= rtl_detail::kBigBlock) {
@@ -1412,8 +1430,8 @@ void TStringGrid::storeRow(std::size_t r) {
     }
     p = layDown(n);
   }
-  if (p) std::memcpy(p, scratch_.data(), n);
-  trimGridScratch(scratch_, n);
+  if (p && !large) std::memcpy(p, scratch_.data(), n);
+  trimGridScratch(scratch_, large ? 0 : n);
   releaseRow(old);
   cells_[r] = p;
   if (holes_ > rtl_detail::kBigBlock && holes_ > live_) compact();

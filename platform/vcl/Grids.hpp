@@ -316,8 +316,9 @@ class TStringGrid : public TDrawGrid {
   void dropTexts();
 
  private:
-  // Replaces row r's texts by the row built in scratch_ (its first scratchSize_ bytes).
-  void storeRow(std::size_t r);
+  // Replaces row r's texts by the row built in scratch_ (its first scratchSize_ bytes), or by
+  // large, a row of scratchSize_ bytes built in memory of its own (from malloc), which it takes.
+  void storeRow(std::size_t r, std::uint8_t* large = nullptr);
   void releaseRow(std::uint8_t* row);
   std::uint8_t* layDown(std::size_t n);
   void compact();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zip_directory.h"
+
 namespace xlsx {
 
 namespace {
@@ -23,36 +25,52 @@ std::string zipError(const std::string& name, int err) {
 
 }  // namespace
 
-// minizip's file functions over the archive's byte vector.
-struct MemoryFunctions {
-  using Cursor = ZipArchive::MemoryCursor;
+bool ZipArchive::View::get(std::uint64_t at, void* buf, std::size_t n) {
+  if (bytes) {
+    if (at > bytes->size() || n > bytes->size() - at) return false;
+    std::memcpy(buf, bytes->data() + at, n);
+    return true;
+  }
+  if (filePos != at && fseeko64(file, static_cast<off64_t>(at), SEEK_SET) != 0) {
+    filePos = ~0ull;
+    return false;
+  }
+  const std::size_t got = std::fread(buf, 1, n, file);
+  filePos = got == n ? at + n : ~0ull;
+  return got == n;
+}
+
+// minizip's file functions over the archive's view.
+struct ViewFunctions {
+  using View = ZipArchive::View;
   static voidpf ZCALLBACK open(voidpf opaque, const void*, int mode) {
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-    static_cast<Cursor*>(opaque)->pos = 0;
+    static_cast<View*>(opaque)->pos = 0;
     return opaque;
   }
   static uLong ZCALLBACK read(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* m = static_cast<Cursor*>(stream);
-    std::uint64_t total = m->bytes->size();
-    if (m->pos >= total) return 0;
-    std::uint64_t n = std::min<std::uint64_t>(size, total - m->pos);
-    std::memcpy(buf, m->bytes->data() + m->pos, static_cast<std::size_t>(n));
-    m->pos += n;
+    auto* v = static_cast<View*>(stream);
+    if (v->pos >= v->length) return 0;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, v->length - v->pos));
+    if (!v->get(v->start + v->pos, buf, n)) return 0;
+    for (std::uint64_t z = v->zeroAt; z < v->zeroAt + 2; ++z)
+      if (z >= v->pos && z < v->pos + n) static_cast<unsigned char*>(buf)[z - v->pos] = 0;
+    v->pos += n;
     return static_cast<uLong>(n);
   }
   static uLong ZCALLBACK write(voidpf, voidpf, const void*, uLong) { return 0; }
-  static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream) { return static_cast<Cursor*>(stream)->pos; }
+  static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream) { return static_cast<View*>(stream)->pos; }
   static long ZCALLBACK seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* m = static_cast<Cursor*>(stream);
-    std::uint64_t total = m->bytes->size(), base = 0;
+    auto* v = static_cast<View*>(stream);
+    std::uint64_t base = 0;
     switch (origin) {
       case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-      case ZLIB_FILEFUNC_SEEK_CUR: base = m->pos; break;
-      case ZLIB_FILEFUNC_SEEK_END: base = total; break;
+      case ZLIB_FILEFUNC_SEEK_CUR: base = v->pos; break;
+      case ZLIB_FILEFUNC_SEEK_END: base = v->length; break;
       default: return -1;
     }
-    if (offset > total || base > total - offset) return -1;
-    m->pos = base + offset;
+    if (offset > v->length || base > v->length - offset) return -1;
+    v->pos = base + offset;
     return 0;
   }
   static int ZCALLBACK close(voidpf, voidpf) { return 0; }
@@ -61,35 +79,47 @@ struct MemoryFunctions {
 
 ZipArchive::~ZipArchive() {
   if (unz_) unzClose(static_cast<unzFile>(unz_));
+  if (file_) std::fclose(file_);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openFile(const std::string& hostPath) {
   std::unique_ptr<ZipArchive> z(new ZipArchive());
-  zlib_filefunc64_def ff;
-  fill_fopen64_filefunc(&ff);
-  z->unz_ = unzOpen2_64(hostPath.c_str(), &ff);
-  if (!z->unz_) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
-  z->index();
+  z->file_ = fopen64(hostPath.c_str(), "rb");
+  if (!z->file_ || fseeko64(z->file_, 0, SEEK_END) != 0) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
+  const off64_t size = ftello64(z->file_);
+  z->view_.file = z->file_;
+  z->open(size > 0 ? static_cast<std::uint64_t>(size) : 0);
   return z;
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openMemory(std::vector<std::uint8_t> bytes) {
   std::unique_ptr<ZipArchive> z(new ZipArchive());
   z->bytes_ = std::move(bytes);
-  z->cursor_.bytes = &z->bytes_;
-  zlib_filefunc64_def ff{};
-  ff.zopen64_file = MemoryFunctions::open;
-  ff.zread_file = MemoryFunctions::read;
-  ff.zwrite_file = MemoryFunctions::write;
-  ff.ztell64_file = MemoryFunctions::tell;
-  ff.zseek64_file = MemoryFunctions::seek;
-  ff.zclose_file = MemoryFunctions::close;
-  ff.zerror_file = MemoryFunctions::error;
-  ff.opaque = &z->cursor_;
-  z->unz_ = unzOpen2_64("memory", &ff);
-  if (!z->unz_) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
-  z->index();
+  z->view_.bytes = &z->bytes_;
+  z->open(z->bytes_.size());
   return z;
+}
+
+void ZipArchive::open(std::uint64_t size) {
+  zipformat::Directory d;
+  if (!zipformat::findDirectory([this](std::uint64_t at, void* p, std::size_t n) { return view_.get(at, p, n); }, size, d) ||
+      d.end < d.offset + d.size)
+    throw PackageError{"not an xlsx workbook (no readable zip archive)"};
+  view_.start = d.lead();
+  view_.length = d.record + zipformat::kEndSize - view_.start;
+  view_.zeroAt = d.record + zipformat::kCommentLengthAt - view_.start;
+  zlib_filefunc64_def ff{};
+  ff.zopen64_file = ViewFunctions::open;
+  ff.zread_file = ViewFunctions::read;
+  ff.zwrite_file = ViewFunctions::write;
+  ff.ztell64_file = ViewFunctions::tell;
+  ff.zseek64_file = ViewFunctions::seek;
+  ff.zclose_file = ViewFunctions::close;
+  ff.zerror_file = ViewFunctions::error;
+  ff.opaque = &view_;
+  unz_ = unzOpen2_64("archive", &ff);
+  if (!unz_) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
+  index();
 }
 
 void ZipArchive::index() {

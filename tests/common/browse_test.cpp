@@ -269,16 +269,21 @@ TEST_F(Browse, ALinePastTheRowLimitIsShownCutAndTheRestIsRead) {
   longLine[4997] = '\xC4';  // under the mark: no stroke there
   struct Case {
     const char* name;
-    bool frames, lazy;
+    bool frames, lazy, changeText;  // changeText: a ChangeText that sees the line whole first
     std::size_t kept;
   } cases[] = {
-      {"filled, with frames", true, false, 5000},
-      {"prepared and painted, with frames", true, true, 5000},
-      {"filled, without frames", false, false, 10000},
+      {"filled, with frames", true, false, false, 5000},
+      {"prepared and painted, with frames", true, true, false, 5000},
+      {"filled, without frames", false, false, false, 10000},
+      {"filled, with frames, seen by ChangeText", true, false, true, 5000},
+      {"filled, without frames, seen by ChangeText", false, false, true, 10000},
   };
   for (const Case& c : cases) {
     b->setMostRowBytes(20000);
     b->DrawFrames = c.frames;
+    std::vector<std::size_t> seen;
+    b->ChangeText = nullptr;
+    if (c.changeText) b->ChangeText = [&](TObject*, int, AnsiString& t, AnsiString&) { seen.push_back(t.str().size()); };
     serve({"first", longLine, "after"});
     if (c.lazy) {
       b->prepare(nullptr, 40, 3);
@@ -300,19 +305,20 @@ TEST_F(Browse, ALinePastTheRowLimitIsShownCutAndTheRestIsRead) {
       EXPECT_EQ(g[0], '\xC4') << c.name;
       EXPECT_EQ(g.substr(c.kept - 5), "     ") << c.name;
     }
+    if (c.changeText) EXPECT_EQ(seen, (std::vector<std::size_t>{5, 12000, 5})) << c.name;
     serve({"short"});
     b->fill(nullptr, 0);
     EXPECT_FALSE(b->is_cut(1)) << c.name << ": a new fill forgets the cut";
   }
 }
 
-// After a long line the browser gives its memory back once a small file is shown: the room of
-// the grid's scratch buffers, and the long line's row when the new file ends before it.
+// After a long line the browser gives its memory back once a small file is shown: the long
+// line's row when the new file ends before it; the grid's scratch buffers never held the line
+// (its row is built in memory of its own).
 TEST_F(Browse, ALongLineLeavesNoMemoryOnceASmallFileIsShown) {
   serve({"a", "b", std::string(3000000, 'x') + "\xC4\xC4"});
   b->fill(nullptr, 0);
-  EXPECT_GE(b->scratchBytes() + TStringGrid::sharedScratchBytes(), 4 * 3000000u)
-      << "the long line went through them";
+  EXPECT_LE(b->scratchBytes() + TStringGrid::sharedScratchBytes(), 128u * 1024) << "the long line is built in its row";
   EXPECT_GE(b->textBytes(), 4 * 3000000u);
   serve({"small"});
   b->fill(nullptr, 0);

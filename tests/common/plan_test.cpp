@@ -732,6 +732,80 @@ TEST_F(Plan, DraggingABarThatStartsFarBeforeTheViewMovesItByTheDaysMovedOver) {
   }
 }
 
+// A bar dragged over more days than an int holds moves by the largest offset an int holds, in
+// the direction dragged; the new start stays in the day range, or no farther out than it was
+// (the sanitizer build aborts on a wrapped int).
+TEST_F(Plan, DraggingABarFarMovesItInTheDayRangeAndTheInts) {
+  const struct {
+    const char* what;
+    int minDay, maxDay, daysPerUnit, start, end, first, pressDay, moved;  // moved: units of 19 pixels
+    int offset;
+  } cases[] = {
+      {"3.4 billion days right", -TDays::dayBound, TDays::dayBound, 100000000, -1700000000, 0, -1700000000, -1700000000, 34, INT_MAX},
+      {"3.4 billion days left", -TDays::dayBound, TDays::dayBound, 100000000, 1700000000, 2000000000, TDays::dayBound, 1700000000, -34, INT_MIN},
+      {"2 billion days right", -TDays::dayBound, TDays::dayBound, 100000000, -1000000000, 0, -1000000000, -1000000000, 20, 2000000000},
+      {"past the range's last day", 0, 200, 1, 2, 8, 0, 3, 400, 198},
+      {"before the range's first day", 0, 200, 1, 2, 8, 0, 3, -30, -2},
+      {"a bar from before the range, left", 0, 200, 1, -10, 8, 0, 3, -1, 0},
+      {"a bar from before the range, right", 0, 200, 1, -10, 8, 0, 3, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    works[1] = {work(c.start, c.end, clBlue, 1)};
+    plan->setRootNode(build(2));
+    plan->setDayRange(c.minDay, c.maxDay);
+    plan->setScale(1, c.daysPerUnit, 19);
+    plan->days().setPosition(c.first);  // or as far as the last page lets it
+    std::vector<int> moved;
+    plan->OnMoveWork = [&](TObject*, TWork*, int offset) { moved.push_back(offset); };
+    const int y = plan->rowToY(0) + 12, x = plan->dayToX(c.pressDay) + 20;  // inside, off the edges
+    vclsim::mouseDown(plan, x, y);
+    ASSERT_EQ(plan->dragState(), dsMove);
+    vclsim::mouseMove(plan, x + 19 * c.moved, y);
+    EXPECT_EQ(plan->moveOffset(), c.offset);
+    vclsim::mouseUp(plan, x + 19 * c.moved, y);
+    EXPECT_EQ(moved, c.offset ? std::vector<int>{c.offset} : std::vector<int>{});
+  }
+}
+
+// Panning scrolls the days by twice the days the mouse moved over, against it, up to the ends
+// of the day range, also where twice a day leaves the ints (the sanitizer build aborts on a
+// wrapped int).
+TEST_F(Plan, PanningScrollsWithinTheDayRange) {
+  plan->setRootNode(build(2));
+  TDays& days = plan->days();
+  const int y = plan->ClientHeight - 5, x = plan->gridWidth() + 30;  // below the rows, in the chart
+  constexpr long long kLastPage = -1;  // days.first where the last page ends at the maximum day
+  const struct {
+    int minDay, maxDay, daysPerUnit, first, units;  // units of 19 pixels
+    long long after;
+  } cases[] = {
+      {0, 200, 1, 100, 3, 94},
+      {0, 200, 1, 100, -2, 104},
+      {0, 200, 1, 100, 60, 0},
+      {0, 200, 1, 100, -60, kLastPage},
+      {-TDays::dayBound, TDays::dayBound, 10000000, 1500000000, 1, 1480000000},
+      {-TDays::dayBound, TDays::dayBound, 10000000, 1500000000, -5, 1600000000},
+      {-TDays::dayBound, TDays::dayBound, 10000000, 1500000000, -40, kLastPage},
+      {-TDays::dayBound, TDays::dayBound, 10000000, -1500000000, -1, -1480000000},
+      {-TDays::dayBound, TDays::dayBound, 10000000, -1500000000, 40, -TDays::dayBound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " by " + std::to_string(c.units));
+    plan->setDayRange(c.minDay, c.maxDay);
+    plan->setScale(1, c.daysPerUnit, 19);
+    days.setPosition(c.first);
+    ASSERT_EQ(days.first, c.first);
+    const long long span = static_cast<long long>(days.last) - days.first;
+    vclsim::mouseDown(plan, x, y);
+    ASSERT_EQ(plan->dragState(), dsPanning);
+    vclsim::mouseMove(plan, x + 19 * c.units, y);
+    EXPECT_EQ(days.first, c.after == kLastPage ? c.maxDay - span : c.after);
+    vclsim::mouseUp(plan, x, y);
+    EXPECT_EQ(plan->dragState(), dsNone);
+  }
+}
+
 TEST_F(Plan, ALinkIsDrawnFromAnEdgeOfTheSelectedWorkToAnotherWorksEdge) {
   works[1] = {work(2, 8, clBlue, 1)};
   works[2] = {work(12, 20, clBlue, 2)};

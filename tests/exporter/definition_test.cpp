@@ -11,6 +11,7 @@
 
 #include "exporter/exporter.h"
 #include "model/model_fixture.h"
+#include "support/number_texts.h"
 
 namespace {
 
@@ -183,6 +184,35 @@ TEST_F(Definition, StoredNumbersReadUnderAnySeparator) {
     EXPECT_EQ(back.columns[0].unit.multiplier, 2.5);
     back.load(rootOf("<Exporter><Columns><Column><Unit TagMultiplier=\"0,5\"/></Column></Columns></Exporter>"));
     EXPECT_EQ(back.columns[0].unit.multiplier, 0.5);
+  }
+}
+
+// A column's multiplier reads with the point or with the user's separator; any other text
+// refuses the definition, which keeps the multiplier it had.
+TEST_F(Definition, MultiplierTextsReadWithThePointOrTheUsersSeparator) {
+  struct Restore {
+    ~Restore() { FormatSettings.DecimalSeparator = saved; }
+    char16_t saved = FormatSettings.DecimalSeparator;
+  } restore;
+  for (const char16_t user : {u'.', u','}) {
+    FormatSettings.DecimalSeparator = user;
+    for (const auto& t : testing_support::kNumberTexts)
+      for (const char16_t separator : {u'.', u','}) {
+        const std::string text = String(testing_support::withSeparator(t.text, separator)).toUtf8();
+        SCOPED_TRACE(text + " under " + static_cast<char>(user));
+        Exporter e;
+        e.columns.add().unit.multiplier = 7;
+        const bool number = t.number && (separator == u'.' || user == u',' || !testing_support::hasSeparator(t.text));
+        const xml::Node root = rootOf("<Exporter><Columns><Column><Unit TagMultiplier=\"" + text + "\"/></Column></Columns></Exporter>");
+        if (number) {
+          e.load(root);
+          ASSERT_EQ(e.columns.size(), 1u);
+          EXPECT_DOUBLE_EQ(e.columns[0].unit.multiplier, t.value);
+        } else {
+          EXPECT_THROW(e.load(root), EConvertError);
+          EXPECT_EQ(e.columns[0].unit.multiplier, 7);
+        }
+      }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "extras64/zip_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -94,25 +95,38 @@ void expectSoundToOtherTools(const std::string& path, const std::string& passwor
 
 // A zip archive of one stored entry whose directory claims the given uncompressed size; a
 // claimed size from 4 GiB on is given in a zip64 extra field of the directory. madeBy: the
-// directory's "version made by" (host in the high byte).
-std::string storedZip(const std::string& name, const std::string& data, std::uint64_t claimed, unsigned madeBy = 20) {
+// directory's "version made by" (host in the high byte). The entry's data is hole zero bytes,
+// then data: the archive is the first part, the hole, then the second part.
+std::pair<std::string, std::string> storedZipParts(const std::string& name, const std::string& data, std::uint64_t claimed,
+                                                   unsigned madeBy = 20, std::uint32_t hole = 0) {
   const bool zip64 = claimed >= 0xFFFFFFFFu;
   const auto claimedSize = static_cast<std::uint32_t>(zip64 ? 0xFFFFFFFFu : claimed);
   auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); };
   auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
-  const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-  const auto size = static_cast<std::uint32_t>(data.size());
+  // The checksum of the hole, from that of a piece of zeros, and then of the data after it.
+  const std::string zeros(1 << 20, '\0');
+  const uLong piece = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+  uLong sum = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), hole % zeros.size());
+  for (std::uint32_t n = hole / static_cast<std::uint32_t>(zeros.size()); n > 0; --n) sum = crc32_combine(sum, piece, zeros.size());
+  const auto crc = static_cast<std::uint32_t>(
+      crc32_combine(sum, crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())), data.size()));
+  const auto size = static_cast<std::uint32_t>(hole + data.size());
   std::string z;
   u32(z, 0x04034b50), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size), u32(z, claimedSize);
-  u16(z, static_cast<unsigned>(name.size())), u16(z, 0), z += name, z += data;
-  const auto cd = static_cast<std::uint32_t>(z.size());
-  u32(z, 0x02014b50), u16(z, madeBy), u16(z, 20), u16(z, 0), u16(z, 0), u16(z, 0), u16(z, 0), u32(z, crc), u32(z, size);
-  u32(z, claimedSize), u16(z, static_cast<unsigned>(name.size())), u16(z, zip64 ? 12 : 0), u16(z, 0), u16(z, 0), u16(z, 0);
-  u32(z, 0), u32(z, 0), z += name;
-  if (zip64) u16(z, 1), u16(z, 8), u32(z, static_cast<std::uint32_t>(claimed)), u32(z, static_cast<std::uint32_t>(claimed >> 32));
-  const auto cdSize = static_cast<std::uint32_t>(z.size()) - cd;
-  u32(z, 0x06054b50), u16(z, 0), u16(z, 0), u16(z, 1), u16(z, 1), u32(z, cdSize), u32(z, cd), u16(z, 0);
-  return z;
+  u16(z, static_cast<unsigned>(name.size())), u16(z, 0), z += name;
+  std::string rest = data;
+  const auto cd = static_cast<std::uint32_t>(z.size() + hole + rest.size());
+  u32(rest, 0x02014b50), u16(rest, madeBy), u16(rest, 20), u16(rest, 0), u16(rest, 0), u16(rest, 0), u16(rest, 0), u32(rest, crc);
+  u32(rest, size), u32(rest, claimedSize), u16(rest, static_cast<unsigned>(name.size())), u16(rest, zip64 ? 12 : 0), u16(rest, 0);
+  u16(rest, 0), u16(rest, 0), u32(rest, 0), u32(rest, 0), rest += name;
+  if (zip64) u16(rest, 1), u16(rest, 8), u32(rest, static_cast<std::uint32_t>(claimed)), u32(rest, static_cast<std::uint32_t>(claimed >> 32));
+  const auto cdSize = static_cast<std::uint32_t>(z.size() + hole + rest.size() - cd);
+  u32(rest, 0x06054b50), u16(rest, 0), u16(rest, 0), u16(rest, 1), u16(rest, 1), u32(rest, cdSize), u32(rest, cd), u16(rest, 0);
+  return {z, rest};
+}
+std::string storedZip(const std::string& name, const std::string& data, std::uint64_t claimed, unsigned madeBy = 20) {
+  auto [head, rest] = storedZipParts(name, data, claimed, madeBy);
+  return head + rest;
 }
 
 // Reads the entry by every road a caller takes: extract_file, read_text, read_file in 16 KiB
@@ -452,6 +466,61 @@ TEST_F(Zip, Zip64SizesAreRead) {
   dir.put("out.txt", "kept");
   EXPECT_FALSE(big.extract_file(win("out.txt")));
   EXPECT_EQ(dir.get("out.txt"), "kept");
+}
+
+// A buffer whose every 16 MiB are the same 16 MiB of memory: a read of gigabytes lands in it
+// without taking their room.
+class AliasedBuffer {
+ public:
+  explicit AliasedBuffer(std::size_t size) : size_((size + kPiece - 1) / kPiece * kPiece) {
+    fd_ = memfd_create("aliased", 0);
+    EXPECT_EQ(ftruncate(fd_, kPiece), 0);
+    void* base = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    EXPECT_NE(base, MAP_FAILED);
+    base_ = static_cast<char*>(base);
+    for (std::size_t at = 0; at < size_; at += kPiece)
+      EXPECT_NE(mmap(base_ + at, kPiece, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_, 0), MAP_FAILED);
+  }
+  ~AliasedBuffer() {
+    munmap(base_, size_);
+    close(fd_);
+  }
+  AliasedBuffer(const AliasedBuffer&) = delete;
+  AliasedBuffer& operator=(const AliasedBuffer&) = delete;
+  char* data() const { return base_; }
+
+ private:
+  static constexpr std::size_t kPiece = 16 << 20;
+  std::size_t size_;
+  int fd_ = -1;
+  char* base_ = nullptr;
+};
+
+// A read of more than 2 GiB answers a count that fits its answer: the largest a read gives,
+// the next read the rest, then 0; the entry's last bytes land at its end. The entry is stored
+// in a sparse file.
+TEST_F(Zip, AReadPast2GiBAnswersWhatItRead) {
+  const std::uint32_t hole = (2048u + 16) << 20;  // 2 GiB and 16 MiB
+  const std::string end = "the entry's end.";
+  const std::uint64_t size = hole + end.size();
+  const auto [head, rest] = storedZipParts("big.bin", end, size, 20, hole);
+  {
+    std::ofstream out(dir.host("big.zip"), std::ios::binary);
+    out << head;
+    out.seekp(static_cast<std::streamoff>(head.size() + hole));
+    out << rest;
+    ASSERT_TRUE(out.good());
+  }
+  AliasedBuffer buffer(size);
+  FileLMFReader r(win("big.zip"), u"");
+  ASSERT_TRUE(r.open(u"big.bin"));
+  EXPECT_EQ(r.size(), size);
+  const int first = r.read(buffer.data(), static_cast<std::uint32_t>(size));
+  EXPECT_EQ(first, 0x7FFFF000);
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(r.read(buffer.data() + first, static_cast<std::uint32_t>(size - first)), static_cast<int>(size - 0x7FFFF000));
+  EXPECT_EQ(std::string(buffer.data() + size - end.size(), end.size()), end);
+  EXPECT_EQ(r.read(buffer.data(), 16), 0);
 }
 
 TEST_F(Zip, PasswordProtectedEntries) {

@@ -10,6 +10,7 @@
 
 #include "model/data_sheet.h"
 #include "shell/xml_object.h"
+#include "support/number_texts.h"
 
 namespace {
 
@@ -277,6 +278,46 @@ TEST(DataSheetXml, ADamagedRowIsNamedAndTheOthersAreRead) {
   EXPECT_EQ(sheet.rows[0].kvtl, u"a");
   EXPECT_EQ(sheet.rows[1].kvtl, u"d");
   EXPECT_DOUBLE_EQ(sheet.rows[1].budget, 2);
+}
+
+// The numbers of the entry read with the point, or with the user's separator: a text of the
+// table in either form is read as its value or names its row, which is left out.
+TEST(DataSheetXml, NumberTextsReadWithThePointOrTheUsersSeparator) {
+  std::string xml = "<DataSheet><DataRows>";
+  for (std::size_t i = 0; i < std::size(testing_support::kNumberTexts); ++i)
+    for (char16_t separator : {u'.', u','})
+      xml += "<DataRow KVTL='" + std::to_string(2 * i + (separator == u',')) + "' environmentalImpactCO2='" +
+             winsim::utf16ToUtf8(testing_support::withSeparator(testing_support::kNumberTexts[i].text, separator)) +
+             "'><Description/></DataRow>";
+  xml += "</DataRows></DataSheet>";
+  for (const char16_t user : {u'.', u','}) {
+    SCOPED_TRACE(static_cast<char>(user));
+    DecimalSeparator regional(user);
+    DataSheet sheet;
+    TMemoryStream s;
+    setText(s, xml);
+    std::string message;
+    try {
+      sheet.load(&s);
+    } catch (const Exception& e) {
+      message = e.Message().toUtf8();
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < std::size(testing_support::kNumberTexts); ++i) {
+      const auto& t = testing_support::kNumberTexts[i];
+      for (int comma = 0; comma < 2; ++comma) {
+        SCOPED_TRACE(winsim::utf16ToUtf8(t.text) + (comma ? " with the comma" : " with the point"));
+        if (!t.number || (comma && user == u'.' && testing_support::hasSeparator(t.text))) continue;
+        ASSERT_LT(kept, sheet.rows.size());
+        EXPECT_EQ(sheet.rows[kept].kvtl, String(std::to_string(2 * i + comma).c_str()));
+        EXPECT_DOUBLE_EQ(sheet.rows[kept].co2, t.value);
+        ++kept;
+      }
+    }
+    EXPECT_EQ(sheet.rows.size(), kept);
+    // A second sign is among the first rows named.
+    EXPECT_NE(message.find("environmentalImpactCO2: '+-5'"), std::string::npos) << message;
+  }
 }
 
 TEST(DataSheetXml, MalformedDocumentsRaise) {

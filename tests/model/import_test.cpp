@@ -12,6 +12,7 @@
 #include "model/info.h"
 #include "model/moravel_map.h"
 #include "shell/plugin_base.h"
+#include "support/number_texts.h"
 #include "support/simulated_viewer.h"
 #include "support/xlsx_package.h"
 
@@ -142,6 +143,48 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerWorkbook,
                          ::testing::Values("reference_openpyxl.xlsx", "reference_libreoffice.xlsx"),
                          [](const auto& info) { return std::string(info.param).find("openpyxl") != std::string::npos ? "openpyxl" : "libreoffice"; });
 
+// The sample workbook as Python's zipfile writes it with an archive comment, up to the longest
+// one (the end record then lies farther from the file's end than a search of the last 65,535
+// bytes reaches): the same rows as the plain one, through the dialog and from a stream.
+TEST_F(ImportTest, AWorkbookWithAnArchiveCommentReadsWhole) {
+  const std::string plain = std::string(CARBONET_SOURCE_DIR) + "/samples/reference.xlsx";
+  importFile(plain);
+  const DataSheet want = sheet;
+  ASSERT_FALSE(want.rows.empty());
+  auto expectSameRows = [&](const DataSheet& got) {
+    EXPECT_EQ(got.columnTitles, want.columnTitles);
+    ASSERT_EQ(got.rows.size(), want.rows.size());
+    for (std::size_t i = 0; i < want.rows.size(); ++i) {
+      const DataRow &g = got.rows[i], &w = want.rows[i];
+      EXPECT_EQ(g.elementClass, w.elementClass) << i;
+      EXPECT_EQ(g.moravelClass, w.moravelClass) << i;
+      EXPECT_EQ(g.kvtl, w.kvtl) << i;
+      EXPECT_EQ(g.uniclass, w.uniclass) << i;
+      EXPECT_EQ(g.unitOfRef, w.unitOfRef) << i;
+      EXPECT_EQ(g.description, w.description) << i;
+      EXPECT_EQ(g.co2, w.co2) << i;
+      EXPECT_EQ(g.h2o, w.h2o) << i;
+      EXPECT_EQ(g.energy, w.energy) << i;
+      EXPECT_EQ(g.budget, w.budget) << i;
+      EXPECT_EQ(g.userTexts, w.userTexts) << i;
+    }
+  };
+  for (const std::size_t comment : {0, 1, 65513, 65514, 65535}) {
+    SCOPED_TRACE(comment);
+    const std::string path = books.file("commented" + std::to_string(comment) + ".xlsx");
+    if (!testing_support::rewriteWithComment(plain, path, comment)) GTEST_SKIP() << "python3 missing";
+    sheet = DataSheet();
+    importFile(path);
+    expectSameRows(sheet);
+    EXPECT_EQ(sheet.ExcelPath, String(winsim::toWindowsPath(path)));
+    sheet = DataSheet();
+    TMemoryStream stream;
+    stream.LoadFromFile(String(winsim::toWindowsPath(path)));
+    Import(&plugin, &sheet).importFromStream(&stream);
+    expectSameRows(sheet);
+  }
+}
+
 TEST_F(ImportTest, CancelledDialogAndNullStreamChangeNothing) {
   Import(&plugin, &sheet).importFromDialog();
   EXPECT_EQ(shown("lumora.open_dialog").size(), 1u);
@@ -219,12 +262,13 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
 // Texts in the value columns under the point and under the comma as the decimal separator: each
 // reads as the platform converts it (0 when it is no number), and the cells read as 0 are named
 // in one warning after the import. Number cells read alike under both.
+struct ImportSeparator {
+  explicit ImportSeparator(char16_t c) : old(FormatSettings.DecimalSeparator) { FormatSettings.DecimalSeparator = c; }
+  ~ImportSeparator() { FormatSettings.DecimalSeparator = old; }
+  char16_t old;
+};
+
 TEST_F(ImportTest, ValueTextsThatAreNoNumbersAreNamedInOneWarning) {
-  struct ImportSeparator {
-    explicit ImportSeparator(char16_t c) : old(FormatSettings.DecimalSeparator) { FormatSettings.DecimalSeparator = c; }
-    ~ImportSeparator() { FormatSettings.DecimalSeparator = old; }
-    char16_t old;
-  };
   const Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.CO2", "C"},
                         {"column.H2O", "D"},        {"column.Energy", "E"}, {"column.Budget", "F"}};
   const Sheet bim = {{"free"},
@@ -272,6 +316,58 @@ TEST_F(ImportTest, ValueTextsThatAreNoNumbersAreNamedInOneWarning) {
   ASSERT_EQ(sheet.rows.size(), 3u);
   EXPECT_DOUBLE_EQ(sheet.rows[1].co2, 2.5);
   EXPECT_TRUE(boxes().empty());
+}
+
+// Signs, separators and exponents: one text a row, written with the point in column C and with
+// the comma in column D. Under each separator its own form reads as the text's value, the other
+// form only when the text has no separator; every cell read as 0 is counted, the first named.
+TEST_F(ImportTest, ValueTextsReadUnderEitherSeparator) {
+  const Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.CO2", "C"}, {"column.H2O", "D"}};
+  std::vector<std::string> texts;  // the cells' storage
+  for (const auto& t : testing_support::kNumberTexts)
+    for (char16_t separator : {u'.', u','}) texts.push_back(winsim::utf16ToUtf8(testing_support::withSeparator(t.text, separator)));
+  Sheet bim = {{"free"}, {"Class", "KVTL", "CO2", "H2O"}};
+  for (std::size_t i = 0; i < texts.size(); i += 2) bim.push_back({"IfcWall", "K", texts[i].c_str(), texts[i + 1].c_str()});
+  const std::string path = writeBook(books.file("texts.xlsx"), {{"Config", config}, {"BIM", bim}});
+  for (const char16_t separator : {u'.', u','}) {
+    SCOPED_TRACE(static_cast<char>(separator));
+    ImportSeparator regional(separator);
+    winsim::reset();
+    importFile(path);
+    ASSERT_EQ(sheet.rows.size(), std::size(testing_support::kNumberTexts));
+    int refused = 0;
+    std::u16string named;
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+      const auto& t = testing_support::kNumberTexts[i];
+      SCOPED_TRACE(winsim::utf16ToUtf8(t.text));
+      const double got[] = {sheet.rows[i].co2, sheet.rows[i].h2o};
+      for (int k = 0; k < 2; ++k) {
+        const bool own = (k == 0) == (separator == u'.');
+        const bool number = t.number && (own || !testing_support::hasSeparator(t.text));
+        EXPECT_DOUBLE_EQ(got[k], number ? t.value : 0.0) << (k ? "comma form" : "point form");
+        if (!number && refused++ < 5)
+          named += (named.empty() ? u"" : u", ") + std::u16string(k ? u"D" : u"C") + String(IntToStr(static_cast<int>(i) + 3)).str() +
+                   u" \"" + String(texts[2 * i + k].c_str()).str() + u"\"";
+      }
+    }
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::u16string want = String(IntToStr(refused)).str() + u" value cells of the BIM sheet in \"" +
+                                String(winsim::toWindowsPath(path)).str() + u"\" hold no number and read as 0: " + named +
+                                u" and " + String(IntToStr(refused - 5)).str() + u" more.";
+    EXPECT_EQ(boxes()[0].text.substr(0, want.size()), want);
+  }
+  // A second sign alone: the cell reads as 0 and is named.
+  for (const auto& [separator, text] : {std::pair{u'.', "+-0.5"}, std::pair{u',', "+-0,5"}}) {
+    ImportSeparator regional(separator);
+    winsim::reset();
+    importFile(writeBook(books.file("sign.xlsx"), {{"Config", config}, {"BIM", {{"free"}, {"t"}, {"IfcWall", "K", "+-5", text}}}}));
+    ASSERT_EQ(sheet.rows.size(), 1u);
+    EXPECT_EQ(sheet.rows[0].co2, 0.0);
+    EXPECT_EQ(sheet.rows[0].h2o, 0.0);
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::string shownText = winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_NE(shownText.find(std::string("read as 0: C3 \"+-5\", D3 \"") + text + "\". "), std::string::npos) << shownText;
+  }
 }
 
 TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
@@ -366,6 +462,61 @@ TEST_F(ImportTest, FormulasImportTheirStoredResults) {
   importFile(book(stored + "<row r=\"5\"><c r=\"C5\"><f>1+1</f></c></row>"));
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(sheet.rows.size(), 2u);
+}
+
+// In the Config sheet a reference or a key by a formula without a stored result is named as in
+// the BIM sheet, by the dialog and from a stream; with stored results they read as their results.
+TEST_F(ImportTest, ConfigFormulasWithoutResultsAreNamed) {
+  auto inl = [](const std::string& ref, const std::string& t) { return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>"; };
+  auto config = [&](const std::string& row3) {
+    return "<sheetData><row r=\"1\">" + inl("A1", "column.ElementIFC") + inl("B1", "A") + "</row><row r=\"2\">" +
+           inl("A2", "column.KVTL") + inl("B2", "B") + "</row>" + row3 + "</sheetData>";
+  };
+  const std::string bim = "<sheetData><row r=\"3\">" + inl("A3", "IfcWall") + inl("B3", "K1") + "<c r=\"D3\"><v>0.25</v></c></row></sheetData>";
+  const struct {
+    const char* what;
+    std::string row, result;
+    const char16_t* cell;
+    double h2o;  // with the result stored
+  } cases[] = {
+      {"reference", "<row r=\"3\">" + inl("A3", "column.H2O") + "<c r=\"B3\"><f>2+2</f>", "<v>4</v>", u"B3", 0.25},
+      {"reference of another key", "<row r=\"3\">" + inl("A3", "note") + "<c r=\"B3\" t=\"str\"><f>\"D\"</f>", "<v>D</v>", u"B3", 0},
+      {"key", "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>\"column.H2O\"</f>", "<v>column.H2O</v>", u"A3", 0.25},
+  };
+  const std::string path = books.file("config_formulas.xlsx");
+  const std::string tail[] = {"</c>" + inl("B3", "D") + "</row>", "</c></row>"};
+  auto row3 = [&](const auto& c, const std::string& result) { return c.row + result + tail[c.cell[0] == u'B']; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::writeZip(path, testing_support::workbookEntries({{"Config", config(row3(c, ""))}, {"BIM", bim}}));
+    const String message = u"Config sheet is not valid. Import terminated. Cell " + String(c.cell) + u" of the Config sheet";
+    const String what = u" holds a formula without a stored result. Open the workbook in a spreadsheet program, save it "
+                        u"and import it again.";
+    winsim::reset();
+    importFile(path);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, message + u" in \"" + String(winsim::toWindowsPath(path)) + u"\"" + what);
+    EXPECT_EQ(boxes()[0].flags, 16);
+    expectOldSheet();
+    TMemoryStream stream;
+    stream.LoadFromFile(String(winsim::toWindowsPath(path)));
+    try {
+      Import(&plugin, &sheet).importFromStream(&stream);
+      ADD_FAILURE() << "no error raised";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), message + what);
+    }
+    expectOldSheet();
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::writeZip(path, testing_support::workbookEntries({{"Config", config(row3(c, c.result))}, {"BIM", bim}}));
+    winsim::reset();
+    importFile(path);
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(sheet.rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(sheet.rows[0].h2o, c.h2o);
+  }
 }
 
 TEST_F(ImportTest, ColumnReferencesKeysAndRows) {

@@ -2,6 +2,8 @@
 
 #include <SysUtils.hpp>
 
+#include "support/number_texts.h"
+
 namespace {
 
 TEST(UnicodeString, OneBasedOperations) {
@@ -62,6 +64,24 @@ TEST(Numbers, ParsingHonoursTheDecimalSeparator) {
   EXPECT_EQ(StrToInt(u"-42"), -42);
   EXPECT_EQ(StrToIntDef(u"4x", 7), 7);
   EXPECT_THROW(StrToInt(u"99999999999"), EConvertError);
+}
+
+// Each text of the table under both separators; the other separator's form is no number.
+TEST(Numbers, SignsSeparatorsAndExponents) {
+  for (const char16_t separator : {u'.', u','}) {
+    TFormatSettings fs;
+    fs.DecimalSeparator = separator;
+    const char16_t other = separator == u'.' ? u',' : u'.';
+    for (const auto& t : testing_support::kNumberTexts) {
+      const std::u16string text = testing_support::withSeparator(t.text, separator);
+      SCOPED_TRACE(String(text).toUtf8() + " under " + static_cast<char>(separator));
+      double v = 12345;
+      EXPECT_EQ(TryStrToFloat(text, v, fs), t.number);
+      if (t.number) EXPECT_DOUBLE_EQ(v, t.value);
+      if (testing_support::hasSeparator(t.text))
+        EXPECT_FALSE(TryStrToFloat(testing_support::withSeparator(t.text, other), v, fs));
+    }
+  }
 }
 
 TEST(Format, SubstitutesOnlyItsPlaceholders) {

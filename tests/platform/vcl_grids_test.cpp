@@ -630,17 +630,25 @@ TEST_F(VclStringGrid, TextsRewrittenManyTimesStayIntact) {
   EXPECT_EQ(sg->GetCell(3, 2), u"\u0142ast");
 }
 
-// A long text's room goes back once a short one replaces it, in the grid's scratch buffer and in
-// the ones all grids share, and none stays after the grid is freed; texts of one length keep it.
+// A long text takes no room in the grid's scratch buffer or in the ones all grids share; what
+// shorter ones took goes back once short ones follow, and none stays after the grid is freed.
 TEST_F(VclStringGrid, ALongTextLeavesNoScratchRoomBehind) {
   const std::u16string longText(5000000, u'\u4E2D');  // 10 MB at two bytes a character
   const std::size_t small = 64 * 1024;
+  // A long text is built in its row's own memory, never copied through the scratch buffers.
   sg->SetCell(1, 1, UnicodeString(longText));
   ASSERT_EQ(sg->GetCell(1, 1).str(), longText);
-  EXPECT_GE(sg->scratchBytes(), 10000000u) << "the row was built there";
-  EXPECT_GE(TStringGrid::sharedScratchBytes(), 10000000u) << "the text was encoded there";
+  EXPECT_LE(sg->scratchBytes(), small);
+  EXPECT_LE(TStringGrid::sharedScratchBytes(), small);
   sg->SetCell(2, 1, UnicodeString(longText));
-  EXPECT_GE(sg->scratchBytes(), 20000000u) << "a text as long keeps the room";
+  EXPECT_EQ(sg->GetCell(1, 1).str(), longText);
+  EXPECT_EQ(sg->GetCell(2, 1).str(), longText);
+  EXPECT_LE(sg->scratchBytes(), small);
+  // Short texts still go through them, and leave no more room there than they took.
+  const std::u16string shortText(20000, u'\u4E2D');
+  sg->SetCell(3, 2, UnicodeString(shortText));
+  EXPECT_GE(sg->scratchBytes(), 40000u) << "the row was built there";
+  EXPECT_EQ(sg->GetCell(3, 2).str(), shortText);
   sg->SetCell(1, 1, u"x");
   sg->SetCell(2, 1, u"x");
   EXPECT_EQ(sg->GetCell(1, 1), u"x");

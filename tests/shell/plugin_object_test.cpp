@@ -494,6 +494,39 @@ TEST_F(PluginObject, TheSampleWorkbooksTextValueIsNamedAtEachImport) {
   EXPECT_EQ(number(11, u"Quantity"), 7);
 }
 
+// A project whose workbook copy was written by Python's zipfile with an archive comment, up to
+// the longest one: the load imports the same rows as from the plain copy and writes the sets.
+TEST_F(PluginObject, AWorkbookCopyWithAnArchiveCommentLoadsWhole) {
+  const std::string project = attributedProject();
+  const std::string& entry = sim().entries().at("carbonet").at(u"DataSheet.xml");
+  const std::string rows = entry.substr(entry.find("<DataRows>"));  // after the workbook's path
+  const std::u16string kvtl = text(11, u"KVTL");
+  for (const std::size_t comment : {65513, 65514, 65535}) {
+    SCOPED_TRACE(comment);
+    const std::string copy = dir.host("commented.xlsx");
+    if (!testing_support::rewriteWithComment(sample("reference.xlsx"), copy, comment)) GTEST_SKIP() << "python3 missing";
+    const std::vector<std::uint8_t> bytes = testing_support::readFileBytes(copy);
+    sim().closeModel();
+    since = winsim::shownLog().size();
+    // The rows come from the copy alone.
+    sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) {
+      auto& entries = e.at("carbonet");
+      entries.at(u"Carbonet.xlsx").assign(bytes.begin(), bytes.end());
+      entries.at(u"DataSheet.xml") = "<DataSheet vecDataRowsCount='0'><DataRows/></DataSheet>";
+    });
+    sim().open(project);
+    sim().setProjectEntryFilter(nullptr);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(number(11, u"Quantity"), 7);
+    EXPECT_EQ(text(11, u"KVTL"), kvtl);
+    sim().saveProject(dir.host("again.lmf"));
+    const std::string& again = sim().entries().at("carbonet").at(u"DataSheet.xml");
+    EXPECT_EQ(again.substr(again.find("<DataRows>")), rows);
+    const std::string& saved = sim().entries().at("carbonet").at(u"Carbonet.xlsx");
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin(), saved.end()), bytes);  // the copy as it came
+  }
+}
+
 TEST_F(PluginObject, WithoutReferenceDataThreeEntriesAreSaved) {
   openSample();
   sim().saveProject(dir.host("empty.lmf"));

@@ -35,6 +35,16 @@ void writeFileBytes(const std::string& hostPath, const std::vector<std::uint8_t>
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+bool rewriteWithComment(const std::string& source, const std::string& destination, std::size_t commentLength) {
+  const std::string script = "import sys, zipfile\n"
+                             "with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w') as b:\n"
+                             "    for i in a.infolist(): b.writestr(i, a.read(i.filename))\n"
+                             "    b.comment = b'c' * int(sys.argv[3])\n";
+  const std::string command = "python3 -c \"" + script + "\" '" + source + "' '" + destination + "' " +
+                              std::to_string(commentLength) + " 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
 std::vector<ZipEntry> workbookEntries(const std::vector<std::pair<std::string, std::string>>& sheets,
                                       const std::string& sstItems) {
   const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";

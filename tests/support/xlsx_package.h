@@ -1,6 +1,7 @@
 // Test workbooks: packages written entry by entry (for shapes no writer makes) and a temporary
 // folder that cleans up after itself.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,6 +19,10 @@ struct ZipEntry {
 void writeZip(const std::string& hostPath, const std::vector<ZipEntry>& entries);
 std::vector<std::uint8_t> readFileBytes(const std::string& hostPath);
 void writeFileBytes(const std::string& hostPath, const std::vector<std::uint8_t>& bytes);
+
+// The package at source rewritten by Python's zipfile with an archive comment of the given
+// length (at most 65,535 bytes) at destination; false when python3 is missing or fails.
+bool rewriteWithComment(const std::string& source, const std::string& destination, std::size_t commentLength);
 
 // The entries of a minimal workbook: one worksheet part per (name, sheet XML) pair, named
 // "xl/worksheets/sheetN.xml", and the shared strings when sst is not empty. The sheet XML is

@@ -1,0 +1,75 @@
+// Where a zip archive's central directory lies: the search for its end record, shared by every
+// reader of zip archives (the xlsx package and the project archive).
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zipformat {
+
+inline std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(le16(p)) | static_cast<std::uint32_t>(le16(p + 2)) << 16;
+}
+inline std::uint64_t le64(const unsigned char* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
+
+constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
+constexpr std::uint32_t kEndRecord = 0x06054b50, kZip64End = 0x06064b50, kZip64Locator = 0x07064b50;
+constexpr std::size_t kEndSize = 22, kZip64EndSize = 56, kLocatorSize = 20;
+constexpr std::size_t kCommentLengthAt = 20;  // in the end record
+
+// Where the central directory lies, from the end record (before a comment of at most 65,535
+// bytes) or the zip64 end record it follows; end: where the record that gives it starts; record:
+// where the end record starts; zip64: whether a zip64 end record gave it. get reads bytes at an
+// offset of the file, of the given size.
+struct Directory {
+  std::uint64_t offset = 0, size = 0, end = 0, record = 0;
+  bool zip64 = false;
+  // Bytes before the archive (a program that extracts it, say), which its offsets do not count.
+  std::uint64_t lead() const { return end - offset - size; }
+};
+template <class Get>
+bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + 65535));
+  if (tail < kEndSize) return false;
+  std::vector<unsigned char> end(tail);
+  if (!get(fileSize - tail, end.data(), tail)) return false;
+  // The last record whose comment reaches the file's end exactly, else the last record (bytes
+  // after the comment).
+  std::size_t found = tail;
+  for (std::size_t e = tail - kEndSize + 1; e-- > 0;) {
+    if (le32(&end[e]) != kEndRecord) continue;
+    if (found == tail) found = e;
+    if (e + kEndSize + le16(&end[e + kCommentLengthAt]) == tail) {
+      found = e;
+      break;
+    }
+  }
+  if (found >= tail) return false;
+  const std::size_t e = found;
+  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e, fileSize - tail + e, false};
+  // The zip64 end record lies right before its locator; the offset the locator gives does not
+  // count data before the archive, and is taken only where the record is not there (a record
+  // with more than its fixed fields).
+  unsigned char locator[kLocatorSize], record[kZip64EndSize];
+  if (d.end >= kLocatorSize && get(d.end - kLocatorSize, locator, sizeof locator) &&
+      le32(locator) == kZip64Locator) {
+    const std::uint64_t before = d.end - kLocatorSize - kZip64EndSize, given = le64(locator + 8);
+    std::uint64_t at = before;
+    bool there = d.end >= kLocatorSize + kZip64EndSize && get(before, record, sizeof record) &&
+                 le32(record) == kZip64End && le64(record + 4) == kZip64EndSize - 12;
+    if (!there) {
+      at = given;
+      there = given < d.end && get(given, record, sizeof record) && le32(record) == kZip64End;
+    }
+    if (there) {
+      d.offset = le64(record + 48), d.size = le64(record + 40), d.end = at, d.zip64 = true;
+      return true;
+    }
+  }
+  // A count of 0xFFFF alone is no sign of zip64: the zip library writes it for more entries.
+  return d.offset != kMax32 && d.size != kMax32;
+}
+
+}  // namespace zipformat
