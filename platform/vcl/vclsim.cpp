@@ -88,8 +88,10 @@ bool postMouse(TControl* origin, const TPoint& screen, UINT msg, WPARAM keys) {
     target = TWinControl::FindControl(cap);
   } else {
     TCustomForm* form = GetParentForm(origin);
-    TWinControl* root = form ? static_cast<TWinControl*>(form) : dynamic_cast<TWinControl*>(origin);
-    if (!root) root = origin->GetParent();
+    // Outside a form (a drop-down window's list, say), the top-level window that holds it.
+    TControl* outer = origin;
+    while (outer->GetParent()) outer = outer->GetParent();
+    TWinControl* root = form ? static_cast<TWinControl*>(form) : dynamic_cast<TWinControl*>(outer);
     TCustomForm* top = topFormAt(screen);
     if (top && (!form || top != form) && root && !root->BoundsRect.get().Contains(screen)) root = top;
     if (!root) return false;

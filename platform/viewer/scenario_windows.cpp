@@ -277,9 +277,7 @@ namespace {
 void needTaken(bool taken, TControl* c, const char* what) {
   if (!taken) throw Error("cannot " + std::string(what) + " " + label(c) + ": the window under the mouse takes no input");
 }
-}  // namespace
 
-namespace {
 // The part of the control in view once its window scrolled to it, as a user scrolls to a control
 // to click it; refused when none of it can be brought into view.
 TRect inView(TControl* c, const char* what) {

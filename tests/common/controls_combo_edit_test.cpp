@@ -186,8 +186,7 @@ TEST_F(ComboEdit, TheOpenListScrollsByItsThumbAndAPressOnTheBarKeepsItOpen) {
   EXPECT_EQ(l->TopIndex.get(), 30 - page) << "the last page full";
   ASSERT_TRUE(winsim::dragScrollThumb(l->Handle, SB_VERT, 1));
   EXPECT_EQ(l->TopIndex.get(), 1);
-  // The list's client area lies inside the window's one-pixel frame, its bar to the right of it.
-  vclsim::click(edit->dropDownWindow(), 1 + l->ClientWidth + GetSystemMetrics(SM_CXVSCROLL) / 2, l->ClientHeight - 2);
+  vclsim::click(l, l->ClientWidth + GetSystemMetrics(SM_CXVSCROLL) / 2, l->ClientHeight - 2);
   EXPECT_EQ(l->TopIndex.get(), 1 + page) << "a page down";
   EXPECT_TRUE(edit->DroppedDown) << "a press on the bar picks nothing";
   EXPECT_EQ(edit->Text.get(), UnicodeString(u"item 3"));
