@@ -318,9 +318,14 @@ void MX_browse::add_line(AnsiString text, int row) {
     ChangeText(this, row, text, graph);
     cut = row_cut(text.str().size(), drawFrames_ ? graph.str().size() : 0);
   }
-  if (cut != kNoCut) mark_cut(text, graph, cut), cutRows_.insert(row);
-  else cutRows_.erase(row);
-  // Each text goes into the grid as soon as it is made wide, and its narrow form goes first.
+  if (cut != kNoCut) {
+    mark_cut(text, graph, cut);
+    cutRows_.insert(row);
+  } else {
+    cutRows_.erase(row);
+  }
+  // Each text is made wide just before the grid takes it, and its narrow form is freed then, so
+  // that a long line is held in few forms at once.
   const long long longest = std::max(text.Length(), graph.Length());
   if (lineLength_ == 0 && adv > 0) widen_cols(static_cast<long long>(adv) * longest, row);
   UnicodeString graph16, text16;
