@@ -682,6 +682,11 @@ bool sameFolder(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool sameDisk(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
 // The process's temporary folder.
 std::string temporaryFolder() {
   const char* dir = std::getenv("TMPDIR");
@@ -1106,10 +1111,10 @@ void TXLSReadWriteII5::Write() {
     package = xlsx::makePackage(*this, folder);
     struct stat st {};
     if (::stat(package.c_str(), &st) != 0) throw xlsx::PackageFailure{u"the package cannot be read back"};
-    // Made in the target's folder it is renamed as it is; made elsewhere, it is copied beside the
+    // Made on the target's disk it is renamed as it is; made on another, it is copied beside the
     // target first, so that the target's disk needs only the workbook's room.
-    temp = xlsx::sameFolder(xlsx::folderOf(package), folder) ? package
-                                                              : xlsx::copyBeside(package, target, st.st_size);
+    temp = xlsx::sameDisk(xlsx::folderOf(package), folder) ? package
+                                                            : xlsx::copyBeside(package, target, st.st_size);
     xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
       const int err = errno;
