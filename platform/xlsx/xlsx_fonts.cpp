@@ -109,15 +109,8 @@ bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>
   for (; ok && r == UNZ_OK; r = unzGoToNextFile(in)) {
     char name[512];
     unz_file_info64 info{};
-    ok = unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
-         unzOpenCurrentFile(in) == UNZ_OK;
+    ok = unzGetCurrentFileInfo64(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK;
     if (!ok) break;
-    std::string bytes;
-    char buf[65536];
-    int n;
-    while ((n = unzReadCurrentFile(in, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
-    ok = unzCloseCurrentFile(in) == UNZ_OK && n == 0;
-    if (std::string(name) == "xl/styles.xml") bytes = withFontCharsets(bytes, fonts);
     zip_fileinfo zi{};
     zi.tmz_date.tm_sec = info.tmu_date.tm_sec;
     zi.tmz_date.tm_min = info.tmu_date.tm_min;
@@ -125,10 +118,30 @@ bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>
     zi.tmz_date.tm_mday = info.tmu_date.tm_mday;
     zi.tmz_date.tm_mon = info.tmu_date.tm_mon;
     zi.tmz_date.tm_year = info.tmu_date.tm_year;
-    ok = ok && zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                                     bytes.size() >= 0xFFFFFFFFu) == ZIP_OK &&
-         zipWriteInFileInZip(out, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
-         zipCloseFileInZip(out) == ZIP_OK;
+    const bool styles = std::string(name) == "xl/styles.xml";
+    // Every other entry is copied as it was compressed, with its size and checksum.
+    int method = 0, level = 0;
+    ok = unzOpenCurrentFile2(in, &method, &level, styles ? 0 : 1) == UNZ_OK;
+    if (!ok) break;
+    std::string bytes;
+    char buf[65536];
+    int n;
+    while ((n = unzReadCurrentFile(in, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
+    ok = unzCloseCurrentFile(in) == UNZ_OK && n == 0;
+    if (styles) {
+      bytes = withFontCharsets(bytes, fonts);
+      ok = ok &&
+           zipOpenNewFileInZip64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                                 bytes.size() >= 0xFFFFFFFFu) == ZIP_OK &&
+           zipWriteInFileInZip(out, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+           zipCloseFileInZip(out) == ZIP_OK;
+    } else {
+      ok = ok &&
+           zipOpenNewFileInZip2_64(out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level, 1,
+                                   info.uncompressed_size >= 0xFFFFFFFFu) == ZIP_OK &&
+           zipWriteInFileInZip(out, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+           zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) == ZIP_OK;
+    }
   }
   // Every entry was copied only when the walk ran to the end of the list.
   ok = ok && r == UNZ_END_OF_LIST_OF_FILE;

@@ -25,7 +25,8 @@ struct FontCharset {
 // Gives each font element of xl/styles.xml in the package file its character set: the element
 // takes the charset of the first font of the list with the same key not taken before (fonts of
 // one key but for the character set stand in the part in the list's order). Rewrites the package
-// through a new file renamed over it; false with the reason in error when that fails.
+// through a new file renamed over it, the other parts copied as they were compressed; false with
+// the reason in error when that fails.
 bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>& fonts, std::string& error);
 
 // The font elements of a styles part with their character sets added (the part's own text

@@ -151,4 +151,20 @@ bool packageWhole(const std::string& hostPath, const std::vector<WrittenRows>& s
   return true;
 }
 
+bool packageEnds(const std::string& hostPath, std::size_t sheets, std::string& why) {
+  try {
+    std::unique_ptr<ZipArchive> zip = ZipArchive::openFile(hostPath);
+    const WorkbookParts parts = findWorkbookParts(*zip);
+    if (parts.sheets.size() != sheets)
+      throw PackageError{"the package holds " + std::to_string(parts.sheets.size()) + " worksheets, not " +
+                         std::to_string(sheets)};
+    for (const auto& s : parts.sheets)
+      if (!zip->has(lowerPartName(s.part))) throw PackageError{"the package lacks its part " + s.part};
+  } catch (const PackageError& e) {
+    why = e.what;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace xlsx

@@ -18,4 +18,9 @@ using WrittenRows = std::vector<bool>;
 // is not, why names the first fault found.
 bool packageWhole(const std::string& hostPath, const std::vector<WrittenRows>& sheets, std::string& why);
 
+// Whether the package at hostPath ends well: its directory reads to its end and names the
+// workbook's parts with the given number of worksheets. What a written package needs once every
+// write of its parts is known to have been taken whole; why names the fault found.
+bool packageEnds(const std::string& hostPath, std::size_t sheets, std::string& why);
+
 }  // namespace xlsx

@@ -23,6 +23,7 @@
 
 #include "XLSReadWriteII5.hpp"
 #include "xlsx_fonts.h"
+#include "xlsx_scratch.h"
 #include "xlsx_strings.h"
 #include "xlsx_whole.h"
 
@@ -207,7 +208,9 @@ struct WriteAccess {
   static TXLSWorksheet* newSheet(const UnicodeString& name) {
     return new TXLSWorksheet(name, std::make_shared<const StringPool>());
   }
-  static void writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath);
+  // Writes the package to hostPath with the writer's scratch data in the folder (in memory for an
+  // empty one).
+  static void writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath, const std::string& scratch);
   // About what the writer keeps of the sheets in its scratch files while it writes the package.
   static long long scratchEstimate(const TXLSReadWriteII5& xls);
   // Answers the rows it handed to the writer.
@@ -664,6 +667,74 @@ class QuietWriter {
   std::FILE* sink_ = nullptr;
 };
 
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool sameDisk(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+// The process's temporary folder.
+std::string temporaryFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = dir && *dir ? dir : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The room left on the disk of the folder, or -1 when the system does not tell.
+long long freeRoom(const std::string& folder) {
+  struct statvfs v {};
+  if (::statvfs(folder.c_str(), &v) != 0) return -1;
+  return static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
+}
+
+// A size as a user reads it: KB below a megabyte, else MB with one decimal, both rounded up.
+UnicodeString sizeText(long long bytes) {
+  if (bytes < 1000 * 1000) return IntToStr(static_cast<int>((std::max(bytes, 1LL) + 999) / 1000)) + u" KB";
+  const long long tenths = (bytes + 99999) / 100000;
+  return IntToStr(static_cast<int>(tenths / 10)) + u"." + IntToStr(static_cast<int>(tenths % 10)) + u" MB";
+}
+
+UnicodeString diskOf(const std::string& folder) { return u"\"" + UnicodeString(winsim::toWindowsPath(folder)) + u"\""; }
+
+// The disk of the folder cannot take what the save needs there.
+PackageFailure noRoomOn(const std::string& folder, const UnicodeString& what, long long needed, bool about = false) {
+  UnicodeString message = u"There is not enough space on the disk: " + what + u" needs " + (about ? u"about " : u"") +
+                          sizeText(needed) +
+                          u" on the disk of " + diskOf(folder);
+  const long long room = freeRoom(folder);
+  if (room >= 0) message += u", which has " + sizeText(room) + u" free";
+  return PackageFailure{message, false, true};
+}
+
+// The system's reason for a file that cannot be made, as the platform words it.
+UnicodeString refusal(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return u"The system cannot find the path specified";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return u"Access is denied";
+    case ENAMETOOLONG: return u"The file name is too long";
+    default: return UnicodeString::fromUtf8(std::strerror(err));
+  }
+}
+
 }  // namespace
 
 std::string tempNameBeside(const std::string& path) {
@@ -863,21 +934,21 @@ WrittenRows WriteAccess::writeSheet(lxw_workbook* wb, FormatCache& formats, cons
   return used;
 }
 
-void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath) {
+void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath, const std::string& scratch) {
   QuietWriter quiet;
   bool streaming = true;  // rows go to the file as they are written; not with a merge over rows
   for (const auto& s : xls.Sheets.list_)
     if (s->writes_ && hasMultiRowMerge(*s->writes_)) streaming = false;
   lxw_workbook_options options{};
   options.constant_memory = streaming ? LXW_TRUE : LXW_FALSE;
-  // The writer's temporary files go beside the package, on the disk that takes it.
-  const std::size_t slash = hostPath.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  std::string folder = scratch.empty() ? folderOf(hostPath) : scratch;
   options.tmpdir = folder.data();
+  std::vector<WrittenRows> rows;
+  // Every write and read of the writer's scratch files is checked while it writes.
+  ScratchWatch watch(scratch);
   lxw_workbook* wb = workbook_new_opt(hostPath.c_str(), &options);
   if (!wb) throw std::bad_alloc();
   FormatCache formats(wb);
-  std::vector<WrittenRows> rows;
   try {
     if (xls.Sheets.list_.empty()) throw PackageFailure{u"a workbook needs at least one worksheet"};
     for (const auto& s : xls.Sheets.list_) rows.push_back(writeSheet(wb, formats, *s));
@@ -894,17 +965,27 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
     std::remove(hostPath.c_str());
     const bool zipFile = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_ZIP_FILE_OPERATION;
     if (zipFile && noRoomError(err)) throw PackageFailure{u"There is not enough space on the disk", false, true};
-    throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e)), e == LXW_ERROR_CREATING_XLSX_FILE};
+    if (e == LXW_ERROR_CREATING_XLSX_FILE) throw PackageFailure{refusal(err), true};
+    throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e))};
+  }
+  // A scratch file that did not take a write whole gives a part that lost a stretch.
+  if (const int failed = watch.failure()) {
+    std::remove(hostPath.c_str());
+    if (noRoomError(failed) || failed == ENOMEM) throw PackageFailure{u"There is not enough space on the disk", false, true};
+    throw PackageFailure{u"the writer's scratch data cannot be kept: " + UnicodeString::fromUtf8(std::strerror(failed))};
   }
   std::string error;
   if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error)) {
     std::remove(hostPath.c_str());
     throw PackageFailure{UnicodeString::fromUtf8(error)};
   }
-  // A part that lost anything, at its end or in its middle, can only be a write the disk did not
-  // take whole.
+  // With every scratch write and read checked, and the writer checking its writes of the zip file,
+  // the package is whole once its directory reads to its end. Where the writer's scratch files
+  // could not be watched, every part is read again: a part that lost anything, at its end or in
+  // its middle, can only be a write the disk did not take whole.
   std::string fault;
-  if (!packageWhole(hostPath, rows, fault)) {
+  const bool whole = watch.files() > 0 ? packageEnds(hostPath, rows.size(), fault) : packageWhole(hostPath, rows, fault);
+  if (!whole) {
     std::remove(hostPath.c_str());
     throw PackageFailure{u"There is not enough space on the disk", false, true};
   }
@@ -931,68 +1012,6 @@ long long WriteAccess::scratchEstimate(const TXLSReadWriteII5& xls) {
 }
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-bool isFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool sameFolder(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// The process's temporary folder.
-std::string temporaryFolder() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string folder = dir && *dir ? dir : "/tmp";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
-// The room left on the disk of the folder, or -1 when the system does not tell.
-long long freeRoom(const std::string& folder) {
-  struct statvfs v {};
-  if (::statvfs(folder.c_str(), &v) != 0) return -1;
-  return static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
-}
-
-// A size as a user reads it: KB below a megabyte, else MB with one decimal, both rounded up.
-UnicodeString sizeText(long long bytes) {
-  if (bytes < 1000 * 1000) return IntToStr(static_cast<int>((std::max(bytes, 1LL) + 999) / 1000)) + u" KB";
-  const long long tenths = (bytes + 99999) / 100000;
-  return IntToStr(static_cast<int>(tenths / 10)) + u"." + IntToStr(static_cast<int>(tenths % 10)) + u" MB";
-}
-
-UnicodeString diskOf(const std::string& folder) { return u"\"" + UnicodeString(winsim::toWindowsPath(folder)) + u"\""; }
-
-// The disk of the folder cannot take what the save needs there.
-PackageFailure noRoomOn(const std::string& folder, const UnicodeString& what, long long needed) {
-  UnicodeString message = u"There is not enough space on the disk: " + what + u" needs " + sizeText(needed) +
-                          u" on the disk of " + diskOf(folder);
-  const long long room = freeRoom(folder);
-  if (room >= 0) message += u", which has " + sizeText(room) + u" free";
-  return PackageFailure{message, false, true};
-}
-
-// The system's reason for a file that cannot be made, as the platform words it.
-UnicodeString refusal(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR: return u"The system cannot find the path specified";
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return u"Access is denied";
-    case ENAMETOOLONG: return u"The file name is too long";
-    default: return UnicodeString::fromUtf8(std::strerror(err));
-  }
-}
 
 // The allocation unit of a disk: a file of n bytes may take a unit more than n.
 constexpr long long kMargin = 64 * 1024;
@@ -1050,27 +1069,26 @@ std::string copyBeside(const std::string& package, const std::string& target, lo
 }
 
 // The package made where the writer's scratch data has room: the temporary folder, else the
-// target's own folder. Answers the package's file.
+// target's own folder, else memory with the package beside the target. Answers the package's file.
 std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFolder) {
-  std::vector<std::string> places;
+  struct Place {
+    std::string scratch, package;  // an empty scratch folder: memory
+  };
+  std::vector<Place> places;
   const std::string temporary = temporaryFolder();
-  if (isFolder(temporary) && !sameFolder(temporary, targetFolder)) places.push_back(temporary);
-  places.push_back(targetFolder);
+  if (isFolder(temporary) && !sameFolder(temporary, targetFolder)) places.push_back({temporary, temporary});
+  places.push_back({targetFolder, targetFolder});
+  places.push_back({std::string(), targetFolder});
   for (std::size_t i = 0;; ++i) {
-    const std::string package = tempNameBeside(places[i] + "/package");
+    const std::string package = tempNameBeside(places[i].package + "/package");
     try {
-      WriteAccess::writePackage(xls, package);
+      WriteAccess::writePackage(xls, package, places[i].scratch);
       return package;
     } catch (const PackageFailure& f) {
-      if (!f.noRoom || i + 1 < places.size()) {
-        if (!f.noRoom) throw;
-        continue;
-      }
-      // No place had room: the message names the fullest one.
-      const std::string* fullest = &places[0];
-      for (const auto& p : places)
-        if (freeRoom(p) < freeRoom(*fullest)) fullest = &p;
-      throw noRoomOn(*fullest, u"the workbook's working data", WriteAccess::scratchEstimate(xls) + kMargin);
+      if (!f.noRoom) throw;
+      if (i + 1 < places.size()) continue;
+      // Not even the package itself found room beside the target.
+      throw noRoomOn(targetFolder, u"the workbook", WriteAccess::scratchEstimate(xls) / 40 + kMargin, true);
     }
   }
 }
@@ -1093,10 +1111,10 @@ void TXLSReadWriteII5::Write() {
     package = xlsx::makePackage(*this, folder);
     struct stat st {};
     if (::stat(package.c_str(), &st) != 0) throw xlsx::PackageFailure{u"the package cannot be read back"};
-    // Made in the target's folder it is renamed as it is; made elsewhere, it is copied beside the
+    // Made on the target's disk it is renamed as it is; made on another, it is copied beside the
     // target first, so that the target's disk needs only the workbook's room.
-    temp = xlsx::sameFolder(xlsx::folderOf(package), folder) ? package
-                                                              : xlsx::copyBeside(package, target, st.st_size);
+    temp = xlsx::sameDisk(xlsx::folderOf(package), folder) ? package
+                                                            : xlsx::copyBeside(package, target, st.st_size);
     xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
       const int err = errno;
@@ -1130,7 +1148,7 @@ void TXLSReadWriteII5::SaveToStream(TStream* Stream) {
   ::close(fd);
   const std::string temp(buf.data());
   try {
-    WriteAccess::writePackage(*this, temp);
+    WriteAccess::writePackage(*this, temp, std::string(dir && *dir ? dir : "/tmp"));
     std::FILE* f = std::fopen(temp.c_str(), "rb");
     if (!f) throw xlsx::PackageFailure{u"the package cannot be read back"};
     std::uint8_t chunk[65536];

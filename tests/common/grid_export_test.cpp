@@ -407,18 +407,29 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"taken.csv", "taken.xlsx"})) << "no partial or temporary file";
   EXPECT_TRUE(std::filesystem::is_empty(dir.host("taken.csv")));
-  // A disk that takes the package but not the writer's parts whole (a file size limit above
-  // the workbook, in a child): the export fails with the message and the old file stays.
+  // A disk that takes the workbook but not the writer's scratch data (a file size limit above
+  // the workbook, in a child): the scratch data goes to memory and the workbook is written whole;
+  // under a limit below the workbook the export fails with the message and the old file stays.
   messages.clear();
   ASSERT_TRUE(g->ExportToXls(dir.win("whole.xlsx")));
   const auto whole = std::filesystem::file_size(dir.host("whole.xlsx"));
-  dir.put("kept.xlsx", "the old workbook");
-  const int rc = runWithFileSizeLimit(static_cast<rlim_t>(whole + 256), [&] {
-    const bool written = g->ExportToXls(dir.win("kept.xlsx"));
-    return written ? 1 : messages.size() == 1 ? 0 : 2;
-  });
-  EXPECT_EQ(rc, 0) << "1: answered true, 2: no message";
-  EXPECT_TRUE(dir.get("kept.xlsx") == "the old workbook") << "the old file kept";
+  for (const rlim_t limit : {static_cast<rlim_t>(whole + 256), static_cast<rlim_t>(whole / 2)}) {
+    const bool fits = limit > whole;
+    SCOPED_TRACE(fits ? "a limit above the workbook" : "a limit below it");
+    dir.put("kept.xlsx", "the old workbook");
+    const int rc = runWithFileSizeLimit(limit, [&] {
+      const bool written = g->ExportToXls(dir.win("kept.xlsx"));
+      return written == fits && messages.size() == (fits ? 0u : 1u) ? 0 : written ? 1 : 2;
+    });
+    EXPECT_EQ(rc, 0) << "1: answered true, 2: answered false";
+    if (fits) {
+      const json book = readBack(dir.host("kept.xlsx"));
+      ASSERT_TRUE(book.is_object());
+      EXPECT_EQ(book["sheets"][0]["cells"]["B3"]["value"], "Łódź, Żółw");
+    } else {
+      EXPECT_TRUE(dir.get("kept.xlsx") == "the old workbook") << "the old file kept";
+    }
+  }
   // A CSV over an existing file replaces it whole.
   dir.put("old.csv", "old contents that are longer than the new ones, much longer indeed .........");
   g->ExportToCsv(dir.win("old.csv"));
@@ -481,10 +492,10 @@ std::string sheetPartAndRows(const std::string& hostPath) {
 
 // Exported over a good workbook on small disks (a tmpfs mounted for the test) and over a workbook
 // marked read-only (also by root). The writer's scratch data, about twice the sheet part, goes to
-// the temporary folder: a disk with room for the old and the new workbook takes the export, read
-// back with every row. Where the temporary folder is on the same small disk, or the disk cannot
-// hold the new workbook beside the old, the message says the disk is full, names it and what the
-// export needs; a read-only workbook gives the message that the file cannot be written. Either
+// the temporary folder, else to memory: a disk with room for the old and the new workbook takes
+// the export, read back with every row, also with the temporary folder on it. Where the disk
+// cannot hold the new workbook beside the old, the message says the disk is full, names it and
+// what the export needs; a read-only workbook gives the message that the file cannot be written. Either
 // way the old file stays byte for byte, its mark too, and nothing is left beside it.
 TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   INIT_GRID many{4, 2501, -1, 1, 1, "many", -1, false};
@@ -520,7 +531,9 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   } cases[] = {
       {"a workbook marked read-only", 0, false, true, false},  // first: it runs where no disk can be mounted too
       {"a disk of one and a half sheet parts", sheetXml * 3 / 2, false, false, true},
-      {"the temporary folder on a disk of 1.9 sheet parts", sheetXml * 19 / 10, true, false, false},
+      {"the temporary folder on a disk of 1.9 sheet parts", sheetXml * 19 / 10, true, false, true},
+      {"the temporary folder on a disk too small for the new workbook beside the old", old.size() * 3 / 2, true,
+       false, false},
       {"a disk too small for the new workbook beside the old", old.size() * 3 / 2, false, false, false},
   };
   for (const auto& c : cases) {

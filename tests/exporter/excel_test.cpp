@@ -447,10 +447,11 @@ TEST_F(Workbook, ALinkTooLongForTheFileIsWrittenAsItsTextAndNamed) {
   }
 }
 
-// The writer's temporary files lie beside the target: a temporary folder that is missing
-// costs nothing, and a part the disk takes only in part (a file size limit, in a child) fails
-// the save as a full disk, the old workbook kept; never a short workbook reported as written.
-TEST_F(Workbook, TheTemporaryFolderIsNotUsedAndAShortPartFailsTheSave) {
+// The writer's scratch data goes to the temporary folder, else beside the target, else to memory:
+// a temporary folder that is missing costs nothing, nor does a file size limit (in a child) that
+// the workbook itself passes below; a limit below the workbook fails the save as a full disk, the
+// old workbook kept; never a short workbook reported as written.
+TEST_F(Workbook, AMissingTemporaryFolderOrAFileSizeLimitStillSavesTheWholeReport) {
   openWalls(400);
   column(exporter::PropertyValue, u"Name", u" Element Specific");
   e.run();
@@ -471,28 +472,39 @@ TEST_F(Workbook, TheTemporaryFolderIsNotUsedAndAShortPartFailsTheSave) {
   EXPECT_EQ(book["sheets"][0]["images"].size(), 1u);
   const auto whole = std::filesystem::file_size(path);
 
-  // Under a limit above the workbook but below its sheet part, the part is cut short.
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << "the old workbook";
-  const int rc = runWithFileSizeLimit(static_cast<rlim_t>(whole + 4096), [&] {
-    Excel limited(e);
-    try {
-      write(limited);
-    } catch (const EWriteError&) {
-      return 0;
-    } catch (...) {
-      return 2;
+  // Under a limit above the workbook but below its sheet part the writer's scratch data goes to
+  // memory and the report is saved whole; under a limit below the workbook the save fails as a
+  // full disk and the old workbook stays.
+  for (const rlim_t limit : {static_cast<rlim_t>(whole + 4096), static_cast<rlim_t>(whole / 2)}) {
+    const bool fits = limit > whole;
+    SCOPED_TRACE(fits ? "a limit above the workbook" : "a limit below it");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "the old workbook";
+    const int rc = runWithFileSizeLimit(limit, [&] {
+      Excel limited(e);
+      limited.takeScreenshots = shots(1);
+      try {
+        return write(limited) == fits ? 0 : 1;
+      } catch (const EWriteError&) {
+        return fits ? 1 : 0;
+      } catch (...) {
+        return 2;
+      }
+    });
+    EXPECT_EQ(rc, 0) << "1: the wrong outcome, 2: another error";
+    if (fits) {
+      const json again = readBack(path);
+      ASSERT_TRUE(again.is_object());
+      EXPECT_EQ(again["sheets"][0]["maxRow"], book["sheets"][0]["maxRow"]);
+      EXPECT_EQ(again["sheets"][0]["images"].size(), 1u);
+    } else {
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "the old workbook") << "the old workbook kept";
     }
-    return 1;
-  });
-  EXPECT_EQ(rc, 0) << "1: reported as written, 2: another error";
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "the old workbook") << "the old workbook kept";
-  for (const auto& f : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_NE(f.path().extension(), ".tmp") << f.path();
+    for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(f.path().extension(), ".tmp") << f.path();
+  }
 }
 
-// Every name the file system takes: the report's temporary files have short names of their own
-// in the target's folder; a new report and one saved over an old one, nothing left beside it.
 TEST_F(Workbook, NamesAsLongAsTheFileSystemTakesAreSaved) {
   e.name = u"House";
   column(exporter::PropertyValue, u"IfcEntity", u" Element Specific").grouping = true;

@@ -890,8 +890,11 @@ TEST_F(WindowSizes, PicturesOfTheReportSavesMessages) {
   for (int row = 5; row < 60; ++row) cells.push_back(String(u"Report!F") + IntToStr(row));
   std::u16string cut = translate(&plugin, "message.TextsCut").str();
   cut.replace(cut.find(u"%s"), 2, gridexport::cellNames(cells).str());
-  std::u16string full = translate(&plugin, "message.DiskFull").str();
-  full.replace(full.find(u"%s"), 2, u"D:\\Reports\\House report.xlsx");
+  // The question names the disk and what the save needs, as the workbook component tells them.
+  std::u16string full = translate(&plugin, "message.DiskFullNeeds").str();
+  full.replace(full.find(u"%s"), 2,
+               u"Cannot write the workbook \"D:\\Reports\\House report.xlsx\": There is not enough space on the disk: "
+               u"the workbook needs 1.9 MB on the disk of \"D:\\Reports\", which has 640 KB free.");
   const struct {
     const char* name;
     std::u16string text;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unzip.h>
 #include <zip.h>
+#include <sys/statvfs.h>
+#include <xlsxwriter.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "support/small_disk.h"
 #include "support/xlsx_package.h"
 #include "xlsx_fonts.h"
+#include "xlsx_scratch.h"
 #include "xlsx_whole.h"
 
 using testing_support::TempDir;
@@ -580,13 +583,14 @@ void fillReportRows(TXLSWorksheet& s, int rows) {
 }
 
 // Saves over an old workbook on small disks (a tmpfs mounted for the test). The writer keeps the
-// sheet data in scratch files, about twice the sheet XML: with the temporary folder elsewhere
-// they go there, and the target's disk needs only the room of the workbook; with the temporary
-// folder on the same small disk they need that disk. The writer copies the rows from one scratch
-// file into another without checking the writes and frees the first before the end tags, so a
-// part can lose its last rows and still end well. At every size the save either fails as a full
-// disk that names the disk and what the save needs, with the old workbook kept byte for byte, or
-// openpyxl reads every row; the writer itself prints nothing.
+// sheet data in scratch files, about twice the sheet XML: they go to the temporary folder, else
+// to the target's folder, else to memory, so the target's disk needs only the room of the old and
+// the new workbook. The writer writes and reads its scratch files without checking, and copies the
+// rows from one into another and frees the first before the end tags, so a part could lose a
+// stretch and still end well: every write of them is checked here, also where the temporary
+// folder is on the small disk. At every size the save either fails as a full disk that names the
+// disk and what the save needs, with the old workbook kept byte for byte, or openpyxl reads every
+// row; the writer itself prints nothing.
 TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
   constexpr int kRows = 5000;
   fillReportRows(*sheet(), kRows);
@@ -603,9 +607,9 @@ TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
     bool temporaryOnDisk;  // the temporary folder is on the small disk too
     bool fits;
   } cases[] = {
-      {0.4 * sheetXml, true, false}, {1.15 * sheetXml, true, false}, {1.9 * sheetXml, true, false},
-      {2.7 * sheetXml, true, true},  {1.5 * workbook, false, false}, {2.0 * workbook + 200000, false, true},
-      {0.4 * sheetXml, false, true},
+      {1.5 * workbook, false, false},        {1.5 * workbook, true, false},        {2.0 * workbook + 200000, false, true},
+      {2.0 * workbook + 200000, true, true}, {1.15 * sheetXml, true, true}, {1.9 * sheetXml, true, true},
+      {2.7 * sheetXml, true, true},
   };
   for (const auto& c : cases) {
     const auto bytes = static_cast<std::size_t>(c.disk);
@@ -641,6 +645,56 @@ TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
     }
     EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>{"temp"}) << "nothing left beside it";
     EXPECT_TRUE(std::filesystem::is_empty(disk.host("temp")));
+  }
+}
+
+// The writer's scratch files while a watch is open: on a disk they lie in the watch's folder and
+// a disk too small for them is noted (the writer itself answers success); in memory nothing is
+// noted and the package is whole. Once the watch ends the small disk has its room back.
+TEST(XlsxScratch, TheWritersScratchFilesAreWatched) {
+  TempDir dir;
+  testing_support::SmallDisk disk(std::filesystem::path(dir.path()) / "disk", 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  auto room = [&] {
+    struct statvfs v {};
+    ::statvfs(disk.path().c_str(), &v);
+    return static_cast<unsigned long long>(v.f_bavail) * v.f_frsize;
+  };
+  const auto empty = room();
+  constexpr int kRows = 20000;
+  const struct {
+    const char* what;
+    std::string folder;
+    int failure;
+  } cases[] = {{"a small disk", disk.path().string(), ENOSPC}, {"memory", "", 0}, {"a roomy disk", dir.path(), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.file("raw.xlsx");
+    int files = 0, failure = 0;
+    {
+      xlsx::ScratchWatch watch(c.folder);
+      lxw_workbook_options o{};
+      o.constant_memory = LXW_TRUE;
+      lxw_workbook* wb = workbook_new_opt(file.c_str(), &o);
+      ASSERT_NE(wb, nullptr);
+      lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+      char text[32];
+      for (int r = 0; r < kRows; ++r) {
+        std::snprintf(text, sizeof text, "N%05d", r);
+        worksheet_write_string(ws, static_cast<lxw_row_t>(r), 0, text, nullptr);
+        worksheet_write_number(ws, static_cast<lxw_row_t>(r), 1, 0.25 * r, nullptr);
+      }
+      EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR) << "the writer does not see what its scratch files lost";
+      files = watch.files();
+      failure = watch.failure();
+    }
+    EXPECT_GT(files, 0) << "the writer's scratch files are made here";
+    EXPECT_EQ(failure, c.failure);
+    if (c.failure == 0) {
+      EXPECT_EQ(testing_support::openpyxlRows(file), std::make_pair(kRows, std::string("N19999")));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
+    EXPECT_GE(room() + 8192, empty) << "the room is given back";
   }
 }
 
