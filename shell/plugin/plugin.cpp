@@ -162,32 +162,14 @@ void Plugin::loadSettings() {
   applyReportSettings();
   // Told once, at the load: the save will leave the damaged file as it is.
   if (settings->fileNotKept()) {
-    // Each "%s" in turn, never a text as a pattern.
-    auto fill = [](std::u16string text, std::initializer_list<std::u16string> values) {
-      std::size_t from = 0;
-      for (const std::u16string& v : values) {
-        const std::size_t at = text.find(u"%s", from);
-        if (at == std::u16string::npos) break;
-        text.replace(at, 2, v);
-        from = at + v.size();
-      }
-      return text;
-    };
-    std::u16string reason;
+    String reason;
     switch (settings->notKeptReason()) {
-      case MX_config::NotKept::backupReadOnly: reason = getText("message.SettingsBackupReadOnly").str(); break;
-      case MX_config::NotKept::backupNotReplaced: reason = getText("message.SettingsBackupNotReplaced").str(); break;
-      case MX_config::NotKept::folderNotWritable: reason = getText("message.SettingsFolderNotWritable").str(); break;
-      default: {
-        WCHAR system[512] = {};
-        const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                       settings->notKeptError(), 0, system, 512, nullptr);
-        std::u16string error = n ? std::u16string(system, n) : u"error " + IntToStr(static_cast<int>(settings->notKeptError())).str();
-        while (!error.empty() && (error.back() == u'\n' || error.back() == u'\r' || error.back() == u'.')) error.pop_back();
-        reason = fill(getText("message.SettingsNotRenamed").str(), {error});
-      }
+      case MX_config::NotKept::backupReadOnly: reason = getText("message.SettingsBackupReadOnly"); break;
+      case MX_config::NotKept::backupNotReplaced: reason = getText("message.SettingsBackupNotReplaced"); break;
+      case MX_config::NotKept::folderNotWritable: reason = getText("message.SettingsFolderNotWritable"); break;
+      default: reason = fillIn(getText("message.SettingsNotRenamed"), {systemErrorText(settings->notKeptError())});
     }
-    const std::u16string text = fill(getText("message.SettingsNotKept").str(), {path.str(), reason});
+    const String text = fillIn(getText("message.SettingsNotKept"), {path, reason});
     viewer::message_box(pluginId, kProduct, text.c_str(), kSettingsNoticeBox);
   }
 }
