@@ -188,8 +188,12 @@ void Plugin::applyReportSettings() {
 }
 
 void Plugin::onPluginUnload() {
-  // Told and kept while the viewer's functions and texts still serve.
-  keepUnsavedWork();
+  // Told and kept while the viewer's functions and texts still serve; the unload goes on
+  // whatever fails there.
+  try {
+    keepUnsavedWork();
+  } catch (...) {
+  }
   vcl_mx::PluginBase::onPluginUnload();
   if (reportWindow) FreeAndNil(reportWindow);
   if (manualAddDialog) FreeAndNil(manualAddDialog);

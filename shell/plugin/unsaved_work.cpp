@@ -178,6 +178,15 @@ bool readFile(const String& path, std::string& bytes) {
   return ok;
 }
 
+// Whether the viewer shows the element's property set of the plug-in.
+bool showsSet(int pluginId, viewer::ObjectId id) {
+  property::FastIterator properties(pluginId);
+  properties.load(id);
+  for (properties.first(); !properties.atEnd(); properties.next())
+    if (std::u16string_view(properties.currentSetName()) == u"Carbonet") return true;
+  return false;
+}
+
 }  // namespace
 
 void Plugin::noteSavedState() {
@@ -215,11 +224,11 @@ void Plugin::keepUnsavedWork() {
   kept.importedWorkbook = importedWorkbookPath;
   kept.work = work;
   if (open) {
-    // Spread over the map, its last element among them.
-    const std::size_t n = moravelMap.entries.size(), step = std::max<std::size_t>(1, n / kShownElements);
+    // Elements spread over the map, its last one among them, of those that show their set.
+    const std::size_t n = moravelMap.entries.size(), step = std::max<std::size_t>(1, n / (4 * kShownElements));
     std::size_t i = 0;
-    for (const auto& [id, e] : moravelMap.entries)
-      if (i++ % step == 0 || i == n) kept.shown.push_back(id);
+    for (auto e = moravelMap.entries.rbegin(); e != moravelMap.entries.rend() && kept.shown.size() < kShownElements; ++e)
+      if (i++ % step == 0 && showsSet(pluginId, e->first)) kept.shown.push_back(e->first);
   }
   String reason;
   bool whole = false;
@@ -260,14 +269,8 @@ bool Plugin::restoreUnsavedWork(const String& model) {
     return false;
   }
   if (kept.model != model) return false;
-  property::FastIterator properties(pluginId);
-  for (viewer::ObjectId id : kept.shown) {
-    bool set = false;
-    properties.load(id);
-    for (properties.first(); !properties.atEnd() && !set; properties.next())
-      set = std::u16string_view(properties.currentSetName()) == u"Carbonet";
-    if (!set) return false;
-  }
+  for (viewer::ObjectId id : kept.shown)
+    if (!showsSet(pluginId, id)) return false;
   if (!model.IsEmpty()) readModelElements();
   moravelMap.entries.clear();
   keptEntries.clear();

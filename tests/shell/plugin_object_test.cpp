@@ -345,13 +345,22 @@ TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
 // which says so, and comes back at the load, so that a save holds it; on a plain model and on a
 // saved project alike.
 TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
-  for (bool project : {false, true}) {
-    SCOPED_TRACE(project ? "a saved project" : "a plain model");
+  const struct {
+    const char* what;
+    bool project;
+    bool setsAtLoad;  // the options file lets the project's load write the property sets
+  } cases[] = {{"a plain model", false, true}, {"a saved project", true, true},
+               {"a saved project whose load writes no property sets", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool project = c.project;
     std::string opened = sample("house.model.json");
     if (project) {
       opened = attributedProject();
+      if (!c.setsAtLoad) sim().removeOption("use_geometry_cache");
       sim().closeModel();
       sim().open(opened);
+      EXPECT_EQ(hasSet(11), c.setsAtLoad);
     } else {
       sim().closeModel();
       openSample();
@@ -379,6 +388,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
     const auto& entries = sim().entries().at("carbonet");
     EXPECT_NE(entries.at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
     EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
+    sim().setOption("use_geometry_cache", "1");
     sim().closeModel();
     sim().open(saved);
     EXPECT_EQ(text(13, u"KVTL"), kvtl);
