@@ -430,6 +430,31 @@ TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
 }
 
+// Kept work that cannot be read (its file damaged) is named at the load, which reads the project
+// instead, and is not read again.
+TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
+  const std::string project = attributedProject();
+  sim().userSelect({13});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  sim().unloadPlugins();
+  const std::filesystem::path file = dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::vector<std::uint8_t> whole = testing_support::readFileBytes(file.string());
+  ASSERT_GT(whole.size(), 5u);
+  const std::string bytes(whole.begin(), whole.end() - 5);  // cut short
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  since = winsim::shownLog().size();
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(number(11, u"Quantity"), 7);
+  sim().saveProject(dir.host("read.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
+}
+
 // Where the work cannot be kept (its folder cannot be written), the unload tells which work the
 // next save will not hold, and why.
 TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
