@@ -122,24 +122,27 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
 
   Lmoptionsmanager::setOptionsFile(viewerFolder(userDataFolder) + u"main.cfg");
 
-  // A model the viewer has open already is read as its load reads it: its elements, its
-  // properties and, for a project, the plug-in's entries. A load after an unload of this object
-  // (the library stayed attached) holds the data of that model already: what the user did since
-  // the project was saved stays, and only the model's elements are read again.
-  // A fresh object takes the work it kept when it was unloaded with this model open.
+  // A load after an unload of this object (the library stayed attached) holds the data of the
+  // open model already: what the user did since the project was saved stays, and only the
+  // model's elements are read again. Otherwise the work that an unload kept for this model comes
+  // back, or a model the viewer has open is read as its load reads it: its elements, its
+  // properties and, for a project, the plug-in's entries.
   viewerClosing = false;
-  if (!modelOpen()) {
-    if (!dataModel && !restoreUnsavedWork(String())) noteSavedState();
-    return;
-  }
-  if (dataModel && *dataModel == loadedModelPath()) {
+  const bool fresh = !loadedBefore;
+  loadedBefore = true;
+  const String model = modelOpen() ? loadedModelPath() : String();
+  if (!fresh && (model.IsEmpty() || (dataModel && *dataModel == model))) {
     // What the unload kept of the data is here already.
     DeleteFileW(unsavedWorkFile().c_str());
-    readModelElements();
-    collectModelProperties();
-  } else if (!restoreUnsavedWork(loadedModelPath())) {
-    onModelLoadV2(0);
+    if (!model.IsEmpty()) {
+      readModelElements();
+      collectModelProperties();
+    }
+    return;
   }
+  if (restoreUnsavedWork(model)) return;
+  if (model.IsEmpty()) noteSavedState();
+  else onModelLoadV2(0);
 }
 
 String Plugin::loadedModelPath() { return viewer::viewerText(viewer::get_loaded_ifc_path(pluginId)); }

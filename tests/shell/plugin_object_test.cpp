@@ -484,6 +484,21 @@ TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
   sim().processPending();
 }
 
+// The same without a model open: the reference data imported before stays for the next model.
+TEST_F(PluginObject, ASecondLoadOfTheSameObjectWithoutAModelKeepsTheReferenceData) {
+  importSample();
+  since = winsim::shownLog().size();
+  sim().plugin(id)->exports.on_plugin_unload();
+  sim().plugin(id)->exports.on_plugin_load(id, 0, sim().mainWindow());
+  sim().processPending();
+  openSample();
+  sim().saveProject(dir.host("sheet.lmf"));
+  EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+  ASSERT_EQ(boxes().size(), 1u) << "the unload's notice only";
+  EXPECT_NE(boxes()[0].text.find(u"while no model is open"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+}
+
 // A user text of blanks alone, as a blank cell of a user column gives it, comes back as written
 // at the project's load, in the element's property set, and is saved again as it was.
 TEST_F(PluginObject, AUserTextOfBlanksAloneComesBackAsWritten) {
