@@ -6,6 +6,7 @@
 
 #include <Controls.hpp>
 #include <Graphics.hpp>
+#include <SysUtils.hpp>
 
 #include <algorithm>
 #include <string>
@@ -26,20 +27,27 @@ String pluginTitlePrefix(cpp::PluginBase* plugin) {
   return name.IsEmpty() ? String() : name + u" - ";
 }
 
-namespace {
-
-// The pattern with its first "%s" replaced by the argument; nothing else of it is interpreted.
-String substituteFirst(const String& pattern, const String& argument) {
-  std::u16string s = pattern.str();
-  auto at = s.find(u"%s");
-  if (at != std::u16string::npos) s.replace(at, 2, argument.str());
-  return String(s);
+String systemErrorText(DWORD error) {
+  WCHAR text[512] = {};
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512, nullptr);
+  while (n > 0 && (text[n - 1] == u'\n' || text[n - 1] == u'\r' || text[n - 1] == u'.')) --n;
+  return n ? String(std::u16string(text, n)) : u"error " + IntToStr(static_cast<int>(error));
 }
 
-}  // namespace
+String fillIn(const String& pattern, std::initializer_list<String> values) {
+  std::u16string text = pattern.str();
+  std::size_t from = 0;
+  for (const String& v : values) {
+    const std::size_t at = text.find(u"%s", from);
+    if (at == std::u16string::npos) break;
+    text.replace(at, 2, v.str());
+    from = at + v.str().size();
+  }
+  return String(text);
+}
 
 bool askYesNo(cpp::PluginBase* plugin, const char* key, const WCHAR* argument) {
-  String text = substituteFirst(translate(plugin, key ? key : ""), String(argument ? argument : u""));
+  String text = fillIn(translate(plugin, key ? key : ""), {String(argument ? argument : u"")});
   String caption = pluginTitlePrefix(plugin) + translate(plugin, "text.Question");
   HWND owner = plugin ? plugin->mainWindow : nullptr;
   return MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;

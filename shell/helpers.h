@@ -2,6 +2,7 @@
 // yes/no question, shell open, the user's name, sizing a control to its text and the special
 // folders.
 #pragma once
+#include <initializer_list>
 #include <System.hpp>
 #include <windows.h>
 
@@ -15,6 +16,12 @@ class TWinControl;
 String translate(cpp::PluginBase* plugin, const char* key);
 // The plug-in's name followed by " - "; empty for a null plug-in or an empty name.
 String pluginTitlePrefix(cpp::PluginBase* plugin);
+// The pattern with its "%s" replaced in turn by the values; nothing else of it, and nothing of
+// a value put in, is read as a placeholder.
+String fillIn(const String& pattern, std::initializer_list<String> values);
+// The system's text of an error code, without its full stop and line end ("error N" when the
+// system has none).
+String systemErrorText(DWORD error);
 // A Yes/No question box owned by the viewer's window: the translation of the key with the first
 // "%s" replaced by the argument (every other '%' is text), captioned with the title prefix and
 // the translation of "text.Question". True exactly when Yes was pressed.

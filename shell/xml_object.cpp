@@ -130,6 +130,8 @@ Object::Object() : created(Now()) { CreateGUID(guid); }
 
 bool loadObjectXml(xml::Interface& object, TStream& stream) {
   TXMLDocument doc(static_cast<TComponent*>(nullptr));
+  // A text of blanks alone (a name, a title) is a text as written.
+  doc.SetParseOptions(doc.GetParseOptions() << poPreserveWhiteSpace);
   doc.LoadFromStream(&stream);
   object.load(doc.GetDocumentElement());
   return true;

@@ -122,24 +122,27 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
 
   Lmoptionsmanager::setOptionsFile(viewerFolder(userDataFolder) + u"main.cfg");
 
-  // A model the viewer has open already is read as its load reads it: its elements, its
-  // properties and, for a project, the plug-in's entries. A load after an unload of this object
-  // (the library stayed attached) holds the data of that model already: what the user did since
-  // the project was saved stays, and only the model's elements are read again.
-  // A fresh object takes the work it kept when it was unloaded with this model open.
+  // A load after an unload of this object (the library stayed attached) holds the data of the
+  // open model already: what the user did since the project was saved stays, and only the
+  // model's elements are read again. Otherwise the work that an unload kept for this model comes
+  // back, or a model the viewer has open is read as its load reads it: its elements, its
+  // properties and, for a project, the plug-in's entries.
   viewerClosing = false;
-  if (!modelOpen()) {
-    if (!dataModel && !restoreUnsavedWork(String())) noteSavedState();
-    return;
-  }
-  if (dataModel && *dataModel == loadedModelPath()) {
+  const bool fresh = !loadedBefore;
+  loadedBefore = true;
+  const String model = modelOpen() ? loadedModelPath() : String();
+  if (!fresh && (model.IsEmpty() || (dataModel && *dataModel == model))) {
     // What the unload kept of the data is here already.
     DeleteFileW(unsavedWorkFile().c_str());
-    readModelElements();
-    collectModelProperties();
-  } else if (!restoreUnsavedWork(loadedModelPath())) {
-    onModelLoadV2(0);
+    if (!model.IsEmpty()) {
+      readModelElements();
+      collectModelProperties();
+    }
+    return;
   }
+  if (restoreUnsavedWork(model)) return;
+  if (model.IsEmpty()) noteSavedState();
+  else onModelLoadV2(0);
 }
 
 String Plugin::loadedModelPath() { return viewer::viewerText(viewer::get_loaded_ifc_path(pluginId)); }
@@ -162,32 +165,14 @@ void Plugin::loadSettings() {
   applyReportSettings();
   // Told once, at the load: the save will leave the damaged file as it is.
   if (settings->fileNotKept()) {
-    // Each "%s" in turn, never a text as a pattern.
-    auto fill = [](std::u16string text, std::initializer_list<std::u16string> values) {
-      std::size_t from = 0;
-      for (const std::u16string& v : values) {
-        const std::size_t at = text.find(u"%s", from);
-        if (at == std::u16string::npos) break;
-        text.replace(at, 2, v);
-        from = at + v.size();
-      }
-      return text;
-    };
-    std::u16string reason;
+    String reason;
     switch (settings->notKeptReason()) {
-      case MX_config::NotKept::backupReadOnly: reason = getText("message.SettingsBackupReadOnly").str(); break;
-      case MX_config::NotKept::backupNotReplaced: reason = getText("message.SettingsBackupNotReplaced").str(); break;
-      case MX_config::NotKept::folderNotWritable: reason = getText("message.SettingsFolderNotWritable").str(); break;
-      default: {
-        WCHAR system[512] = {};
-        const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                       settings->notKeptError(), 0, system, 512, nullptr);
-        std::u16string error = n ? std::u16string(system, n) : u"error " + IntToStr(static_cast<int>(settings->notKeptError())).str();
-        while (!error.empty() && (error.back() == u'\n' || error.back() == u'\r' || error.back() == u'.')) error.pop_back();
-        reason = fill(getText("message.SettingsNotRenamed").str(), {error});
-      }
+      case MX_config::NotKept::backupReadOnly: reason = getText("message.SettingsBackupReadOnly"); break;
+      case MX_config::NotKept::backupNotReplaced: reason = getText("message.SettingsBackupNotReplaced"); break;
+      case MX_config::NotKept::folderNotWritable: reason = getText("message.SettingsFolderNotWritable"); break;
+      default: reason = fillIn(getText("message.SettingsNotRenamed"), {systemErrorText(settings->notKeptError())});
     }
-    const std::u16string text = fill(getText("message.SettingsNotKept").str(), {path.str(), reason});
+    const String text = fillIn(getText("message.SettingsNotKept"), {path, reason});
     viewer::message_box(pluginId, kProduct, text.c_str(), kSettingsNoticeBox);
   }
 }
@@ -206,8 +191,12 @@ void Plugin::applyReportSettings() {
 }
 
 void Plugin::onPluginUnload() {
-  // Told and kept while the viewer's functions and texts still serve.
-  keepUnsavedWork();
+  // Told and kept while the viewer's functions and texts still serve; the unload goes on
+  // whatever fails there.
+  try {
+    keepUnsavedWork();
+  } catch (...) {
+  }
   vcl_mx::PluginBase::onPluginUnload();
   if (reportWindow) FreeAndNil(reportWindow);
   if (manualAddDialog) FreeAndNil(manualAddDialog);

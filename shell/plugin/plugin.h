@@ -143,6 +143,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // The viewer's main window closes: an unload then is the viewer's end, whose own question
   // about saving the project covers the work.
   bool viewerClosing = false;
+  // Whether this object was loaded before (an unload did not detach the library).
+  bool loadedBefore = false;
 
   // An XML entry that the project load could not read whole: its bytes as the project held them.
   // A save writes the bytes again until the user changes the entry's content: an attribution, a

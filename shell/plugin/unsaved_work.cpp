@@ -9,6 +9,7 @@
 
 #include "model/property_iterator.h"
 #include "model/xml_entry.h"
+#include "shell/helpers.h"
 #include "shell/plugin/plugin.h"
 #include "shell/viewer_functions.h"
 
@@ -120,21 +121,13 @@ void makeFolders(const String& file) {
     CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
 }
 
-// The system's text of an error, without its line end.
-String systemText(DWORD error) {
-  WCHAR text[512] = {};
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512, nullptr);
-  while (n > 0 && (text[n - 1] == u'\n' || text[n - 1] == u'\r' || text[n - 1] == u'.')) --n;
-  return n ? String(std::u16string(text, n)) : u"error " + IntToStr(static_cast<int>(error));
-}
-
 // Writes the bytes through a temporary file beside it, renamed into place once read back whole;
 // the reason when that fails.
 bool writeFile(const String& path, const std::string& bytes, String& reason) {
   makeFolders(path);
   const String temporary = path + u".tmp";
   auto fail = [&](DWORD error) {
-    reason = systemText(error);
+    reason = systemErrorText(error);
     DeleteFileW(temporary.c_str());
     return false;
   };
@@ -185,17 +178,13 @@ bool readFile(const String& path, std::string& bytes) {
   return ok;
 }
 
-// "%s" in turn by the values, never a text as a pattern.
-String fill(const String& pattern, std::initializer_list<String> values) {
-  std::u16string text = pattern.str();
-  std::size_t from = 0;
-  for (const String& v : values) {
-    const std::size_t at = text.find(u"%s", from);
-    if (at == std::u16string::npos) break;
-    text.replace(at, 2, v.str());
-    from = at + v.str().size();
-  }
-  return String(text);
+// Whether the viewer shows the element's property set of the plug-in.
+bool showsSet(int pluginId, viewer::ObjectId id) {
+  property::FastIterator properties(pluginId);
+  properties.load(id);
+  for (properties.first(); !properties.atEnd(); properties.next())
+    if (std::u16string_view(properties.currentSetName()) == u"Carbonet") return true;
+  return false;
 }
 
 }  // namespace
@@ -235,11 +224,11 @@ void Plugin::keepUnsavedWork() {
   kept.importedWorkbook = importedWorkbookPath;
   kept.work = work;
   if (open) {
-    // Spread over the map, its last element among them.
-    const std::size_t n = moravelMap.entries.size(), step = std::max<std::size_t>(1, n / kShownElements);
+    // Elements spread over the map, its last one among them, of those that show their set.
+    const std::size_t n = moravelMap.entries.size(), step = std::max<std::size_t>(1, n / (4 * kShownElements));
     std::size_t i = 0;
-    for (const auto& [id, e] : moravelMap.entries)
-      if (i++ % step == 0 || i == n) kept.shown.push_back(id);
+    for (auto e = moravelMap.entries.rbegin(); e != moravelMap.entries.rend() && kept.shown.size() < kShownElements; ++e)
+      if (i++ % step == 0 && showsSet(pluginId, e->first)) kept.shown.push_back(e->first);
   }
   String reason;
   bool whole = false;
@@ -262,9 +251,9 @@ void Plugin::keepUnsavedWork() {
       {elementWork, "text.WorkElements"}, {referenceWork, "text.WorkReferenceData"}, {reportWork, "text.WorkReport"}};
   for (const auto& [kind, key] : kinds)
     if (work & kind) what += (what.IsEmpty() ? String() : String(u", ")) + getText(key);
-  const String text = !whole  ? fill(getText("message.WorkNotKept"), {what, xml::shortValue(reason, 1000)})
-                      : open ? fill(getText("message.WorkKept"), {what, kept.model})
-                             : fill(getText("message.WorkKeptWithoutModel"), {what});
+  const String text = !whole  ? fillIn(getText("message.WorkNotKept"), {what, xml::shortValue(reason, 1000)})
+                      : open ? fillIn(getText("message.WorkKept"), {what, kept.model})
+                             : fillIn(getText("message.WorkKeptWithoutModel"), {what});
   viewer::message_box(pluginId, name.c_str(), text.c_str(), whole ? kInformationBox : kWarningBox);
 }
 
@@ -276,18 +265,12 @@ bool Plugin::restoreUnsavedWork(const String& model) {
   DeleteFileW(file.c_str());
   KeptWork kept;
   if (!decode(bytes, kept)) {
-    viewer::message_box(pluginId, name.c_str(), fill(getText("message.KeptWorkUnreadable"), {file}).c_str(), kWarningBox);
+    viewer::message_box(pluginId, name.c_str(), fillIn(getText("message.KeptWorkUnreadable"), {file}).c_str(), kWarningBox);
     return false;
   }
   if (kept.model != model) return false;
-  property::FastIterator properties(pluginId);
-  for (viewer::ObjectId id : kept.shown) {
-    bool set = false;
-    properties.load(id);
-    for (properties.first(); !properties.atEnd() && !set; properties.next())
-      set = std::u16string_view(properties.currentSetName()) == u"Carbonet";
-    if (!set) return false;
-  }
+  for (viewer::ObjectId id : kept.shown)
+    if (!showsSet(pluginId, id)) return false;
   if (!model.IsEmpty()) readModelElements();
   moravelMap.entries.clear();
   keptEntries.clear();

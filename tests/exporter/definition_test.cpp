@@ -143,9 +143,10 @@ TEST_F(Definition, WrittenAndReadAgainIsEqual) {
 }
 
 // Every text of a definition comes back as it was: carriage returns, line ends of both kinds,
-// control characters and texts that look like the stored escapes.
+// control characters, texts that look like the stored escapes and texts of white space alone.
 TEST_F(Definition, TextsSurviveSaveAndLoad) {
-  const std::u16string texts[] = {u"a\rb", u"two\r\nlines\n", u"\r", u"tab\tand\x01", u"_x000D_ literal", u"  blanks  "};
+  const std::u16string texts[] = {u"a\rb", u"two\r\nlines\n", u"\r", u"tab\tand\x01", u"_x000D_ literal", u"  blanks  ",
+                                  u"   ", u" \t\n "};
   for (const auto& t : texts) {
     Exporter e;
     e.name = String(t);

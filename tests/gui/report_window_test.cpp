@@ -1379,8 +1379,9 @@ TEST_F(ReportWindow, TheSavedWorkbookHoldsTheShownRowsGroupsColoursAndViewPictur
 
 namespace {
 
-// The plug-in object loaded and unloaded as the viewer does it: the settings file is read at
-// load and written when the object ends.
+// The plug-in object loaded and unloaded as the viewer does it from one of its runs to the next
+// (its main window closes first): the settings file is read at load and written when the object
+// ends.
 class KeptSettings : public ModelTest {
  protected:
   void SetUp() override {
@@ -1402,6 +1403,7 @@ class KeptSettings : public ModelTest {
   }
   void unload() {
     if (!plugin) return;
+    plugin->onMainFormClose();
     plugin->onPluginUnload();
     plugin.reset();
   }
@@ -1543,6 +1545,32 @@ TEST_F(ReportWindow, CellBordersPreferThickThenThisCellAndVanishWithoutThemeColo
   EXPECT_EQ(pixel(picture, 20, 19), kBlue);
   EXPECT_EQ(pixel(picture, 20, 18), kBlue);
   EXPECT_EQ(pixel(picture, 39, 10), kWhite);
+}
+
+// Unloaded while the viewer stays open with its model, the plug-in keeps the report definition
+// that the user changed since the model's load and has it again at the next load; the settings
+// keep their own value.
+TEST_F(KeptSettings, AChangedReportDefinitionIsKeptThroughAnUnload) {
+  load();
+  {
+    TformExport* w = report();
+    ASSERT_NE(w, nullptr);
+    w->preview->checkAddViews->Checked = true;
+    w->pageControl->ActivePage = w->sheetPreview;
+    std::string error;
+    EXPECT_TRUE(vclsim::chooseItem(w->preview->comboView, w->preview->comboView->Items->Strings[2], error)) << error;
+    EXPECT_EQ(plugin->exporter.View, 2);
+  }
+  shippedTexts(kPluginId);
+  const std::size_t before = shown("lumora.message_box").size();
+  plugin->onPluginUnload();
+  plugin.reset();
+  const auto boxes = shown("lumora.message_box");
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_NE(boxes.back().text.find(u"the report definition"), std::u16string::npos) << winsim::utf16ToUtf8(boxes.back().text);
+  load();
+  EXPECT_EQ(plugin->exporter.View, 2);
+  EXPECT_EQ(plugin->settings->previewViewType, View::Oblique);
 }
 
 }  // namespace

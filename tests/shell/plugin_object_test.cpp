@@ -345,13 +345,22 @@ TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
 // which says so, and comes back at the load, so that a save holds it; on a plain model and on a
 // saved project alike.
 TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
-  for (bool project : {false, true}) {
-    SCOPED_TRACE(project ? "a saved project" : "a plain model");
+  const struct {
+    const char* what;
+    bool project;
+    bool setsAtLoad;  // the options file lets the project's load write the property sets
+  } cases[] = {{"a plain model", false, true}, {"a saved project", true, true},
+               {"a saved project whose load writes no property sets", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool project = c.project;
     std::string opened = sample("house.model.json");
     if (project) {
       opened = attributedProject();
+      if (!c.setsAtLoad) sim().removeOption("use_geometry_cache");
       sim().closeModel();
       sim().open(opened);
+      EXPECT_EQ(hasSet(11), c.setsAtLoad);
     } else {
       sim().closeModel();
       openSample();
@@ -379,6 +388,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
     const auto& entries = sim().entries().at("carbonet");
     EXPECT_NE(entries.at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
     EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
+    sim().setOption("use_geometry_cache", "1");
     sim().closeModel();
     sim().open(saved);
     EXPECT_EQ(text(13, u"KVTL"), kvtl);
@@ -420,6 +430,31 @@ TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
 }
 
+// Kept work that cannot be read (its file damaged) is named at the load, which reads the project
+// instead, and is not read again.
+TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
+  const std::string project = attributedProject();
+  sim().userSelect({13});
+  pickRow(1);
+  sim().clickButton(u"Manual attribution");
+  sim().unloadPlugins();
+  const std::filesystem::path file = dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::vector<std::uint8_t> whole = testing_support::readFileBytes(file.string());
+  ASSERT_GT(whole.size(), 5u);
+  const std::string bytes(whole.begin(), whole.end() - 5);  // cut short
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  since = winsim::shownLog().size();
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(number(11, u"Quantity"), 7);
+  sim().saveProject(dir.host("read.lmf"));
+  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
+}
+
 // Where the work cannot be kept (its folder cannot be written), the unload tells which work the
 // next save will not hold, and why.
 TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
@@ -447,6 +482,21 @@ TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
   EXPECT_NE(text.find(u"the next save of the project will not hold it"), std::u16string::npos);
   id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
   sim().processPending();
+}
+
+// The same without a model open: the reference data imported before stays for the next model.
+TEST_F(PluginObject, ASecondLoadOfTheSameObjectWithoutAModelKeepsTheReferenceData) {
+  importSample();
+  since = winsim::shownLog().size();
+  sim().plugin(id)->exports.on_plugin_unload();
+  sim().plugin(id)->exports.on_plugin_load(id, 0, sim().mainWindow());
+  sim().processPending();
+  openSample();
+  sim().saveProject(dir.host("sheet.lmf"));
+  EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+  ASSERT_EQ(boxes().size(), 1u) << "the unload's notice only";
+  EXPECT_NE(boxes()[0].text.find(u"while no model is open"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
 }
 
 // A user text of blanks alone, as a blank cell of a user column gives it, comes back as written
