@@ -108,6 +108,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // work was kept for it.
   bool restoreUnsavedWork(const String& model);
   String unsavedWorkFile() const { return userDataFolder + u"unsaved work.dat"; }
+  // The kinds of work of the mask, for the user.
+  String workText(unsigned work);
   void onMainFormClose() override;
 
   // MeasurementHost

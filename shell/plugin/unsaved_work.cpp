@@ -3,6 +3,7 @@
 // the next load with the same model open reads them in place of the project's.
 #include <SysUtils.hpp>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr const char* kMagic = "CARBONET UNSAVED WORK 1\n";
-constexpr int kInformationBox = 64, kWarningBox = 48;
+constexpr int kInformationBox = 64, kWarningBox = 48, kYesNoQuestion = 36, kYes = 6;
 
 // The entries into memory.
 class MemorySink : public Plugin::EntrySink {
@@ -41,8 +42,38 @@ struct KeptWork {
   // Elements whose property sets the viewer showed: while it shows them still, the model was not
   // opened again meanwhile (which would have dropped the work).
   std::vector<viewer::ObjectId> shown;
+  // The plug-in's entries in the project the viewer held at the unload: the work was made over
+  // them, and replaces other ones only when the user says so.
+  std::string project;
   std::map<std::u16string, std::string> entries;
 };
+
+// A fingerprint of the plug-in's entries in the project the viewer has loaded (none without one).
+std::string projectFingerprint(int pluginId) {
+  std::uint64_t h = 14695981039346656037ull;
+  auto mix = [&](const void* bytes, std::size_t n) {
+    for (const unsigned char* b = static_cast<const unsigned char*>(bytes); n--; ++b)
+      h = (h ^ *b) * 1099511628211ull;
+  };
+  std::vector<char> piece(1 << 20);
+  for (const char16_t* entry : {u"DataSheet.xml", u"Carbonetmap.xml", u"exporter.xml", u"Carbonet.xlsx"}) {
+    mix(entry, std::char_traits<char16_t>::length(entry) * sizeof(char16_t));
+    std::uint64_t size = 0;
+    if (viewer::begin_read_lmf_v2(pluginId, entry)) {
+      for (;;) {
+        const std::uint64_t n = viewer::read_lmf_v2(pluginId, piece.data(), piece.size());
+        if (n == 0 || n > piece.size()) break;
+        mix(piece.data(), static_cast<std::size_t>(n));
+        size += n;
+      }
+      ++size;  // an empty entry differs from a missing one
+    }
+    mix(&size, sizeof size);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
 
 constexpr std::size_t kShownElements = 64;
 
@@ -54,6 +85,7 @@ std::string encode(const KeptWork& k) {
   out += "shown";
   for (viewer::ObjectId id : k.shown) out += " " + std::to_string(id);
   out += "\n";
+  out += "project " + k.project + "\n";
   for (const auto& [name, bytes] : k.entries) {
     out += "entry " + std::to_string(bytes.size()) + " " + String(name).toUtf8() + "\n";
     out += bytes;
@@ -82,7 +114,7 @@ bool decode(const std::string& in, KeptWork& k) {
   };
   if (in.rfind(kMagic, 0) != 0) return false;
   at = std::strlen(kMagic);
-  std::string model, imported, work, shown;
+  std::string model, imported, work, shown, project;
   if (!field("model", model) || !field("imported", imported) || !field("work", work)) return false;
   if (!line(shown) || shown.rfind("shown", 0) != 0) return false;
   for (std::size_t i = 5; i < shown.size();) {
@@ -93,6 +125,8 @@ bool decode(const std::string& in, KeptWork& k) {
     k.shown.push_back(std::strtoull(digits.c_str(), nullptr, 10));
     i = end;
   }
+  if (!field("project", project)) return false;
+  k.project = project;
   k.model = String::fromUtf8(model);
   k.importedWorkbook = String::fromUtf8(imported);
   k.work = static_cast<unsigned>(std::strtoul(work.c_str(), nullptr, 10));
@@ -209,6 +243,16 @@ unsigned Plugin::unsavedWork() {
   return work;
 }
 
+String Plugin::workText(unsigned work) {
+  String what;
+  const std::pair<Work, const char*> kinds[] = {{elementWork, "text.WorkElements"},
+                                                {referenceWork, "text.WorkReferenceData"},
+                                                {reportWork, "text.WorkReport"}};
+  for (const auto& [kind, key] : kinds)
+    if (work & kind) what += (what.IsEmpty() ? String() : String(u", ")) + getText(key);
+  return what;
+}
+
 void Plugin::onMainFormClose() { viewerClosing = true; }
 
 void Plugin::keepUnsavedWork() {
@@ -223,6 +267,7 @@ void Plugin::keepUnsavedWork() {
   kept.model = open ? loadedModelPath() : String();
   kept.importedWorkbook = importedWorkbookPath;
   kept.work = work;
+  kept.project = projectFingerprint(pluginId);
   if (open) {
     // Elements spread over the map, its last one among them, of those that show their set.
     const std::size_t n = moravelMap.entries.size(), step = std::max<std::size_t>(1, n / (4 * kShownElements));
@@ -246,11 +291,7 @@ void Plugin::keepUnsavedWork() {
     reason = e.Message();
   }
   if (!whole) DeleteFileW(unsavedWorkFile().c_str());
-  String what;
-  const std::pair<Work, const char*> kinds[] = {
-      {elementWork, "text.WorkElements"}, {referenceWork, "text.WorkReferenceData"}, {reportWork, "text.WorkReport"}};
-  for (const auto& [kind, key] : kinds)
-    if (work & kind) what += (what.IsEmpty() ? String() : String(u", ")) + getText(key);
+  const String what = workText(work);
   const String text = !whole  ? fillIn(getText("message.WorkNotKept"), {what, xml::shortValue(reason, 1000)})
                       : open ? fillIn(getText("message.WorkKept"), {what, kept.model})
                              : fillIn(getText("message.WorkKeptWithoutModel"), {what});
@@ -271,6 +312,14 @@ bool Plugin::restoreUnsavedWork(const String& model) {
   if (kept.model != model) return false;
   for (viewer::ObjectId id : kept.shown)
     if (!showsSet(pluginId, id)) return false;
+  // The project holds other entries than those the work was made over (saved by someone else,
+  // or replaced, while the plug-in was not loaded): they are replaced only when the user says so.
+  if (projectFingerprint(pluginId) != kept.project &&
+      viewer::message_box(
+          pluginId, name.c_str(),
+          fillIn(getText("message.KeptWorkProjectChanged"), {model, workText(kept.work)}).c_str(),
+          kYesNoQuestion) != kYes)
+    return false;
   if (!model.IsEmpty()) readModelElements();
   moravelMap.entries.clear();
   keptEntries.clear();
@@ -283,5 +332,7 @@ bool Plugin::restoreUnsavedWork(const String& model) {
   }
   noteSavedState();
   restoredWork = kept.work;
+  // The viewer asks to save the work it got back, as it would have before the unload.
+  if (!model.IsEmpty()) viewer::need_save_lmf(pluginId, true);
   return true;
 }

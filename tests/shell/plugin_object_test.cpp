@@ -455,6 +455,74 @@ TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
 }
 
+// Kept work of a project whose entries changed after the unload (another user saved it meanwhile,
+// and the viewer was closed before a load): the load asks before the kept work replaces the
+// project's data, and a No reads the project. Over the entries it was made over the work comes
+// back without a question.
+TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSaysSo) {
+  const struct {
+    const char* what;
+    bool changed;  // another user attributes element 11 and saves the project after the unload
+    int answer;    // to the question, 0 when none is to come
+    bool keptBack;
+  } cases[] = {
+      {"unchanged", false, 0, true}, {"changed, No", true, 7, false}, {"changed, Yes", true, 6, true}};
+  const std::string profile = dir.host("profile"), other = dir.host("other user");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().unloadPlugins();
+    sim().closeModel();
+    winsim::setProfileDir(profile);
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    // A project of reference data alone, opened, and the workbook imported again.
+    openSample();
+    importSample();
+    const std::string project = dir.host("shared.lmf");
+    sim().saveProject(project);
+    sim().closeModel();
+    sim().open(project);
+    importSample();
+    sim().unloadPlugins();
+    sim().closeModel();
+    if (c.changed) {
+      winsim::setProfileDir(other);
+      id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+      sim().processPending();
+      sim().open(project);
+      sim().userSelect({11});
+      pickRow(1);
+      sim().clickButton(u"Manual attribution");
+      sim().saveProject(project);
+      sim().unloadPlugins();
+      sim().closeModel();
+      winsim::setProfileDir(profile);
+    }
+    // The viewer of the first user, started again without the plug-in.
+    sim().open(project);
+    if (c.answer) winsim::pushAnswer("lumora.message_box", {c.answer, u""});
+    since = winsim::shownLog().size();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    std::string shownTexts;
+    for (const auto& b : boxes()) shownTexts += winsim::utf16ToUtf8(b.text) + "\n";
+    EXPECT_EQ(boxes().size(), c.answer ? 1u : 0u) << shownTexts;
+    if (c.answer && boxes().size() == 1) {
+      EXPECT_EQ(boxes()[0].flags, 36);
+      EXPECT_NE(boxes()[0].text.find(u"the imported reference data"), std::u16string::npos)
+          << winsim::utf16ToUtf8(boxes()[0].text);
+    }
+    EXPECT_EQ(sim().needSave(), c.keptBack);
+    EXPECT_EQ(hasSet(11), c.changed && !c.keptBack);
+    sim().saveProject(dir.host("after.lmf"));
+    EXPECT_EQ(
+        sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"11\"") != std::string::npos,
+        c.changed && !c.keptBack);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() /
+                                         "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+  }
+}
+
 // Where the work cannot be kept (its folder cannot be written), the unload tells which work the
 // next save will not hold, and why.
 TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
