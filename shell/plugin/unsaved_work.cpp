@@ -309,9 +309,17 @@ bool Plugin::restoreUnsavedWork(const String& model) {
     viewer::message_box(pluginId, name.c_str(), fillIn(getText("message.KeptWorkUnreadable"), {file}).c_str(), kWarningBox);
     return false;
   }
-  if (kept.model != model) return false;
+  // Work that does not come back is dropped with a word.
+  auto dropped = [&](const char* key, std::initializer_list<String> values) {
+    viewer::message_box(pluginId, name.c_str(), fillIn(getText(key), values).c_str(), kWarningBox);
+    return false;
+  };
+  auto named = [&](const String& path) { return path.IsEmpty() ? getText("text.NoModel") : path; };
+  if (kept.model != model)
+    return dropped("message.KeptWorkDropped", {named(kept.model), workText(kept.work), named(model)});
   for (viewer::ObjectId id : kept.shown)
-    if (!showsSet(pluginId, id)) return false;
+    if (!showsSet(pluginId, id))
+      return dropped("message.KeptWorkModelReopened", {kept.model, workText(kept.work)});
   // The project holds other entries than those the work was made over (saved by someone else,
   // or replaced, while the plug-in was not loaded): they are replaced only when the user says so.
   if (projectFingerprint(pluginId) != kept.project &&

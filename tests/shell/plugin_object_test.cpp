@@ -523,6 +523,75 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
   }
 }
 
+// Kept work that a load does not give back (another model open, none, or the model opened again
+// since the unload) is dropped with a word, naming the work; the open model's own data is read.
+TEST_F(PluginObject, KeptWorkThatALoadDoesNotGiveBackIsNamedAsDropped) {
+  const std::string house = winsim::utf16ToUtf8(winsim::toWindowsPath(sample("house.model.json")));
+  const struct {
+    const char* what;
+    bool openAtUnload;
+    std::function<void()> meanwhile;  // after the unload, before the load
+    std::vector<std::string> told;
+  } cases[] = {
+      {"no model at the unload",
+       false,
+       [&] { openSample(); },
+       {"unloaded while no model was open: the imported reference data", house + " is open now"}},
+      {"another model",
+       true,
+       [&] {
+         sim().closeModel();
+         openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
+       },
+       {"while " + house +
+            " was open: the attributions and quantities of elements, the imported reference data",
+        winsim::utf16ToUtf8(winsim::toWindowsPath(dir.host("m.model.json"))) + " is open now"}},
+      {"no model at the load",
+       true,
+       [&] { sim().closeModel(); },
+       {"while " + house + " was open", "no model is open now"}},
+      {"the model opened again",
+       true,
+       [&] {
+         sim().closeModel();
+         openSample();
+       },
+       {"while " + house + " was open: the attributions", "opened again since then"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().unloadPlugins();
+    sim().closeModel();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    if (c.openAtUnload) {
+      openSample();
+      importSample();
+      sim().userSelect({11});
+      pickRow(1);
+      sim().clickButton(u"Manual attribution");
+    } else {
+      importSample();
+    }
+    sim().unloadPlugins();
+    c.meanwhile();
+    since = winsim::shownLog().size();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].flags, 48);
+    const std::string text = winsim::utf16ToUtf8(boxes()[0].text);
+    for (const std::string& part : c.told)
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_NE(text.find("the kept work is dropped"), std::string::npos) << text;
+    if (std::string(c.what) != "no model at the load") {
+      EXPECT_FALSE(hasSet(11));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() /
+                                         "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+  }
+}
+
 // Where the work cannot be kept (its folder cannot be written), the unload tells which work the
 // next save will not hold, and why.
 TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
