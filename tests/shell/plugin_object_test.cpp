@@ -455,6 +455,52 @@ TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
 }
 
+// Kept work damaged in other ways than a cut end is named as well, and the project is read.
+TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
+  const std::string project = attributedProject();
+  const std::filesystem::path file =
+      dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat";
+  auto replaceLine = [](std::string bytes, const std::string& start, const std::string& with) {
+    const std::size_t at = bytes.find("\n" + start) + 1, end = bytes.find('\n', at) + 1;
+    return bytes.replace(at, end - at, with);
+  };
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"empty", [](const std::string&) { return std::string(); }},
+      {"cut in its first lines", [](const std::string& b) { return b.substr(0, 40); }},
+      {"cut in an entry", [](const std::string& b) { return b.substr(0, b.find("OBJECT_ID")); }},
+      {"an entry longer than the file",
+       [&](const std::string& b) { return replaceLine(b, "entry ", "entry 99999999 Carbonetmap.xml\n"); }},
+      {"no project line", [&](const std::string& b) { return replaceLine(b, "project ", ""); }},
+      {"bytes after its end", [](const std::string& b) { return b + "x"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().unloadPlugins();
+    sim().closeModel();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    sim().open(project);
+    sim().userSelect({13});
+    pickRow(1);
+    sim().clickButton(u"Manual attribution");
+    sim().unloadPlugins();
+    const std::vector<std::uint8_t> whole = testing_support::readFileBytes(file.string());
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << c.damage(std::string(whole.begin(), whole.end()));
+    since = winsim::shownLog().size();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(number(11, u"Quantity"), 7);
+  }
+}
+
 // Kept work of a project whose entries changed after the unload (another user saved it meanwhile,
 // and the viewer was closed before a load): the load asks before the kept work replaces the
 // project's data, and a No reads the project. Over the entries it was made over the work comes
