@@ -267,7 +267,6 @@ void Plugin::keepUnsavedWork() {
   kept.model = open ? loadedModelPath() : String();
   kept.importedWorkbook = importedWorkbookPath;
   kept.work = work;
-  kept.project = projectFingerprint(pluginId);
   if (open) {
     // Elements spread over the map, its last one among them, of those that show their set.
     const std::size_t n = moravelMap.entries.size(), step = std::max<std::size_t>(1, n / (4 * kShownElements));
@@ -278,6 +277,7 @@ void Plugin::keepUnsavedWork() {
   String reason;
   bool whole = false;
   try {
+    kept.project = projectFingerprint(pluginId);
     MemorySink sink;
     std::vector<std::pair<String, String>> unsaved;
     writeEntries(sink, unsaved, false);
