@@ -521,7 +521,7 @@ void TformPropertyChoose::buildTree() {
 void TformPropertyChoose::refreshGrid() {
   // The first group stands for the whole chain: the grid shows a root's later siblings too.
   grid->setRoot(root.firstNode());
-  grid->setSortColId(settings->propertyWindowSortColumn);
+  grid->setSortColId(sortedBy());
   grid->setSortColType(settings->propertyWindowSortAscending ? sctUp : sctDown);
   grid->setColHidden(colSet, !settings->usePropertySets);
   grid->ForceRedraw();
@@ -690,9 +690,12 @@ void TformPropertyChoose::clickCheck(int row) {
   grid->Invalidate();
 }
 
+// The list sorts by the names for 2 and by the sets for any other number.
+int TformPropertyChoose::sortedBy() const { return settings->propertyWindowSortColumn == colName ? colName : colSet; }
+
 void TformPropertyChoose::clickHead(int colId) {
   if (colId != colName && colId != colSet) return;
-  if (settings->propertyWindowSortColumn == colId)
+  if (sortedBy() == colId)
     settings->propertyWindowSortAscending = !settings->propertyWindowSortAscending;
   else
     settings->propertyWindowSortColumn = colId;

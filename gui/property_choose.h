@@ -120,6 +120,7 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   void setChecked(Node* node, bool on);
   void deriveStates();
   void clickHead(int colId);
+  int sortedBy() const;
   void gridKeyPress(char16_t& key);
   void filterKeyDown(WORD& key, TShiftState shift);
   // Places the panels' controls from their measured widths and the window's smallest width.

@@ -602,8 +602,8 @@ UnicodeString MX_standard_grid::endTextBeforeArrow(HDC dc, int averageCharWidth,
   return UnicodeString(out);
 }
 
-// A small triangle pointing up (sctUp) or down, 7 x 8, drawn embossed and then dark; answers its
-// left edge.
+// A small triangle pointing up (sctUp) or down, 7 x 8, drawn embossed and then as a black mask,
+// which reads on light and dark headers alike; answers its left edge.
 int MX_standard_grid::drawSortArrow(TCanvas* canvas) {
   int w = canvas->TextWidth(cell_.text);
   int y = (textRect_.Top + textRect_.Bottom - 6) / 2 + (sortColType_ == sctUp ? 1 : 0);
@@ -620,7 +620,7 @@ int MX_standard_grid::drawSortArrow(TCanvas* canvas) {
     else canvas->Polygon({TPoint(x + dx, y + dy), TPoint(x + dx + 6, y + dy), TPoint(x + dx + 3, y + dy + 6)});
   };
   tri(1, 1, clBtnHighlight);
-  tri(0, 0, clBtnShadow);
+  tri(0, 0, clBlack);
   return x;
 }
 

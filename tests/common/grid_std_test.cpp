@@ -754,8 +754,8 @@ TEST_F(StdGrid, TheSelectedCellFrameLiesOnTheGridLinesThePartsName) {
 TEST_F(StdGrid, ASortedHeadersCaptionEndsBeforeTheArrow) {
   MX_Colors* k = g->Colors();
   k->GradientHi = k->GradientLo = static_cast<TColor>(0x80FF80);
-  const TColor text = static_cast<TColor>(0x000000);
-  const TColor arrow = static_cast<TColor>(ColorToRGB(clBtnShadow) & 0xFFFFFF);
+  const TColor text = static_cast<TColor>(0x0000C0);
+  const TColor arrow = static_cast<TColor>(0x000000);
   struct Case {
     const char16_t* caption;
     int width, height;
@@ -815,6 +815,39 @@ TEST_F(StdGrid, ASortedHeadersCaptionEndsBeforeTheArrow) {
   }
   g->RowHeights[0] = 20;
   savePicture("std_grid_sorted_header.png");
+}
+
+// The sort arrow reads on a header of any ground, the dark theme's grey too: its body is dark,
+// its embossed edge light.
+TEST_F(StdGrid, TheSortArrowStandsOutOnLightAndDarkHeaders) {
+  g->OnCellData = [](TObject*, GridCellData&) {};  // no texts: the arrow alone
+  g->setSortColNumber(1);
+  for (unsigned ground : {0xF0F0F0u, 0xE5EDF8u, 0x979797u, 0x505050u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << ground);
+    MX_Colors* k = g->Colors();
+    k->GradientHi = k->GradientLo = static_cast<TColor>(ground);
+    for (SORT_COL_TYPE direction : {sctUp, sctDown}) {
+      g->setSortColType(direction);
+      g->Invalidate();
+      pixel(g, 0, 0);
+      const TRect cell = g->CellRect(1, 0);
+      auto grey = [](unsigned c) {
+        return static_cast<int>(((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 3);
+      };
+      int darker = 0, lighter = 0;
+      for (int y = cell.Top + 2; y < cell.Bottom - 2; ++y)
+        for (int x = cell.Left + 2; x < cell.Right - 2; ++x) {
+          const int d = grey(static_cast<unsigned>(at(g->Left + x, g->Top + y)) & 0xFFFFFF) - grey(ground);
+          darker += d <= -60;
+          lighter += d >= 60;
+        }
+      EXPECT_GE(darker, 12) << "the arrow's body";
+      EXPECT_LE(darker, 40);
+      if (grey(ground) < 190) {
+        EXPECT_GT(lighter, 0) << "its light edge";
+      }
+    }
+  }
 }
 
 TEST_F(StdGrid, PaintedGridShowsHeadersChecksSelectionAndFocus) {

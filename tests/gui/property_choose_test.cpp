@@ -683,6 +683,42 @@ TEST_F(Chooser, HeaderClicksSortByNameOrSetOnly) {
   EXPECT_FALSE(settings->propertyWindowSortAscending);
 }
 
+// The header's sort mark stands on the column the list is sorted by: the names for 2, the sets
+// for any other number (the setting starts at 1, which is the Check column's number), and a
+// click on that header reverses the order.
+TEST_F(Chooser, TheSortMarkStandsOnTheColumnTheListIsSortedBy) {
+  using Chooser = gui::TformPropertyChoose;
+  add(u"A", u"Name");
+  add(u"Carbonet", u"Zeta");
+  const struct Case {
+    gui::ChooserMode mode;
+    int setting, marked;
+  } cases[] = {
+      {gui::AddColumns, 1, Chooser::colSet},          {gui::AddColumns, 2, Chooser::colName},
+      {gui::AddColumns, 3, Chooser::colSet},          {gui::ChangePropertySet, 1, Chooser::colSet},
+      {gui::ChangePropertySet, 2, Chooser::colName},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << k++);
+    settings->propertyWindowSortColumn = c.setting;
+    settings->propertyWindowSortAscending = true;
+    open(c.mode, c.mode == gui::ChangePropertySet ? prop(exporter::PropertyValue, u"Name", u"A") : ReportProperty());
+    EXPECT_EQ(form->grid->getSortColNumber(), form->grid->get_col_nr(c.marked));
+    EXPECT_EQ(form->grid->getSortColType(), sctUp);
+    if (c.mode == gui::AddColumns) {
+      const int first = rowOf(u"A", u"Name");
+      ASSERT_GT(first, 0);
+      form->clickHead(c.marked);
+      EXPECT_FALSE(settings->propertyWindowSortAscending) << "a click on the marked header reverses the order";
+      EXPECT_EQ(form->grid->getSortColNumber(), form->grid->get_col_nr(c.marked));
+      EXPECT_EQ(form->grid->getSortColType(), sctDown);
+      EXPECT_GT(rowOf(u"A", u"Name"), first);
+    }
+    FreeAndNil(form);
+  }
+}
+
 TEST_F(Chooser, CancelLeavesTheListAndOkReturnsTheCurrentLeaf) {
   vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
   std::vector<ReportProperty> list{ReportProperty()};

@@ -739,6 +739,83 @@ TEST_F(ReportWindow, AColumnOfNumbersAndTextsSortsAsAStableSortNumbersFirst) {
   }
 }
 
+// Columns of one kind with empty cells (numbers, whole numbers, booleans or texts, and nothing
+// on some elements) and the count column, grouped by entity or by entity and name, or one list:
+// two header clicks put the rows in the order, ascending and descending, the equal ones in the
+// builder's order.
+TEST_F(ReportWindow, ColumnsOfOneKindWithEmptyCellsAndTheCountSortInTheOrder) {
+  struct Kind {
+    const char* name;
+    std::function<std::string(int)> value;
+  };
+  const Kind kinds[] = {
+      {"numbers and none",
+       [](int i) {
+         return i % 5 == 0 ? std::string()
+                           : R"("type": "real", "value": )" + std::to_string((i * 37) % 101 - 50) + ".5";
+       }},
+      {"integers and none",
+       [](int i) {
+         return i % 4 == 0 ? std::string()
+                           : R"("type": "integer", "value": )" + std::to_string((i * 37) % 11);
+       }},
+      {"booleans and none",
+       [](int i) {
+         return i % 3 == 0 ? std::string()
+                           : R"("type": "boolean", "value": )" + std::string(i % 2 ? "true" : "false");
+       }},
+      {"texts and none",
+       [](int i) {
+         static const char* t[] = {"", "\u00ad", "b", "B", "a", "-", " ", "10", "9", "\u00e9"};
+         return i % 7 == 0 ? std::string() : R"("type": "text", "value": ")" + std::string(t[i % 10]) + "\"";
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::string objs;
+    const char* const entities[] = {"IfcWall", "IfcSlab", "IfcBeam"};
+    for (int i = 0; i < 900; ++i) {
+      std::string v = kind.value(i);
+      std::string props = v.empty() ? "" : R"({"name": "Rating", )" + v + "}";
+      objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) + ", \"entity\": \"" +
+              entities[i % 3] + "\", \"name\": \"Element " + std::to_string(i * i % 37) +
+              R"(", "propertySets": [{"name": "Pset_Common", "properties": [)" + props + "]}]}";
+    }
+    loadObjects(objs);
+    plugin.exporter.columns.list.resize(2);
+    exporter::Column& rating = plugin.exporter.columns.add();
+    rating.name = u"Rating";
+    rating.set = u"Pset_Common";
+    plugin.exporter.AddColumnCount = true;
+    TformExport* w = report();
+    showPreview();
+    MX_tree_grid* g = grid();
+    xls::Row& root = plugin.exporter.sheet.root;
+    for (bool grouped : {true, false})
+      for (int col : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << (grouped ? "grouped " : "one list ") << col);
+        plugin.exporter.columns[0].grouping = grouped;
+        plugin.exporter.columns[1].grouping = grouped && col == 3;
+        g->setSortColNumber(-1);
+        w->preview->regeneratePreview();
+        if (grouped && col == 3) {
+          std::set<double> counts;
+          for (const xls::Row* r = &root; r; r = static_cast<const xls::Row*>(r->next()))
+            if (r->firstChild) counts.insert(r->summary.value.number);
+          EXPECT_GT(counts.size(), 3u) << "groups of many sizes";
+        }
+        for (int click = 0; click < 2; ++click) {
+          auto built = positions(root);
+          w->preview->gridOnClickHead(g, col + 2, 0);
+          int pairs = expectSortedBy(root, col, g->getSortColType() == sctDown, built);
+          EXPECT_GT(pairs, col == 2 ? 800 : 10) << "rows enough to compare";
+        }
+      }
+    report()->Close();
+    vclsim::processMessages();
+  }
+}
+
 // A sort column that no longer exists after a change of the definition is dropped: the rows
 // come in the builder's order and no header shows a sort mark.
 TEST_F(ReportWindow, ASortColumnThatIsGoneIsDropped) {
