@@ -856,11 +856,13 @@ int compareText(const String& a, const String& b) {
   return CompareStringW(LOCALE_USER_DEFAULT, 0, a.c_str(), -1, b.c_str(), -1) - CSTR_EQUAL;
 }
 
-// Values sort by kind first, as the workbook orders them: numbers, then booleans, then texts
-// (none as the empty text).
-enum SortKind : std::uint8_t { NumberKind, BooleanKind, TextKind };
-SortKind sortKind(xls::Value::Type t) {
-  return t == xls::Value::Number ? NumberKind : t == xls::Value::Boolean ? BooleanKind : TextKind;
+// Values sort by kind first: blanks (none and the empty text, less than any other value), then
+// numbers, then booleans, then texts, as the workbook orders the values that are not blank.
+enum SortKind : std::uint8_t { BlankKind, NumberKind, BooleanKind, TextKind };
+SortKind sortKind(const xls::Value& v) {
+  if (v.type == xls::Value::Number) return NumberKind;
+  if (v.type == xls::Value::Boolean) return BooleanKind;
+  return v.type == xls::Value::Text && !v.text.IsEmpty() ? TextKind : BlankKind;
 }
 
 // Numbers by value, a NaN before every other.
@@ -869,11 +871,12 @@ bool numberLess(double a, double b) {
   return a < b;
 }
 
-// A strict weak order of values: by kind, numbers by value, booleans false first, texts by
+// A strict weak order of values: by kind, blanks equal, numbers by value, booleans false first, texts by
 // compareText.
 bool less(const xls::Value& a, const xls::Value& b) {
-  const SortKind ka = sortKind(a.type), kb = sortKind(b.type);
+  const SortKind ka = sortKind(a), kb = sortKind(b);
   if (ka != kb) return ka < kb;
+  if (ka == BlankKind) return false;
   if (ka == NumberKind) return numberLess(a.number, b.number);
   if (ka == BooleanKind) return (a.number != 0) < (b.number != 0);
   const String none;
@@ -911,7 +914,7 @@ struct KeyedRow {
         number(v.type == xls::Value::Boolean ? (v.number != 0 ? 1.0 : 0.0) : v.number),
         type(v.type),
         rank(v.type == xls::Value::None ? 0 : kNoRank),
-        kind(sortKind(v.type)) {}
+        kind(sortKind(v)) {}
 };
 
 struct KeyedLess {
@@ -919,6 +922,7 @@ struct KeyedLess {
   bool operator()(const KeyedRow& a, const KeyedRow& b) const { return descending ? before(b, a) : before(a, b); }
   bool before(const KeyedRow& a, const KeyedRow& b) const {
     if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.kind == BlankKind) return false;
     if (a.kind != TextKind) return numberLess(a.number, b.number);
     if (a.rank != kNoRank && b.rank != kNoRank) return a.rank < b.rank;
     return less(*a.value, *b.value);
@@ -1424,7 +1428,7 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
         if (k + kAhead / 2 < end) prefetch(valueOf(order[k + kAhead / 2]).text.c_str());
         const xls::Value& v = valueOf(order[k]);
         keyed[k] = KeyedRow(order[k], v);
-        notTexts = notTexts || keyed[k].kind != TextKind;
+        notTexts = notTexts || keyed[k].kind == NumberKind || keyed[k].kind == BooleanKind;
         if (v.type == xls::Value::Text && n > 1) {
           parts[p].add(keyed[k], end - begin);
           mine = true;

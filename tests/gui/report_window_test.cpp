@@ -330,15 +330,18 @@ const xls::Value& sortValue(const xls::Row* r, int i) {
                                                        : r->summary.value;
 }
 
-// The order of two values, written apart from the preview's: negative, 0 or positive. Numbers by
-// value first, then booleans (false first), then texts as CompareStringW orders them, the empty
-// one (and none) first.
+// The order of two values, written apart from the preview's: negative, 0 or positive. Blanks
+// (none and the empty text) first, then numbers by value, then booleans (false first), then texts
+// as CompareStringW orders them.
 int valueOrder(const xls::Value& a, const xls::Value& b) {
   auto kind = [](const xls::Value& v) {
-    return v.type == xls::Value::Number ? 0 : v.type == xls::Value::Boolean ? 1 : 2;
+    if (v.type == xls::Value::Number) return 1;
+    if (v.type == xls::Value::Boolean) return 2;
+    return v.type == xls::Value::Text && !v.text.IsEmpty() ? 3 : 0;
   };
   if (kind(a) != kind(b)) return kind(a) - kind(b);
-  if (kind(a) < 2) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  if (kind(a) == 0) return 0;
+  if (kind(a) < 3) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
   const String none;
   const String& x = a.type == xls::Value::Text ? a.text : none;
   const String& y = b.type == xls::Value::Text ? b.text : none;
@@ -652,7 +655,7 @@ TEST_F(ReportWindow, NamesOfTheirOwnThenRepeatedSortInTheComparisonsOrder) {
 // ("n/a", "-", an empty text, numbers as texts, equal values of every kind): two header clicks
 // put each list of rows, grouped by entity or all in one, in the order a plain std::stable_sort
 // by valueOrder gives the list as it was before the click, one way and then the other.
-TEST_F(ReportWindow, AColumnOfNumbersAndTextsSortsAsAStableSortNumbersFirst) {
+TEST_F(ReportWindow, AColumnOfNumbersAndTextsSortsAsAStableSortByKind) {
   const char* const texts[] = {"n/a", "-", "", "7.5", "10", "abc", "Abc", "9"};
   const char* const numbers[] = {"9",   "10",   "7.5",     "-3",   "0",  "100",
                                  "1e6", "2.25", "10.0001", "-0.5", "75", "9"};
