@@ -608,8 +608,9 @@ namespace {
 
 struct PackageFailure {
   UnicodeString message;
-  bool cannotCreate = false;  // the file itself cannot be made
-  bool noRoom = false;        // the disk (or the size a file may have) is full
+  bool cannotCreate = false;    // the file itself cannot be made
+  bool noRoom = false;          // the disk (or the size a file may have) is full
+  bool scratchRefused = false;  // the folder of the writer's scratch data takes no file
 };
 
 // The errors of a file that cannot grow.
@@ -634,6 +635,13 @@ void writeLink(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const WLink& link, l
   check(worksheet_write_url_opt(ws, r, c, link.target.c_str(), f, text.empty() ? nullptr : text.c_str(), nullptr),
         "link");
   if (text.empty()) check(worksheet_write_blank(ws, r, c, f ? f : plain), "link");
+}
+
+// A scratch file that could not be made, written, read or moved in.
+PackageFailure scratchFailure(int err) {
+  if (noRoomError(err) || err == ENOMEM) return PackageFailure{u"There is not enough space on the disk", false, true};
+  return PackageFailure{u"the writer's scratch data cannot be kept: " + UnicodeString::fromUtf8(std::strerror(err)),
+                        false, false, true};
 }
 
 // The component writes through a file stream, which the platform refuses for a file marked
@@ -953,14 +961,21 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
     if (xls.Sheets.list_.empty()) throw PackageFailure{u"a workbook needs at least one worksheet"};
     for (const auto& s : xls.Sheets.list_) rows.push_back(writeSheet(wb, formats, *s));
   } catch (...) {
-    workbook_close(wb);
+    // Freed without writing: the writer would add a sheet of its own to a workbook without one,
+    // and with its scratch folder refused it would fail on that sheet.
+    lxw_workbook_free(wb);
     std::remove(hostPath.c_str());
+    if (const int failed = watch.failure()) throw scratchFailure(failed);
     throw;
   }
   errno = 0;
   const lxw_error e = workbook_close(wb);
   // The writer leaves the system's error of its zip file in errno, as it reports it itself.
   const int err = errno;
+  if (e != LXW_NO_ERROR && e != LXW_ERROR_CREATING_XLSX_FILE && watch.failure()) {
+    std::remove(hostPath.c_str());
+    throw scratchFailure(watch.failure());
+  }
   if (e != LXW_NO_ERROR) {
     std::remove(hostPath.c_str());
     const bool zipFile = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_ZIP_FILE_OPERATION;
@@ -971,8 +986,7 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   // A scratch file that did not take a write whole gives a part that lost a stretch.
   if (const int failed = watch.failure()) {
     std::remove(hostPath.c_str());
-    if (noRoomError(failed) || failed == ENOMEM) throw PackageFailure{u"There is not enough space on the disk", false, true};
-    throw PackageFailure{u"the writer's scratch data cannot be kept: " + UnicodeString::fromUtf8(std::strerror(failed))};
+    throw scratchFailure(failed);
   }
   std::string error;
   if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error)) {
@@ -1085,8 +1099,11 @@ std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFo
       WriteAccess::writePackage(xls, package, places[i].scratch);
       return package;
     } catch (const PackageFailure& f) {
-      if (!f.noRoom) throw;
+      // A place without room, or whose folder takes no file, leaves the package to the next.
+      const bool refused = f.cannotCreate || f.scratchRefused;
+      if (!f.noRoom && !refused) throw;
       if (i + 1 < places.size()) continue;
+      if (!f.noRoom) throw;
       // Not even the package itself found room beside the target.
       throw noRoomOn(targetFolder, u"the workbook", WriteAccess::scratchEstimate(xls) / 40 + kMargin, true);
     }

@@ -4,10 +4,13 @@
 #include <unzip.h>
 #include <zip.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -645,6 +648,122 @@ TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
     }
     EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>{"temp"}) << "nothing left beside it";
     EXPECT_TRUE(std::filesystem::is_empty(disk.host("temp")));
+  }
+}
+
+// Every temporary folder a user may have: missing, a file, on a read-only disk, full, on the
+// target's own small disk (the package renamed into place) and on a roomy disk of its own (the
+// package copied beside the target). The workbook is written whole over the old one, with rows
+// streamed and with a merge over rows (the writer's scratch files made at its end), nothing is
+// left in the temporary folder nor beside the target, and the writer prints nothing.
+TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
+  constexpr int kRows = 2000;
+  fillReportRows(*sheet(), kRows);
+  namespace fs = std::filesystem;
+  testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", 4u << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  testing_support::SmallDisk readOnly(fs::path(dir.path()) / "ro", 1u << 20);
+  ASSERT_TRUE(readOnly.mounted()) << readOnly.error();
+  ASSERT_TRUE(readOnly.remountReadOnly()) << "a read-only disk";
+  testing_support::SmallDisk full(fs::path(dir.path()) / "full", 64 * 1024);
+  ASSERT_TRUE(full.mounted()) << full.error();
+  std::ofstream(full.host("filler"), std::ios::binary) << std::string(64 * 1024, 'x');
+  fs::create_directories(disk.host("temp"));
+  fs::create_directories(dir.file("roomy"));
+  std::ofstream(dir.file("a-file"), std::ios::binary) << "not a folder";
+  const struct {
+    const char* what;
+    std::string folder;
+    std::vector<std::string> left;  // what the folder holds before and after
+  } cases[] = {
+      {"a missing folder", dir.file("missing"), {}},
+      {"a file", dir.file("a-file"), {}},
+      {"a read-only disk", readOnly.path().string(), {}},
+      {"a full disk", full.path().string(), {"filler"}},
+      {"the target's disk", disk.host("temp"), {}},
+      {"a roomy disk", dir.file("roomy"), {}},
+  };
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (bool mergeOverRows : {false, true}) {
+    if (mergeOverRows) sheet()->MergeCells(5, 0, 5, 3);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string("the temporary folder ") + c.what + (mergeOverRows ? ", a merge over rows" : ""));
+      testing_support::TemporaryFolder temporary(c.folder);
+      const std::string target = disk.host("report.xlsx");
+      testing_support::writeFileBytes(target, old);
+      xls.Filename = windowsPath(target);
+      ::testing::internal::CaptureStderr();
+      try {
+        xls.Write();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "not written: " << e.Message().toUtf8();
+      }
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(kRows, std::string("N01999"))) << "every row";
+      EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>{"temp"}) << "nothing left beside it";
+      if (fs::is_directory(c.folder)) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(c.folder)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, c.left) << "nothing left in the temporary folder";
+      }
+    }
+  }
+}
+
+// A target whose folder takes no file: on a read-only disk (also for root), and for a user who may
+// write the old workbook but not its folder; the temporary folder roomy or taking no file either.
+// The save is refused as a file that cannot be made, the old workbook byte for byte, nothing left.
+TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
+  sheet()->SetAsString(0, 0, u"new");
+  namespace fs = std::filesystem;
+  const std::string old = "the old workbook";
+  testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", 1u << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  std::ofstream(disk.host("report.xlsx"), std::ios::binary) << old;
+  ASSERT_TRUE(disk.remountReadOnly());
+  testing_support::SmallDisk readOnly(fs::path(dir.path()) / "ro", 1u << 20);
+  ASSERT_TRUE(readOnly.mounted() && readOnly.remountReadOnly());
+  // A folder of root's that others may not write, with a workbook anybody may.
+  const std::string shared = dir.file("shared");
+  fs::create_directories(shared);
+  std::ofstream(shared + "/report.xlsx", std::ios::binary) << old;
+  fs::permissions(shared + "/report.xlsx", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                               ~fs::perms::others_exec);
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  auto refused = [&](const std::string& target) {
+    xls.Filename = windowsPath(target);
+    try {
+      xls.Write();
+      return std::string("written");
+    } catch (const EFCreateError& e) {
+      return e.Message().toUtf8();
+    } catch (const Exception& e) {
+      return "another error: " + e.Message().toUtf8();
+    }
+  };
+  for (const std::string& temporary : {dir.path(), readOnly.path().string()}) {
+    SCOPED_TRACE("the temporary folder " + temporary);
+    testing_support::TemporaryFolder folder(temporary);
+    ::testing::internal::CaptureStderr();
+    const std::string message = refused(disk.host("report.xlsx"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(message.find("report.xlsx\". Access is denied"), std::string::npos) << message;
+    EXPECT_EQ(disk.othersThan(""), std::vector<std::string>{"report.xlsx"});
+    std::ifstream in(disk.host("report.xlsx"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    // The user's own: a child that runs as nobody.
+    EXPECT_EXIT(
+        {
+          if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+          const std::string m = refused(shared + "/report.xlsx");
+          std::fprintf(stderr, "%s\n", m.c_str());
+          std::ifstream kept(shared + "/report.xlsx", std::ios::binary);
+          const bool same = std::string(std::istreambuf_iterator<char>(kept), {}) == old;
+          std::_Exit(same && std::distance(fs::directory_iterator(shared), fs::directory_iterator()) == 1 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "^Cannot create file .*report\\.xlsx\"\\. Access is denied\\.\n$");
   }
 }
 
