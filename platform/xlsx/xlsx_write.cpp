@@ -989,8 +989,10 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
     throw scratchFailure(failed);
   }
   std::string error;
-  if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error)) {
+  int writeError = 0;
+  if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error, &writeError)) {
     std::remove(hostPath.c_str());
+    if (noRoomError(writeError)) throw PackageFailure{u"There is not enough space on the disk", false, true};
     throw PackageFailure{UnicodeString::fromUtf8(error)};
   }
   // With every scratch write and read checked, and the writer checking its writes of the zip file,
@@ -1095,6 +1097,8 @@ std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFo
   places.push_back({std::string(), targetFolder});
   for (std::size_t i = 0;; ++i) {
     const std::string package = tempNameBeside(places[i].package + "/package");
+    // The room the last place had: a package that did not fit needed more.
+    const long long room = i + 1 == places.size() ? freeRoom(targetFolder) : -1;
     try {
       WriteAccess::writePackage(xls, package, places[i].scratch);
       return package;
@@ -1105,7 +1109,8 @@ std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFo
       if (i + 1 < places.size()) continue;
       if (!f.noRoom) throw;
       // Not even the package itself found room beside the target.
-      throw noRoomOn(targetFolder, u"the workbook", WriteAccess::scratchEstimate(xls) / 40 + kMargin, true);
+      throw noRoomOn(targetFolder, u"the workbook", std::max(WriteAccess::scratchEstimate(xls) / 40, room) + kMargin,
+                     true);
     }
   }
 }
