@@ -710,10 +710,15 @@ long long freeRoom(const std::string& folder) {
   return static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
 }
 
-// A size as a user reads it: KB below a megabyte, else MB with one decimal, both rounded up.
-UnicodeString sizeText(long long bytes) {
-  if (bytes < 1000 * 1000) return IntToStr(static_cast<int>((std::max(bytes, 1LL) + 999) / 1000)) + u" KB";
-  const long long tenths = (bytes + 99999) / 100000;
+// A size as a user reads it: KB below a megabyte, else MB with one decimal; what a save needs
+// rounded up, the room a disk has rounded down, so that a save that does not fit never reads as
+// needing what the disk has.
+UnicodeString sizeText(long long bytes, bool down = false) {
+  if (bytes < 1000 * 1000) {
+    const long long kb = down ? bytes / 1000 : (std::max(bytes, 1LL) + 999) / 1000;
+    return IntToStr(static_cast<int>(kb)) + u" KB";
+  }
+  const long long tenths = down ? bytes / 100000 : (bytes + 99999) / 100000;
   return IntToStr(static_cast<int>(tenths / 10)) + u"." + IntToStr(static_cast<int>(tenths % 10)) + u" MB";
 }
 
@@ -725,7 +730,7 @@ PackageFailure noRoomOn(const std::string& folder, const UnicodeString& what, lo
                           sizeText(needed) +
                           u" on the disk of " + diskOf(folder);
   const long long room = freeRoom(folder);
-  if (room >= 0) message += u", which has " + sizeText(room) + u" free";
+  if (room >= 0) message += u", which has " + sizeText(room, true) + u" free";
   return PackageFailure{message, false, true};
 }
 

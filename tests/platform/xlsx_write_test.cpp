@@ -710,6 +710,87 @@ TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
   }
 }
 
+// The package made in the temporary folder (another disk) and copied beside the target, on a disk
+// with just about the workbook's room and the margin of 64 KiB: exactly that room takes it, one
+// byte less asks, naming the disk, what the save needs and less room than that, one page more
+// takes it; the old workbook stays byte for byte where it asks, nothing is left beside it. The
+// package's size is set to the byte by a picture of bytes that do not pack.
+TEST_F(XlsxWrite, TheTargetsDiskAroundTheWorkbooksRoomAndItsMargin) {
+  namespace fs = std::filesystem;
+  constexpr long long kMargin = 64 * 1024, kPage = 4096;
+  auto book = [](std::size_t extra) {
+    auto b = std::make_unique<TXLSReadWriteII5>();
+    fillReportRows(*b->Sheets[0], 200);
+    TMemoryStream png;
+    png.WriteBuffer(kPng, sizeof kPng);
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < extra; ++i, x = x * 1103515245u + 12345u) {
+      const auto byte = static_cast<std::uint8_t>(x >> 24);
+      png.WriteBuffer(&byte, 1);
+    }
+    b->Sheets[0]->InsertImage(u"noise.png", &png, 5, 0, 0, 0, 1);
+    return b;
+  };
+  // The picture's length that makes the package a whole number of pages and `over` bytes.
+  auto sized = [&](long long over, long long& size) {
+    std::size_t extra = 30000;
+    for (int tries = 0; tries < 8; ++tries) {
+      auto b = book(extra);
+      b->Filename = windowsPath(dir.file("probe.xlsx"));
+      b->Write();
+      size = static_cast<long long>(fs::file_size(dir.file("probe.xlsx")));
+      if (size % kPage == over) return extra;
+      extra += static_cast<std::size_t>(((over - size % kPage) % kPage + kPage) % kPage);
+    }
+    ADD_FAILURE() << "no picture gives the size";
+    return extra;
+  };
+  const struct {
+    const char* what;
+    long long over;   // the package's bytes beyond whole pages
+    long long extra;  // the room beyond the package and the margin
+    bool fits;
+  } cases[] = {
+      {"exactly the workbook and the margin", 0, 0, true},
+      {"one byte less", 1, -1, false},
+      {"one page more", 0, kPage, true},
+  };
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    long long size = 0;
+    const std::size_t extra = sized(c.over, size);
+    const long long room = size + kMargin + c.extra;
+    ASSERT_EQ(room % kPage, 0);
+    testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", static_cast<std::size_t>(room + kPage));
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+    const std::string target = disk.host("report.xlsx");
+    testing_support::writeFileBytes(target, old);
+    struct statvfs v {};
+    ASSERT_EQ(::statvfs(disk.path().c_str(), &v), 0);
+    ASSERT_EQ(static_cast<long long>(v.f_bavail * v.f_frsize), room) << "the disk's room";
+    auto b = book(extra);
+    b->Filename = windowsPath(target);
+    ::testing::internal::CaptureStderr();
+    try {
+      b->Write();
+      EXPECT_TRUE(c.fits) << "written";
+      EXPECT_EQ(static_cast<long long>(fs::file_size(target)), size) << "the package of the size measured";
+      EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(200, std::string("N00199")));
+    } catch (const EWriteError& e) {
+      EXPECT_FALSE(c.fits) << e.Message().toUtf8();
+      const std::string m = e.Message().toUtf8();
+      const std::size_t needs = m.find(" needs "), has = m.find(", which has ");
+      ASSERT_TRUE(needs != std::string::npos && has != std::string::npos) << m;
+      EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())), std::string::npos) << m;
+      EXPECT_GT(std::stod(m.substr(needs + 7)), std::stod(m.substr(has + 12))) << "needs more than it has: " << m;
+      EXPECT_EQ(testing_support::readFileBytes(target), old);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>()) << "nothing left beside it";
+  }
+}
+
 // A target whose folder takes no file: on a read-only disk (also for root), and for a user who may
 // write the old workbook but not its folder; the temporary folder roomy or taking no file either.
 // The save is refused as a file that cannot be made, the old workbook byte for byte, nothing left.
