@@ -1143,10 +1143,13 @@ void TXLSReadWriteII5::Write() {
     temp = xlsx::sameDisk(xlsx::folderOf(package), folder) ? package
                                                             : xlsx::copyBeside(package, target, st.st_size);
     xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-      const int err = errno;
-      throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::refusal(err), true};
+    int err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    // One disk mounted in two places: no file moves from one to the other, so it is copied.
+    if (err == EXDEV && temp == package) {
+      temp = xlsx::copyBeside(package, target, st.st_size);
+      err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
     }
+    if (err) throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::refusal(err), true};
     if (temp != package) std::remove(package.c_str());
   } catch (const xlsx::PackageFailure& f) {
     removeFiles();

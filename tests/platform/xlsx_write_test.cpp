@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -652,8 +653,9 @@ TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
 }
 
 // Every temporary folder a user may have: missing, a file, on a read-only disk, full, on the
-// target's own small disk (the package renamed into place) and on a roomy disk of its own (the
-// package copied beside the target). The workbook is written whole over the old one, with rows
+// target's own small disk (the package renamed into place), on a roomy disk of its own (the
+// package copied beside the target) and on another mount of the target's disk (no rename from
+// one to the other: copied). The workbook is written whole over the old one, with rows
 // streamed and with a merge over rows (the writer's scratch files made at its end), nothing is
 // left in the temporary folder nor beside the target, and the writer prints nothing.
 TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
@@ -671,6 +673,15 @@ TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
   fs::create_directories(disk.host("temp"));
   fs::create_directories(dir.file("roomy"));
   std::ofstream(dir.file("a-file"), std::ios::binary) << "not a folder";
+  // A folder of the target's disk mounted a second time elsewhere: one disk, but no file moves
+  // from one mount to the other.
+  fs::create_directories(disk.host("temp2"));
+  fs::create_directories(dir.file("bound"));
+  ASSERT_EQ(::mount(disk.host("temp2").c_str(), dir.file("bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir.file("bound")};
   const struct {
     const char* what;
     std::string folder;
@@ -682,6 +693,7 @@ TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
       {"a full disk", full.path().string(), {"filler"}},
       {"the target's disk", disk.host("temp"), {}},
       {"a roomy disk", dir.file("roomy"), {}},
+      {"another mount of the target's disk", dir.file("bound"), {}},
   };
   const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
   for (bool mergeOverRows : {false, true}) {
@@ -700,7 +712,9 @@ TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
       }
       EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
       EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(kRows, std::string("N01999"))) << "every row";
-      EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>{"temp"}) << "nothing left beside it";
+      std::vector<std::string> beside = disk.othersThan("report.xlsx");
+      std::sort(beside.begin(), beside.end());
+      EXPECT_EQ(beside, (std::vector<std::string>{"temp", "temp2"})) << "nothing left beside it";
       if (fs::is_directory(c.folder)) {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(c.folder)) names.push_back(e.path().filename().string());
