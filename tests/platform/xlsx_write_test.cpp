@@ -332,32 +332,38 @@ TEST_F(XlsxWrite, ACharsetRewriteOfAnUnreadableEntryFailsAndKeepsThePackage) {
 
 // Every name the file system takes: the temporary files have short names of their own in the
 // target's folder, also the one that adds the fonts' character sets; a new file and one written
-// over an old workbook, nothing left beside them.
+// over an old workbook, in the temporary folder's disk (renamed into place) and on a disk of its
+// own (copied beside the target), nothing left beside them.
 TEST_F(XlsxWrite, NamesAsLongAsTheFileSystemTakesAreWritten) {
   TXLSCellStyle st;
   st.fontName = "Tahoma";
   st.fontCharset = 238;
   sheet()->SetAsString(0, 0, u"Łódź");
   sheet()->SetCellStyle(0, 0, st);
+  testing_support::SmallDisk disk(std::filesystem::path(dir.path()) / "disk", 1u << 20);
+  std::vector<std::string> folders = {dir.path()};
+  if (disk.mounted()) folders.push_back(disk.path().string());
   for (const auto& n : testing_support::longNames()) {
-    SCOPED_TRACE(testing_support::describe(n));
-    const std::string name = testing_support::longName(n, ".xlsx");
-    ASSERT_EQ(name.size(), n.bytes);
-    const std::string target = dir.file(name);
-    for (bool over : {false, true}) {
-      if (over) testing_support::writeFileBytes(target, {'o', 'l', 'd'});
-      else std::filesystem::remove(target);
-      xls.Filename = windowsPath(target);
-      ASSERT_NO_THROW(xls.Write()) << (over ? "over an old workbook" : "a new file");
-      const auto book = testing_support::readWorkbook(target);
-      ASSERT_TRUE(book.is_object());
-      EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["value"], "Łódź");
-      EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["charset"], 238);
-      int files = 0;
-      for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
-      EXPECT_EQ(files, 1) << "nothing beside it";
+    for (const std::string& folder : folders) {
+      SCOPED_TRACE(testing_support::describe(n) + " in " + folder);
+      const std::string name = testing_support::longName(n, ".xlsx");
+      ASSERT_EQ(name.size(), n.bytes);
+      const std::string target = folder + "/" + name;
+      for (bool over : {false, true}) {
+        if (over) testing_support::writeFileBytes(target, {'o', 'l', 'd'});
+        else std::filesystem::remove(target);
+        xls.Filename = windowsPath(target);
+        ASSERT_NO_THROW(xls.Write()) << (over ? "over an old workbook" : "a new file");
+        const auto book = testing_support::readWorkbook(target);
+        ASSERT_TRUE(book.is_object());
+        EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["value"], "Łódź");
+        EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["charset"], 238);
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+        EXPECT_EQ(files, 1) << "nothing beside it";
+      }
+      std::filesystem::remove(target);
     }
-    std::filesystem::remove(target);
   }
 }
 
