@@ -1,9 +1,8 @@
 #include "xlsx_fonts.h"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <new>
 #include <utility>
-
 
 namespace xlsx {
 
@@ -155,9 +153,12 @@ int writeOver(const std::string& hostPath, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size() && !err;) {
     const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0) err = errno;
-    else if (w == 0) err = ENOSPC;
-    else done += static_cast<std::size_t>(w);
+    if (w < 0)
+      err = errno;
+    else if (w == 0)
+      err = ENOSPC;
+    else
+      done += static_cast<std::size_t>(w);
   }
   if (::close(fd) != 0 && !err) err = errno;
   return err;
@@ -175,8 +176,8 @@ bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>
   // The new package is made in memory and written over the old one: the disk needs no room for
   // both.
   MemoryZip made;
-  zlib_filefunc64_def memory{memoryOpen, memoryRead, memoryWrite, memoryTell, memorySeek, memoryClose, memoryError,
-                             &made};
+  zlib_filefunc64_def memory{memoryOpen, memoryRead,  memoryWrite, memoryTell,
+                             memorySeek, memoryClose, memoryError, &made};
   zipFile out = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &memory);
   bool ok = out != nullptr;
   int r = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE;

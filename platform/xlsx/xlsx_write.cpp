@@ -639,9 +639,11 @@ void writeLink(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const WLink& link, l
 
 // A scratch file that could not be made, written, read or moved in.
 PackageFailure scratchFailure(int err) {
-  if (noRoomError(err) || err == ENOMEM) return PackageFailure{u"There is not enough space on the disk", false, true};
-  return PackageFailure{u"the writer's scratch data cannot be kept: " + UnicodeString::fromUtf8(std::strerror(err)),
-                        false, false, true};
+  if (noRoomError(err) || err == ENOMEM)
+    return PackageFailure{u"There is not enough space on the disk", false, true};
+  return PackageFailure{
+      u"the writer's scratch data cannot be kept: " + UnicodeString::fromUtf8(std::strerror(err)), false,
+      false, true};
 }
 
 // The component writes through a file stream, which the platform refuses for a file marked
@@ -1114,8 +1116,8 @@ std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFo
       if (i + 1 < places.size()) continue;
       if (!f.noRoom) throw;
       // Not even the package itself found room beside the target.
-      throw noRoomOn(targetFolder, u"the workbook", std::max(WriteAccess::scratchEstimate(xls) / 40, room) + kMargin,
-                     true);
+      throw noRoomOn(targetFolder, u"the workbook",
+                     std::max(WriteAccess::scratchEstimate(xls) / 40, room) + kMargin, true);
     }
   }
 }

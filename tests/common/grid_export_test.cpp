@@ -592,7 +592,8 @@ TEST_F(GridExport, AFullTemporaryFolderLeavesTheTargetsDiskTheWorkbooksRoom) {
     if (c.colId == 1 || c.colId == 3) {
       std::u16string text;
       std::uint32_t x = static_cast<std::uint32_t>(c.row * 4 + c.colId) * 2654435761u;
-      for (int i = 0; i < 32; ++i, x = x * 1103515245u + 12345u) text += static_cast<char16_t>(u'a' + (x >> 16) % 26);
+      for (int i = 0; i < 32; ++i, x = x * 1103515245u + 12345u)
+        text += static_cast<char16_t>(u'a' + (x >> 16) % 26);
       c.text = text;
     }
   };
@@ -626,13 +627,16 @@ TEST_F(GridExport, AFullTemporaryFolderLeavesTheTargetsDiskTheWorkbooksRoom) {
       ASSERT_EQ(messages.size(), 1u);
       const std::string& m = messages[0];
       EXPECT_NE(m.find("not enough space on the disk"), std::string::npos) << m;
-      EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())), std::string::npos)
+      EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())),
+                std::string::npos)
           << "names the disk: " << m;
       const std::size_t needs = m.find(" needs about "), has = m.find(", which has ");
       ASSERT_TRUE(needs != std::string::npos && has != std::string::npos) << m;
-      EXPECT_GT(std::stod(m.substr(needs + 13)), std::stod(m.substr(has + 12))) << "needs more than it has: " << m;
+      EXPECT_GT(std::stod(m.substr(needs + 13)), std::stod(m.substr(has + 12)))
+          << "needs more than it has: " << m;
       std::ifstream in(disk.host("parts.xlsx"), std::ios::binary);
-      EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old) << "the old workbook byte for byte";
+      EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old)
+          << "the old workbook byte for byte";
     }
     EXPECT_EQ(disk.othersThan("parts.xlsx"), std::vector<std::string>());
     EXPECT_EQ(temp.othersThan("filler"), std::vector<std::string>());

@@ -455,7 +455,8 @@ TEST_F(PreviewSaveSmallDisk, AFullTemporaryFolderLeavesTheScratchDataToTheTarget
     std::vector<std::u16string> asked;
     EXPECT_TRUE(saveOver(dir.path() / "roomy", asked));
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(full.othersThan("filler"), std::vector<std::string>()) << "nothing left in the temporary folder";
+    EXPECT_EQ(full.othersThan("filler"), std::vector<std::string>())
+        << "nothing left in the temporary folder";
   }
 }
 

@@ -350,8 +350,10 @@ TEST_F(XlsxWrite, NamesAsLongAsTheFileSystemTakesAreWritten) {
       ASSERT_EQ(name.size(), n.bytes);
       const std::string target = folder + "/" + name;
       for (bool over : {false, true}) {
-        if (over) testing_support::writeFileBytes(target, {'o', 'l', 'd'});
-        else std::filesystem::remove(target);
+        if (over)
+          testing_support::writeFileBytes(target, {'o', 'l', 'd'});
+        else
+          std::filesystem::remove(target);
         xls.Filename = windowsPath(target);
         ASSERT_NO_THROW(xls.Write()) << (over ? "over an old workbook" : "a new file");
         const auto book = testing_support::readWorkbook(target);
@@ -705,7 +707,8 @@ TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
   for (bool mergeOverRows : {false, true}) {
     if (mergeOverRows) sheet()->MergeCells(5, 0, 5, 3);
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string("the temporary folder ") + c.what + (mergeOverRows ? ", a merge over rows" : ""));
+      SCOPED_TRACE(std::string("the temporary folder ") + c.what +
+                   (mergeOverRows ? ", a merge over rows" : ""));
       testing_support::TemporaryFolder temporary(c.folder);
       const std::string target = disk.host("report.xlsx");
       testing_support::writeFileBytes(target, old);
@@ -717,7 +720,8 @@ TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
         ADD_FAILURE() << "not written: " << e.Message().toUtf8();
       }
       EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-      EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(kRows, std::string("N01999"))) << "every row";
+      EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(kRows, std::string("N01999")))
+          << "every row";
       std::vector<std::string> beside = disk.othersThan("report.xlsx");
       std::sort(beside.begin(), beside.end());
       EXPECT_EQ(beside, (std::vector<std::string>{"temp", "temp2"})) << "nothing left beside it";
@@ -802,8 +806,11 @@ TEST_F(XlsxWrite, TheTargetsDiskAroundTheWorkbooksRoomAndItsMargin) {
       const std::string m = e.Message().toUtf8();
       const std::size_t needs = m.find(" needs "), has = m.find(", which has ");
       ASSERT_TRUE(needs != std::string::npos && has != std::string::npos) << m;
-      EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())), std::string::npos) << m;
-      EXPECT_GT(std::stod(m.substr(needs + 7)), std::stod(m.substr(has + 12))) << "needs more than it has: " << m;
+      EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())),
+                std::string::npos)
+          << m;
+      EXPECT_GT(std::stod(m.substr(needs + 7)), std::stod(m.substr(has + 12)))
+          << "needs more than it has: " << m;
       EXPECT_EQ(testing_support::readFileBytes(target), old);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -828,8 +835,8 @@ TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
   const std::string shared = dir.file("shared");
   fs::create_directories(shared);
   std::ofstream(shared + "/report.xlsx", std::ios::binary) << old;
-  fs::permissions(shared + "/report.xlsx", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
-                                               ~fs::perms::others_exec);
+  fs::permissions(shared + "/report.xlsx",
+                  fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
   fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
@@ -862,7 +869,8 @@ TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
           std::fprintf(stderr, "%s\n", m.c_str());
           std::ifstream kept(shared + "/report.xlsx", std::ios::binary);
           const bool same = std::string(std::istreambuf_iterator<char>(kept), {}) == old;
-          std::_Exit(same && std::distance(fs::directory_iterator(shared), fs::directory_iterator()) == 1 ? 0 : 2);
+          std::_Exit(
+              same && std::distance(fs::directory_iterator(shared), fs::directory_iterator()) == 1 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "^Cannot create file .*report\\.xlsx\"\\. Access is denied\\.\n$");
   }
