@@ -1,13 +1,18 @@
 #include "xlsx_fonts.h"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
-
-#include "xlsx_write.h"
 
 namespace xlsx {
 
@@ -96,14 +101,84 @@ std::string withFontCharsets(const std::string& styles, const std::vector<FontCh
   return out;
 }
 
-bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>& fonts, std::string& error) {
+namespace {
+
+// minizip's file calls over a zip made in memory.
+struct MemoryZip {
+  std::string bytes;
+  std::uint64_t at = 0;
+};
+
+voidpf memoryOpen(voidpf opaque, const void*, int) { return opaque; }
+
+uLong memoryRead(voidpf, voidpf stream, void* buf, uLong n) {
+  auto* m = static_cast<MemoryZip*>(stream);
+  const std::uint64_t k = m->at < m->bytes.size() ? std::min<std::uint64_t>(n, m->bytes.size() - m->at) : 0;
+  std::memcpy(buf, m->bytes.data() + m->at, static_cast<std::size_t>(k));
+  m->at += k;
+  return static_cast<uLong>(k);
+}
+
+uLong memoryWrite(voidpf, voidpf stream, const void* buf, uLong n) {
+  auto* m = static_cast<MemoryZip*>(stream);
+  try {
+    if (m->bytes.size() < m->at + n) m->bytes.resize(static_cast<std::size_t>(m->at + n));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  std::memcpy(m->bytes.data() + m->at, buf, n);
+  m->at += n;
+  return n;
+}
+
+ZPOS64_T memoryTell(voidpf, voidpf stream) { return static_cast<MemoryZip*>(stream)->at; }
+
+long memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* m = static_cast<MemoryZip*>(stream);
+  const std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? m->at
+                             : origin == ZLIB_FILEFUNC_SEEK_END ? m->bytes.size()
+                                                                : 0;
+  m->at = base + offset;
+  return 0;
+}
+
+int memoryClose(voidpf, voidpf) { return 0; }
+int memoryError(voidpf, voidpf) { return 0; }
+
+// Writes the bytes over the file, every write checked; the system's error, or 0.
+int writeOver(const std::string& hostPath, const std::string& bytes) {
+  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  for (std::size_t done = 0; done < bytes.size() && !err;) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0)
+      err = errno;
+    else if (w == 0)
+      err = ENOSPC;
+    else
+      done += static_cast<std::size_t>(w);
+  }
+  if (::close(fd) != 0 && !err) err = errno;
+  return err;
+}
+
+}  // namespace
+
+bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>& fonts, std::string& error,
+                     int* writeError) {
   unzFile in = unzOpen64(hostPath.c_str());
   if (!in) {
     error = "the written package cannot be read back";
     return false;
   }
-  const std::string temp = tempNameBeside(hostPath);
-  zipFile out = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
+  // The new package is made in memory and written over the old one: the disk needs no room for
+  // both.
+  MemoryZip made;
+  zlib_filefunc64_def memory{memoryOpen, memoryRead,  memoryWrite, memoryTell,
+                             memorySeek, memoryClose, memoryError, &made};
+  zipFile out = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &memory);
   bool ok = out != nullptr;
   int r = ok ? unzGoToFirstFile(in) : UNZ_END_OF_LIST_OF_FILE;
   for (; ok && r == UNZ_OK; r = unzGoToNextFile(in)) {
@@ -147,8 +222,11 @@ bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>
   ok = ok && r == UNZ_END_OF_LIST_OF_FILE;
   unzClose(in);
   if (out && zipClose(out, nullptr) != ZIP_OK) ok = false;
-  if (ok && std::rename(temp.c_str(), hostPath.c_str()) == 0) return true;
-  std::remove(temp.c_str());
+  if (ok) {
+    const int err = writeOver(hostPath, made.bytes);
+    if (err == 0) return true;
+    if (writeError) *writeError = err;
+  }
   error = "the fonts' character sets cannot be written";
   return false;
 }

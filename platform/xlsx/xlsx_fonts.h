@@ -24,10 +24,12 @@ struct FontCharset {
 
 // Gives each font element of xl/styles.xml in the package file its character set: the element
 // takes the charset of the first font of the list with the same key not taken before (fonts of
-// one key but for the character set stand in the part in the list's order). Rewrites the package
-// through a new file renamed over it, the other parts copied as they were compressed; false with
-// the reason in error when that fails.
-bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>& fonts, std::string& error);
+// one key but for the character set stand in the part in the list's order). Makes the new package
+// in memory, the other parts copied as they were compressed, and writes it over the file; false
+// with the reason in error when that fails, and the system's error in writeError when the file
+// did not take the new package (the file is then cut: the caller removes it).
+bool addFontCharsets(const std::string& hostPath, const std::vector<FontCharset>& fonts, std::string& error,
+                     int* writeError = nullptr);
 
 // The font elements of a styles part with their character sets added (the part's own text
 // between them kept).

@@ -608,8 +608,9 @@ namespace {
 
 struct PackageFailure {
   UnicodeString message;
-  bool cannotCreate = false;  // the file itself cannot be made
-  bool noRoom = false;        // the disk (or the size a file may have) is full
+  bool cannotCreate = false;    // the file itself cannot be made
+  bool noRoom = false;          // the disk (or the size a file may have) is full
+  bool scratchRefused = false;  // the folder of the writer's scratch data takes no file
 };
 
 // The errors of a file that cannot grow.
@@ -634,6 +635,15 @@ void writeLink(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const WLink& link, l
   check(worksheet_write_url_opt(ws, r, c, link.target.c_str(), f, text.empty() ? nullptr : text.c_str(), nullptr),
         "link");
   if (text.empty()) check(worksheet_write_blank(ws, r, c, f ? f : plain), "link");
+}
+
+// A scratch file that could not be made, written, read or moved in.
+PackageFailure scratchFailure(int err) {
+  if (noRoomError(err) || err == ENOMEM)
+    return PackageFailure{u"There is not enough space on the disk", false, true};
+  return PackageFailure{
+      u"the writer's scratch data cannot be kept: " + UnicodeString::fromUtf8(std::strerror(err)), false,
+      false, true};
 }
 
 // The component writes through a file stream, which the platform refuses for a file marked
@@ -702,10 +712,15 @@ long long freeRoom(const std::string& folder) {
   return static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
 }
 
-// A size as a user reads it: KB below a megabyte, else MB with one decimal, both rounded up.
-UnicodeString sizeText(long long bytes) {
-  if (bytes < 1000 * 1000) return IntToStr(static_cast<int>((std::max(bytes, 1LL) + 999) / 1000)) + u" KB";
-  const long long tenths = (bytes + 99999) / 100000;
+// A size as a user reads it: KB below a megabyte, else MB with one decimal; what a save needs
+// rounded up, the room a disk has rounded down, so that a save that does not fit never reads as
+// needing what the disk has.
+UnicodeString sizeText(long long bytes, bool down = false) {
+  if (bytes < 1000 * 1000) {
+    const long long kb = down ? bytes / 1000 : (std::max(bytes, 1LL) + 999) / 1000;
+    return IntToStr(static_cast<int>(kb)) + u" KB";
+  }
+  const long long tenths = down ? bytes / 100000 : (bytes + 99999) / 100000;
   return IntToStr(static_cast<int>(tenths / 10)) + u"." + IntToStr(static_cast<int>(tenths % 10)) + u" MB";
 }
 
@@ -717,7 +732,7 @@ PackageFailure noRoomOn(const std::string& folder, const UnicodeString& what, lo
                           sizeText(needed) +
                           u" on the disk of " + diskOf(folder);
   const long long room = freeRoom(folder);
-  if (room >= 0) message += u", which has " + sizeText(room) + u" free";
+  if (room >= 0) message += u", which has " + sizeText(room, true) + u" free";
   return PackageFailure{message, false, true};
 }
 
@@ -953,14 +968,21 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
     if (xls.Sheets.list_.empty()) throw PackageFailure{u"a workbook needs at least one worksheet"};
     for (const auto& s : xls.Sheets.list_) rows.push_back(writeSheet(wb, formats, *s));
   } catch (...) {
-    workbook_close(wb);
+    // Freed without writing: the writer would add a sheet of its own to a workbook without one,
+    // and with its scratch folder refused it would fail on that sheet.
+    lxw_workbook_free(wb);
     std::remove(hostPath.c_str());
+    if (const int failed = watch.failure()) throw scratchFailure(failed);
     throw;
   }
   errno = 0;
   const lxw_error e = workbook_close(wb);
   // The writer leaves the system's error of its zip file in errno, as it reports it itself.
   const int err = errno;
+  if (e != LXW_NO_ERROR && e != LXW_ERROR_CREATING_XLSX_FILE && watch.failure()) {
+    std::remove(hostPath.c_str());
+    throw scratchFailure(watch.failure());
+  }
   if (e != LXW_NO_ERROR) {
     std::remove(hostPath.c_str());
     const bool zipFile = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_ZIP_FILE_OPERATION;
@@ -971,12 +993,13 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   // A scratch file that did not take a write whole gives a part that lost a stretch.
   if (const int failed = watch.failure()) {
     std::remove(hostPath.c_str());
-    if (noRoomError(failed) || failed == ENOMEM) throw PackageFailure{u"There is not enough space on the disk", false, true};
-    throw PackageFailure{u"the writer's scratch data cannot be kept: " + UnicodeString::fromUtf8(std::strerror(failed))};
+    throw scratchFailure(failed);
   }
   std::string error;
-  if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error)) {
+  int writeError = 0;
+  if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error, &writeError)) {
     std::remove(hostPath.c_str());
+    if (noRoomError(writeError)) throw PackageFailure{u"There is not enough space on the disk", false, true};
     throw PackageFailure{UnicodeString::fromUtf8(error)};
   }
   // With every scratch write and read checked, and the writer checking its writes of the zip file,
@@ -1081,14 +1104,20 @@ std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFo
   places.push_back({std::string(), targetFolder});
   for (std::size_t i = 0;; ++i) {
     const std::string package = tempNameBeside(places[i].package + "/package");
+    // The room the last place had: a package that did not fit needed more.
+    const long long room = i + 1 == places.size() ? freeRoom(targetFolder) : -1;
     try {
       WriteAccess::writePackage(xls, package, places[i].scratch);
       return package;
     } catch (const PackageFailure& f) {
-      if (!f.noRoom) throw;
+      // A place without room, or whose folder takes no file, leaves the package to the next.
+      const bool refused = f.cannotCreate || f.scratchRefused;
+      if (!f.noRoom && !refused) throw;
       if (i + 1 < places.size()) continue;
+      if (!f.noRoom) throw;
       // Not even the package itself found room beside the target.
-      throw noRoomOn(targetFolder, u"the workbook", WriteAccess::scratchEstimate(xls) / 40 + kMargin, true);
+      throw noRoomOn(targetFolder, u"the workbook",
+                     std::max(WriteAccess::scratchEstimate(xls) / 40, room) + kMargin, true);
     }
   }
 }
@@ -1116,10 +1145,13 @@ void TXLSReadWriteII5::Write() {
     temp = xlsx::sameDisk(xlsx::folderOf(package), folder) ? package
                                                             : xlsx::copyBeside(package, target, st.st_size);
     xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-      const int err = errno;
-      throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::refusal(err), true};
+    int err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    // One disk mounted in two places: no file moves from one to the other, so it is copied.
+    if (err == EXDEV && temp == package) {
+      temp = xlsx::copyBeside(package, target, st.st_size);
+      err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
     }
+    if (err) throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::refusal(err), true};
     if (temp != package) std::remove(package.c_str());
   } catch (const xlsx::PackageFailure& f) {
     removeFiles();

@@ -577,6 +577,72 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
   }
 }
 
+// The temporary folder full: the export's scratch data goes to memory, and the target's disk
+// needs the room of the new workbook beside the old one, not of the new one twice (the step that
+// adds the fonts' character sets makes the package again). A disk with room for one and a half
+// workbooks takes it, read back with every row; one with room for half a workbook says the disk
+// is full, names it and what the export needs, more than the disk has, and keeps the old file
+// byte for byte. Nothing is left in either folder, and the writer prints nothing.
+TEST_F(GridExport, AFullTemporaryFolderLeavesTheTargetsDiskTheWorkbooksRoom) {
+  // Texts that pack little, so that the workbook is large beside the margin the copy keeps.
+  INIT_GRID many{4, 5001, -1, 1, 1, "many", -1, false};
+  g->OnCellData = [](TObject*, GridCellData& c) {
+    if (c.row == 0) return;
+    if (c.colId == 0) c.text = IntToStr(c.row);
+    if (c.colId == 1 || c.colId == 3) {
+      std::u16string text;
+      std::uint32_t x = static_cast<std::uint32_t>(c.row * 4 + c.colId) * 2654435761u;
+      for (int i = 0; i < 32; ++i, x = x * 1103515245u + 12345u)
+        text += static_cast<char16_t>(u'a' + (x >> 16) % 26);
+      c.text = text;
+    }
+  };
+  g->init_grid(&many, kColumns);
+  vclsim::processMessages();
+  ASSERT_TRUE(g->ExportToXls(dir.win("good.xlsx")));
+  const std::string old = dir.get("good.xlsx");
+  const std::string measured = sheetPartAndRows(dir.host("good.xlsx"));
+  ASSERT_GT(old.size(), 300000u);
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  testing_support::SmallDisk temp(dir.path() / "temp", 64 * 1024);
+  if (!temp.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << temp.error();
+  std::ofstream(temp.host("filler"), std::ios::binary) << std::string(64 * 1024, 'x');
+  testing_support::TemporaryFolder temporary(temp.path().string());
+  for (const bool fits : {true, false}) {
+    SCOPED_TRACE(fits ? "room for one and a half workbooks" : "room for half a workbook");
+    messages.clear();
+    testing_support::SmallDisk disk(dir.path() / "disk", old.size() + old.size() * (fits ? 3 : 1) / 2);
+    ASSERT_TRUE(disk.mounted()) << disk.error();
+    std::ofstream(disk.host("parts.xlsx"), std::ios::binary) << old;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(g->ExportToXls(disk.win("parts.xlsx")), fits);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    if (fits) {
+      EXPECT_EQ(messages, std::vector<std::string>());
+      EXPECT_EQ(sheetPartAndRows(disk.host("parts.xlsx")), measured) << "every row";
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      const std::string& m = messages[0];
+      EXPECT_NE(m.find("not enough space on the disk"), std::string::npos) << m;
+      EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())),
+                std::string::npos)
+          << "names the disk: " << m;
+      const std::size_t needs = m.find(" needs about "), has = m.find(", which has ");
+      ASSERT_TRUE(needs != std::string::npos && has != std::string::npos) << m;
+      EXPECT_GT(std::stod(m.substr(needs + 13)), std::stod(m.substr(has + 12)))
+          << "needs more than it has: " << m;
+      std::ifstream in(disk.host("parts.xlsx"), std::ios::binary);
+      EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old)
+          << "the old workbook byte for byte";
+    }
+    EXPECT_EQ(disk.othersThan("parts.xlsx"), std::vector<std::string>());
+    EXPECT_EQ(temp.othersThan("filler"), std::vector<std::string>());
+  }
+}
+
 // A grid of 200,000 rows exported over an old workbook of its size on a disk of 12 MB: the sheet
 // data (some 30 MB) goes to the temporary folder, the disk holds the old and the new workbook,
 // and the new one reads back with every row.

@@ -439,16 +439,25 @@ TEST_F(PreviewSaveSmallDisk, TheWorkbooksRoomIsWhatTheTargetNeeds) {
   }
 }
 
+// A temporary folder that is full, or on a disk that takes no file (a user's folder he may not
+// write): the scratch data goes to the target's disk and the report is saved whole.
 TEST_F(PreviewSaveSmallDisk, AFullTemporaryFolderLeavesTheScratchDataToTheTargetsDisk) {
-  testing_support::SmallDisk full(dir.path() / "temp", 64 * 1024);
-  if (!full.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << full.error();
-  std::ofstream(full.host("filler"), std::ios::binary) << std::string(64 * 1024, 'x');
-  testing_support::TemporaryFolder temporary(full.path().string());
   fs::create_directories(dir.path() / "roomy");
-  std::vector<std::u16string> asked;
-  EXPECT_TRUE(saveOver(dir.path() / "roomy", asked));
-  EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(full.othersThan("filler"), std::vector<std::string>()) << "nothing left in the temporary folder";
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "a read-only temporary folder" : "a full temporary folder");
+    testing_support::SmallDisk full(dir.path() / "temp", 64 * 1024);
+    if (!full.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << full.error();
+    std::ofstream(full.host("filler"), std::ios::binary) << std::string(readOnly ? 10 : 64 * 1024, 'x');
+    if (readOnly) {
+      ASSERT_TRUE(full.remountReadOnly());
+    }
+    testing_support::TemporaryFolder temporary(full.path().string());
+    std::vector<std::u16string> asked;
+    EXPECT_TRUE(saveOver(dir.path() / "roomy", asked));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(full.othersThan("filler"), std::vector<std::string>())
+        << "nothing left in the temporary folder";
+  }
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include <unzip.h>
 #include <zip.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -328,32 +332,40 @@ TEST_F(XlsxWrite, ACharsetRewriteOfAnUnreadableEntryFailsAndKeepsThePackage) {
 
 // Every name the file system takes: the temporary files have short names of their own in the
 // target's folder, also the one that adds the fonts' character sets; a new file and one written
-// over an old workbook, nothing left beside them.
+// over an old workbook, in the temporary folder's disk (renamed into place) and on a disk of its
+// own (copied beside the target), nothing left beside them.
 TEST_F(XlsxWrite, NamesAsLongAsTheFileSystemTakesAreWritten) {
   TXLSCellStyle st;
   st.fontName = "Tahoma";
   st.fontCharset = 238;
   sheet()->SetAsString(0, 0, u"Łódź");
   sheet()->SetCellStyle(0, 0, st);
+  testing_support::SmallDisk disk(std::filesystem::path(dir.path()) / "disk", 1u << 20);
+  std::vector<std::string> folders = {dir.path()};
+  if (disk.mounted()) folders.push_back(disk.path().string());
   for (const auto& n : testing_support::longNames()) {
-    SCOPED_TRACE(testing_support::describe(n));
-    const std::string name = testing_support::longName(n, ".xlsx");
-    ASSERT_EQ(name.size(), n.bytes);
-    const std::string target = dir.file(name);
-    for (bool over : {false, true}) {
-      if (over) testing_support::writeFileBytes(target, {'o', 'l', 'd'});
-      else std::filesystem::remove(target);
-      xls.Filename = windowsPath(target);
-      ASSERT_NO_THROW(xls.Write()) << (over ? "over an old workbook" : "a new file");
-      const auto book = testing_support::readWorkbook(target);
-      ASSERT_TRUE(book.is_object());
-      EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["value"], "Łódź");
-      EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["charset"], 238);
-      int files = 0;
-      for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
-      EXPECT_EQ(files, 1) << "nothing beside it";
+    for (const std::string& folder : folders) {
+      SCOPED_TRACE(testing_support::describe(n) + " in " + folder);
+      const std::string name = testing_support::longName(n, ".xlsx");
+      ASSERT_EQ(name.size(), n.bytes);
+      const std::string target = folder + "/" + name;
+      for (bool over : {false, true}) {
+        if (over)
+          testing_support::writeFileBytes(target, {'o', 'l', 'd'});
+        else
+          std::filesystem::remove(target);
+        xls.Filename = windowsPath(target);
+        ASSERT_NO_THROW(xls.Write()) << (over ? "over an old workbook" : "a new file");
+        const auto book = testing_support::readWorkbook(target);
+        ASSERT_TRUE(book.is_object());
+        EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["value"], "Łódź");
+        EXPECT_EQ(book["sheets"][0]["cells"]["A1"]["charset"], 238);
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+        EXPECT_EQ(files, 1) << "nothing beside it";
+      }
+      std::filesystem::remove(target);
     }
-    std::filesystem::remove(target);
   }
 }
 
@@ -645,6 +657,222 @@ TEST_F(XlsxWrite, ASmallDiskGivesAFullDiskOrEveryRowNeverACutSheet) {
     }
     EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>{"temp"}) << "nothing left beside it";
     EXPECT_TRUE(std::filesystem::is_empty(disk.host("temp")));
+  }
+}
+
+// Every temporary folder a user may have: missing, a file, on a read-only disk, full, on the
+// target's own small disk (the package renamed into place), on a roomy disk of its own (the
+// package copied beside the target) and on another mount of the target's disk (no rename from
+// one to the other: copied). The workbook is written whole over the old one, with rows
+// streamed and with a merge over rows (the writer's scratch files made at its end), nothing is
+// left in the temporary folder nor beside the target, and the writer prints nothing.
+TEST_F(XlsxWrite, EveryTemporaryFolderGivesAWholeWorkbook) {
+  constexpr int kRows = 2000;
+  fillReportRows(*sheet(), kRows);
+  namespace fs = std::filesystem;
+  testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", 4u << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  testing_support::SmallDisk readOnly(fs::path(dir.path()) / "ro", 1u << 20);
+  ASSERT_TRUE(readOnly.mounted()) << readOnly.error();
+  ASSERT_TRUE(readOnly.remountReadOnly()) << "a read-only disk";
+  testing_support::SmallDisk full(fs::path(dir.path()) / "full", 64 * 1024);
+  ASSERT_TRUE(full.mounted()) << full.error();
+  std::ofstream(full.host("filler"), std::ios::binary) << std::string(64 * 1024, 'x');
+  fs::create_directories(disk.host("temp"));
+  fs::create_directories(dir.file("roomy"));
+  std::ofstream(dir.file("a-file"), std::ios::binary) << "not a folder";
+  // A folder of the target's disk mounted a second time elsewhere: one disk, but no file moves
+  // from one mount to the other.
+  fs::create_directories(disk.host("temp2"));
+  fs::create_directories(dir.file("bound"));
+  ASSERT_EQ(::mount(disk.host("temp2").c_str(), dir.file("bound").c_str(), nullptr, MS_BIND, nullptr), 0);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir.file("bound")};
+  const struct {
+    const char* what;
+    std::string folder;
+    std::vector<std::string> left;  // what the folder holds before and after
+  } cases[] = {
+      {"a missing folder", dir.file("missing"), {}},
+      {"a file", dir.file("a-file"), {}},
+      {"a read-only disk", readOnly.path().string(), {}},
+      {"a full disk", full.path().string(), {"filler"}},
+      {"the target's disk", disk.host("temp"), {}},
+      {"a roomy disk", dir.file("roomy"), {}},
+      {"another mount of the target's disk", dir.file("bound"), {}},
+  };
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (bool mergeOverRows : {false, true}) {
+    if (mergeOverRows) sheet()->MergeCells(5, 0, 5, 3);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string("the temporary folder ") + c.what +
+                   (mergeOverRows ? ", a merge over rows" : ""));
+      testing_support::TemporaryFolder temporary(c.folder);
+      const std::string target = disk.host("report.xlsx");
+      testing_support::writeFileBytes(target, old);
+      xls.Filename = windowsPath(target);
+      ::testing::internal::CaptureStderr();
+      try {
+        xls.Write();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "not written: " << e.Message().toUtf8();
+      }
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(kRows, std::string("N01999")))
+          << "every row";
+      std::vector<std::string> beside = disk.othersThan("report.xlsx");
+      std::sort(beside.begin(), beside.end());
+      EXPECT_EQ(beside, (std::vector<std::string>{"temp", "temp2"})) << "nothing left beside it";
+      if (fs::is_directory(c.folder)) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(c.folder)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, c.left) << "nothing left in the temporary folder";
+      }
+    }
+  }
+}
+
+// The package made in the temporary folder (another disk) and copied beside the target, on a disk
+// with just about the workbook's room and the margin of 64 KiB: exactly that room takes it, one
+// byte less asks, naming the disk, what the save needs and less room than that, one page more
+// takes it; the old workbook stays byte for byte where it asks, nothing is left beside it. The
+// package's size is set to the byte by a picture of bytes that do not pack.
+TEST_F(XlsxWrite, TheTargetsDiskAroundTheWorkbooksRoomAndItsMargin) {
+  namespace fs = std::filesystem;
+  constexpr long long kMargin = 64 * 1024, kPage = 4096;
+  auto book = [](std::size_t extra) {
+    auto b = std::make_unique<TXLSReadWriteII5>();
+    fillReportRows(*b->Sheets[0], 200);
+    TMemoryStream png;
+    png.WriteBuffer(kPng, sizeof kPng);
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < extra; ++i, x = x * 1103515245u + 12345u) {
+      const auto byte = static_cast<std::uint8_t>(x >> 24);
+      png.WriteBuffer(&byte, 1);
+    }
+    b->Sheets[0]->InsertImage(u"noise.png", &png, 5, 0, 0, 0, 1);
+    return b;
+  };
+  // The picture's length that makes the package a whole number of pages and `over` bytes.
+  auto sized = [&](long long over, long long& size) {
+    std::size_t extra = 30000;
+    for (int tries = 0; tries < 8; ++tries) {
+      auto b = book(extra);
+      b->Filename = windowsPath(dir.file("probe.xlsx"));
+      b->Write();
+      size = static_cast<long long>(fs::file_size(dir.file("probe.xlsx")));
+      if (size % kPage == over) return extra;
+      extra += static_cast<std::size_t>(((over - size % kPage) % kPage + kPage) % kPage);
+    }
+    ADD_FAILURE() << "no picture gives the size";
+    return extra;
+  };
+  const struct {
+    const char* what;
+    long long over;   // the package's bytes beyond whole pages
+    long long extra;  // the room beyond the package and the margin
+    bool fits;
+  } cases[] = {
+      {"exactly the workbook and the margin", 0, 0, true},
+      {"one byte less", 1, -1, false},
+      {"one page more", 0, kPage, true},
+  };
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    long long size = 0;
+    const std::size_t extra = sized(c.over, size);
+    const long long room = size + kMargin + c.extra;
+    ASSERT_EQ(room % kPage, 0);
+    testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", static_cast<std::size_t>(room + kPage));
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+    const std::string target = disk.host("report.xlsx");
+    testing_support::writeFileBytes(target, old);
+    struct statvfs v {};
+    ASSERT_EQ(::statvfs(disk.path().c_str(), &v), 0);
+    ASSERT_EQ(static_cast<long long>(v.f_bavail * v.f_frsize), room) << "the disk's room";
+    auto b = book(extra);
+    b->Filename = windowsPath(target);
+    ::testing::internal::CaptureStderr();
+    try {
+      b->Write();
+      EXPECT_TRUE(c.fits) << "written";
+      EXPECT_EQ(static_cast<long long>(fs::file_size(target)), size) << "the package of the size measured";
+      EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(200, std::string("N00199")));
+    } catch (const EWriteError& e) {
+      EXPECT_FALSE(c.fits) << e.Message().toUtf8();
+      const std::string m = e.Message().toUtf8();
+      const std::size_t needs = m.find(" needs "), has = m.find(", which has ");
+      ASSERT_TRUE(needs != std::string::npos && has != std::string::npos) << m;
+      EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())),
+                std::string::npos)
+          << m;
+      EXPECT_GT(std::stod(m.substr(needs + 7)), std::stod(m.substr(has + 12)))
+          << "needs more than it has: " << m;
+      EXPECT_EQ(testing_support::readFileBytes(target), old);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>()) << "nothing left beside it";
+  }
+}
+
+// A target whose folder takes no file: on a read-only disk (also for root), and for a user who may
+// write the old workbook but not its folder; the temporary folder roomy or taking no file either.
+// The save is refused as a file that cannot be made, the old workbook byte for byte, nothing left.
+TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
+  sheet()->SetAsString(0, 0, u"new");
+  namespace fs = std::filesystem;
+  const std::string old = "the old workbook";
+  testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", 1u << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  std::ofstream(disk.host("report.xlsx"), std::ios::binary) << old;
+  ASSERT_TRUE(disk.remountReadOnly());
+  testing_support::SmallDisk readOnly(fs::path(dir.path()) / "ro", 1u << 20);
+  ASSERT_TRUE(readOnly.mounted() && readOnly.remountReadOnly());
+  // A folder of root's that others may not write, with a workbook anybody may.
+  const std::string shared = dir.file("shared");
+  fs::create_directories(shared);
+  std::ofstream(shared + "/report.xlsx", std::ios::binary) << old;
+  fs::permissions(shared + "/report.xlsx",
+                  fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
+  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  auto refused = [&](const std::string& target) {
+    xls.Filename = windowsPath(target);
+    try {
+      xls.Write();
+      return std::string("written");
+    } catch (const EFCreateError& e) {
+      return e.Message().toUtf8();
+    } catch (const Exception& e) {
+      return "another error: " + e.Message().toUtf8();
+    }
+  };
+  for (const std::string& temporary : {dir.path(), readOnly.path().string()}) {
+    SCOPED_TRACE("the temporary folder " + temporary);
+    testing_support::TemporaryFolder folder(temporary);
+    ::testing::internal::CaptureStderr();
+    const std::string message = refused(disk.host("report.xlsx"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(message.find("report.xlsx\". Access is denied"), std::string::npos) << message;
+    EXPECT_EQ(disk.othersThan(""), std::vector<std::string>{"report.xlsx"});
+    std::ifstream in(disk.host("report.xlsx"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    // The user's own: a child that runs as nobody.
+    EXPECT_EXIT(
+        {
+          if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+          const std::string m = refused(shared + "/report.xlsx");
+          std::fprintf(stderr, "%s\n", m.c_str());
+          std::ifstream kept(shared + "/report.xlsx", std::ios::binary);
+          const bool same = std::string(std::istreambuf_iterator<char>(kept), {}) == old;
+          std::_Exit(
+              same && std::distance(fs::directory_iterator(shared), fs::directory_iterator()) == 1 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "^Cannot create file .*report\\.xlsx\"\\. Access is denied\\.\n$");
   }
 }
 

@@ -13,7 +13,8 @@ struct LongName {
 
 // The lengths the writers must take: near the limit and at it.
 inline const std::vector<LongName>& longNames() {
-  static const std::vector<LongName> names = {{250, false}, {255, false}, {250, true}, {255, true}};
+  static const std::vector<LongName> names = {
+      {250, false}, {255, false}, {250, true}, {254, true}, {255, true}};
   return names;
 }
 

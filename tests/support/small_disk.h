@@ -32,6 +32,10 @@ class SmallDisk {
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
 
+  // The disk mounted again read-only: nothing can be made on it.
+  bool remountReadOnly() {
+    return mounted_ && ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
   bool mounted() const { return mounted_; }
   const std::string& error() const { return error_; }
   const std::filesystem::path& path() const { return path_; }
