@@ -532,12 +532,28 @@ void TformPropertyChoose::refreshGrid() {
 }
 
 void TformPropertyChoose::refilter() {
+  // The property in the current row stays current wherever the new filter still shows it.
+  const Node* was = currentNode();
+  if (was && was->property.kind != exporter::GroupEntry)
+    filterCurrent = was->property;
+  else if (was)
+    filterCurrent.reset();
   filter.reset();
   String text = editFilter->Text;
   if (!text.IsEmpty())
     filter.reset(makePatternRegex(text, settings->filterCaseSensitive, settings->filterWholeWords, false, AsIs));
   buildTree();
   refreshGrid();
+  if (filterCurrent) {
+    const exporter::Property& current = *filterCurrent;
+    for (Smp_Node* n = root.firstChild; n; n = n->next()) {
+      Node* node = static_cast<Node*>(n);
+      if (node->property.kind == exporter::GroupEntry || node->property < current || current < node->property) continue;
+      grid->select_node(node, true, false);
+      updateOk();
+      break;
+    }
+  }
   if (filter) {
     panelFilter->Color = kFilterColor;
     vcl_mx::keepTextsReadable(panelFilter);

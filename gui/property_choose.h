@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -147,6 +148,9 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   std::unique_ptr<boost::wregex> filter;
   Node root;
   std::set<exporter::Property> checked;
+  // The property of the last leaf row that was current when the filter changed: current again
+  // once a filter shows it (also after a filter that showed no row).
+  std::optional<exporter::Property> filterCurrent;
 
   MX_Panel* panelFilter = nullptr;
   TLabel* labelFilter;

@@ -719,6 +719,36 @@ TEST_F(Chooser, TheSortMarkStandsOnTheColumnTheListIsSortedBy) {
   }
 }
 
+// The property in the current row stays current as the user types and takes back characters,
+// also through a filter that shows no row, wherever the filter shows it again.
+TEST_F(Chooser, TheCurrentPropertyStaysCurrentWhileTheFilterChanges) {
+  for (const char16_t* name : {u"Area", u"Length", u"Name", u"Width"}) add(u"Carbonet", name);
+  open(gui::AddColumns);
+  form->grid->Row = rowOf(u"Carbonet", u"Length");
+  ASSERT_EQ(form->currentProperty().name, u"Length");
+  const struct Step {
+    char16_t key;
+    const char16_t* filter;
+    const char16_t* current;  // nullptr: no row shows
+  } steps[] = {
+      {u'n', u"n", u"Length"},   {u' ', u"n ", nullptr},  {VK_BACK, u"n", u"Length"},
+      {u'g', u"ng", u"Length"},  {VK_BACK, u"n", u"Length"}, {VK_BACK, u"", u"Length"},
+  };
+  for (const Step& step : steps) {
+    char16_t key = step.key;
+    form->gridKeyPress(key);
+    SCOPED_TRACE(String(step.filter).toUtf8());
+    ASSERT_EQ(form->editFilter->Text, step.filter);
+    if (!step.current) {
+      EXPECT_EQ(form->currentNode(), nullptr);
+      EXPECT_FALSE(form->buttonOk->Enabled);
+    } else {
+      EXPECT_EQ(form->currentProperty().name, step.current);
+      EXPECT_TRUE(form->buttonOk->Enabled);
+    }
+  }
+}
+
 TEST_F(Chooser, CancelLeavesTheListAndOkReturnsTheCurrentLeaf) {
   vclsim::setModalHandler<gui::TformPropertyChoose>([](gui::TformPropertyChoose* d) { d->ModalResult = mrCancel; });
   std::vector<ReportProperty> list{ReportProperty()};
