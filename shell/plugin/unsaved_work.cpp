@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kMagic = "CARBONET UNSAVED WORK 1\n";
-constexpr int kInformationBox = 64, kWarningBox = 48, kYesNoQuestion = 36, kYes = 6;
+constexpr int kInformationBox = 64, kWarningBox = 48, kKeptWorkQuestion = 36, kAnswerYes = 6;
 
 // The entries into memory.
 class MemorySink : public Plugin::EntrySink {
@@ -326,7 +326,7 @@ bool Plugin::restoreUnsavedWork(const String& model) {
       viewer::message_box(
           pluginId, name.c_str(),
           fillIn(getText("message.KeptWorkProjectChanged"), {model, workText(kept.work)}).c_str(),
-          kYesNoQuestion) != kYes)
+          kKeptWorkQuestion) != kAnswerYes)
     return false;
   if (!model.IsEmpty()) readModelElements();
   moravelMap.entries.clear();
