@@ -86,6 +86,15 @@ String systemText(DWORD error) {
   while (!s.empty() && (s.back() == u'\r' || s.back() == u'\n' || s.back() == u'.')) s.pop_back();
   return String(s);
 }
+// The message with the value in the place of its %s, or after it where it has none.
+static std::u16string fillIn(std::u16string text, const std::u16string& value) {
+  const std::size_t at = text.find(u"%s");
+  if (at != std::u16string::npos)
+    text.replace(at, 2, value);
+  else
+    text += u" " + value;
+  return text;
+}
 }  // namespace gridexport
 
 String MX_column_grid::getGridTitle() const {
@@ -266,10 +275,8 @@ bool MX_column_grid::ExportToXls(const String& fileName) {
     workbook.Write();
   } catch (const EWriteError& e) {
     // A disk without room for the workbook: the message says which disk and what it needs.
-    std::u16string text = localize("grid.disk_full", u"Plik nie mieści się na dysku. %s");
-    const std::size_t at = text.find(u"%s");
-    if (at != std::u16string::npos) text.replace(at, 2, e.Message().str());
-    else text += u" " + e.Message().str();
+    const std::u16string text = gridexport::fillIn(
+        localize("grid.disk_full", u"Plik nie mieści się na dysku. %s"), e.Message().str());
     showMessageDialog(String(text), localizedText(loc::warning_error), 0x2010, String(), String(), nullptr);
     return false;
   } catch (const Exception&) {
@@ -282,10 +289,7 @@ bool MX_column_grid::ExportToXls(const String& fileName) {
     std::u16string text = localize("grid.texts_cut", u"Teksty dłuższe, niż mieści komórka, zostały skrócone do "
                                                       u"tego, co mieści komórka, w komórkach: %s");
     if (text.empty()) text = u"%s";
-    const std::u16string names = gridexport::cellNames(cut).str();
-    const std::size_t at = text.find(u"%s");
-    if (at != std::u16string::npos) text.replace(at, 2, names);
-    else text += u" " + names;
+    text = gridexport::fillIn(text, gridexport::cellNames(cut).str());
     showMessageDialog(String(text), localizedText(loc::warning_warning), 0x2030, String(), String(), nullptr);
   }
   return true;
