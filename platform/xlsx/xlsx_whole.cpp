@@ -116,15 +116,21 @@ bool pngWhole(const std::string& png) {
   return false;
 }
 
+// The workbook's parts, which name the given number of worksheets.
+WorkbookParts partsWithSheets(const ZipArchive& zip, std::size_t sheets) {
+  WorkbookParts parts = findWorkbookParts(zip);
+  if (parts.sheets.size() != sheets)
+    throw PackageError{"the package holds " + std::to_string(parts.sheets.size()) + " worksheets, not " +
+                       std::to_string(sheets)};
+  return parts;
+}
+
 }  // namespace
 
 bool packageWhole(const std::string& hostPath, const std::vector<WrittenRows>& sheets, std::string& why) {
   try {
     std::unique_ptr<ZipArchive> zip = ZipArchive::openFile(hostPath);
-    const WorkbookParts parts = findWorkbookParts(*zip);
-    if (parts.sheets.size() != sheets.size())
-      throw PackageError{"the package holds " + std::to_string(parts.sheets.size()) + " worksheets, not " +
-                         std::to_string(sheets.size())};
+    const WorkbookParts parts = partsWithSheets(*zip, sheets.size());
     std::vector<std::string> sheetParts;
     for (const auto& s : parts.sheets) sheetParts.push_back(lowerPartName(s.part));
     for (const std::string& name : zip->names()) {
@@ -154,10 +160,7 @@ bool packageWhole(const std::string& hostPath, const std::vector<WrittenRows>& s
 bool packageEnds(const std::string& hostPath, std::size_t sheets, std::string& why) {
   try {
     std::unique_ptr<ZipArchive> zip = ZipArchive::openFile(hostPath);
-    const WorkbookParts parts = findWorkbookParts(*zip);
-    if (parts.sheets.size() != sheets)
-      throw PackageError{"the package holds " + std::to_string(parts.sheets.size()) + " worksheets, not " +
-                         std::to_string(sheets)};
+    const WorkbookParts parts = partsWithSheets(*zip, sheets);
     for (const auto& s : parts.sheets)
       if (!zip->has(lowerPartName(s.part))) throw PackageError{"the package lacks its part " + s.part};
   } catch (const PackageError& e) {
