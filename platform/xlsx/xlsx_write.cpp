@@ -687,14 +687,11 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool sameFolder(const std::string& a, const std::string& b) {
+// Whether both paths exist on one disk and, with sameFile, are one file there.
+bool sameDisk(const std::string& a, const std::string& b, bool sameFile = false) {
   struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool sameDisk(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         (!sameFile || sa.st_ino == sb.st_ino);
 }
 
 // The process's temporary folder.
@@ -1099,7 +1096,8 @@ std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFo
   };
   std::vector<Place> places;
   const std::string temporary = temporaryFolder();
-  if (isFolder(temporary) && !sameFolder(temporary, targetFolder)) places.push_back({temporary, temporary});
+  if (isFolder(temporary) && !sameDisk(temporary, targetFolder, true))
+    places.push_back({temporary, temporary});
   places.push_back({targetFolder, targetFolder});
   places.push_back({std::string(), targetFolder});
   for (std::size_t i = 0;; ++i) {
@@ -1171,8 +1169,8 @@ void TXLSReadWriteII5::Write() {
 
 void TXLSReadWriteII5::SaveToStream(TStream* Stream) {
   if (!Stream) throw EXLSReadWriteError(u"Cannot write the workbook: no stream.");
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/xlsx-stream-XXXXXX";
+  const std::string folder = xlsx::temporaryFolder();
+  std::string pattern = folder + "/xlsx-stream-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   const int fd = ::mkstemp(buf.data());
@@ -1180,7 +1178,7 @@ void TXLSReadWriteII5::SaveToStream(TStream* Stream) {
   ::close(fd);
   const std::string temp(buf.data());
   try {
-    WriteAccess::writePackage(*this, temp, std::string(dir && *dir ? dir : "/tmp"));
+    WriteAccess::writePackage(*this, temp, folder);
     std::FILE* f = std::fopen(temp.c_str(), "rb");
     if (!f) throw xlsx::PackageFailure{u"the package cannot be read back"};
     std::uint8_t chunk[65536];
