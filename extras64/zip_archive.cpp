@@ -52,6 +52,7 @@ zipFile writer(void* h) { return static_cast<zipFile>(h); }
 
 using zipformat::Directory;
 using zipformat::findDirectory;
+using zipformat::kCommentLengthAt;
 using zipformat::kEndRecord;
 using zipformat::kEndSize;
 using zipformat::kLocatorSize;
@@ -467,7 +468,8 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
       d.end >= d.offset + d.size;
   if (found) {
     raw_->lead = d.lead();
-    raw_->view = ArchiveView{raw_->lead, d.record + kEndSize - raw_->lead, d.record + 20 - raw_->lead};
+    raw_->view =
+        ArchiveView{raw_->lead, d.record + kEndSize - raw_->lead, d.record + kCommentLengthAt - raw_->lead};
     zlib_filefunc64_def f = viewFunctions(&raw_->view);
     handle_ = unzOpen2_64(utf8.c_str(), &f);
   }
@@ -959,15 +961,15 @@ bool finishEntries(const WCHAR* path, std::uint64_t written, std::uint64_t archi
   if (ok && !zip64 && !comment.empty()) {
     unsigned char length[2] = {static_cast<unsigned char>(comment.size() & 0xFF),
                                static_cast<unsigned char>(comment.size() >> 8)};
-    ok =
-        put(d.record + 20, length, sizeof length) && put(d.record + kEndSize, comment.data(), comment.size());
+    ok = put(d.record + kCommentLengthAt, length, sizeof length) &&
+         put(d.record + kEndSize, comment.data(), comment.size());
   }
   if (ok && zip64) {
     // Where the end record stood: the zip64 end record, its locator, then the end record with
     // what does not fit marked, and the archive's comment.
     unsigned char record[kEndSize];
     ok = get(d.record, record, sizeof record);
-    std::vector<unsigned char> own(ok ? le16(record + 20) : 0);
+    std::vector<unsigned char> own(ok ? le16(record + kCommentLengthAt) : 0);
     ok = ok && get(d.record + kEndSize, own.data(), own.size());
     const std::vector<unsigned char>& kept = comment.empty() ? own : comment;
     std::vector<unsigned char> end;
@@ -1045,12 +1047,12 @@ ZipArchiveWriter::ZipArchiveWriter(const std::u16string& path, bool create, cons
     unsigned char record[kEndSize];
     if (sized && findDirectory(get, plain.ztell64_file(nullptr, old), d) && d.end >= d.offset + d.size &&
         get(d.record, record, sizeof record)) {
-      std::vector<unsigned char> comment(le16(record + 20));
+      std::vector<unsigned char> comment(le16(record + kCommentLengthAt));
       if (get(d.record + kEndSize, comment.data(), comment.size())) {
         const std::uint64_t start = d.lead();
         view_->view.start = start;
         view_->view.length = d.record + kEndSize - start;
-        view_->view.zeroAt = d.record + 20 - start;
+        view_->view.zeroAt = d.record + kCommentLengthAt - start;
         view_->comment = std::move(comment);
       }
     }
