@@ -14,6 +14,8 @@
 #include <new>
 #include <utility>
 
+#include "xlsx_scratch.h"
+
 namespace xlsx {
 
 namespace {
@@ -149,17 +151,7 @@ int memoryError(voidpf, voidpf) { return 0; }
 int writeOver(const std::string& hostPath, const std::string& bytes) {
   const int fd = ::open(hostPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return errno;
-  int err = 0;
-  for (std::size_t done = 0; done < bytes.size() && !err;) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0)
-      err = errno;
-    else if (w == 0)
-      err = ENOSPC;
-    else
-      done += static_cast<std::size_t>(w);
-  }
+  int err = writeWhole(fd, bytes.data(), bytes.size());
   if (::close(fd) != 0 && !err) err = errno;
   return err;
 }

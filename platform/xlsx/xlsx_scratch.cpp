@@ -63,15 +63,9 @@ ssize_t diskRead(void* cookie, char* buf, std::size_t n) {
 }
 
 ssize_t diskWrite(void* cookie, const char* buf, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(static_cast<DiskScratch*>(cookie)->fd, buf + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      noteFailure(w < 0 ? errno : ENOSPC);
-      return 0;
-    }
-    done += static_cast<std::size_t>(w);
+  if (const int err = xlsx::writeWhole(static_cast<DiskScratch*>(cookie)->fd, buf, n)) {
+    noteFailure(err);
+    return 0;
   }
   return static_cast<ssize_t>(n);
 }
@@ -193,6 +187,17 @@ extern "C" FILE* lxw_tmpfile(char* tmpdir) {
 }
 
 namespace xlsx {
+
+int writeWhole(int fd, const char* bytes, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t w = ::write(fd, bytes + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    if (w == 0) return ENOSPC;
+    done += static_cast<std::size_t>(w);
+  }
+  return 0;
+}
 
 ScratchWatch::ScratchWatch(const std::string& folder) {
   ScratchState& s = scratchState();

@@ -4,9 +4,14 @@
 // write, read and seek of it that fails is noted. A watch that saw no scratch file made (a process
 // whose libxlsxwriter does not reach this definition) proves nothing of them.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace xlsx {
+
+// Writes the n bytes to the descriptor, every write checked: 0, or the system's error (ENOSPC for
+// a write that takes nothing).
+int writeWhole(int fd, const char* bytes, std::size_t n);
 
 class ScratchWatch {
  public:

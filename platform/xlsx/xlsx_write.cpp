@@ -1067,12 +1067,7 @@ std::string copyBeside(const std::string& package, const std::string& target, lo
       if (n < 0) err = errno;
       break;
     }
-    for (ssize_t done = 0; done < n && !err;) {
-      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) err = errno;
-      else done += w;
-    }
+    err = writeWhole(out, buf.data(), static_cast<std::size_t>(n));
     if (err) break;
     copied += n;
   }
