@@ -747,17 +747,12 @@ UnicodeString refusal(int err) {
   }
 }
 
-}  // namespace
-
-std::string tempNameBeside(const std::string& path) {
+// A short file name of its own in the folder (whatever the length of the target's own name), that
+// no other write of this process uses.
+std::string tempNameIn(const std::string& folder) {
   static std::atomic<unsigned> counter{0};
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  return folder + "~xw" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  return folder + "/~xw" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
 }
-
-
-namespace {
 
 // One cell to write: from the cells read, or written over them.
 struct OutCell {
@@ -1047,7 +1042,7 @@ std::string copyBeside(const std::string& package, const std::string& target, lo
   std::string temp;
   int out = -1;
   for (int tries = 0; out < 0 && tries < 100; ++tries) {
-    temp = tempNameBeside(target);
+    temp = tempNameIn(folder);
     out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0 && errno != EEXIST) break;
   }
@@ -1096,7 +1091,7 @@ std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFo
   places.push_back({targetFolder, targetFolder});
   places.push_back({std::string(), targetFolder});
   for (std::size_t i = 0;; ++i) {
-    const std::string package = tempNameBeside(places[i].package + "/package");
+    const std::string package = tempNameIn(places[i].package);
     // The room the last place had: a package that did not fit needed more.
     const long long room = i + 1 == places.size() ? freeRoom(targetFolder) : -1;
     try {

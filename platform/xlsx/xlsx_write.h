@@ -89,8 +89,4 @@ std::size_t fileTextFit(std::u16string_view text, std::size_t limit);
 // the file's target reads back as the given one; the bytes of a character XML cannot hold too.
 std::string encodeLinkTarget(const std::u16string& target);
 
-// A short file name of its own in the folder of path (whatever the length of path's own name),
-// that no other write of this process uses.
-std::string tempNameBeside(const std::string& path);
-
 }  // namespace xlsx
