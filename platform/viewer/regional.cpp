@@ -45,17 +45,16 @@ void setNumberSeparators(char16_t decimal, char16_t thousands) {
 }
 
 void startWithSeparators(const std::optional<std::string>& decimal, const std::optional<std::string>& thousands) {
-  char16_t d = 0, t = 0;
-  try {
-    if (decimal) d = separatorByName(*decimal);
-  } catch (const Error& e) {
-    throw Error(std::string("--decimal: ") + e.what());
-  }
-  try {
-    if (thousands) t = separatorByName(*thousands);
-  } catch (const Error& e) {
-    throw Error(std::string("--thousands: ") + e.what());
-  }
+  // The separator of a name given (0 for none), refused with the option that gave it.
+  auto given = [](const std::optional<std::string>& name, const char* option) -> char16_t {
+    if (!name) return 0;
+    try {
+      return separatorByName(*name);
+    } catch (const Error& e) {
+      throw Error(std::string(option) + ": " + e.what());
+    }
+  };
+  char16_t d = given(decimal, "--decimal"), t = given(thousands, "--thousands");
   if (d && !t && d == FormatSettings.ThousandSeparator) t = FormatSettings.DecimalSeparator;
   if (t && !d && t == FormatSettings.DecimalSeparator) d = FormatSettings.ThousandSeparator;
   setNumberSeparators(d, t);

@@ -15,10 +15,22 @@ namespace {
 
 using lumora::viewer;
 
+// Options that print what a run does into `out`.
+lumora::ScenarioOptions printingTo(std::ostringstream& out) {
+  lumora::ScenarioOptions o;
+  o.out = &out;
+  return o;
+}
+
+// Runs the scenario of these lines: the number of failed expectations.
+int run(const std::string& text, const lumora::ScenarioOptions& o) {
+  return lumora::Scenario::fromText(text, "s.scenario", ".").run(o);
+}
+
 // Runs a scenario of the one line, which must stop the run with a message that holds `message`.
 void expectRefused(const std::string& line, const std::string& message, const lumora::ScenarioOptions& o) {
   try {
-    lumora::Scenario::fromText(line + "\n", "s.scenario", ".").run(o);
+    run(line + "\n", o);
     ADD_FAILURE() << "ran: " << line;
   } catch (const lumora::Error& e) {
     EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
@@ -79,10 +91,8 @@ TEST_F(ViewerTest, WindowLinesFindWindowsAndControlsOrStopTheRunNamingTheLine) {
   box->Caption = u"&One";
   form->Show();
   std::ostringstream out;
-  lumora::ScenarioOptions o;
-  o.out = &out;
-  auto ok = lumora::Scenario::fromText("check \"A dialog\" One on\nexpect checked dlgA chkOne yes\nwindows\n", "s.scenario", ".");
-  EXPECT_EQ(ok.run(o), 0) << out.str();
+  const auto o = printingTo(out);
+  EXPECT_EQ(run("check \"A dialog\" One on\nexpect checked dlgA chkOne yes\nwindows\n", o), 0) << out.str();
   EXPECT_TRUE(box->Checked) << "found by its caption without the & marker";
   EXPECT_NE(out.str().find("  dlgA (TForm) \"A dialog\""), std::string::npos) << out.str();
   for (const char* line : {"click dlgA chkTwo", "click dlgB chkOne"}) {
@@ -97,8 +107,7 @@ TEST_F(ViewerTest, WindowLinesFindWindowsAndControlsOrStopTheRunNamingTheLine) {
     }
   }
   box->Enabled = false;
-  auto disabled = lumora::Scenario::fromText("click dlgA chkOne\n", "s.scenario", ".");
-  EXPECT_THROW(disabled.run(o), lumora::Error);
+  EXPECT_THROW(run("click dlgA chkOne\n", o), lumora::Error);
   form->Free();
 }
 
@@ -124,10 +133,8 @@ TEST_F(ViewerTest, ControlsThatShareANameAreToldApartByWhatHoldsThem) {
   }
   form->Show();
   std::ostringstream out;
-  lumora::ScenarioOptions o;
-  o.out = &out;
-  auto named = lumora::Scenario::fromText("click dlgP pnlRight/btnGo\nclick dlgP pnlLeft/btnGo\n", "s.scenario", ".");
-  EXPECT_EQ(named.run(o), 0) << out.str();
+  const auto o = printingTo(out);
+  EXPECT_EQ(run("click dlgP pnlRight/btnGo\nclick dlgP pnlLeft/btnGo\n", o), 0) << out.str();
   EXPECT_EQ(clicked, (std::vector<std::string>{"pnlRight", "pnlLeft"}));
   auto both = lumora::Scenario::fromText("click dlgP btnGo\n", "s.scenario", ".");
   try {
@@ -170,8 +177,7 @@ TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
   panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { pressed.emplace_back(x, y); };
   form->Show();
   std::ostringstream out;
-  lumora::ScenarioOptions o;
-  o.out = &out;
+  const auto o = printingTo(out);
   auto s = lumora::Scenario::fromText(
       "expect cell dlgC grdFruit 1,2 pear\nexpect cell dlgC grdFruit 1,2 plum\ntype dlgC TEdit abc\n"
       "expect text dlgC TEdit abc\nclick dlgC pnlArrow 55,4\n",
@@ -222,8 +228,7 @@ TEST_F(ViewerTest, ADockedPanelIsListedPicturedAndItsGridCellsDoubleClicked) {
   panel->Show();
   std::string png = path("panel.png");
   std::ostringstream out;
-  lumora::ScenarioOptions o;
-  o.out = &out;
+  const auto o = printingTo(out);
   auto s = lumora::Scenario::fromText("windows\ndblclick pnlData grdData 1,2\ndblclick pnlData grdData 2,3\npng pnlData \"" + png +
                                           "\"\nexpect picture \"" + png + "\" 200 120\n",
                                       "s.scenario", ".");
@@ -307,8 +312,7 @@ TEST_F(ViewerTest, LinesOnAWindowBehindAModalDialogAreRefusedNamingTheDialog) {
       {"close dlgMain", "close dlgMain (TForm)", [](Windows& w) { return !w.main->Visible; }},
   };
   std::ostringstream out;
-  lumora::ScenarioOptions o;
-  o.out = &out;
+  const auto o = printingTo(out);
   for (const auto& c : cases) {
     {
       Windows w;
@@ -326,7 +330,7 @@ TEST_F(ViewerTest, LinesOnAWindowBehindAModalDialogAreRefusedNamingTheDialog) {
       EXPECT_FALSE(w.modal->Visible) << c.line << ": the dialog is cancelled";
     }
     Windows w;
-    EXPECT_EQ(lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".").run(o), 0) << c.line;
+    EXPECT_EQ(run(std::string(c.line) + "\n", o), 0) << c.line;
     EXPECT_TRUE(c.done(w)) << c.line << ": not done without the dialog\n" << out.str();
   }
   // What the user sees: the controls behind the dialog are not enabled, those on it are.
@@ -392,14 +396,12 @@ TEST_F(ViewerTest, AClickOnAControlOutOfViewScrollsItIntoViewFirst) {
   half->OnClick = [&](TObject*) { ++halfClicks; };
   form->Show();
   std::ostringstream out;
-  lumora::ScenarioOptions o;
-  o.out = &out;
-  auto s = lumora::Scenario::fromText("click dlgLong chkFar\ncheck dlgLong chkFarther on\n", "s.scenario", ".");
-  EXPECT_EQ(s.run(o), 0) << out.str();
+  const auto o = printingTo(out);
+  EXPECT_EQ(run("click dlgLong chkFar\ncheck dlgLong chkFarther on\n", o), 0) << out.str();
   EXPECT_TRUE(far->Checked) << "scrolled into view and ticked";
   EXPECT_TRUE(farther->Checked);
   EXPECT_EQ(form->VertScrollBar->Position, 795) << "the last one whole at the bottom";
-  EXPECT_EQ(lumora::Scenario::fromText("click dlgLong pnlSmall/btnHalf\n", "s.scenario", ".").run(o), 0) << out.str();
+  EXPECT_EQ(run("click dlgLong pnlSmall/btnHalf\n", o), 0) << out.str();
   EXPECT_EQ(halfClicks, 1) << "clicked in the part that shows";
   struct Case {
     const char* line;
@@ -443,7 +445,7 @@ TEST_F(ViewerTest, RegionalLinesSetTheSeparatorsThePlatformAnswers) {
   };
   lumora::ScenarioOptions o;
   for (const auto& c : good) {
-    lumora::Scenario::fromText(std::string(c.line) + "\n", "s.scenario", ".").run(o);
+    run(std::string(c.line) + "\n", o);
     EXPECT_EQ(FormatSettings.DecimalSeparator, c.decimal) << c.line;
     EXPECT_EQ(FormatSettings.ThousandSeparator, c.thousands) << c.line;
     EXPECT_EQ(FloatToStr(2.5), String(u"2") + c.decimal + u"5") << c.line;
@@ -469,7 +471,7 @@ TEST_F(ViewerTest, RegionalLinesSetTheSeparatorsThePlatformAnswers) {
   }
   // Setting one separator to the other's character is refused when the line runs, changing nothing.
   try {
-    lumora::Scenario::fromText("regional thousands comma\n", "s.scenario", ".").run(o);
+    run("regional thousands comma\n", o);
     ADD_FAILURE() << "ran";
   } catch (const lumora::Error& e) {
     EXPECT_NE(std::string(e.what()).find("the decimal and the thousands separator are both \",\""), std::string::npos) << e.what();
@@ -516,8 +518,7 @@ TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {
   std::string model = CARBONET_SOURCE_DIR "/samples/house.model.json";
   auto s = lumora::Scenario::fromText("open " + model + "\nselect 11\nselect \"No such wall\"\nselect 12\n", "s.scenario", ".");
   std::ostringstream out;
-  lumora::ScenarioOptions o;
-  o.out = &out;
+  const auto o = printingTo(out);
   try {
     s.run(o);
     ADD_FAILURE() << "ran through";
@@ -536,8 +537,7 @@ TEST_F(ViewerTest, FailedExpectationsAreCountedAndTheRunGoesOn) {
                                           "expect messages 1\n",
                                       "s.scenario", ".");
   std::ostringstream out;
-  lumora::ScenarioOptions o;
-  o.out = &out;
+  const auto o = printingTo(out);
   EXPECT_EQ(s.run(o), 2);
   EXPECT_NE(out.str().find("s.scenario:2: expectation failed: property 11 \"Pset_WallCommon\" \"Reference\" == W-02 (it is W-01)"),
             std::string::npos)
