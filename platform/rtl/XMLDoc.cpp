@@ -1171,40 +1171,42 @@ void TXMLDocument::loadParsed(std::unique_ptr<ParseBuffer> buffer, const std::fu
   }
   // A second element, or text, beside the document element: the document is not well-formed, and
   // a reader of its first element would drop the rest.
-  TopLevelFault top = topLevelFault(fresh->doc);
-  if (top.at >= 0 || endsInText) {
+  // The text as parsed and the offset `at` in it. The offsets count the byte-order mark (as
+  // UTF-8's); the columns count from the first character.
+  auto parsedWithoutMark = [&](std::size_t& at) {
     std::string text = asParsed(again(), oneByte);
-    std::size_t at = static_cast<std::size_t>(top.at);
-    // The offsets count the byte-order mark (as UTF-8's); the columns count from the first character.
     if (text.starts_with("\xEF\xBB\xBF")) {
       text.erase(0, 3);
       at = at >= 3 ? at - 3 : 0;
     }
+    return text;
+  };
+  auto refuseAt = [](const UnicodeString& reason, const std::string& text, std::size_t at) {
+    auto [line, col] = lineAndColumn(text, std::min(text.size(), at));
+    throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
+                                {reason, static_cast<long long>(line), static_cast<long long>(col)}));
+  };
+  TopLevelFault top = topLevelFault(fresh->doc);
+  if (top.at >= 0 || endsInText) {
+    std::size_t at = static_cast<std::size_t>(top.at);
+    std::string text = parsedWithoutMark(at);
     if (top.at < 0) {
       at = text.find_last_not_of(" \t\r\n");
       if (at == std::string::npos) at = 0;
     } else {
       at = std::min(text.find_first_not_of(" \t\r\n", at), text.size());  // the text's first character
     }
-    auto [line, col] = lineAndColumn(text, std::min(text.size(), at));
-    const UnicodeString reason = top.element ? UnicodeString(u"Only one top level element is allowed in an XML document")
-                                             : UnicodeString(u"Text is not allowed outside the document element");
-    throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
-                                {reason, static_cast<long long>(line), static_cast<long long>(col)}));
+    refuseAt(top.element ? UnicodeString(u"Only one top level element is allowed in an XML document")
+                         : UnicodeString(u"Text is not allowed outside the document element"),
+             text, at);
   }
   if (const PrologFault prolog = prologFault(fresh->doc); prolog.at >= 0) {
-    std::string text = asParsed(again(), oneByte);
     std::size_t at = static_cast<std::size_t>(prolog.at);
-    if (text.starts_with("\xEF\xBB\xBF")) {
-      text.erase(0, 3);
-      at = at >= 3 ? at - 3 : 0;
-    }
-    auto [line, col] = lineAndColumn(text, std::min(text.size(), at));
-    const UnicodeString reason =
-        prolog.declaration ? UnicodeString(u"The XML declaration is allowed only at the start of the document")
-                           : UnicodeString(u"A document type declaration is allowed only once, before the document element");
-    throw EDOMParseError(Format(u"%s\r\nLine: %d\r\nColumn: %d",
-                                {reason, static_cast<long long>(line), static_cast<long long>(col)}));
+    const std::string text = parsedWithoutMark(at);
+    refuseAt(prolog.declaration
+                 ? UnicodeString(u"The XML declaration is allowed only at the start of the document")
+                 : UnicodeString(u"A document type declaration is allowed only once, before the document element"),
+             text, at);
   }
   // References and characters that the platform's parser refuses, as it does. Only a document
   // whose bytes may hold one is looked at again (one in two or four bytes per character always).

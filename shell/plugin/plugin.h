@@ -83,6 +83,10 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   bool hasClassification(const String& name, const String& edition);
 
   // --- project entries ---
+  static constexpr const char16_t* kDataSheetEntry = u"DataSheet.xml";
+  static constexpr const char16_t* kMapEntry = u"Carbonetmap.xml";
+  static constexpr const char16_t* kExporterEntry = u"exporter.xml";
+  static constexpr const char16_t* kWorkbookEntry = u"Carbonet.xlsx";
   void saveProjectData(LMFWriter& writer);
   // `from`: entries the plug-in kept itself, read in place of the project's.
   void loadProjectData(LMFReader& reader, const std::map<std::u16string, std::string>* from = nullptr);

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr const char16_t* kDataSheetEntry = u"DataSheet.xml";
-constexpr const char16_t* kMapEntry = u"Carbonetmap.xml";
-constexpr const char16_t* kExporterEntry = u"exporter.xml";
-constexpr const char16_t* kWorkbookEntry = u"Carbonet.xlsx";
 constexpr int kErrorBox = 16;
 constexpr int kProjectWarningBox = 48;
 // The longest reason a load message gives for one entry.

@@ -56,7 +56,7 @@ std::string projectFingerprint(int pluginId) {
       h = (h ^ *b) * 1099511628211ull;
   };
   std::vector<char> piece(1 << 20);
-  for (const char16_t* entry : {u"DataSheet.xml", u"Carbonetmap.xml", u"exporter.xml", u"Carbonet.xlsx"}) {
+  for (const char16_t* entry : {Plugin::kDataSheetEntry, Plugin::kMapEntry, Plugin::kExporterEntry, Plugin::kWorkbookEntry}) {
     mix(entry, std::char_traits<char16_t>::length(entry) * sizeof(char16_t));
     std::uint64_t size = 0;
     if (viewer::begin_read_lmf_v2(pluginId, entry)) {
@@ -228,7 +228,7 @@ void Plugin::noteSavedState() {
   savedReferenceRevision = referenceDataRevision;
   savedReport.clear();
   entry::PieceStream stream;
-  if (saveEntryContent(u"exporter.xml", stream))
+  if (saveEntryContent(kExporterEntry, stream))
     stream.eachPiece([&](const Byte* p, std::size_t n) { savedReport.append(reinterpret_cast<const char*>(p), n); });
   restoredWork = 0;
 }
@@ -238,7 +238,7 @@ unsigned Plugin::unsavedWork() {
   if (moravelMap.revision() != savedMapRevision) work |= elementWork;
   if (referenceDataRevision != savedReferenceRevision) work |= referenceWork;
   entry::PieceStream stream;
-  if (!saveEntryContent(u"exporter.xml", stream) || !stream.holds(savedReport.data(), savedReport.size()))
+  if (!saveEntryContent(kExporterEntry, stream) || !stream.holds(savedReport.data(), savedReport.size()))
     work |= reportWork;
   return work;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -340,17 +341,30 @@ TEST(TXMLDocument, ReferencesAndCharactersThatXmlDoesNotAllowAreRefused) {
   EXPECT_LT(loadMessage(longReference, kUtf8).size(), 120u) << "a short start of a long reference";
 }
 
+// A document's top level read from each of those bytes: refused with the message and its place,
+// or loaded where no message is given.
+struct TopLevelCase {
+  const char16_t* xml;
+  const char* refused;  // the message's start, or nullptr: read
+  const char* where;
+};
+
+template <std::size_t N>
+void expectTopLevel(const TopLevelCase (&cases)[N], std::initializer_list<Bytes> kinds) {
+  for (const TopLevelCase& c : cases) {
+    SCOPED_TRACE(u8(c.xml));
+    for (Bytes kind : kinds)
+      EXPECT_EQ(loadMessage(c.xml, kind), c.refused ? std::string(c.refused) + c.where : std::string("loaded")) << kind;
+  }
+}
+
 // A document holds one element: a second one, text or a CDATA section beside it (before it or
 // after it, of one character or more) is refused with its line, as the platform's parser refuses
 // it, in UTF-8 and UTF-16 alike. Blanks, comments and instructions beside it are read.
 TEST(TXMLDocument, OnlyOneElementAndNoTextAtTheTopLevel) {
   constexpr const char* kTwo = "Only one top level element is allowed in an XML document\r\n";
   constexpr const char* kText = "Text is not allowed outside the document element\r\n";
-  const struct {
-    const char16_t* xml;
-    const char* refused;  // the message's start, or nullptr: read
-    const char* where;
-  } cases[] = {
+  const TopLevelCase cases[] = {
       {u"<r/><r/>", kTwo, "Line: 1\r\nColumn: 5"},
       {u"<?xml version=\"1.0\"?>\n<r>a</r>\n<r>b</r>\n", kTwo, "Line: 3\r\nColumn: 1"},
       {u"<r/><!-- c --><s x='1'/>", kTwo, "Line: 1\r\nColumn: 15"},
@@ -366,17 +380,7 @@ TEST(TXMLDocument, OnlyOneElementAndNoTextAtTheTopLevel) {
       {u"<r>t</r>\r\n", nullptr, nullptr},
       {u"<?xml version=\"1.0\"?>\r\n<!-- c -->\n<?p x?><r>t</r><!-- c --><?p y?>\n \t", nullptr, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(u8(c.xml));
-    for (Bytes kind : {kUtf8, kUtf16Le, kUtf16Be}) {
-      const std::string got = loadMessage(c.xml, kind);
-      if (!c.refused) {
-        EXPECT_EQ(got, "loaded") << kind;
-        continue;
-      }
-      EXPECT_EQ(got, std::string(c.refused) + c.where) << kind;
-    }
-  }
+  expectTopLevel(cases, {kUtf8, kUtf16Le, kUtf16Be});
   // A document whose load is refused keeps what it held.
   _di_IXMLDocument doc = LoadXMLData(u"<Keep/>");
   EXPECT_THROW(doc->LoadFromXML(u"<a/><b/>"), EDOMParseError);
@@ -389,11 +393,7 @@ TEST(TXMLDocument, OnlyOneElementAndNoTextAtTheTopLevel) {
 TEST(TXMLDocument, TheDeclarationAndTheDocumentTypeStandInThePrologOnly) {
   constexpr const char* kDeclaration = "The XML declaration is allowed only at the start of the document\r\n";
   constexpr const char* kType = "A document type declaration is allowed only once, before the document element\r\n";
-  const struct {
-    const char16_t* xml;
-    const char* refused;  // nullptr: read
-    const char* where;
-  } cases[] = {
+  const TopLevelCase cases[] = {
       {u"<?xml version=\"1.0\"?>\n<r/>\n<?xml version=\"1.0\"?>\n", kDeclaration, "Line: 3\r\nColumn: 1"},
       {u"<?xml version=\"1.0\"?><?xml version=\"1.0\"?><r/>", kDeclaration, "Line: 1\r\nColumn: 22"},
       {u"<?xml version=\"1.0\"?>\n<r/>\n<!DOCTYPE r>\n", kType, "Line: 3\r\nColumn: 1"},
@@ -401,13 +401,7 @@ TEST(TXMLDocument, TheDeclarationAndTheDocumentTypeStandInThePrologOnly) {
       {u"<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r>t</r>\n", nullptr, nullptr},
       {u"<?xml version=\"1.0\"?><!-- c --><?p x?><r/><!-- c --><?p y?>", nullptr, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(u8(c.xml));
-    for (Bytes kind : {kUtf8, kUtf16Le}) {
-      const std::string got = loadMessage(c.xml, kind);
-      EXPECT_EQ(got, c.refused ? std::string(c.refused) + c.where : std::string("loaded")) << kind;
-    }
-  }
+  expectTopLevel(cases, {kUtf8, kUtf16Le});
 }
 
 // poPreserveWhiteSpace keeps a text of white space alone, which a load drops otherwise; the white

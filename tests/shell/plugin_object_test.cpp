@@ -37,6 +37,12 @@ class PluginObject : public SimulatedViewerTest {
   }
   // The user picks reference row `row` (from 1) in the manual attribution dialog.
   void pickRow(int row) { winsim::pushAnswer("modal.FormManualAdd", {1, std::u16string(1, u'0' + row)}); }
+  // The user selects the elements and attributes them to reference row `row` (from 1).
+  void attribute(std::initializer_list<lumora::ObjectId> elements, int row) {
+    sim().userSelect(elements);
+    pickRow(row);
+    sim().clickButton(u"Manual attribution");
+  }
   std::u16string text(lumora::ObjectId object, const std::u16string& name) {
     const lumora::Object* o = sim().model().find(object);
     if (!o) return u"<no object>";
@@ -64,9 +70,7 @@ class PluginObject : public SimulatedViewerTest {
   std::string attributedProject() {
     openSample();
     importSample();
-    sim().userSelect({11, 12});
-    pickRow(1);
-    sim().clickButton(u"Manual attribution");
+    attribute({11, 12}, 1);
     sim().setMeasurement(1, {{7.0, 11, 0}, {4.0, 12, 0}});
     sim().clickButton(u"Measure");
     std::string p = dir.host("house.lmf");
@@ -277,13 +281,9 @@ TEST_F(PluginObject, WithoutReferenceDataTheQuestionAsksForAnImport) {
 TEST_F(PluginObject, TheCommandOverwritesAndTheMeasurementKeepsEntries) {
   openSample();
   importSample();
-  sim().userSelect({11});
-  pickRow(1);
-  sim().clickButton(u"Manual attribution");
+  attribute({11}, 1);
   const std::u16string first = text(11, u"KVTL");
-  sim().userSelect({11});
-  pickRow(2);
-  sim().clickButton(u"Manual attribution");
+  attribute({11}, 2);
   const std::u16string second = text(11, u"KVTL");
   EXPECT_NE(first, second);
   // Measured 11 (attributed) and 12 (not): the offer of the measurement attributes 12 only.
@@ -321,9 +321,7 @@ TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
   const std::string project = attributedProject();
   sim().closeModel();
   sim().open(project);
-  sim().userSelect({13});
-  pickRow(1);
-  sim().clickButton(u"Manual attribution");
+  attribute({13}, 1);
   ASSERT_TRUE(hasSet(13));
   sim().plugin(id)->exports.on_plugin_unload();
   sim().plugin(id)->exports.on_plugin_load(id, 0, sim().mainWindow());
@@ -366,9 +364,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
       openSample();
       importSample();
     }
-    sim().userSelect({13});
-    pickRow(2);
-    sim().clickButton(u"Manual attribution");
+    attribute({13}, 2);
     const std::u16string kvtl = text(13, u"KVTL");
     since = winsim::shownLog().size();
     sim().unloadPlugins();
@@ -404,9 +400,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
 // and says nothing; one with nothing unsaved says nothing either.
 TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
   const std::string project = attributedProject();
-  sim().userSelect({13});
-  pickRow(1);
-  sim().clickButton(u"Manual attribution");
+  attribute({13}, 1);
   sim().unloadPlugins();
   sim().closeModel();
   sim().open(project);
@@ -421,9 +415,7 @@ TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
   sim().processPending();
   sim().saveProject(dir.host("other.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID"), std::string::npos);
-  sim().userSelect({13});
-  pickRow(1);
-  sim().clickButton(u"Manual attribution");
+  attribute({13}, 1);
   since = winsim::shownLog().size();
   sim().close();
   EXPECT_TRUE(boxes().empty());
@@ -434,9 +426,7 @@ TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
 // instead, and is not read again.
 TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
   const std::string project = attributedProject();
-  sim().userSelect({13});
-  pickRow(1);
-  sim().clickButton(u"Manual attribution");
+  attribute({13}, 1);
   sim().unloadPlugins();
   const std::filesystem::path file = dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat";
   ASSERT_TRUE(std::filesystem::exists(file));
@@ -483,9 +473,7 @@ TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
     id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
     sim().processPending();
     sim().open(project);
-    sim().userSelect({13});
-    pickRow(1);
-    sim().clickButton(u"Manual attribution");
+    attribute({13}, 1);
     sim().unloadPlugins();
     const std::vector<std::uint8_t> whole = testing_support::readFileBytes(file.string());
     std::ofstream(file, std::ios::binary | std::ios::trunc)
@@ -536,9 +524,7 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
       id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
       sim().processPending();
       sim().open(project);
-      sim().userSelect({11});
-      pickRow(1);
-      sim().clickButton(u"Manual attribution");
+      attribute({11}, 1);
       sim().saveProject(project);
       sim().unloadPlugins();
       sim().closeModel();
@@ -613,9 +599,7 @@ TEST_F(PluginObject, KeptWorkThatALoadDoesNotGiveBackIsNamedAsDropped) {
     if (c.openAtUnload) {
       openSample();
       importSample();
-      sim().userSelect({11});
-      pickRow(1);
-      sim().clickButton(u"Manual attribution");
+      attribute({11}, 1);
     } else {
       importSample();
     }
@@ -643,9 +627,7 @@ TEST_F(PluginObject, KeptWorkThatALoadDoesNotGiveBackIsNamedAsDropped) {
 TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
   openSample();
   importSample();
-  sim().userSelect({11});
-  pickRow(1);
-  sim().clickButton(u"Manual attribution");
+  attribute({11}, 1);
   const std::filesystem::path folder = dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet";
   std::filesystem::create_directories(folder);
   if (!lockFolder(folder, true)) {
@@ -1046,9 +1028,7 @@ TEST_F(PluginObject, AWorkbookTheWriterWouldRefuseIsKeptWhole) {
   openSample();
   winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(dir.host("long.xlsx"))});
   sim().clickButton(u"Import");
-  sim().userSelect({11});
-  pickRow(1);
-  sim().clickButton(u"Manual attribution");
+  attribute({11}, 1);
   sim().saveProject(dir.host("long.lmf"));
   EXPECT_TRUE(boxes().empty());
   ASSERT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
@@ -1218,9 +1198,7 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
 // the sound entries read from the file with the user's change.
 TEST_F(OtherProgramsProject, AChangedEntryIsSavedWithTheSoundEntriesItHeld) {
   openProject(project("map_nan_quantity"));
-  sim().userSelect({14});
-  pickRow(1);
-  sim().clickButton(u"Manual attribution");
+  attribute({14}, 1);
   sim().saveProject(dir.host("changed.lmf"));
   const std::string& map = saved(u"Carbonetmap.xml");
   EXPECT_NE(map.find("mapMoravelcount=\"3\""), std::string::npos) << map;
@@ -1235,9 +1213,7 @@ TEST_F(OtherProgramsProject, AChangedEntryIsSavedWithTheSoundEntriesItHeld) {
   // The rows of a damaged reference sheet that could be read are the ones offered: the second
   // one is left out, so the dialog's second row is the sheet's third.
   openProject(project("sheet_nan_without_workbook"));
-  sim().userSelect({15});
-  pickRow(2);
-  sim().clickButton(u"Manual attribution");
+  attribute({15}, 2);
   EXPECT_EQ(text(15, u"KVTL"), u"KV-04");
 }
 
@@ -1312,9 +1288,7 @@ TEST_F(OtherProgramsProject, OnlyTheUsersChangesReplaceADamagedEntry) {
        false},
       {"attribution confirmed for no element", "map_nan_other_titles", u"Carbonetmap.xml",
        [&] {
-         sim().userSelect({});
-         pickRow(1);
-         sim().clickButton(u"Manual attribution");
+         attribute({}, 1);
        },
        false},
       {"element shown in the panel", "map_nan_other_titles", u"Carbonetmap.xml",
@@ -1329,9 +1303,7 @@ TEST_F(OtherProgramsProject, OnlyTheUsersChangesReplaceADamagedEntry) {
        false},
       {"attribution", "map_nan_other_titles", u"Carbonetmap.xml",
        [&] {
-         sim().userSelect({14});
-         pickRow(1);
-         sim().clickButton(u"Manual attribution");
+         attribute({14}, 1);
        },
        true},
       {"measurement", "map_nan_other_titles", u"Carbonetmap.xml",

@@ -1,0 +1,15 @@
+# expect_in_order(EXPECTED OUTPUT): every line of the file EXPECTED occurs in OUTPUT, in the file's
+# order; otherwise the run fails with the first line not found and the whole output.
+function(expect_in_order expected output)
+  file(STRINGS ${expected} _lines)
+  set(_rest "${output}")
+  foreach(_line IN LISTS _lines)
+    string(FIND "${_rest}" "${_line}" _at)
+    if(_at EQUAL -1)
+      message(FATAL_ERROR "not found in order: ${_line}\n--- output ---\n${output}")
+    endif()
+    string(LENGTH "${_line}" _n)
+    math(EXPR _at "${_at} + ${_n}")
+    string(SUBSTRING "${_rest}" ${_at} -1 _rest)
+  endforeach()
+endfunction()
