@@ -546,13 +546,7 @@ void TformPropertyChoose::refilter() {
   refreshGrid();
   if (filterCurrent) {
     const exporter::Property& current = *filterCurrent;
-    for (Smp_Node* n = root.firstChild; n; n = n->next()) {
-      Node* node = static_cast<Node*>(n);
-      if (node->property.kind == exporter::GroupEntry || node->property < current || current < node->property) continue;
-      grid->select_node(node, true, false);
-      updateOk();
-      break;
-    }
+    if (selectLeaf([&](const exporter::Property& p) { return !(p < current) && !(current < p); })) updateOk();
   }
   if (filter) {
     panelFilter->Color = kFilterColor;
@@ -756,14 +750,19 @@ void TformPropertyChoose::setFilterText(const String& text) {
 
 void TformPropertyChoose::selectCallersProperty() {
   if (property.name.IsEmpty()) return;
+  selectLeaf([this](const exporter::Property& p) { return isCallersProperty(p); });
+  updateOk();
+}
+
+bool TformPropertyChoose::selectLeaf(const std::function<bool(const exporter::Property&)>& is) {
   for (Smp_Node* n = root.firstChild; n; n = n->next()) {
     Node* node = static_cast<Node*>(n);
-    if (node->property.kind != exporter::GroupEntry && isCallersProperty(node->property)) {
+    if (node->property.kind != exporter::GroupEntry && is(node->property)) {
       grid->select_node(node, true, false);
-      break;
+      return true;
     }
   }
-  updateOk();
+  return false;
 }
 
 Node* TformPropertyChoose::currentNode() const {

@@ -127,6 +127,8 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   // Places the panels' controls from their measured widths and the window's smallest width.
   void layoutPanels();
   void selectCallersProperty();
+  // Makes the first leaf row whose property `is` current; false when there is none.
+  bool selectLeaf(const std::function<bool(const exporter::Property&)>& is);
   Node* currentNode() const;
   bool canAccept() const;
   // With the given row current.

@@ -879,9 +879,7 @@ bool less(const xls::Value& a, const xls::Value& b) {
   if (ka == BlankKind) return false;
   if (ka == NumberKind) return numberLess(a.number, b.number);
   if (ka == BooleanKind) return (a.number != 0) < (b.number != 0);
-  const String none;
-  const String& x = a.type == xls::Value::Text ? a.text : none;
-  return compareText(x, b.type == xls::Value::Text ? b.text : none) < 0;
+  return compareText(a.text, b.text) < 0;
 }
 
 // The rows of a long preview lie scattered over the heap, so a pass over them waits on memory
@@ -903,7 +901,6 @@ struct KeyedRow {
   xls::Row* row;
   const xls::Value* value;
   double number;
-  xls::Value::Type type;
   std::uint32_t rank;  // of a text: 0 for the empty one (and none), then 1, 2, ...; kNoRank: none
   SortKind kind;
 
@@ -912,7 +909,6 @@ struct KeyedRow {
       : row(r),
         value(&v),
         number(v.type == xls::Value::Boolean ? (v.number != 0 ? 1.0 : 0.0) : v.number),
-        type(v.type),
         rank(v.type == xls::Value::None ? 0 : kNoRank),
         kind(sortKind(v)) {}
 };
@@ -1289,7 +1285,8 @@ KeyOrder sortByKeys(const std::vector<TextKey>& texts, bool parallel) {
 // `parts`): the table's keys and the platform's sorted apart, the two orders merged by
 // compareText (each text the platform keyed placed among the table's by a search from the last
 // one's place), equal texts one rank. Answers the number of ranks (the empty text's among them)
-// when every text row has one, else 0: a row of a text no key was made for keeps kNoRank.
+// when every row has one, else 0: rows of numbers or booleans, and of a text no key was made for,
+// keep kNoRank.
 std::uint32_t rankTexts(std::vector<KeyedRow>& keyed, std::vector<PartTexts>& parts, std::size_t partSize,
                         bool parallel) {
   std::vector<TextKey> texts = joinTexts(parts);
@@ -1344,8 +1341,8 @@ std::uint32_t rankTexts(std::vector<KeyedRow>& keyed, std::vector<PartTexts>& pa
       const std::vector<std::uint32_t>& global = parts[p].global;
       for (std::size_t k = p * partSize, end = std::min(keyed.size(), k + partSize); k < end; ++k) {
         KeyedRow& r = keyed[k];
-        if (r.type == xls::Value::Text && r.rank != 0) r.rank = rankOf[global[r.rank - 1]];
-        mine = mine && (r.kind != TextKind || r.rank != kNoRank);
+        if (r.kind == TextKind && r.rank != 0) r.rank = rankOf[global[r.rank - 1]];
+        mine = mine && r.rank != kNoRank;
       }
     }
     if (!mine) all = false;
@@ -1416,9 +1413,9 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
   const std::size_t count = by.parallel ? std::clamp<std::size_t>(n / 4096, 1, threadsToUse() * 4) : 1;
   const std::size_t partSize = (n + count - 1) / count;
   std::vector<PartTexts> parts(count);
-  std::atomic<bool> texts{false}, others{false};  // text rows; rows of numbers or booleans
+  std::atomic<bool> texts{false};
   inParallel(count, 1, [&](std::size_t first, std::size_t last) {
-    bool mine = false, notTexts = false;
+    bool mine = false;
     for (std::size_t p = first; p < last; ++p) {
       const std::size_t begin = p * partSize, end = std::min(n, begin + partSize);
       for (std::size_t k = begin; k < end; ++k) {
@@ -1428,7 +1425,6 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
         if (k + kAhead / 2 < end) prefetch(valueOf(order[k + kAhead / 2]).text.c_str());
         const xls::Value& v = valueOf(order[k]);
         keyed[k] = KeyedRow(order[k], v);
-        notTexts = notTexts || keyed[k].kind == NumberKind || keyed[k].kind == BooleanKind;
         if (v.type == xls::Value::Text && n > 1) {
           parts[p].add(keyed[k], end - begin);
           mine = true;
@@ -1437,12 +1433,11 @@ SortedChildren sortChildren(xls::Row& row, const SortBy& by) {
       parts[p].finish();
     }
     if (mine) texts = true;
-    if (notTexts) others = true;
   });
   // Texts alone (and none) by their ranks in a counting sort; with numbers or booleans among
   // them, or a text not ranked, by comparisons of the keys.
   const std::uint32_t ranks = texts ? rankTexts(keyed, parts, partSize, by.parallel) : 0;
-  if (ranks && !others) {
+  if (ranks) {
     sortByRank(keyed, ranks, by.descending);
   } else {
     KeyedLess byKey;

@@ -363,7 +363,6 @@ void MX_config::BeforeDestruction() {
 void MX_config::load(const WCHAR* fileName) {
   if (fileName && *fileName) fileName_ = fileName;
   keepAtSave_ = false;
-  notKept_ = false;
   notKeptReason_ = NotKept::none;
   notKeptError_ = 0;
   if (fileName_.IsEmpty() || !IsFile(fileName_.c_str(), 0)) return;
@@ -385,7 +384,6 @@ void MX_config::load(const WCHAR* fileName) {
     if (damaged && !MoveFileExW(fileName_.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       notKeptError_ = GetLastError();
       keepAtSave_ = true;
-      notKept_ = true;
       const DWORD backupAttributes = GetFileAttributesW(backup.c_str());
       if (backupAttributes != INVALID_FILE_ATTRIBUTES)
         notKeptReason_ = backupAttributes & FILE_ATTRIBUTE_READONLY ? NotKept::backupReadOnly : NotKept::backupNotReplaced;
@@ -406,7 +404,7 @@ void MX_config::save(const WCHAR* fileName) {
   if (fileName && *fileName && fileName_ != fileName) {
     fileName_ = fileName;
     keepAtSave_ = false;
-    notKept_ = false;
+    notKeptReason_ = NotKept::none;
   }
   if (fileName_.IsEmpty()) return;
   try {

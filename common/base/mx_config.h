@@ -33,7 +33,7 @@ class MX_config : public TComponent {
 
   const String& fileName() const { return fileName_; }
   // True after a load that found the file damaged and could not keep it as "<name>.bak".
-  bool fileNotKept() const { return notKept_; }
+  bool fileNotKept() const { return notKeptReason_ != NotKept::none; }
   // Why it could not: a read-only "<name>.bak" is there, another "<name>.bak" could not be
   // replaced, the file's folder cannot be written, or the move failed otherwise (with its error).
   enum class NotKept { none, backupReadOnly, backupNotReplaced, folderNotWritable, other };
@@ -50,8 +50,7 @@ class MX_config : public TComponent {
 
  private:
   String fileName_;
-  bool keepAtSave_ = false;  // the file was there but could not be read
-  bool notKept_ = false;     // ... and, damaged, could not be kept as the backup
-  NotKept notKeptReason_ = NotKept::none;
+  bool keepAtSave_ = false;                // the file was there but could not be read
+  NotKept notKeptReason_ = NotKept::none;  // ... and, damaged, could not be kept as the backup
   DWORD notKeptError_ = 0;
 };
