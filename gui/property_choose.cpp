@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include <Clipbrd.hpp>
+
+#include "common/base/utf_text.h"
 #include "model/value.h"
 
 namespace gui {
@@ -19,6 +22,7 @@ Node* Node::group(const String& caption) {
 namespace {
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isControlChar(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 bool takenProperty(const objects::Property& p, const TreeRequest& request) {
@@ -730,10 +734,28 @@ void TformPropertyChoose::gridKeyPress(char16_t& key) {
     }
   } else if (key == 127) {
     setFilterText(String());
-  } else {
+  } else if (key == 1) {  // Ctrl+A ticks every row shown, as the header's box does
+    if (mode == AddColumns && headerCheckState != 1) clickCheck(0);
+  } else if (key == 3) {  // Ctrl+C: the grid copied the cell; as a user reads it, without the highlight
+    Clipboard()->AsText = plainText(grid->GetCellText(grid->Col, grid->Row));
+  } else if (key == 6) {  // Ctrl+F
+    focusControl(editFilter);
+  } else if (key == 22) {  // Ctrl+V
+    pasteIntoFilter();
+  } else if (!isControlChar(key)) {
     setFilterText(editFilter->Text + String(std::u16string(1, key)));
   }
   key = 0;
+}
+
+// The clipboard's text after the filter, as the filter box pastes it: up to its first line
+// break, and without the control characters that no filter holds.
+void TformPropertyChoose::pasteIntoFilter() {
+  if (!Clipboard()->HasText()) return;
+  std::u16string text = String(Clipboard()->AsText).str();
+  text.resize(std::min(text.size(), text.find_first_of(u"\r\n")));
+  text.erase(std::remove_if(text.begin(), text.end(), isControlChar), text.end());
+  if (!text.empty()) setFilterText(editFilter->Text + String(text));
 }
 
 void TformPropertyChoose::filterKeyDown(WORD& key, TShiftState shift) {

@@ -139,6 +139,7 @@ class TformPropertyChoose : public vcl_mx::Dialog {
   exporter::Property currentProperty() const;
   void collectChosen(std::vector<exporter::Property>& list) const;
   void setFilterText(const String& text);
+  void pasteIntoFilter();
   void usePropertySetsClick();
   void showAvailableClick();
 

@@ -33,6 +33,11 @@ void countLookup(const char*, bool found) {
 
 int Viewer::loadPlugin(const std::string& hostPath) {
   if (!std::filesystem::exists(hostPath)) throw Error(hostPath + ": no such plug-in file");
+  // The viewer knows a plug-in by its file name: a second one of a loaded name (another copy,
+  // from another folder) is refused before its library attaches, so that nothing of it runs.
+  const std::string folder = std::filesystem::path(hostPath).stem().string();
+  if (const LoadedPlugin* loaded = pluginByFolder(folder))
+    throw Error(hostPath + ": a plug-in named " + folder + " is loaded already, from " + loaded->path);
   dlerror();
   namesLookedUp = namesFound = 0;
   winsim::setLookupListener(countLookup);
@@ -44,7 +49,7 @@ int Viewer::loadPlugin(const std::string& hostPath) {
   }
   auto p = std::make_unique<LoadedPlugin>();
   p->path = hostPath;
-  p->folder = std::filesystem::path(hostPath).stem().string();
+  p->folder = folder;
   p->library = lib;
   p->namesLookedUp = namesLookedUp;
   p->namesFound = namesFound;
@@ -67,10 +72,6 @@ int Viewer::loadPlugin(const std::string& hostPath) {
   if (missing) {
     dlclose(lib);
     throw Error(hostPath + ": not a Lumora plug-in: it exports no " + missing);
-  }
-  if (pluginByFolder(p->folder)) {
-    dlclose(lib);
-    throw Error(hostPath + ": a plug-in named " + p->folder + " is loaded already");
   }
   p->id = nextPluginId_++;
   LoadedPlugin* lp = p.get();

@@ -121,12 +121,33 @@ const Syntax kSyntax[] = {
     {"trace", 1, 1, "trace on|off"},
     {"plugin", 1, 2, "plugin load [PATH] | plugin unload"},
     {"regional", 2, 4, "regional decimal CHAR [thousands CHAR] | regional thousands CHAR"},
+    {"simulate", 1, -1, "simulate LINE (a line of the viewer's own window: open, save, close, select, click CAPTION, ...)"},
 };
 
 const Syntax* syntaxOf(const std::string& cmd) {
   for (const auto& s : kSyntax)
     if (cmd == s.command) return &s;
   return nullptr;
+}
+
+// Lines on the viewer's own window, which a plug-in's modal window disables as it disables the
+// windows of the plug-ins: the ribbon, the context menu, the tab sheets, the 3-D view and the
+// viewer's menus (model, project, options, plug-ins).
+bool actsOnViewer(const Words& w) {
+  static const char* viewerLines[] = {"open",    "save",  "select", "current",  "active", "hide",
+                                      "show",    "measure", "context", "tab",   "property", "theme",
+                                      "language", "view",  "plugin"};
+  const std::string& c = w[0];
+  if ((c == "click" && w.size() == 2) || (c == "close" && w.size() == 1)) return true;
+  return std::any_of(std::begin(viewerLines), std::end(viewerLines), [&](const char* v) { return c == v; });
+}
+
+// A line as lumora-sim echoes it: words with a blank (or none) quoted.
+std::string lineText(const Words& words) {
+  std::string text;
+  for (const auto& w : words)
+    text += (text.empty() ? "" : " ") + (w.find(' ') != std::string::npos || w.empty() ? "\"" + w + "\"" : w);
+  return text;
 }
 
 void checkLine(const Words& w) {
@@ -140,7 +161,14 @@ void checkLine(const Words& w) {
       if (v == a) return;
     throw Error("usage: " + std::string(usage ? usage : s->usage));
   };
-  if (c == "answer") {
+  if (c == "simulate") {
+    const Words line(w.begin() + 1, w.end());
+    if (!actsOnViewer(line))
+      throw Error("simulate takes a line of the viewer's own window (open, save, close, select, click CAPTION, ...), not \"" +
+                  lineText(line) + "\"");
+    if (line[0] == "plugin") throw Error("no viewer loads or unloads a plug-in by itself: plugin lines cannot be simulated");
+    checkLine(line);
+  } else if (c == "answer") {
     const std::string& kind = w[1];
     if (kind == "message" || kind == "winbox") {
       if (w.size() != 3 || !buttonCode(w[2])) throw Error("unknown button \"" + w[2] + "\" (ok, cancel, yes, no, ... or a number)");
@@ -196,7 +224,7 @@ void checkLine(const Words& w) {
       unsigned vk;
       bool a, b, d;
       if (!ui::parseKey(w[i], vk, a, b, d))
-        throw Error("unknown key \"" + w[i] + "\" (Enter, Escape, Tab, Space, Backspace, Delete, Home, End, Left, Right, Up, Down, PageUp, PageDown, F1 to F12, a letter or digit, with Ctrl+, Shift+, Alt+)");
+        throw Error("unknown key \"" + w[i] + "\" (" + ui::kKeyNames + ")");
     }
   } else if (c == "check") {
     oneOf(w[3], {"on", "off"});
@@ -221,6 +249,8 @@ void checkLine(const Words& w) {
       if (w.size() == 6) oneOf(w[5], {"absent"}, usage);
       else if (w.size() != 7) throw Error(std::string("usage: ") + usage);
       else oneOf(w[5], {"==", "!=", "contains"}, usage);
+      if (w.size() == 7 && w[5] == "contains" && w[6].empty())
+        throw Error("every value contains the empty text: this expectation could not fail (== \"\" checks for an empty value)");
     } else if (what == "set") {
       need(5);
       oneOf(w[4], {"present", "absent"});
@@ -233,6 +263,8 @@ void checkLine(const Words& w) {
     } else if (what == "message") {
       need(4);
       oneOf(w[2], {"contains", "caption"});
+      if (w[2] == "contains" && w[3].empty())
+        throw Error("every message contains the empty text: this expectation could not fail");
     } else if (what == "call" || what == "calls") {
       if (w.size() != 3 && w.size() != 4) throw Error("usage: expect call NAME [COUNT]");
       if (w.size() == 4 && !isId(w[3])) throw Error("expected a count, not \"" + w[3] + "\"");
@@ -254,7 +286,9 @@ void checkLine(const Words& w) {
     } else if (what == "text") {
       need(5);
     } else if (what == "cell") {
-      need(6);
+      const char* usage = "expect cell WINDOW CONTROL COL,ROW TEXT | expect cell WINDOW CONTROL COL,ROW == TEXT";
+      if (w.size() == 7) oneOf(w[5], {"=="}, usage);
+      else if (w.size() != 6) throw Error(std::string("usage: ") + usage);
     } else if (what == "checked" || what == "enabled") {
       need(5);
       oneOf(w[4], {"yes", "no"}, "expect checked|enabled WINDOW CONTROL yes|no");
@@ -370,9 +404,22 @@ class Runner {
 
   void run(const Scenario::Line& line) {
     line_ = line.number;
-    const Words& w = line.words;
+    perform(line.words, false);
+  }
+
+  // A line of the viewer's own window is refused while a plug-in's modal window disables it,
+  // unless the viewer, not the user, does it (simulated).
+  void perform(const Words& w, bool simulated) {
     const std::string& c = w[0];
     Viewer& v = viewer();
+    if (c == "simulate") {
+      perform(Words(w.begin() + 1, w.end()), true);
+      return;
+    }
+    if (!simulated && actsOnViewer(w))
+      if (TCustomForm* modal = ui::modalWindow())
+        throw Error("cannot do " + lineText(w) + ": the viewer's window is disabled by the modal window " + ui::label(modal) +
+                    " \"" + modal->Caption.get().toUtf8() + "\"");
     if (c == "open") {
       std::string p = path(w[1]);
       v.open(p);
@@ -384,8 +431,7 @@ class Runner {
       say("saved " + w[1] + " with " + std::to_string(n) + " entries");
     } else if (c == "close" && w.size() == 2) {
       TCustomForm* f = ui::findWindow(w[1]);
-      say("close " + ui::describe(f));
-      ui::close(f);
+      ui::close(f, [&] { say("close " + ui::describe(f)); });
     } else if (c == "close") {
       v.closeModel();
       say("closed the model");
@@ -411,27 +457,24 @@ class Runner {
       answer(w);
     } else if (c == "click" && w.size() == 4) {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
-      say("click " + ui::label(ctl) + " at " + w[3]);
-      ui::click(ctl, w[3]);
+      ui::click(ctl, w[3], [&] { say("click " + ui::label(ctl) + " at " + w[3]); });
     } else if (c == "click" && w.size() == 3) {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
-      say("click " + ui::label(ctl));
-      ui::click(ctl);
+      ui::click(ctl, [&] { say("click " + ui::label(ctl)); });
     } else if (c == "click") {
       say("click \"" + w[1] + "\"");
       v.clickButton(wide(w[1]));
     } else if (c == "dblclick") {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
-      say("double-click " + ui::label(ctl) + (w.size() == 4 ? " at " + w[3] : ""));
-      ui::dblClick(ctl, w.size() == 4 ? w[3] : "");
+      ui::dblClick(ctl, w.size() == 4 ? w[3] : "",
+                   [&] { say("double-click " + ui::label(ctl) + (w.size() == 4 ? " at " + w[3] : "")); });
     } else if (c == "windows") {
       auto list = ui::openWindows();
       print("windows:" + std::string(list.empty() ? " (none)" : ""));
       for (TCustomForm* f : list) print("  " + ui::describe(f));
     } else if (c == "type") {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
-      say("type \"" + w[3] + "\" into " + ui::label(ctl));
-      ui::type(ctl, w[3]);
+      ui::type(ctl, w[3], [&] { say("type \"" + w[3] + "\" into " + ui::label(ctl)); });
     } else if (c == "key") {
       TCustomForm* f = ui::findWindow(w[1]);
       for (std::size_t i = 2; i < w.size(); ++i) ui::keys(f, w[i]);
@@ -439,12 +482,10 @@ class Runner {
       ui::focus(ui::findControl(ui::findWindow(w[1]), w[2]));
     } else if (c == "check") {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
-      say((w[3] == "on" ? "tick " : "untick ") + ui::label(ctl));
-      ui::check(ctl, w[3] == "on");
+      ui::check(ctl, w[3] == "on", [&] { say((w[3] == "on" ? "tick " : "untick ") + ui::label(ctl)); });
     } else if (c == "choose") {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
-      say("choose \"" + w[3] + "\" in " + ui::label(ctl));
-      ui::choose(ctl, w[3]);
+      ui::choose(ctl, w[3], [&] { say("choose \"" + w[3] + "\" in " + ui::label(ctl)); });
     } else if (c == "png") {
       TCustomForm* f = ui::findWindow(w[1]);
       ui::png(f, outPath(w[2]));
@@ -558,12 +599,8 @@ class Runner {
   void runLines(const std::vector<Scenario::Line>& lines, bool nested) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const Scenario::Line& line = lines[i];
-      if (opt_.out && line.words[0] != "echo" && line.words[0] != "mark" && line.words[0] != "end") {
-        std::string echo;
-        for (const auto& w : line.words)
-          echo += (echo.empty() ? "" : " ") + (w.find(' ') != std::string::npos || w.empty() ? "\"" + w + "\"" : w);
-        *opt_.out << (nested ? "  >> " : "> ") << echo << "\n";
-      }
+      if (opt_.out && line.words[0] != "echo" && line.words[0] != "mark" && line.words[0] != "end")
+        *opt_.out << (nested ? "  >> " : "> ") << lineText(line.words) << "\n";
       if (line.words[0] == "modal") {
         std::size_t depth = 1, j = i + 1;
         for (; j < lines.size(); ++j) {
@@ -588,7 +625,10 @@ class Runner {
         if (!nested) throw Error(msg);
         throw NestedError(msg);
       }
-      if (!nested && !pendingError_.empty()) {
+      // A refusal inside a modal window that this line opened: nothing runs after it, here nor in
+      // the blocks around.
+      if (!pendingError_.empty()) {
+        if (nested) throw NestedError(pendingError_);
         std::string msg = pendingError_;
         pendingError_.clear();
         throw Error(msg);
@@ -622,6 +662,11 @@ class Runner {
       Block b = std::move(q.front());
       q.pop_front();
       if (q.empty()) vclsim::setModalHandler(name, nullptr);
+      // The run stops: a window that opens meanwhile runs no lines.
+      if (!pendingError_.empty()) {
+        form->ModalResult = mrCancel;
+        return;
+      }
       say("modal window " + ui::describe(form) + " opened (answered by line " + std::to_string(b.line) + ")");
       try {
         runLines(b.lines, true);
@@ -965,9 +1010,11 @@ class Runner {
       check(t == w[4], "the text of " + ui::label(ctl) + " is \"" + w[4] + "\" (it is \"" + t + "\")");
     } else if (what == "cell") {
       TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
-      std::string t = ui::cellText(ctl, w[4]);
-      check(t.find(w[5]) != std::string::npos,
-            "cell " + w[4] + " of " + ui::label(ctl) + " reads \"" + w[5] + "\" (it reads \"" + t + "\")");
+      const std::string t = ui::cellText(ctl, w[4]);
+      const std::string cell = "cell " + w[4] + " of " + ui::label(ctl), reads = " (it reads \"" + t + "\")";
+      if (w.size() == 7) check(t == w[6], cell + " reads exactly \"" + w[6] + "\"" + reads);
+      else if (w[5].empty()) check(t.empty(), cell + " is empty" + reads);
+      else check(t.find(w[5]) != std::string::npos, cell + " holds \"" + w[5] + "\"" + reads);
     } else if (what == "checked") {
       TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
       check(ui::checked(ctl) == (w[4] == "yes"), ui::label(ctl) + (w[4] == "yes" ? " is " : " is not ") + what);

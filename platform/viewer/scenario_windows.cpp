@@ -45,8 +45,10 @@ std::string names(const std::vector<TCustomForm*>& list) {
   return s.empty() ? "none" : s;
 }
 
-// The modal window that runs now: of nested ones the innermost, the one modal form still enabled.
-TCustomForm* runningModal() {
+}  // namespace
+
+// Of nested modal windows the innermost: the one modal form still enabled.
+TCustomForm* modalWindow() {
   for (int i = Screen->CustomFormCount - 1; i >= 0; --i) {
     TCustomForm* f = Screen->CustomForms[i];
     if (f->FormState.get().Contains(fsModal) && f->Visible && f->HandleAllocated() && IsWindowEnabled(f->Handle))
@@ -54,6 +56,8 @@ TCustomForm* runningModal() {
   }
   return nullptr;
 }
+
+namespace {
 
 // Why no input reaches the window that holds the control (its form, and the windows the form is
 // docked in): a modal window disabled it, say. Empty when it is enabled.
@@ -65,7 +69,7 @@ std::string windowDisabled(TControl* c) {
   for (HWND h = w->Handle; h; h = (GetWindowLongW(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) {
     if (IsWindowEnabled(h)) continue;
     std::string s = "window " + label(root) + " is disabled";
-    if (TCustomForm* modal = runningModal(); modal && modal != root)
+    if (TCustomForm* modal = modalWindow(); modal && modal != root)
       s += " by the modal window " + label(modal) + " \"" + utf8(modal->Caption) + "\"";
     return s;
   }
@@ -132,8 +136,10 @@ std::string cellText(TControl* c, const std::string& cell) {
   auto [col, row] = parseCell(cell);
   auto* grid = dynamic_cast<TCustomGrid*>(c);
   if (!grid) throw Error(label(c) + " is no grid");
+  // Asked twice: the first name after the grid's current column moved may announce that column
+  // before the cell's text, which a reader hears once and which is no part of the cell.
   std::string name;
-  if (accessibleCellName(grid, col, row, name)) return name;
+  if (accessibleCellName(grid, col, row, name) && accessibleCellName(grid, col, row, name)) return name;
   if (auto* sg = dynamic_cast<TStringGrid*>(c)) {
     if (col < 0 || row < 0 || col >= sg->ColCount || row >= sg->RowCount)
       throw Error(label(c) + " has no cell " + cell);
@@ -308,23 +314,29 @@ void needPointInView(TControl* c, const TRect& shown, int x, int y, const char* 
 }
 }  // namespace
 
-void click(TControl* c) {
+void announced(const Announce& announce) {
+  if (announce) announce();
+}
+
+void click(TControl* c, const Announce& announce) {
   needUsable(c, "click");
   const TPoint at = pointInView(c, "click");
+  announced(announce);
   needTaken(vclsim::click(c, at.X, at.Y), c, "click");
 }
 
-void click(TControl* c, const std::string& point) {
+void click(TControl* c, const std::string& point, const Announce& announce) {
   auto [x, y] = parsePair(point, "a point is written X,Y");
   if (x < 0 || y < 0 || x >= c->ClientWidth || y >= c->ClientHeight)
     throw Error("cannot click " + label(c) + " at " + point + ": it is " + std::to_string(c->ClientWidth) + "x" +
                 std::to_string(c->ClientHeight));
   needUsable(c, "click");
   needPointInView(c, inView(c, "click"), x, y, "click");
+  announced(announce);
   needTaken(vclsim::click(c, x, y), c, "click");
 }
 
-void dblClick(TControl* c, const std::string& cell) {
+void dblClick(TControl* c, const std::string& cell, const Announce& announce) {
   needUsable(c, "double-click");
   const TPoint centre = pointInView(c, "double-click");
   int x = centre.X, y = centre.Y;
@@ -340,6 +352,7 @@ void dblClick(TControl* c, const std::string& cell) {
     y = at.Y;
     needPointInView(c, inView(c, "double-click"), x, y, "double-click");
   }
+  announced(announce);
   needTaken(vclsim::dblClick(c, x, y), c, "double-click");
   vclsim::processMessages();
 }
@@ -359,11 +372,16 @@ void focus(TControl* c) {
   vclsim::processMessages();
 }
 
-void type(TControl* c, const std::string& s) {
+void type(TControl* c, const std::string& s, const Announce& announce) {
   needUsable(c, "type into");
   focus(c);
+  announced(announce);
   vclsim::typeText(winsim::utf8ToUtf16(s));
 }
+
+const char* const kKeyNames =
+    "Enter, Escape, Tab, Space, Backspace, Delete, Insert, Home, End, Left, Right, Up, Down, PageUp, PageDown, F1 to F12, "
+    "a letter or digit, with Ctrl+, Shift+, Alt+";
 
 bool parseKey(const std::string& spec, unsigned& vk, bool& shift, bool& ctrl, bool& alt) {
   shift = ctrl = alt = false;
@@ -417,8 +435,11 @@ void keys(TCustomForm* window, const std::string& key) {
   vclsim::pressKey(static_cast<WORD>(vk), s);
 }
 
-void check(TControl* c, bool on) {
+void check(TControl* c, bool on, const Announce& announce) {
   needUsable(c, on ? "tick" : "untick");
+  if (!dynamic_cast<TCustomCheckBox*>(c) && !dynamic_cast<TRadioButton*>(c)) throw Error(label(c) + " is no check box or radio button");
+  if (!on && dynamic_cast<TRadioButton*>(c)) throw Error("a radio button is unchecked by checking another one, not " + label(c));
+  announced(announce);
   if (auto* cb = dynamic_cast<TCustomCheckBox*>(c)) {
     if (cb->Checked != on) click(c);
     if (cb->Checked != on) throw Error(label(c) + " did not become " + (on ? "checked" : "unchecked"));
@@ -433,15 +454,17 @@ void check(TControl* c, bool on) {
   throw Error(label(c) + " is no check box or radio button");
 }
 
-void choose(TControl* c, const std::string& item) {
+void choose(TControl* c, const std::string& item, const Announce& announce) {
   needUsable(c, "choose in");
   inView(c, "choose in");
+  announced(announce);
   std::string error;
   if (!vclsim::chooseItem(c, winsim::utf8ToUtf16(item), error)) throw Error(label(c) + ": " + error);
 }
 
-void close(TCustomForm* window) {
+void close(TCustomForm* window, const Announce& announce) {
   needUsable(window, "close");
+  announced(announce);
   vclsim::closeBox(window);
 }
 

@@ -3,6 +3,8 @@
 // library's input queue as a user's would go. Errors are lumora::Error with a message that names
 // the window or control. A user cannot act on a control that is hidden or disabled, nor on one in
 // a window that a modal window disabled: such actions are refused, naming the modal window.
+// An action's `announce` is called once its checks have passed, before its input is sent, so that
+// what the run says it does is never said of an action that was refused.
 #pragma once
 #include <functional>
 #include <string>
@@ -12,6 +14,8 @@ class TCustomForm;
 class TControl;
 
 namespace lumora::ui {
+
+using Announce = std::function<void()>;
 
 // Shown forms that no control of the library holds (dialogs, windows, forms embedded in a
 // viewer window), in the order they were made.
@@ -27,23 +31,28 @@ std::string describe(const TCustomForm* window);
 void dumpControls(TCustomForm* window, const std::function<void(const std::string&)>& print);
 // The name a message uses for a control.
 std::string label(const TControl* control);
+// The modal window that runs now (of nested ones the innermost), or none.
+TCustomForm* modalWindow();
 
-void click(TControl* control);
+void click(TControl* control, const Announce& announce = {});
 // Clicks the point "X,Y" of the control's client area (a drop-down button's arrow, say).
-void click(TControl* control, const std::string& point);
+void click(TControl* control, const std::string& point, const Announce& announce = {});
 // Double-clicks the control's centre, or a grid's cell "COL,ROW" (scrolled into view first).
-void dblClick(TControl* control, const std::string& cell);
+void dblClick(TControl* control, const std::string& cell, const Announce& announce = {});
 void focus(TControl* control);
-void type(TControl* control, const std::string& utf8);
+void type(TControl* control, const std::string& utf8, const Announce& announce = {});
 // Keys like "Enter", "Ctrl+A", "Shift+Tab", "F4", "x" to the window's focused control.
 void keys(TCustomForm* window, const std::string& key);
 // A key's virtual-key code and modifiers; false for an unknown name.
 bool parseKey(const std::string& key, unsigned& vk, bool& shift, bool& ctrl, bool& alt);
+// The keys parseKey takes, for a message that refuses one.
+extern const char* const kKeyNames;
 // Ticks a check box or radio button by clicking it when needed; refused when it did not take it.
-void check(TControl* control, bool on);
-void choose(TControl* control, const std::string& item);
-// A grid cell "COL,ROW" as a screen reader reads it (the name of the grid's accessible cell),
-// or a string grid's cell when the grid offers no accessible object.
+void check(TControl* control, bool on, const Announce& announce = {});
+void choose(TControl* control, const std::string& item, const Announce& announce = {});
+// A grid cell "COL,ROW" as a screen reader reads it (the name of the grid's accessible cell, without
+// the announcement of a column the reader moved to), or a string grid's cell when the grid offers
+// no accessible object.
 std::string cellText(TControl* grid, const std::string& cell);
 // The control's text as a user reads it.
 std::string text(const TControl* control);
@@ -52,7 +61,7 @@ bool checked(const TControl* control);
 // disabled its window); empty when the user can.
 std::string whyDisabled(const TControl* control);
 // The window's close box.
-void close(TCustomForm* window);
+void close(TCustomForm* window, const Announce& announce = {});
 void png(TCustomForm* window, const std::string& hostPath);
 
 }  // namespace lumora::ui

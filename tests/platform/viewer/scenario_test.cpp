@@ -55,7 +55,7 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       {"event lunch", "unknown event \"lunch\""},
       {"property 11 S P real abc", "\"abc\" is no number"},
       {"dump everything", "usage: dump"},
-      {"key dlgName Hyper+X", "unknown key \"Hyper+X\""},
+      {"key dlgName Hyper+X", "unknown key \"Hyper+X\" (Enter, Escape, Tab, Space, Backspace, Delete, Insert, Home, End,"},
       {"key dlgName", "usage: key WINDOW KEY..."},
       {"dblclick dlgName", "usage: dblclick WINDOW CONTROL [COL,ROW]"},
       {"check dlgName chkLoud maybe", "usage: check WINDOW CONTROL on|off"},
@@ -64,7 +64,14 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       {"answer modal.FormManualAdd ok -3", "the row of answer modal.FormManualAdd is a row number, not \"-3\""},
       {"expect picture a.png wide 2", "usage: expect picture PATH WIDTH HEIGHT"},
       {"expect modal dlgName perhaps", "usage: expect modal WINDOW ok|cancel|N"},
-      {"expect cell dlgName grdColour 1,1", "this expectation takes 4 arguments"},
+      {"expect cell dlgName grdColour 1,1", "usage: expect cell WINDOW CONTROL COL,ROW TEXT | expect cell WINDOW CONTROL COL,ROW == TEXT"},
+      {"expect cell dlgName grdColour 1,1 = x", "usage: expect cell WINDOW CONTROL COL,ROW TEXT | expect cell"},
+      {"expect property 11 Pset Name contains \"\"", "every value contains the empty text: this expectation could not fail"},
+      {"expect message contains \"\"", "every message contains the empty text: this expectation could not fail"},
+      {"simulate expect messages 0", "simulate takes a line of the viewer's own window (open, save, close, select, click CAPTION, ...), not \"expect messages 0\""},
+      {"simulate click dlgName btnOk", "simulate takes a line of the viewer's own window"},
+      {"simulate plugin unload", "no viewer loads or unloads a plug-in by itself: plugin lines cannot be simulated"},
+      {"simulate select", "usage: select OBJECT... | select none"},
       {"click dlgName btnOk 1,2 3", "usage: click CAPTION | click WINDOW CONTROL [X,Y]"},
       {"end", "end without a modal block"},
       {"modal dlgName", "the modal block has no end"},
@@ -183,8 +190,8 @@ TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
       "expect text dlgC TEdit abc\nclick dlgC pnlArrow 55,4\n",
       "s.scenario", ".");
   EXPECT_EQ(s.run(o), 1) << out.str();
-  EXPECT_NE(out.str().find("ok: cell 1,2 of grdFruit (TStringGrid) reads \"pear\""), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("s.scenario:2: expectation failed: cell 1,2 of grdFruit (TStringGrid) reads \"plum\" (it reads \"pear\")"),
+  EXPECT_NE(out.str().find("ok: cell 1,2 of grdFruit (TStringGrid) holds \"pear\" (it reads \"pear\")"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("s.scenario:2: expectation failed: cell 1,2 of grdFruit (TStringGrid) holds \"plum\" (it reads \"pear\")"),
             std::string::npos)
       << out.str();
   EXPECT_EQ(edit->Text.get(), u"abc");
