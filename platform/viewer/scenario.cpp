@@ -997,11 +997,14 @@ class Runner {
         if (t.id == v.activeTabSheet()) active = t.caption;
       check(active == wide(w[2]), "the active tab sheet is \"" + w[2] + "\" (it is \"" + utf8(active) + "\")");
     } else if (what == "window") {
-      bool open = false;
+      // Closed when no open window is so named; a word that fits several open ones is refused.
+      bool open = true;
       try {
         ui::findWindow(w[2]);
-        open = true;
-      } catch (const Error&) {
+      } catch (const Error& e) {
+        const std::string why = e.what();
+        if (why.rfind("no open window", 0) != 0 && why.rfind("no window is active", 0) != 0) throw;
+        open = false;
       }
       check(open == (w[3] == "open"), "window " + w[2] + " is " + w[3]);
     } else if (what == "text") {

@@ -123,10 +123,28 @@ bool accessibleCellName(TWinControl* w, int col, int row, std::string& name) {
   child.lVal = row * 1000 + col + 1;
   BSTR b = nullptr;
   HRESULT hr = acc->get_accName(child, &b);
+  VARIANT role;
+  VariantInit(&role);
+  const bool isRow = SUCCEEDED(acc->get_accRole(child, &role)) && role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_ROW;
   acc->Release();
   if (FAILED(hr)) throw Error(label(w) + " has no cell " + std::to_string(col) + "," + std::to_string(row));
-  name = utf8(UnicodeString(std::u16string(b ? b : u"", SysStringLen(b))));
+  std::u16string text(b ? b : u"", SysStringLen(b));
   SysFreeString(b);
+  // A grid that selects whole rows names the row: a reader reads it one line per cell, each after
+  // "- "; the cell is its column's line.
+  if (isRow) {
+    std::vector<std::u16string> cells;
+    for (std::size_t at = text.find(u"\n- "); at != std::u16string::npos;) {
+      const std::size_t next = text.find(u"\n- ", at + 3);
+      cells.push_back(text.substr(at + 3, next == std::u16string::npos ? std::u16string::npos : next - at - 3));
+      at = next;
+    }
+    if (col < 0 || col >= static_cast<int>(cells.size()))
+      throw Error(label(w) + " reads row " + std::to_string(row) + " with " + std::to_string(cells.size()) + " cells, not cell " +
+                  std::to_string(col) + "," + std::to_string(row));
+    text = cells[static_cast<std::size_t>(col)];
+  }
+  name = utf8(UnicodeString(text));
   return true;
 }
 
