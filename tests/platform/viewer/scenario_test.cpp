@@ -211,6 +211,50 @@ TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
   form->Free();
 }
 
+// expect cell in its two forms, against a cell that holds the text, one that holds a longer text
+// and an empty one: each line holds or fails as its words say, and says what the cell reads.
+TEST_F(ViewerTest, ExpectCellHoldsAsItsWordsSayAndSaysWhatTheCellReads) {
+  auto* form = Construct<TForm>(Application);
+  form->Name = u"dlgE";
+  auto* grid = new TStringGrid(form);
+  grid->Parent = form;
+  grid->Name = u"grd";
+  grid->SetBounds(0, 0, 200, 100);
+  grid->ColCount = 2;
+  grid->RowCount = 4;
+  grid->SetCell(1, 1, u"10");
+  grid->SetCell(1, 2, u"100");
+  form->Show();
+  struct Case {
+    const char* line;
+    bool holds;
+    const char* said;
+  } cases[] = {
+      {"1,1 10", true, "holds \"10\" (it reads \"10\")"},
+      {"1,2 10", true, "holds \"10\" (it reads \"100\")"},
+      {"1,3 10", false, "holds \"10\" (it reads \"\")"},
+      {"1,1 == 10", true, "reads exactly \"10\" (it reads \"10\")"},
+      {"1,2 == 10", false, "reads exactly \"10\" (it reads \"100\")"},
+      {"1,3 == 10", false, "reads exactly \"10\" (it reads \"\")"},
+      {"1,1 \"\"", false, "is empty (it reads \"10\")"},
+      {"1,2 \"\"", false, "is empty (it reads \"100\")"},
+      {"1,3 \"\"", true, "is empty (it reads \"\")"},
+      {"1,2 == \"\"", false, "reads exactly \"\" (it reads \"100\")"},
+      {"1,3 == \"\"", true, "reads exactly \"\" (it reads \"\")"},
+      {"1,3 ==", false, "holds \"==\" (it reads \"\")"},
+  };
+  std::ostringstream out;
+  const auto o = printingTo(out);
+  for (const auto& c : cases) {
+    out.str("");
+    EXPECT_EQ(run("expect cell dlgE grd " + std::string(c.line) + "\n", o), c.holds ? 0 : 1) << c.line;
+    const std::string said = std::string(c.holds ? "ok: " : "s.scenario:1: expectation failed: ") + "cell " +
+                             std::string(c.line).substr(0, 3) + " of grd (TStringGrid) " + c.said + "\n";
+    EXPECT_NE(out.str().find(said), std::string::npos) << c.line << "\n" << out.str();
+  }
+  form->Free();
+}
+
 // A panel docked into a window of the viewer (a form without a border whose parent window is
 // not one of ours), as a plug-in docks a panel in its tab sheet: listed, pictured without a frame,
 // and its grid's cells double-clicked.
@@ -641,6 +685,132 @@ TEST_F(PluginTest, AThemeChangeSendsTheColoursChangeToLoadedPlugins) {
   viewer().setTheme(0);
   EXPECT_EQ(count("colors"), 2);
   EXPECT_TRUE(viewer().problems().empty());
+}
+
+// The lines of the viewer's own window while a modal dialog is open: the dialog disabled the
+// viewer's window too, so each is refused naming the dialog and changes nothing; without the
+// dialog each does what it says. A simulate line is done behind the dialog.
+TEST_F(PluginTest, ViewerLinesBehindAModalDialogAreRefusedNamingTheDialog) {
+  const std::string other = file("other.model.json", "{\"format\": \"lumora-model\", \"objects\": [{\"id\": 5, \"entity\": \"IfcWall\"}]}");
+  const std::string project = path("behind.lmf");
+  auto has = [](const std::vector<lumora::ObjectId>& list, lumora::ObjectId id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+  };
+  auto reference = [] {
+    for (const auto& set : viewer().model().find(11)->propertySets)
+      for (const auto& p : set.properties)
+        if (set.name == u"Pset_WallCommon" && p.name == u"Reference") return p.value.text;
+    return std::u16string();
+  };
+  struct Case {
+    std::string line;
+    std::function<bool()> done;
+  } cases[] = {
+      {"open " + other, [] { return viewer().loadedPath().ends_with(u"other.model.json"); }},
+      {"save " + project, [&] { return std::filesystem::exists(project); }},
+      {"close", [] { return !viewer().hasModel(); }},
+      {"select 11 12", [] { return viewer().selected() == std::vector<lumora::ObjectId>{11, 12}; }},
+      {"current 12", [] { return viewer().current() == 12u; }},
+      {"active 13", [] { return viewer().active() == std::vector<lumora::ObjectId>{13}; }},
+      {"hide 30", [&] { return !has(viewer().visible(), 30); }},
+      {"measure area 11=2", [] { return !viewer().measures().empty(); }},
+      {"property 11 Pset_WallCommon Reference text W-99", [&] { return reference() == u"W-99"; }},
+      {"click test.greet", [this] { return count("click") == 1; }},
+      {"context", [this] { return count("context_menu") == 1; }},
+      {"tab \"Test sheet\"", [this] { return count("placement") == 2; }},
+      {"theme 2", [] { return viewer().theme() == 2; }},
+      {"language de", [] { return viewer().language() == u"de"; }},
+      {"view 100 80", [] { return viewer().viewRect().right - viewer().viewRect().left == 100; }},
+      {"plugin unload", [] { return viewer().plugins().empty(); }},
+  };
+  std::ostringstream out;
+  const auto o = printingTo(out);
+  auto fresh = [this] {
+    viewer().unloadPlugins();
+    viewer().reset();
+    load();
+    viewer().openModel(CARBONET_SOURCE_DIR "/samples/house.model.json");
+  };
+  for (const auto& c : cases) {
+    fresh();
+    {
+      Windows w;
+      out.str("");
+      try {
+        run("modal dlgModal\n  " + c.line + "\nend\nclick dlgMain btnOpen\necho never reached\n", o);
+        ADD_FAILURE() << "ran behind the dialog: " << c.line;
+      } catch (const lumora::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "s.scenario:2: cannot do " + c.line +
+                                             ": the viewer's window is disabled by the modal window dlgModal (TForm) \"Modal\"");
+      }
+      EXPECT_FALSE(c.done()) << c.line << ": done behind the dialog";
+      EXPECT_FALSE(w.modal->Visible) << c.line << ": the dialog is cancelled";
+      EXPECT_EQ(out.str().find("never reached"), std::string::npos) << out.str();
+      EXPECT_EQ(viewer().plugins().size(), 1u) << c.line;
+    }
+    fresh();
+    EXPECT_EQ(run(c.line + "\n", o), 0) << c.line;
+    EXPECT_TRUE(c.done()) << c.line << ": not done without the dialog\n" << out.str();
+  }
+  // The model closed under the dialog by the viewer itself.
+  fresh();
+  Windows w;
+  EXPECT_EQ(run("modal dlgModal\n  simulate close\n  expect selected none\n  close dlgModal\nend\nclick dlgMain btnOpen\n", o), 0)
+      << out.str();
+  EXPECT_FALSE(viewer().hasModel());
+  EXPECT_TRUE(viewer().problems().empty());
+}
+
+// A line refused inside a nested modal dialog stops the run there: nothing of the block around
+// it runs (no project saved, its dialog not answered with OK), nor any line after the one that
+// opened the outer dialog, and the log does not say the refused click as done.
+TEST_F(ViewerTest, ARefusalInANestedModalBlockStopsEveryBlockAroundIt) {
+  Windows w;
+  auto* inner = Construct<TForm>(Application);
+  inner->Name = u"dlgInner";
+  inner->Caption = u"Inner";
+  inner->SetBounds(80, 80, 120, 60);
+  auto* openInner = new TButton(w.modal);
+  openInner->Parent = w.modal;
+  openInner->Name = u"btnInner";
+  openInner->SetBounds(5, 5, 60, 25);
+  openInner->OnClick = [inner](TObject*) { inner->ShowModal(); };
+  auto* ok = new TButton(w.modal);
+  ok->Parent = w.modal;
+  ok->Name = u"btnOk";
+  ok->SetBounds(70, 5, 60, 25);
+  ok->ModalResult = mrOk;
+  const std::string first = path("first.lmf"), second = path("second.lmf");
+  viewer().openModel(CARBONET_SOURCE_DIR "/samples/house.model.json");
+  std::ostringstream out;
+  const auto o = printingTo(out);
+  try {
+    run("modal dlgModal\n"
+        "  modal dlgInner\n"
+        "    click dlgModal btnOk\n"
+        "    echo never reached\n"
+        "  end\n"
+        "  click dlgModal btnInner\n"
+        "  simulate save " + first + "\n"
+        "  click dlgModal btnOk\n"
+        "end\n"
+        "click dlgMain btnOpen\n"
+        "save " + second + "\n",
+        o);
+    ADD_FAILURE() << out.str();
+  } catch (const lumora::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "s.scenario:3: cannot click btnOk (TButton): window dlgModal (TForm) is disabled by the "
+                                     "modal window dlgInner (TForm) \"Inner\"");
+  }
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_FALSE(w.modal->Visible);
+  EXPECT_FALSE(inner->Visible);
+  EXPECT_EQ(w.modal->ModalResult, mrCancel) << "cancelled, not answered with OK";
+  EXPECT_EQ(out.str().find("never reached"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("  click btnOk (TButton)"), std::string::npos) << "the refused click is not said\n" << out.str();
+  EXPECT_NE(out.str().find("  click btnInner (TButton)"), std::string::npos) << out.str();
+  inner->Free();
 }
 
 TEST_F(PluginTest, WhatIsNoPluginIsRefused) {
