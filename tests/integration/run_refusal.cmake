@@ -1,8 +1,11 @@
 # Runs a scenario lumora-sim must refuse: exit code 2 and an error output that matches MESSAGE.
 #   -DSIM=... -DEMULATOR=a|b|c -DSCENARIO=... -DPROFILE=... -DMESSAGE=regex [-DPLUGIN=...]
 #   [-DOPTION=--name -DVALUE=text]: an option given first, its value passed as it is (empty too)
+#   [-DABSENT=a|b]: files the refused run must not have written; [-DUNSAID=regex]: what its output
+#   must not say
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
-file(REMOVE_RECURSE ${PROFILE})
+string(REPLACE "|" ";" _absent "${ABSENT}")
+file(REMOVE_RECURSE ${PROFILE} ${_absent})
 if(PLUGIN)
   set(_plugin --plugin ${PLUGIN})
 else()
@@ -24,4 +27,12 @@ if(NOT _err MATCHES "${MESSAGE}")
 endif()
 if(_out MATCHES "never reached")
   message(FATAL_ERROR "the run went on after the failed line:\n${_out}")
+endif()
+foreach(_file IN LISTS _absent)
+  if(EXISTS ${_file})
+    message(FATAL_ERROR "the refused run wrote ${_file}:\n${_out}")
+  endif()
+endforeach()
+if(UNSAID AND _out MATCHES "${UNSAID}")
+  message(FATAL_ERROR "the refused run says \"${UNSAID}\":\n${_out}")
 endif()
