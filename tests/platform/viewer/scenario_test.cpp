@@ -37,6 +37,17 @@ void expectRefused(const std::string& line, const std::string& message, const lu
   }
 }
 
+// A string grid of that Name on the form.
+TStringGrid* stringGrid(TForm* form, const char16_t* name, int width, int height, int cols, int rows) {
+  auto* grid = new TStringGrid(form);
+  grid->Parent = form;
+  grid->Name = name;
+  grid->SetBounds(0, 0, width, height);
+  grid->ColCount = cols;
+  grid->RowCount = rows;
+  return grid;
+}
+
 TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
   struct Case {
     const char* line;
@@ -166,12 +177,7 @@ TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
   form->Name = u"dlgC";
   form->ClientWidth = 300;
   form->ClientHeight = 200;
-  auto* grid = new TStringGrid(form);
-  grid->Parent = form;
-  grid->Name = u"grdFruit";
-  grid->SetBounds(0, 0, 300, 120);
-  grid->ColCount = 3;
-  grid->RowCount = 3;
+  TStringGrid* grid = stringGrid(form, u"grdFruit", 300, 120, 3, 3);
   grid->SetCell(1, 2, u"pear");
   auto* edit = new TEdit(form);
   edit->Parent = form;
@@ -216,12 +222,7 @@ TEST_F(ViewerTest, CellsAreReadPointsClickedAndControlsFoundByTheirClass) {
 TEST_F(ViewerTest, ExpectCellHoldsAsItsWordsSayAndSaysWhatTheCellReads) {
   auto* form = Construct<TForm>(Application);
   form->Name = u"dlgE";
-  auto* grid = new TStringGrid(form);
-  grid->Parent = form;
-  grid->Name = u"grd";
-  grid->SetBounds(0, 0, 200, 100);
-  grid->ColCount = 2;
-  grid->RowCount = 4;
+  TStringGrid* grid = stringGrid(form, u"grd", 200, 100, 2, 4);
   grid->SetCell(1, 1, u"10");
   grid->SetCell(1, 2, u"100");
   form->Show();
