@@ -235,6 +235,13 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
       {"fraction in Config", {{"Config", {{"column.KVTL", "#2"}, {"column.CO2", "#2.5"}}}, {"BIM", kBim}},
        u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
        u" holds \"2.5\", which is neither a column number nor a single column letter."},
+      // Two signs make no column number, in either order, as they make no number.
+      {"plus and minus in Config", {{"Config", {{"column.KVTL", "#2"}, {"column.CO2", "+-7"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" holds \"+-7\", which is neither a column number nor a single column letter."},
+      {"minus and plus in Config", {{"Config", {{"column.ElementIFC", "-+7"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B1 of the Config sheet",
+       u" holds \"-+7\", which is neither a column number nor a single column letter."},
   };
   for (const auto& c : cases) {
     winsim::reset();
@@ -384,6 +391,11 @@ TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
        u"\": no element class, and no row above gives one. "},
       {"nokey.xlsx", {{"Config", {{"column.KVTL", "#2"}}}, {"BIM", kBim}}, u"Row 3 of the BIM sheet in \"",
        u"\": no element class, as the Config sheet names no column.ElementIFC. "},
+      // A reference that names no column: the key's cell and what it holds.
+      {"zeroref.xlsx", {{"Config", {{"column.KVTL", "#2"}, {"column.ElementIFC", "#0"}}}, {"BIM", kBim}},
+       u"Row 3 of the BIM sheet in \"", u"\": no element class, as column.ElementIFC in cell B2 of the Config sheet is \"0\", which names no column. "},
+      {"negativeref.xlsx", {{"Config", {{"column.ElementIFC", "-3"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
+       u"Row 3 of the BIM sheet in \"", u"\": no element class, as column.ElementIFC in cell B1 of the Config sheet is \"-3\", which names no column. "},
   };
   for (const auto& r : rows) {
     const std::string path = books.file(r.file);

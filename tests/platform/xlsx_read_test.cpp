@@ -6,6 +6,7 @@
 #include <XLSReadWriteII5.hpp>
 #include <winsim.h>
 
+#include "support/number_texts.h"
 #include "support/xlsx_package.h"
 
 using testing_support::TempDir;
@@ -173,6 +174,27 @@ TEST_F(XlsxRead, NumbersFollowTheDecimalSeparator) {
   EXPECT_EQ(sheet()->AsString(0, 0), u"2,5");
   EXPECT_DOUBLE_EQ(sheet()->AsFloat(1, 0), 1.5);
   EXPECT_DOUBLE_EQ(sheet()->AsFloat(2, 0), 0.0);
+}
+
+// A number cell holds a number as the XML writes it, with the point: each text of the table
+// reads as its value, or refuses the workbook, naming the text (a second sign as well).
+TEST_F(XlsxRead, NumberCellsReadTheTableOfNumberTexts) {
+  for (const auto& t : testing_support::kNumberTexts) {
+    const std::string text = winsim::utf16ToUtf8(t.text);
+    SCOPED_TRACE(text);
+    const std::string xml = "<sheetData><row r=\"1\"><c r=\"A1\"><v>" + text + "</v></c></row></sheetData>";
+    if (t.number) {
+      readSheet(xml);
+      EXPECT_DOUBLE_EQ(sheet()->AsFloat(0, 0), t.value);
+      continue;
+    }
+    try {
+      readSheet(xml);
+      ADD_FAILURE() << "read as " << sheet()->AsFloat(0, 0);
+    } catch (const EXLSReadWriteError& e) {
+      EXPECT_NE(e.Message().toUtf8().find("has a cell whose number is not a number: " + text), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(XlsxRead, SparseUnnumberedAndUnorderedCells) {
