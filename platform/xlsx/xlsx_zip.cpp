@@ -69,6 +69,12 @@ struct ViewFunctions {
       case ZLIB_FILEFUNC_SEEK_END: base = v->length; break;
       default: return -1;
     }
+    // minizip moves back by an offset below 0, given as its unsigned 64-bit form.
+    if (origin != ZLIB_FILEFUNC_SEEK_SET && static_cast<std::int64_t>(offset) < 0) {
+      if (0 - offset > base) return -1;
+      v->pos = base - (0 - offset);
+      return 0;
+    }
     if (offset > v->length || base > v->length - offset) return -1;
     v->pos = base + offset;
     return 0;
@@ -175,12 +181,24 @@ ZipArchive::Entry::Entry(const ZipArchive& zip, const std::string& name) : zip_(
   unz_file_info64 info;
   if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     throw PackageError{zipError(name, UNZ_ERRNO)};
+  std::vector<unsigned char> extra(info.size_file_extra);
+  if (!extra.empty() &&
+      unzGetCurrentFileInfo64(uf, &info, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+    throw PackageError{zipError(name, UNZ_ERRNO)};
+  zipformat::Sizes sizes{info.uncompressed_size, info.compressed_size, 0};
+  if (!zipformat::zip64Values(extra.data(), extra.size(), sizes, false)) throw PackageError{zipError(name, UNZ_ERRNO)};
   if (info.flag & 1) throw PackageError{"the part " + name + " is encrypted"};
   if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
     throw PackageError{"the part " + name + " uses an unsupported compression"};
   int err = unzOpenCurrentFile(uf);
   if (err != UNZ_OK) throw PackageError{zipError(name, err)};
-  declared_ = info.uncompressed_size;
+  declared_ = sizes.uncompressed;
+  // Sizes that minizip kept as 0xFFFFFFFF (see zip64Values): it then never sees the entry's end,
+  // so it checks no CRC and would read a stored entry on past its data. Here the reads stop at
+  // the entry's size and the CRC is checked.
+  bounded_ = sizes.uncompressed != info.uncompressed_size || sizes.compressed != info.compressed_size;
+  expectedCrc_ = static_cast<std::uint32_t>(info.crc);
+  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   open_ = true;
 }
 
@@ -190,11 +208,15 @@ ZipArchive::Entry::~Entry() {
 
 std::size_t ZipArchive::Entry::read(void* buf, std::size_t cap) {
   if (!open_) return 0;
-  unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(cap, 1u << 30));
+  // One byte past what is left tells an entry longer than its size, where minizip knows it.
+  const std::uint64_t room = declared_ - got_ + (bounded_ ? 0 : 1);
+  if (room == 0) return 0;
+  unsigned chunk = static_cast<unsigned>(std::min<std::uint64_t>(std::min<std::uint64_t>(cap, room), 1u << 30));
   int n = unzReadCurrentFile(static_cast<unzFile>(zip_.unz_), buf, chunk);
   if (n < 0) throw PackageError{zipError(name_, n)};
   got_ += static_cast<std::uint64_t>(n);
   if (got_ > declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
+  if (bounded_ && n > 0) crc_ = static_cast<std::uint32_t>(crc32(crc_, static_cast<const Bytef*>(buf), static_cast<uInt>(n)));
   return static_cast<std::size_t>(n);
 }
 
@@ -205,6 +227,7 @@ void ZipArchive::Entry::close() {
   if (err != UNZ_OK) throw PackageError{zipError(name_, err)};
   // minizip checks the CRC only when the whole entry came out; a short one is damaged too.
   if (got_ != declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
+  if (bounded_ && crc_ != expectedCrc_) throw PackageError{zipError(name_, UNZ_CRCERROR)};
 }
 
 }  // namespace xlsx

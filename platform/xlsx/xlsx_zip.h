@@ -49,6 +49,8 @@ class ZipArchive {
     bool open_ = false;
     std::uint64_t declared_ = 0;  // uncompressed size from the directory
     std::uint64_t got_ = 0;
+    bool bounded_ = false;  // the reads stop at the size and check the CRC here, not in minizip
+    std::uint32_t crc_ = 0, expectedCrc_ = 0;
   };
 
  private:

@@ -143,6 +143,26 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerWorkbook,
                          ::testing::Values("reference_openpyxl.xlsx", "reference_libreoffice.xlsx"),
                          [](const auto& info) { return std::string(info.param).find("openpyxl") != std::string::npos ? "openpyxl" : "libreoffice"; });
 
+// The same titles and rows, field by field.
+void expectSameRows(const DataSheet& got, const DataSheet& want) {
+  EXPECT_EQ(got.columnTitles, want.columnTitles);
+  ASSERT_EQ(got.rows.size(), want.rows.size());
+  for (std::size_t i = 0; i < want.rows.size(); ++i) {
+    const DataRow &g = got.rows[i], &w = want.rows[i];
+    EXPECT_EQ(g.elementClass, w.elementClass) << i;
+    EXPECT_EQ(g.moravelClass, w.moravelClass) << i;
+    EXPECT_EQ(g.kvtl, w.kvtl) << i;
+    EXPECT_EQ(g.uniclass, w.uniclass) << i;
+    EXPECT_EQ(g.unitOfRef, w.unitOfRef) << i;
+    EXPECT_EQ(g.description, w.description) << i;
+    EXPECT_EQ(g.co2, w.co2) << i;
+    EXPECT_EQ(g.h2o, w.h2o) << i;
+    EXPECT_EQ(g.energy, w.energy) << i;
+    EXPECT_EQ(g.budget, w.budget) << i;
+    EXPECT_EQ(g.userTexts, w.userTexts) << i;
+  }
+}
+
 // The sample workbook as Python's zipfile writes it with an archive comment, up to the longest
 // one (the end record then lies farther from the file's end than a search of the last 65,535
 // bytes reaches): the same rows as the plain one, through the dialog and from a stream.
@@ -151,38 +171,40 @@ TEST_F(ImportTest, AWorkbookWithAnArchiveCommentReadsWhole) {
   importFile(plain);
   const DataSheet want = sheet;
   ASSERT_FALSE(want.rows.empty());
-  auto expectSameRows = [&](const DataSheet& got) {
-    EXPECT_EQ(got.columnTitles, want.columnTitles);
-    ASSERT_EQ(got.rows.size(), want.rows.size());
-    for (std::size_t i = 0; i < want.rows.size(); ++i) {
-      const DataRow &g = got.rows[i], &w = want.rows[i];
-      EXPECT_EQ(g.elementClass, w.elementClass) << i;
-      EXPECT_EQ(g.moravelClass, w.moravelClass) << i;
-      EXPECT_EQ(g.kvtl, w.kvtl) << i;
-      EXPECT_EQ(g.uniclass, w.uniclass) << i;
-      EXPECT_EQ(g.unitOfRef, w.unitOfRef) << i;
-      EXPECT_EQ(g.description, w.description) << i;
-      EXPECT_EQ(g.co2, w.co2) << i;
-      EXPECT_EQ(g.h2o, w.h2o) << i;
-      EXPECT_EQ(g.energy, w.energy) << i;
-      EXPECT_EQ(g.budget, w.budget) << i;
-      EXPECT_EQ(g.userTexts, w.userTexts) << i;
-    }
-  };
   for (const std::size_t comment : {0, 1, 65513, 65514, 65535}) {
     SCOPED_TRACE(comment);
     const std::string path = books.file("commented" + std::to_string(comment) + ".xlsx");
     if (!testing_support::rewriteWithComment(plain, path, comment)) GTEST_SKIP() << "python3 missing";
     sheet = DataSheet();
     importFile(path);
-    expectSameRows(sheet);
+    expectSameRows(sheet, want);
     EXPECT_EQ(sheet.ExcelPath, String(winsim::toWindowsPath(path)));
     sheet = DataSheet();
     TMemoryStream stream;
     stream.LoadFromFile(String(winsim::toWindowsPath(path)));
     Import(&plugin, &sheet).importFromStream(&stream);
-    expectSameRows(sheet);
+    expectSameRows(sheet, want);
   }
+}
+
+// The sample workbook repacked by zip with zip64 sizes in its headers (zip -fz), as other
+// programs read it: the same rows, through the dialog and from a stream.
+TEST_F(ImportTest, AWorkbookWithZip64SizesReadsWhole) {
+  const std::string plain = std::string(CARBONET_SOURCE_DIR) + "/samples/reference.xlsx";
+  importFile(plain);
+  const DataSheet want = sheet;
+  const std::string path = books.file("zip64.xlsx");
+  ASSERT_TRUE(testing_support::repackAsZip64(plain, path)) << "zip -fz failed";
+  winsim::reset();
+  sheet = DataSheet();
+  importFile(path);
+  expectSameRows(sheet, want);
+  EXPECT_EQ(sheet.ExcelPath, String(winsim::toWindowsPath(path)));
+  sheet = DataSheet();
+  TMemoryStream stream;
+  stream.LoadFromFile(String(winsim::toWindowsPath(path)));
+  Import(&plugin, &sheet).importFromStream(&stream);
+  expectSameRows(sheet, want);
 }
 
 TEST_F(ImportTest, CancelledDialogAndNullStreamChangeNothing) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+
 #include <XLSReadWriteII5.hpp>
 #include <winsim.h>
 
@@ -420,6 +422,25 @@ TEST_F(XlsxRead, DamagedBytesRaise) {
     xls.Filename = winPath(f);
     EXPECT_THROW(xls.Read(), EXLSReadWriteError) << what;
     EXPECT_THROW(xls.LoadFromBuffer(b.data(), b.size()), EXLSReadWriteError) << what;
+  }
+  // Stored entries with zip64 sizes: read to their size, and one whose data changed (a digit of
+  // a number) is refused by its checksum, as the CRC is checked here where minizip does not.
+  const std::string zip64 = dir.file("zip64.xlsx");
+  ASSERT_TRUE(testing_support::repackAsZip64(good, zip64, true)) << "zip -fz failed";
+  xls.Filename = winPath(zip64);
+  xls.Read();
+  EXPECT_EQ(sheet()->AsString(0, 0), u"1");
+  auto changed = testing_support::readFileBytes(zip64);
+  const std::string cell = "<v>1</v>";
+  auto at = std::search(changed.begin(), changed.end(), cell.begin(), cell.end());
+  ASSERT_NE(at, changed.end());
+  at[3] = '2';
+  testing_support::writeFileBytes(zip64, changed);
+  try {
+    xls.Read();
+    ADD_FAILURE() << "read as " << sheet()->AsString(0, 0).toUtf8();
+  } catch (const EXLSReadWriteError& e) {
+    EXPECT_NE(e.Message().toUtf8().find("sheet1.xml is damaged (checksum mismatch)"), std::string::npos) << e.what();
   }
   xls.Filename = winPath(dir.file("missing.xlsx"));
   try {
