@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zip_directory.h"
+#include "zip_view.h"
 
 namespace xlsx {
 
@@ -24,64 +24,6 @@ std::string zipError(const std::string& name, int err) {
 }
 
 }  // namespace
-
-bool ZipArchive::View::get(std::uint64_t at, void* buf, std::size_t n) {
-  if (bytes) {
-    if (at > bytes->size() || n > bytes->size() - at) return false;
-    std::memcpy(buf, bytes->data() + at, n);
-    return true;
-  }
-  if (filePos != at && fseeko64(file, static_cast<off64_t>(at), SEEK_SET) != 0) {
-    filePos = ~0ull;
-    return false;
-  }
-  const std::size_t got = std::fread(buf, 1, n, file);
-  filePos = got == n ? at + n : ~0ull;
-  return got == n;
-}
-
-// minizip's file functions over the archive's view.
-struct ViewFunctions {
-  using View = ZipArchive::View;
-  static voidpf ZCALLBACK open(voidpf opaque, const void*, int mode) {
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-    static_cast<View*>(opaque)->pos = 0;
-    return opaque;
-  }
-  static uLong ZCALLBACK read(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* v = static_cast<View*>(stream);
-    if (v->pos >= v->length) return 0;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, v->length - v->pos));
-    if (!v->get(v->start + v->pos, buf, n)) return 0;
-    for (std::uint64_t z = v->zeroAt; z < v->zeroAt + 2; ++z)
-      if (z >= v->pos && z < v->pos + n) static_cast<unsigned char*>(buf)[z - v->pos] = 0;
-    v->pos += n;
-    return static_cast<uLong>(n);
-  }
-  static uLong ZCALLBACK write(voidpf, voidpf, const void*, uLong) { return 0; }
-  static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream) { return static_cast<View*>(stream)->pos; }
-  static long ZCALLBACK seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* v = static_cast<View*>(stream);
-    std::uint64_t base = 0;
-    switch (origin) {
-      case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-      case ZLIB_FILEFUNC_SEEK_CUR: base = v->pos; break;
-      case ZLIB_FILEFUNC_SEEK_END: base = v->length; break;
-      default: return -1;
-    }
-    // minizip moves back by an offset below 0, given as its unsigned 64-bit form.
-    if (origin != ZLIB_FILEFUNC_SEEK_SET && static_cast<std::int64_t>(offset) < 0) {
-      if (0 - offset > base) return -1;
-      v->pos = base - (0 - offset);
-      return 0;
-    }
-    if (offset > v->length || base > v->length - offset) return -1;
-    v->pos = base + offset;
-    return 0;
-  }
-  static int ZCALLBACK close(voidpf, voidpf) { return 0; }
-  static int ZCALLBACK error(voidpf, voidpf) { return 0; }
-};
 
 ZipArchive::~ZipArchive() {
   if (unz_) unzClose(static_cast<unzFile>(unz_));
@@ -107,22 +49,8 @@ std::unique_ptr<ZipArchive> ZipArchive::openMemory(std::vector<std::uint8_t> byt
 }
 
 void ZipArchive::open(std::uint64_t size) {
-  zipformat::Directory d;
-  if (!zipformat::findDirectory([this](std::uint64_t at, void* p, std::size_t n) { return view_.get(at, p, n); }, size, d) ||
-      d.end < d.offset + d.size)
-    throw PackageError{"not an xlsx workbook (no readable zip archive)"};
-  view_.start = d.lead();
-  view_.length = d.record + zipformat::kEndSize - view_.start;
-  view_.zeroAt = d.record + zipformat::kCommentLengthAt - view_.start;
-  zlib_filefunc64_def ff{};
-  ff.zopen64_file = ViewFunctions::open;
-  ff.zread_file = ViewFunctions::read;
-  ff.zwrite_file = ViewFunctions::write;
-  ff.ztell64_file = ViewFunctions::tell;
-  ff.zseek64_file = ViewFunctions::seek;
-  ff.zclose_file = ViewFunctions::close;
-  ff.zerror_file = ViewFunctions::error;
-  ff.opaque = &view_;
+  if (!view_.place(size)) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
+  zlib_filefunc64_def ff = view_.functions();
   unz_ = unzOpen2_64("archive", &ff);
   if (!unz_) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
   index();
