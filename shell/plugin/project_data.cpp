@@ -263,10 +263,21 @@ class ViewerEntrySink : public Plugin::EntrySink {
 };
 }  // namespace
 
+String Plugin::entryTooLarge(std::uint64_t bytes) const {
+  return u"the entry holds " + UIntToStr(bytes) + u" bytes, and entries of " + UIntToStr(entrySizeLimit) +
+         u" bytes or more are not read";
+}
+
 void Plugin::saveProjectData(LMFWriter&) {
   ViewerEntrySink sink(pluginId);
   std::vector<std::pair<String, String>> unsaved;
-  writeEntries(sink, unsaved, true);
+  std::vector<String> unreadable;
+  writeEntries(sink, unsaved, true, &unreadable);
+  if (!unreadable.empty()) {
+    String text = getText("message.EntriesTooLargeToRead");
+    for (const String& line : unreadable) text += u"\n" + xml::shortValue(line, kReasonLength);
+    viewer::message_box(pluginId, name.c_str(), text.c_str(), kProjectWarningBox);
+  }
   if (!unsaved.empty()) {
     String text = getText("message.CantSaveMVData");
     for (const auto& [entry, reason] : unsaved)
@@ -277,15 +288,25 @@ void Plugin::saveProjectData(LMFWriter&) {
   }
 }
 
-void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave) {
+void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave,
+                          std::vector<String>* unreadable) {
+  // An entry that the next load will not read (entrySizeLimit) is written all the same, as it is
+  // all the project will have of its content, and named: in unreadable, else as not saved.
+  auto checkSize = [&](const char16_t* entry, std::uint64_t bytes) {
+    if (bytes < entrySizeLimit) return;
+    if (unreadable) unreadable->push_back(String(entry) + u": " + entryTooLarge(bytes));
+    else unsaved.push_back({entry, entryTooLarge(bytes)});
+  };
   auto write = [&](const char16_t* entry, TMemoryStream& stream) {
     if (!sink.open(entry)) return;
+    checkSize(entry, static_cast<std::uint64_t>(stream.Size));
     sink.write(stream.GetMemory(), static_cast<std::uint64_t>(stream.Size));
   };
   // The viewer appends each write to the entry it opened last: an entry goes piece by piece, so
   // its text is never held in one block, nor twice.
   auto writePieces = [&](const char16_t* entry, const entry::PieceStream& stream) {
     if (!sink.open(entry)) return;
+    checkSize(entry, stream.bytes());
     stream.eachPiece([&](const Byte* p, std::size_t n) { sink.write(p, n); });
   };
   // An entry whose serialisation fails is left out rather than written empty, and named: the
@@ -362,10 +383,7 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
   // for a longer entry, whose rest is read after it. An entry of entrySizeLimit bytes or more is
   // not read as data but kept whole for the next save; one that memory cannot hold is named with
   // what the next save will lack.
-  auto tooLong = [&](std::uint64_t bytes) {
-    return EStreamError(u"the entry holds " + UIntToStr(bytes) + u" bytes, and entries of " + UIntToStr(entrySizeLimit) +
-                        u" bytes or more are not read; it is kept as it is for the next save");
-  };
+  auto tooLong = [&](std::uint64_t bytes) { return EStreamError(entryTooLarge(bytes) + u"; it is kept as it is for the next save"); };
   auto readEntry = [&](const char16_t* entry, std::unique_ptr<TMemoryStream>& to, const std::function<void()>& opened = {}) {
     to.reset();
     if (from) {
