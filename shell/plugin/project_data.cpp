@@ -527,41 +527,20 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
         set.name = u"Carbonet";
         set.text = nullptr;
         int handle = viewer::add_del_or_change_property(pluginId, &op, &set);
-        const std::string u = unitOfRefChars(e.unitOfRef);
-        const double q = e.quantity;
-        auto put = [&](const WCHAR* propertyName, int type, const WCHAR* text, double number, const char* unit) {
+        moravelMap.eachProperty(e, true, [&](const char16_t* propertyName, bool isNumber, const char16_t* text, double number,
+                                             const char* unit) {
           viewer::PropertyOperation o{};
           o.operation = 2;
           o.objectId = id;
           o.setHandle = handle;
           viewer::PropertyOperationValue v{};
-          v.name = propertyName ? propertyName : u"";
-          v.type = type;
+          v.name = propertyName;
+          v.type = isNumber ? 1 : 0;
           v.text = text;
           v.number = number;
           v.unit = unit;
           viewer::add_del_or_change_property(pluginId, &o, &v);
-        };
-        auto text = [&](const WCHAR* n, const String& t) { put(n, 0, t.c_str(), 0, nullptr); };
-        auto number = [&](const WCHAR* n, double x, const std::string& unit) { put(n, 1, nullptr, x, unit.c_str()); };
-        put(u"Quantity", 1, nullptr, q, nullptr);
-        text(u"Element IFC", e.elementClass);
-        text(u"Class Carbonet", e.moravelClass);
-        text(u"KVTL", e.kvtl);
-        text(u"Unicode", e.uniclass);
-        text(u"Description", e.description);
-        put(u"Unit of ref.", 0, nullptr, 0, u.c_str());
-        number(u"CO2 Reference", e.co2, "t/" + u);
-        number(u"CO2 Total", e.co2 * q, "t");
-        number(u"H2O Reference", e.h2o, "m3/" + u);
-        number(u"H2O Total", e.h2o * q, "m3");
-        number(u"Energy Reference", e.energy, "MJ/" + u);
-        number(u"Energy Total", e.energy * q, "MJ");
-        number(u"Budget Reference", e.budget, "EUR/" + u);
-        number(u"Budget Total", e.budget * q, "EUR");
-        const String* texts[3] = {&e.userText1, &e.userText2, &e.userText3};
-        for (int k = 0; k < 3; ++k)
-          if (!moravelMap.titles[k].IsEmpty()) text(moravelMap.titles[k].c_str(), *texts[k]);
+        });
       }
     });
   }
