@@ -163,18 +163,24 @@ void expectSameRows(const DataSheet& got, const DataSheet& want) {
   }
 }
 
-// The sample workbook as Python's zipfile writes it with an archive comment, up to the longest
-// one (the end record then lies farther from the file's end than a search of the last 65,535
-// bytes reaches): the same rows as the plain one, through the dialog and from a stream.
-TEST_F(ImportTest, AWorkbookWithAnArchiveCommentReadsWhole) {
+// The sample workbook as other programs repack it: Python's zipfile with an archive comment, up
+// to the longest one (the end record then lies farther from the file's end than a search of the
+// last 65,535 bytes reaches), and zip with zip64 sizes in its headers (zip -fz): the same rows as
+// the plain one, through the dialog and from a stream.
+TEST_F(ImportTest, RepackedWorkbooksReadWhole) {
   const std::string plain = std::string(CARBONET_SOURCE_DIR) + "/samples/reference.xlsx";
   importFile(plain);
   const DataSheet want = sheet;
   ASSERT_FALSE(want.rows.empty());
-  for (const std::size_t comment : {0, 1, 65513, 65514, 65535}) {
-    SCOPED_TRACE(comment);
-    const std::string path = books.file("commented" + std::to_string(comment) + ".xlsx");
-    if (!testing_support::rewriteWithComment(plain, path, comment)) GTEST_SKIP() << "python3 missing";
+  std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> repacks;
+  for (const std::size_t comment : {0, 1, 65513, 65514, 65535})
+    repacks.emplace_back("commented" + std::to_string(comment),
+                         [&, comment](const std::string& path) { return testing_support::rewriteWithComment(plain, path, comment); });
+  repacks.emplace_back("zip64", [&](const std::string& path) { return testing_support::repackAsZip64(plain, path); });
+  for (const auto& [name, repack] : repacks) {
+    SCOPED_TRACE(name);
+    const std::string path = books.file(name + ".xlsx");
+    ASSERT_TRUE(repack(path)) << "the repacking program failed";
     sheet = DataSheet();
     importFile(path);
     expectSameRows(sheet, want);
@@ -185,26 +191,6 @@ TEST_F(ImportTest, AWorkbookWithAnArchiveCommentReadsWhole) {
     Import(&plugin, &sheet).importFromStream(&stream);
     expectSameRows(sheet, want);
   }
-}
-
-// The sample workbook repacked by zip with zip64 sizes in its headers (zip -fz), as other
-// programs read it: the same rows, through the dialog and from a stream.
-TEST_F(ImportTest, AWorkbookWithZip64SizesReadsWhole) {
-  const std::string plain = std::string(CARBONET_SOURCE_DIR) + "/samples/reference.xlsx";
-  importFile(plain);
-  const DataSheet want = sheet;
-  const std::string path = books.file("zip64.xlsx");
-  ASSERT_TRUE(testing_support::repackAsZip64(plain, path)) << "zip -fz failed";
-  winsim::reset();
-  sheet = DataSheet();
-  importFile(path);
-  expectSameRows(sheet, want);
-  EXPECT_EQ(sheet.ExcelPath, String(winsim::toWindowsPath(path)));
-  sheet = DataSheet();
-  TMemoryStream stream;
-  stream.LoadFromFile(String(winsim::toWindowsPath(path)));
-  Import(&plugin, &sheet).importFromStream(&stream);
-  expectSameRows(sheet, want);
 }
 
 TEST_F(ImportTest, CancelledDialogAndNullStreamChangeNothing) {
