@@ -196,9 +196,11 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     } else if (!lastElementClass.IsEmpty()) {
       r.elementClass = lastElementClass;
     } else {
-      const String rowOf = u"Row " + IntToStr(row + 1) + u" of the BIM sheet" + inBook + u": no element class, as ";
+      const String rowOf =
+          u"Row " + IntToStr(row + 1) + u" of the BIM sheet" + inBook + u": no element class, as ";
       const String where =
-          elementClassColumn >= 0 ? cellOf(elementClassColumn, row) + u": no element class, and no row above gives one. "
+          elementClassColumn >= 0
+              ? cellOf(elementClassColumn, row) + u": no element class, and no row above gives one. "
           : elementClassCell_.IsEmpty()
               ? rowOf + u"the Config sheet names no column.ElementIFC. "
               : rowOf + u"column.ElementIFC in cell " + elementClassCell_ + u" of the Config sheet is " +

@@ -70,16 +70,18 @@ void MoravelMap::writeProperties(viewer::ObjectId id) {
   const MoravelDataTab* e = find(id);
   if (!e) return;
   const int pluginId = objects::modelInfo.pluginId;
-  eachProperty(*e, false, [&](const char16_t* name, bool isNumber, const char16_t* text, double number, const char* unit) {
-    viewer::PropertyTarget target{id, kSetName, name};
-    viewer::PropertyValue v{};
-    v.name = name;
-    v.type = isNumber ? 1 : 0;
-    v.text = text;
-    v.number = number;
-    v.unit = unit;
-    viewer::add_or_change_object_property(pluginId, &target, &v);
-  });
+  eachProperty(
+      *e, false,
+      [&](const char16_t* name, bool isNumber, const char16_t* text, double number, const char* unit) {
+        viewer::PropertyTarget target{id, kSetName, name};
+        viewer::PropertyValue v{};
+        v.name = name;
+        v.type = isNumber ? 1 : 0;
+        v.text = text;
+        v.number = number;
+        v.unit = unit;
+        viewer::add_or_change_object_property(pluginId, &target, &v);
+      });
 }
 
 void MoravelMap::rewriteProperties(viewer::ObjectId id) {

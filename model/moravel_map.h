@@ -48,10 +48,10 @@ class MoravelMap {
   // nothing of an earlier row stays in it: the set a reopen of the saved project gives.
   void rewriteProperties(viewer::ObjectId id);
   // The properties of the entry's set in their order, each as f(name, isNumber, text, number,
-  // unit): text null for a number property, unit null for none. A user text goes under its title, also when
-  // it is empty (so that it replaces an earlier row's text), and not at all when its title is
-  // empty. loaded: as the project load writes them, "Quantity" without a unit and "Unit of ref."
-  // without a text.
+  // unit): text null for a number property, unit null for none. A user text goes under its
+  // title, also when it is empty (so that it replaces an earlier row's text), and not at all
+  // when its title is empty. loaded: as the project load writes them, "Quantity" without a unit
+  // and "Unit of ref." without a text.
   template <class F>
   void eachProperty(const MoravelDataTab& e, bool loaded, F f) const;
   bool save(TStream* stream) const;
@@ -82,7 +82,9 @@ template <class F>
 void MoravelMap::eachProperty(const MoravelDataTab& e, bool loaded, F f) const {
   const std::string u = unitOfRefChars(e.unitOfRef);
   const double q = e.quantity;
-  auto number = [&](const char16_t* name, double value, const std::string& unit) { f(name, true, nullptr, value, unit.c_str()); };
+  auto number = [&](const char16_t* name, double value, const std::string& unit) {
+    f(name, true, nullptr, value, unit.c_str());
+  };
   auto text = [&](const char16_t* name, const String& value) { f(name, false, value.c_str(), 0.0, nullptr); };
   f(u"Quantity", true, nullptr, q, !loaded && q != 0.0 ? quantityUnitChars(e.quantityKind) : nullptr);
   text(u"Element IFC", e.elementClass);

@@ -110,11 +110,12 @@ ZipArchive::Entry::Entry(const ZipArchive& zip, const std::string& name) : zip_(
   if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     throw PackageError{zipError(name, UNZ_ERRNO)};
   std::vector<unsigned char> extra(info.size_file_extra);
-  if (!extra.empty() &&
-      unzGetCurrentFileInfo64(uf, &info, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+  if (!extra.empty() && unzGetCurrentFileInfo64(uf, &info, nullptr, 0, extra.data(),
+                                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
     throw PackageError{zipError(name, UNZ_ERRNO)};
   zipformat::Sizes sizes{info.uncompressed_size, info.compressed_size, 0};
-  if (!zipformat::zip64Values(extra.data(), extra.size(), sizes, false)) throw PackageError{zipError(name, UNZ_ERRNO)};
+  if (!zipformat::zip64Values(extra.data(), extra.size(), sizes, false))
+    throw PackageError{zipError(name, UNZ_ERRNO)};
   if (info.flag & 1) throw PackageError{"the part " + name + " is encrypted"};
   if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
     throw PackageError{"the part " + name + " uses an unsupported compression"};
@@ -139,12 +140,14 @@ std::size_t ZipArchive::Entry::read(void* buf, std::size_t cap) {
   // One byte past what is left tells an entry longer than its size, where minizip knows it.
   const std::uint64_t room = declared_ - got_ + (bounded_ ? 0 : 1);
   if (room == 0) return 0;
-  unsigned chunk = static_cast<unsigned>(std::min<std::uint64_t>(std::min<std::uint64_t>(cap, room), 1u << 30));
+  unsigned chunk =
+      static_cast<unsigned>(std::min<std::uint64_t>(std::min<std::uint64_t>(cap, room), 1u << 30));
   int n = unzReadCurrentFile(static_cast<unzFile>(zip_.unz_), buf, chunk);
   if (n < 0) throw PackageError{zipError(name_, n)};
   got_ += static_cast<std::uint64_t>(n);
   if (got_ > declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
-  if (bounded_ && n > 0) crc_ = static_cast<std::uint32_t>(crc32(crc_, static_cast<const Bytef*>(buf), static_cast<uInt>(n)));
+  if (bounded_ && n > 0)
+    crc_ = static_cast<std::uint32_t>(crc32(crc_, static_cast<const Bytef*>(buf), static_cast<uInt>(n)));
   return static_cast<std::size_t>(n);
 }
 

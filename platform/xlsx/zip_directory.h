@@ -21,7 +21,8 @@ constexpr std::size_t kEndSize = 22, kZip64EndSize = 56, kLocatorSize = 20;
 constexpr std::size_t kCommentLengthAt = 20;  // in the end record
 
 // The data of the extra field with the id, or null; size gets its length.
-inline const unsigned char* extraField(const unsigned char* extra, std::size_t extraSize, unsigned id, std::size_t& size) {
+inline const unsigned char* extraField(const unsigned char* extra, std::size_t extraSize, unsigned id,
+                                       std::size_t& size) {
   for (std::size_t at = 0; at + 4 <= extraSize;) {
     const std::size_t n = le16(extra + at + 2);
     if (at + 4 + n > extraSize) return nullptr;

@@ -294,8 +294,10 @@ void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>
   // all the project will have of its content, and named: in unreadable, else as not saved.
   auto checkSize = [&](const char16_t* entry, std::uint64_t bytes) {
     if (bytes < entrySizeLimit) return;
-    if (unreadable) unreadable->push_back(String(entry) + u": " + entryTooLarge(bytes));
-    else unsaved.push_back({entry, entryTooLarge(bytes)});
+    if (unreadable)
+      unreadable->push_back(String(entry) + u": " + entryTooLarge(bytes));
+    else
+      unsaved.push_back({entry, entryTooLarge(bytes)});
   };
   auto write = [&](const char16_t* entry, TMemoryStream& stream) {
     if (!sink.open(entry)) return;
@@ -383,7 +385,9 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
   // for a longer entry, whose rest is read after it. An entry of entrySizeLimit bytes or more is
   // not read as data but kept whole for the next save; one that memory cannot hold is named with
   // what the next save will lack.
-  auto tooLong = [&](std::uint64_t bytes) { return EStreamError(entryTooLarge(bytes) + u"; it is kept as it is for the next save"); };
+  auto tooLong = [&](std::uint64_t bytes) {
+    return EStreamError(entryTooLarge(bytes) + u"; it is kept as it is for the next save");
+  };
   auto readEntry = [&](const char16_t* entry, std::unique_ptr<TMemoryStream>& to, const std::function<void()>& opened = {}) {
     to.reset();
     if (from) {
@@ -527,20 +531,21 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
         set.name = u"Carbonet";
         set.text = nullptr;
         int handle = viewer::add_del_or_change_property(pluginId, &op, &set);
-        moravelMap.eachProperty(e, true, [&](const char16_t* propertyName, bool isNumber, const char16_t* text, double number,
-                                             const char* unit) {
-          viewer::PropertyOperation o{};
-          o.operation = 2;
-          o.objectId = id;
-          o.setHandle = handle;
-          viewer::PropertyOperationValue v{};
-          v.name = propertyName;
-          v.type = isNumber ? 1 : 0;
-          v.text = text;
-          v.number = number;
-          v.unit = unit;
-          viewer::add_del_or_change_property(pluginId, &o, &v);
-        });
+        moravelMap.eachProperty(e, true,
+                                [&](const char16_t* propertyName, bool isNumber, const char16_t* text,
+                                    double number, const char* unit) {
+                                  viewer::PropertyOperation o{};
+                                  o.operation = 2;
+                                  o.objectId = id;
+                                  o.setHandle = handle;
+                                  viewer::PropertyOperationValue v{};
+                                  v.name = propertyName;
+                                  v.type = isNumber ? 1 : 0;
+                                  v.text = text;
+                                  v.number = number;
+                                  v.unit = unit;
+                                  viewer::add_del_or_change_property(pluginId, &o, &v);
+                                });
       }
     });
   }

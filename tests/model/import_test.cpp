@@ -174,9 +174,11 @@ TEST_F(ImportTest, RepackedWorkbooksReadWhole) {
   ASSERT_FALSE(want.rows.empty());
   std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> repacks;
   for (const std::size_t comment : {0, 1, 65513, 65514, 65535})
-    repacks.emplace_back("commented" + std::to_string(comment),
-                         [&, comment](const std::string& path) { return testing_support::rewriteWithComment(plain, path, comment); });
-  repacks.emplace_back("zip64", [&](const std::string& path) { return testing_support::repackAsZip64(plain, path); });
+    repacks.emplace_back("commented" + std::to_string(comment), [&, comment](const std::string& path) {
+      return testing_support::rewriteWithComment(plain, path, comment);
+    });
+  repacks.emplace_back("zip64",
+                       [&](const std::string& path) { return testing_support::repackAsZip64(plain, path); });
   for (const auto& [name, repack] : repacks) {
     SCOPED_TRACE(name);
     const std::string path = books.file(name + ".xlsx");
@@ -244,10 +246,12 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
        u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
        u" holds \"2.5\", which is neither a column number nor a single column letter."},
       // Two signs make no column number, in either order, as they make no number.
-      {"plus and minus in Config", {{"Config", {{"column.KVTL", "#2"}, {"column.CO2", "+-7"}}}, {"BIM", kBim}},
+      {"plus and minus in Config",
+       {{"Config", {{"column.KVTL", "#2"}, {"column.CO2", "+-7"}}}, {"BIM", kBim}},
        u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
        u" holds \"+-7\", which is neither a column number nor a single column letter."},
-      {"minus and plus in Config", {{"Config", {{"column.ElementIFC", "-+7"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
+      {"minus and plus in Config",
+       {{"Config", {{"column.ElementIFC", "-+7"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
        u"Config sheet is not valid. Import terminated. Cell B1 of the Config sheet",
        u" holds \"-+7\", which is neither a column number nor a single column letter."},
   };
@@ -401,9 +405,13 @@ TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
        u"\": no element class, as the Config sheet names no column.ElementIFC. "},
       // A reference that names no column: the key's cell and what it holds.
       {"zeroref.xlsx", {{"Config", {{"column.KVTL", "#2"}, {"column.ElementIFC", "#0"}}}, {"BIM", kBim}},
-       u"Row 3 of the BIM sheet in \"", u"\": no element class, as column.ElementIFC in cell B2 of the Config sheet is \"0\", which names no column. "},
+       u"Row 3 of the BIM sheet in \"",
+       u"\": no element class, as column.ElementIFC in cell B2 of the Config sheet is \"0\", which names no "
+       u"column. "},
       {"negativeref.xlsx", {{"Config", {{"column.ElementIFC", "-3"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
-       u"Row 3 of the BIM sheet in \"", u"\": no element class, as column.ElementIFC in cell B1 of the Config sheet is \"-3\", which names no column. "},
+       u"Row 3 of the BIM sheet in \"",
+       u"\": no element class, as column.ElementIFC in cell B1 of the Config sheet is \"-3\", which names no "
+       u"column. "},
   };
   for (const auto& r : rows) {
     const std::string path = books.file(r.file);

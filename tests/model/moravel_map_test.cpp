@@ -469,7 +469,8 @@ TEST_F(MoravelMapTest, WritingAgainChangesValuesAndRemovesNothing) {
   EXPECT_EQ(set->properties[15].value.text, u"");  // not the text of the row before
   auto hasOwnSet = [&] {  // the element's own sets stay
     const auto& sets = sim().model().find(9)->propertySets;
-    return std::any_of(sets.begin(), sets.end(), [](const lumora::PropertySet& s) { return s.name == u"Pset_Own"; });
+    return std::any_of(sets.begin(), sets.end(),
+                       [](const lumora::PropertySet& s) { return s.name == u"Pset_Own"; });
   };
   EXPECT_TRUE(hasOwnSet());
   // A title that the reference data has no more stays beside the new one, until the set is

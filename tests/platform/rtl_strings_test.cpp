@@ -78,7 +78,8 @@ TEST(Numbers, SignsSeparatorsAndExponents) {
       double v = 12345;
       EXPECT_EQ(TryStrToFloat(text, v, fs), t.number);
       if (t.number) EXPECT_DOUBLE_EQ(v, t.value);
-      else EXPECT_EQ(v, 12345) << "a text that is no number leaves the value";
+      else
+        EXPECT_EQ(v, 12345) << "a text that is no number leaves the value";
       if (testing_support::hasSeparator(t.text))
         EXPECT_FALSE(TryStrToFloat(testing_support::withSeparator(t.text, other), v, fs));
     }

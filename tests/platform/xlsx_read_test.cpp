@@ -194,7 +194,9 @@ TEST_F(XlsxRead, NumberCellsReadTheTableOfNumberTexts) {
       readSheet(xml);
       ADD_FAILURE() << "read as " << sheet()->AsFloat(0, 0);
     } catch (const EXLSReadWriteError& e) {
-      EXPECT_NE(e.Message().toUtf8().find("has a cell whose number is not a number: " + text), std::string::npos) << e.what();
+      EXPECT_NE(e.Message().toUtf8().find("has a cell whose number is not a number: " + text),
+                std::string::npos)
+          << e.what();
     }
   }
 }
@@ -440,7 +442,8 @@ TEST_F(XlsxRead, DamagedBytesRaise) {
     xls.Read();
     ADD_FAILURE() << "read as " << sheet()->AsString(0, 0).toUtf8();
   } catch (const EXLSReadWriteError& e) {
-    EXPECT_NE(e.Message().toUtf8().find("sheet1.xml is damaged (checksum mismatch)"), std::string::npos) << e.what();
+    EXPECT_NE(e.Message().toUtf8().find("sheet1.xml is damaged (checksum mismatch)"), std::string::npos)
+        << e.what();
   }
   xls.Filename = winPath(dir.file("missing.xlsx"));
   try {

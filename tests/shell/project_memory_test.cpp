@@ -235,10 +235,11 @@ TEST_F(ProjectMemory, ASaveTellsOfAnEntryItsLoadWillNotRead) {
   EXPECT_NE(map.find("OBJECT_ID=\"41\""), std::string::npos) << "written whole";
   ASSERT_EQ(boxes().size(), shownBefore + 1);
   EXPECT_EQ(boxes().back().flags, 48);
-  EXPECT_EQ(boxes().back().text, u"The project was saved, but these entries of the plug-in's data are too large for the "
-                                 u"project's next open to read them: it keeps them as they are for the next save, and "
-                                 u"their content is not loaded.\nCarbonetmap.xml: the entry holds " +
-                                     UIntToStr(map.size()).str() + u" bytes, and entries of 16000 bytes or more are not read");
+  EXPECT_EQ(boxes().back().text,
+            u"The project was saved, but these entries of the plug-in's data are too large for the "
+            u"project's next open to read them: it keeps them as they are for the next save, and "
+            u"their content is not loaded.\nCarbonetmap.xml: the entry holds " +
+                UIntToStr(map.size()).str() + u" bytes, and entries of 16000 bytes or more are not read");
   // One byte below the limit, the map is read again: nothing to tell.
   plugin->entrySizeLimit = map.size() + 1;
   save();
