@@ -51,6 +51,7 @@ unzFile reader(void* h) { return static_cast<unzFile>(h); }
 zipFile writer(void* h) { return static_cast<zipFile>(h); }
 
 using zipformat::Directory;
+using zipformat::extraField;
 using zipformat::findDirectory;
 using zipformat::kCommentLengthAt;
 using zipformat::kEndRecord;
@@ -63,44 +64,14 @@ using zipformat::kZip64Locator;
 using zipformat::le16;
 using zipformat::le32;
 using zipformat::le64;
+using zipformat::Sizes;
+using zipformat::zip64Values;
 
 constexpr std::uint32_t kLocalHeader = 0x04034b50, kCentralHeader = 0x02014b50;
 constexpr std::size_t kLocalSize = 30, kCentralSize = 46;
 constexpr std::uint16_t kEncrypted = 1, kStrongEncryption = 1 << 6, kDescriptor = 1 << 3, kUtf8Name = 1 << 11;
 constexpr std::uint16_t kAesMethod = 99;
 constexpr unsigned char kVersionZip64 = 45, kVersionAes = 51;
-
-// The data of the extra field with the id, or null; size gets its length.
-const unsigned char* extraField(const unsigned char* extra, std::size_t extraSize, unsigned id, std::size_t& size) {
-  for (std::size_t at = 0; at + 4 <= extraSize;) {
-    const std::size_t n = le16(extra + at + 2);
-    if (at + 4 + n > extraSize) return nullptr;
-    if (le16(extra + at) == id) {
-      size = n;
-      return extra + at + 4;
-    }
-    at += 4 + n;
-  }
-  return nullptr;
-}
-
-// The sizes and local header offset of an entry: where a 32-bit field holds 0xFFFFFFFF, the
-// value comes from the zip64 extra field, in this order. False when the field lacks one.
-struct Sizes {
-  std::uint64_t uncompressed, compressed, offset;
-};
-bool zip64Values(const unsigned char* extra, std::size_t extraSize, Sizes& s, bool withOffset) {
-  std::size_t n = 0;
-  const unsigned char* p = extraField(extra, extraSize, 1, n);
-  std::size_t at = 0;
-  for (std::uint64_t* v : {&s.uncompressed, &s.compressed, &s.offset}) {
-    if (*v != kMax32 || (v == &s.offset && !withOffset)) continue;
-    if (!p || at + 8 > n) return false;
-    *v = le64(p + at);
-    at += 8;
-  }
-  return true;
-}
 
 // Code page 437, the encoding of names stored without the UTF-8 flag.
 std::string fromCodePage437(const std::string& s) {
@@ -515,8 +486,7 @@ bool ZipArchive::loadDetails() {
   if (unzGetCurrentFileInfo64(reader(handle_), &info, stored.data(), static_cast<uLong>(stored.size()), extra.data(),
                               static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
     return false;
-  // The zip library of this build tests the 32-bit sizes against an unsigned long of -1, which
-  // is 64 bits wide here: it never takes them from the zip64 extra field. They are taken here.
+  // The zip library of this build never takes the sizes from the zip64 extra field.
   Sizes sizes{info.uncompressed_size, info.compressed_size, 0};
   if (!zip64Values(extra.data(), extra.size(), sizes, false)) return false;
   Raw& r = *raw_;

@@ -274,7 +274,9 @@ bool TFormManualAdd::assignDataToObjects(const std::vector<viewer::ObjectId>& id
     for (viewer::ObjectId object : ids) {
       if (!elementData->find(object) || overwrite) {
         elementData->assign(object, row);
-        elementData->writeProperties(object);
+        // The set as a reopen of the saved project gives it: nothing of an earlier row (a user
+        // text under a title the reference data has no more) stays beside the new one.
+        elementData->rewriteProperties(object);
       }
       int p = static_cast<int>(progress);
       if (p > last) {

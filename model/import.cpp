@@ -196,10 +196,15 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
     } else if (!lastElementClass.IsEmpty()) {
       r.elementClass = lastElementClass;
     } else {
-      const String where = elementClassColumn >= 0
-                               ? cellOf(elementClassColumn, row) + u": no element class, and no row above gives one. "
-                               : u"Row " + IntToStr(row + 1) + u" of the BIM sheet" + inBook +
-                                     u": no element class, as the Config sheet names no column.ElementIFC. ";
+      const String rowOf =
+          u"Row " + IntToStr(row + 1) + u" of the BIM sheet" + inBook + u": no element class, as ";
+      const String where =
+          elementClassColumn >= 0
+              ? cellOf(elementClassColumn, row) + u": no element class, and no row above gives one. "
+          : elementClassCell_.IsEmpty()
+              ? rowOf + u"the Config sheet names no column.ElementIFC. "
+              : rowOf + u"column.ElementIFC in cell " + elementClassCell_ + u" of the Config sheet is " +
+                    quotedCellText(elementClassReference_) + u", which names no column. ";
       throw Exception(where + translate(plugin_, "import.invalid_format"));
     }
     r.moravelClass = bim->AsString(moravelClassColumn, row);
@@ -278,6 +283,10 @@ bool Import::readConfigSheet(TXLSWorksheet* sheet) {
       if (key != String(k.key).UpperCase()) continue;
       if (k.column) this->*k.column = column;
       else userDefinedColumns.push_back(column);
+      if (k.column == &ColumnNamesPosition::elementClassColumn) {
+        elementClassCell_ = cellName(1, row);
+        elementClassReference_ = reference;
+      }
       if (k.column) namedFields_.push_back(k.column);
       break;
     }

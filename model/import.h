@@ -68,6 +68,9 @@ class Import : public ColumnNamesPosition {
   bool replaced_ = false;
   String warning_;
   std::vector<int ColumnNamesPosition::*> namedFields_;  // the fields the Config sheet names
+  // The cell of the Config sheet that gives the element class column, and its text; empty when
+  // none does.
+  String elementClassCell_, elementClassReference_;
   String inBook_;  // " in "PATH"" for the messages of a workbook read from a file
   DataSheet* target_;  // the sheet the running import fills
 };

@@ -70,42 +70,18 @@ void MoravelMap::writeProperties(viewer::ObjectId id) {
   const MoravelDataTab* e = find(id);
   if (!e) return;
   const int pluginId = objects::modelInfo.pluginId;
-  const std::string u = unitOfRefChars(e->unitOfRef);
-  const double q = e->quantity;
-  auto write = [&](const String& name, bool number, const String& text, double value, const char* unit) {
-    viewer::PropertyTarget target{id, kSetName, name.c_str()};
-    viewer::PropertyValue v{};
-    v.name = name.c_str();
-    v.type = number ? 1 : 0;
-    v.text = number ? nullptr : text.c_str();
-    v.number = number ? value : 0.0;
-    v.unit = unit;
-    viewer::add_or_change_object_property(pluginId, &target, &v);
-  };
-  auto number = [&](const char16_t* name, double value, const std::string& unit) {
-    write(name, true, String(), value, unit.c_str());
-  };
-  auto text = [&](const String& name, const String& value, const char* unit = nullptr) {
-    write(name, false, value, 0.0, unit);
-  };
-  write(u"Quantity", true, String(), q, q != 0.0 ? quantityUnitChars(e->quantityKind) : nullptr);
-  text(u"Element IFC", e->elementClass);
-  text(u"Class Carbonet", e->moravelClass);
-  text(u"KVTL", e->kvtl);
-  text(u"Unicode", e->uniclass);
-  text(u"Description", e->description);
-  text(u"Unit of ref.", u" ", u.c_str());
-  number(u"CO2 Reference", e->co2, "t/" + u);
-  number(u"CO2 Total", e->co2 * q, "t");
-  number(u"H2O Reference", e->h2o, "m3/" + u);
-  number(u"H2O Total", e->h2o * q, "m3");
-  number(u"Energy Reference", e->energy, "MJ/" + u);
-  number(u"Energy Total", e->energy * q, "MJ");
-  number(u"Budget Reference", e->budget, "EUR/" + u);
-  number(u"Budget Total", e->budget * q, "EUR");
-  const String* userTexts[3] = {&e->userText1, &e->userText2, &e->userText3};
-  for (int i = 0; i < 3; ++i)
-    if (!userTexts[i]->IsEmpty()) text(titles[i], *userTexts[i]);
+  eachProperty(
+      *e, false,
+      [&](const char16_t* name, bool isNumber, const char16_t* text, double number, const char* unit) {
+        viewer::PropertyTarget target{id, kSetName, name};
+        viewer::PropertyValue v{};
+        v.name = name;
+        v.type = isNumber ? 1 : 0;
+        v.text = text;
+        v.number = number;
+        v.unit = unit;
+        viewer::add_or_change_object_property(pluginId, &target, &v);
+      });
 }
 
 void MoravelMap::rewriteProperties(viewer::ObjectId id) {

@@ -6,6 +6,7 @@
 #include <XMLIntf.hpp>
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "model/data_sheet.h"
 #include "model/entry_memory.h"
@@ -40,11 +41,19 @@ class MoravelMap {
   void remove(viewer::ObjectId id, bool deleteInViewer);
   // The target gets a copy of the source's entry (a default one, kept, when the source has none).
   void copyEntry(viewer::ObjectId sourceId, viewer::ObjectId targetId);
-  // Writes the entry's property set into the viewer; the element must have an entry.
+  // Writes the entry's property set into the viewer; the element must have an entry. Deletes
+  // nothing: a property of the set that is not written again stays.
   void writeProperties(viewer::ObjectId id);
   // Deletes the element's property set in the viewer and writes it anew from the entry, so that
-  // nothing of an earlier row stays in it.
+  // nothing of an earlier row stays in it: the set a reopen of the saved project gives.
   void rewriteProperties(viewer::ObjectId id);
+  // The properties of the entry's set in their order, each as f(name, isNumber, text, number,
+  // unit): text null for a number property, unit null for none. A user text goes under its
+  // title, also when it is empty (so that it replaces an earlier row's text), and not at all
+  // when its title is empty. loaded: as the project load writes them, "Quantity" without a unit
+  // and "Unit of ref." without a text.
+  template <class F>
+  void eachProperty(const MoravelDataTab& e, bool loaded, F f) const;
   bool save(TStream* stream) const;
   // Merges the document's entries into the map. Raises EXmlError for a malformed document and
   // EConvertError for a number that is not one; entries read before the fault stay.
@@ -68,3 +77,32 @@ class MoravelMap {
  private:
   std::uint64_t revision_ = 0;
 };
+
+template <class F>
+void MoravelMap::eachProperty(const MoravelDataTab& e, bool loaded, F f) const {
+  const std::string u = unitOfRefChars(e.unitOfRef);
+  const double q = e.quantity;
+  auto number = [&](const char16_t* name, double value, const std::string& unit) {
+    f(name, true, nullptr, value, unit.c_str());
+  };
+  auto text = [&](const char16_t* name, const String& value) { f(name, false, value.c_str(), 0.0, nullptr); };
+  f(u"Quantity", true, nullptr, q, !loaded && q != 0.0 ? quantityUnitChars(e.quantityKind) : nullptr);
+  text(u"Element IFC", e.elementClass);
+  text(u"Class Carbonet", e.moravelClass);
+  text(u"KVTL", e.kvtl);
+  text(u"Unicode", e.uniclass);
+  text(u"Description", e.description);
+  // The unit of reference shows as the unit of a blank text.
+  f(u"Unit of ref.", false, loaded ? nullptr : u" ", 0.0, u.c_str());
+  number(u"CO2 Reference", e.co2, "t/" + u);
+  number(u"CO2 Total", e.co2 * q, "t");
+  number(u"H2O Reference", e.h2o, "m3/" + u);
+  number(u"H2O Total", e.h2o * q, "m3");
+  number(u"Energy Reference", e.energy, "MJ/" + u);
+  number(u"Energy Total", e.energy * q, "MJ");
+  number(u"Budget Reference", e.budget, "EUR/" + u);
+  number(u"Budget Total", e.budget * q, "EUR");
+  const String* userTexts[3] = {&e.userText1, &e.userText2, &e.userText3};
+  for (int k = 0; k < 3; ++k)
+    if (!titles[k].IsEmpty()) text(titles[k].c_str(), *userTexts[k]);
+}

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "number_sign.h"
 #include "winsim.h"
 
 TFormatSettings FormatSettings;
@@ -39,12 +40,11 @@ bool parseInt64(const UnicodeString& s, long long& v) {
   bool ok;
   std::string a = ascii(s.Trim(), ok);
   if (!ok || a.empty()) return false;
-  const char* b = a.c_str();
-  const char* e = b + a.size();
-  if (*b == '+') ++b;
+  const char* e = a.c_str() + a.size();
+  bool neg;
+  const char* b = number_text::afterSign(a.c_str(), e, neg);
+  if (!b) return false;
   int base = 10;
-  bool neg = false;
-  if (*b == '-') { neg = true; ++b; }
   if (*b == '$') { base = 16; ++b; }
   else if (e - b > 2 && b[0] == '0' && (b[1] == 'x' || b[1] == 'X')) { base = 16; b += 2; }
   unsigned long long u = 0;
@@ -193,12 +193,15 @@ bool TryStrToFloat(const UnicodeString& s, double& v, const TFormatSettings& fs)
     else if (c > 0x7f) return false;
     else a[n++] = static_cast<char>(c);
   }
-  // One sign at most: from_chars takes a '-' but no '+', so "+-5" would read as -5.
-  const char* p = a;
-  if (*p == '+' && ++p < a + n && *p == '-') return false;
-  auto r = std::from_chars(p, a + n, v);
+  bool negative;
+  const char* p = number_text::afterSign(a, a + n, negative);
+  if (!p) return false;
+  double d;
+  auto r = std::from_chars(p, a + n, d);
   // Digits only, as the platform reads them: "nan", "inf" and "infinity" are no numbers.
-  return r.ec == std::errc() && r.ptr == a + n && std::isfinite(v);
+  if (r.ec != std::errc() || r.ptr != a + n || !std::isfinite(d)) return false;
+  v = negative ? -d : d;
+  return true;
 }
 
 double StrToFloat(const UnicodeString& s) { return StrToFloat(s, FormatSettings); }

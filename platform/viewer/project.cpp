@@ -13,6 +13,7 @@
 
 #include "json.h"
 #include "lumora_sim.h"
+#include "platform/xlsx/zip_view.h"
 
 namespace lumora {
 
@@ -54,12 +55,25 @@ std::string jsonText(const std::string& s) {
   return out + "\"";
 }
 
+// The archive opened where the shared search finds its directory, before a comment of any length.
 struct UnzipFile {
-  unzFile f;
-  explicit UnzipFile(const std::string& p) : f(unzOpen64(p.c_str())) {}
+  unzFile f = nullptr;
+  std::FILE* file = nullptr;
+  zipformat::MinizipView view;
+  explicit UnzipFile(const std::string& p) : file(fopen64(p.c_str(), "rb")) {
+    if (!file || fseeko64(file, 0, SEEK_END) != 0) return;
+    const off64_t size = ftello64(file);
+    view.file = file;
+    if (size <= 0 || !view.place(static_cast<std::uint64_t>(size))) return;
+    zlib_filefunc64_def functions = view.functions();
+    f = unzOpen2_64(p.c_str(), &functions);
+  }
   ~UnzipFile() {
     if (f) unzClose(f);
+    if (file) std::fclose(file);
   }
+  UnzipFile(const UnzipFile&) = delete;
+  UnzipFile& operator=(const UnzipFile&) = delete;
 };
 
 struct ProjectFile {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "number_sign.h"
+
 namespace xlsx {
 
 namespace {
@@ -162,11 +164,16 @@ bool parseRowNumber(std::string_view text, std::uint32_t& row) {
 
 bool parseNumber(std::string_view text, double& v) {
   text = trimXml(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
-  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  const char* end = text.data() + text.size();
+  bool negative;
+  const char* p = number_text::afterSign(text.data(), end, negative);
+  if (!p) return false;
+  double d;
+  auto r = std::from_chars(p, end, d);
   // A cell holds finite numbers only: "nan" and "inf" are no numbers.
-  return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(v);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(d)) return false;
+  v = negative ? -d : d;
+  return true;
 }
 
 }  // namespace xlsx

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zip_directory.h"
+#include "zip_view.h"
 
 namespace xlsx {
 
@@ -24,58 +24,6 @@ std::string zipError(const std::string& name, int err) {
 }
 
 }  // namespace
-
-bool ZipArchive::View::get(std::uint64_t at, void* buf, std::size_t n) {
-  if (bytes) {
-    if (at > bytes->size() || n > bytes->size() - at) return false;
-    std::memcpy(buf, bytes->data() + at, n);
-    return true;
-  }
-  if (filePos != at && fseeko64(file, static_cast<off64_t>(at), SEEK_SET) != 0) {
-    filePos = ~0ull;
-    return false;
-  }
-  const std::size_t got = std::fread(buf, 1, n, file);
-  filePos = got == n ? at + n : ~0ull;
-  return got == n;
-}
-
-// minizip's file functions over the archive's view.
-struct ViewFunctions {
-  using View = ZipArchive::View;
-  static voidpf ZCALLBACK open(voidpf opaque, const void*, int mode) {
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-    static_cast<View*>(opaque)->pos = 0;
-    return opaque;
-  }
-  static uLong ZCALLBACK read(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* v = static_cast<View*>(stream);
-    if (v->pos >= v->length) return 0;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, v->length - v->pos));
-    if (!v->get(v->start + v->pos, buf, n)) return 0;
-    for (std::uint64_t z = v->zeroAt; z < v->zeroAt + 2; ++z)
-      if (z >= v->pos && z < v->pos + n) static_cast<unsigned char*>(buf)[z - v->pos] = 0;
-    v->pos += n;
-    return static_cast<uLong>(n);
-  }
-  static uLong ZCALLBACK write(voidpf, voidpf, const void*, uLong) { return 0; }
-  static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream) { return static_cast<View*>(stream)->pos; }
-  static long ZCALLBACK seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* v = static_cast<View*>(stream);
-    std::uint64_t base = 0;
-    switch (origin) {
-      case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-      case ZLIB_FILEFUNC_SEEK_CUR: base = v->pos; break;
-      case ZLIB_FILEFUNC_SEEK_END: base = v->length; break;
-      default: return -1;
-    }
-    if (offset > v->length || base > v->length - offset) return -1;
-    v->pos = base + offset;
-    return 0;
-  }
-  static int ZCALLBACK close(voidpf, voidpf) { return 0; }
-  static int ZCALLBACK error(voidpf, voidpf) { return 0; }
-};
 
 ZipArchive::~ZipArchive() {
   if (unz_) unzClose(static_cast<unzFile>(unz_));
@@ -101,22 +49,8 @@ std::unique_ptr<ZipArchive> ZipArchive::openMemory(std::vector<std::uint8_t> byt
 }
 
 void ZipArchive::open(std::uint64_t size) {
-  zipformat::Directory d;
-  if (!zipformat::findDirectory([this](std::uint64_t at, void* p, std::size_t n) { return view_.get(at, p, n); }, size, d) ||
-      d.end < d.offset + d.size)
-    throw PackageError{"not an xlsx workbook (no readable zip archive)"};
-  view_.start = d.lead();
-  view_.length = d.record + zipformat::kEndSize - view_.start;
-  view_.zeroAt = d.record + zipformat::kCommentLengthAt - view_.start;
-  zlib_filefunc64_def ff{};
-  ff.zopen64_file = ViewFunctions::open;
-  ff.zread_file = ViewFunctions::read;
-  ff.zwrite_file = ViewFunctions::write;
-  ff.ztell64_file = ViewFunctions::tell;
-  ff.zseek64_file = ViewFunctions::seek;
-  ff.zclose_file = ViewFunctions::close;
-  ff.zerror_file = ViewFunctions::error;
-  ff.opaque = &view_;
+  if (!view_.place(size)) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
+  zlib_filefunc64_def ff = view_.functions();
   unz_ = unzOpen2_64("archive", &ff);
   if (!unz_) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
   index();
@@ -175,12 +109,25 @@ ZipArchive::Entry::Entry(const ZipArchive& zip, const std::string& name) : zip_(
   unz_file_info64 info;
   if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
     throw PackageError{zipError(name, UNZ_ERRNO)};
+  std::vector<unsigned char> extra(info.size_file_extra);
+  if (!extra.empty() && unzGetCurrentFileInfo64(uf, &info, nullptr, 0, extra.data(),
+                                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+    throw PackageError{zipError(name, UNZ_ERRNO)};
+  zipformat::Sizes sizes{info.uncompressed_size, info.compressed_size, 0};
+  if (!zipformat::zip64Values(extra.data(), extra.size(), sizes, false))
+    throw PackageError{zipError(name, UNZ_ERRNO)};
   if (info.flag & 1) throw PackageError{"the part " + name + " is encrypted"};
   if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
     throw PackageError{"the part " + name + " uses an unsupported compression"};
   int err = unzOpenCurrentFile(uf);
   if (err != UNZ_OK) throw PackageError{zipError(name, err)};
-  declared_ = info.uncompressed_size;
+  declared_ = sizes.uncompressed;
+  // Sizes that minizip kept as 0xFFFFFFFF (see zip64Values): it then never sees the entry's end,
+  // so it checks no CRC and would read a stored entry on past its data. Here the reads stop at
+  // the entry's size and the CRC is checked.
+  bounded_ = sizes.uncompressed != info.uncompressed_size || sizes.compressed != info.compressed_size;
+  expectedCrc_ = static_cast<std::uint32_t>(info.crc);
+  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   open_ = true;
 }
 
@@ -190,11 +137,17 @@ ZipArchive::Entry::~Entry() {
 
 std::size_t ZipArchive::Entry::read(void* buf, std::size_t cap) {
   if (!open_) return 0;
-  unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(cap, 1u << 30));
+  // One byte past what is left tells an entry longer than its size, where minizip knows it.
+  const std::uint64_t room = declared_ - got_ + (bounded_ ? 0 : 1);
+  if (room == 0) return 0;
+  unsigned chunk =
+      static_cast<unsigned>(std::min<std::uint64_t>(std::min<std::uint64_t>(cap, room), 1u << 30));
   int n = unzReadCurrentFile(static_cast<unzFile>(zip_.unz_), buf, chunk);
   if (n < 0) throw PackageError{zipError(name_, n)};
   got_ += static_cast<std::uint64_t>(n);
   if (got_ > declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
+  if (bounded_ && n > 0)
+    crc_ = static_cast<std::uint32_t>(crc32(crc_, static_cast<const Bytef*>(buf), static_cast<uInt>(n)));
   return static_cast<std::size_t>(n);
 }
 
@@ -205,6 +158,7 @@ void ZipArchive::Entry::close() {
   if (err != UNZ_OK) throw PackageError{zipError(name_, err)};
   // minizip checks the CRC only when the whole entry came out; a short one is damaged too.
   if (got_ != declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
+  if (bounded_ && crc_ != expectedCrc_) throw PackageError{zipError(name_, UNZ_CRCERROR)};
 }
 
 }  // namespace xlsx

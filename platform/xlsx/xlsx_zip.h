@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zip_view.h"
+
 namespace xlsx {
 
 // Raised for every failure of the package reader; the component turns it into its exception.
@@ -49,32 +51,21 @@ class ZipArchive {
     bool open_ = false;
     std::uint64_t declared_ = 0;  // uncompressed size from the directory
     std::uint64_t got_ = 0;
+    bool bounded_ = false;  // the reads stop at the size and check the CRC here, not in minizip
+    std::uint32_t crc_ = 0, expectedCrc_ = 0;
   };
 
  private:
-  // minizip's stream over the archive, in bytes_ or in file_: its bytes from start on, ending
-  // right after the end record, whose comment length (at zeroAt) reads as 0. So minizip finds the
-  // directory where the shared search found it, also before a comment longer than its own search
-  // reaches.
-  struct View {
-    const std::vector<std::uint8_t>* bytes = nullptr;
-    std::FILE* file = nullptr;
-    std::uint64_t start = 0, length = 0, zeroAt = 0;
-    std::uint64_t pos = 0;                // in the view
-    std::uint64_t filePos = ~0ull;        // where file_ stands, when known
-    bool get(std::uint64_t at, void* buf, std::size_t n);  // n bytes of the whole file at at
-  };
   ZipArchive() = default;
   // Finds the directory in the bytes or the file of size bytes and opens the archive on it.
   void open(std::uint64_t size);
   void index();
   void locate(const std::string& name) const;
-  friend struct ViewFunctions;
 
   void* unz_ = nullptr;
   std::vector<std::uint8_t> bytes_;
   std::FILE* file_ = nullptr;
-  View view_;
+  zipformat::MinizipView view_;  // minizip's stream over bytes_ or file_
   struct Pos {
     std::uint64_t dirOffset;
     std::uint64_t fileNumber;

@@ -1,5 +1,6 @@
-// Where a zip archive's central directory lies: the search for its end record, shared by every
-// reader of zip archives (the xlsx package and the project archive).
+// Where a zip archive's central directory lies: the search for its end record, and the sizes of
+// an entry from its zip64 field, shared by every reader of zip archives (the xlsx package, the
+// project archive and the simulated viewer's project files).
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +19,42 @@ constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
 constexpr std::uint32_t kEndRecord = 0x06054b50, kZip64End = 0x06064b50, kZip64Locator = 0x07064b50;
 constexpr std::size_t kEndSize = 22, kZip64EndSize = 56, kLocatorSize = 20;
 constexpr std::size_t kCommentLengthAt = 20;  // in the end record
+
+// The data of the extra field with the id, or null; size gets its length.
+inline const unsigned char* extraField(const unsigned char* extra, std::size_t extraSize, unsigned id,
+                                       std::size_t& size) {
+  for (std::size_t at = 0; at + 4 <= extraSize;) {
+    const std::size_t n = le16(extra + at + 2);
+    if (at + 4 + n > extraSize) return nullptr;
+    if (le16(extra + at) == id) {
+      size = n;
+      return extra + at + 4;
+    }
+    at += 4 + n;
+  }
+  return nullptr;
+}
+
+// The sizes and local header offset of an entry: where a 32-bit field holds 0xFFFFFFFF, the
+// value comes from the zip64 extra field, in this order (the offset only withOffset, as a
+// directory record has it). False when the field lacks one. The zip library of the 64-bit build
+// tests the 32-bit fields against an unsigned long of -1, which is 64 bits wide there: it never
+// takes them from the zip64 field, and its readers take them here.
+struct Sizes {
+  std::uint64_t uncompressed, compressed, offset;
+};
+inline bool zip64Values(const unsigned char* extra, std::size_t extraSize, Sizes& s, bool withOffset) {
+  std::size_t n = 0;
+  const unsigned char* p = extraField(extra, extraSize, 1, n);
+  std::size_t at = 0;
+  for (std::uint64_t* v : {&s.uncompressed, &s.compressed, &s.offset}) {
+    if (*v != kMax32 || (v == &s.offset && !withOffset)) continue;
+    if (!p || at + 8 > n) return false;
+    *v = le64(p + at);
+    at += 8;
+  }
+  return true;
+}
 
 // Where the central directory lies, from the end record (before a comment of at most 65,535
 // bytes) or the zip64 end record it follows; end: where the record that gives it starts; record:

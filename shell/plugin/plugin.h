@@ -98,7 +98,10 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   };
   // The entries as a save writes them; what cannot be written is named in `unsaved` (entry,
   // reason). The workbook that cannot be read is told at once in the viewer's save.
-  void writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave);
+  // unreadable, when given, gets the entries written that the next load will not read for
+  // their size; without it they count as not saved.
+  void writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave,
+                    std::vector<String>* unreadable = nullptr);
 
   // --- the work of the user kept through an unload of the plug-in ---
   // What differs from the project as loaded or saved last (a mask of the kinds of work below).
@@ -170,6 +173,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // A project entry of this size or more is not read (2 GiB, past what the viewer's 32-bit size
   // tells and the XML reader takes): the load names it and the save writes its bytes again.
   std::uint64_t entrySizeLimit = std::uint64_t(1) << 31;
+  // Why an entry of that many bytes is not read.
+  String entryTooLarge(std::uint64_t bytes) const;
   // What each kept entry's bytes stand for: the revisions and content as they are now.
   void noteKeptEntriesContent();
 

@@ -263,10 +263,21 @@ class ViewerEntrySink : public Plugin::EntrySink {
 };
 }  // namespace
 
+String Plugin::entryTooLarge(std::uint64_t bytes) const {
+  return u"the entry holds " + UIntToStr(bytes) + u" bytes, and entries of " + UIntToStr(entrySizeLimit) +
+         u" bytes or more are not read";
+}
+
 void Plugin::saveProjectData(LMFWriter&) {
   ViewerEntrySink sink(pluginId);
   std::vector<std::pair<String, String>> unsaved;
-  writeEntries(sink, unsaved, true);
+  std::vector<String> unreadable;
+  writeEntries(sink, unsaved, true, &unreadable);
+  if (!unreadable.empty()) {
+    String text = getText("message.EntriesTooLargeToRead");
+    for (const String& line : unreadable) text += u"\n" + xml::shortValue(line, kReasonLength);
+    viewer::message_box(pluginId, name.c_str(), text.c_str(), kProjectWarningBox);
+  }
   if (!unsaved.empty()) {
     String text = getText("message.CantSaveMVData");
     for (const auto& [entry, reason] : unsaved)
@@ -277,15 +288,27 @@ void Plugin::saveProjectData(LMFWriter&) {
   }
 }
 
-void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave) {
+void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>>& unsaved, bool viewersSave,
+                          std::vector<String>* unreadable) {
+  // An entry that the next load will not read (entrySizeLimit) is written all the same, as it is
+  // all the project will have of its content, and named: in unreadable, else as not saved.
+  auto checkSize = [&](const char16_t* entry, std::uint64_t bytes) {
+    if (bytes < entrySizeLimit) return;
+    if (unreadable)
+      unreadable->push_back(String(entry) + u": " + entryTooLarge(bytes));
+    else
+      unsaved.push_back({entry, entryTooLarge(bytes)});
+  };
   auto write = [&](const char16_t* entry, TMemoryStream& stream) {
     if (!sink.open(entry)) return;
+    checkSize(entry, static_cast<std::uint64_t>(stream.Size));
     sink.write(stream.GetMemory(), static_cast<std::uint64_t>(stream.Size));
   };
   // The viewer appends each write to the entry it opened last: an entry goes piece by piece, so
   // its text is never held in one block, nor twice.
   auto writePieces = [&](const char16_t* entry, const entry::PieceStream& stream) {
     if (!sink.open(entry)) return;
+    checkSize(entry, stream.bytes());
     stream.eachPiece([&](const Byte* p, std::size_t n) { sink.write(p, n); });
   };
   // An entry whose serialisation fails is left out rather than written empty, and named: the
@@ -363,8 +386,7 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
   // not read as data but kept whole for the next save; one that memory cannot hold is named with
   // what the next save will lack.
   auto tooLong = [&](std::uint64_t bytes) {
-    return EStreamError(u"the entry holds " + UIntToStr(bytes) + u" bytes, and entries of " + UIntToStr(entrySizeLimit) +
-                        u" bytes or more are not read; it is kept as it is for the next save");
+    return EStreamError(entryTooLarge(bytes) + u"; it is kept as it is for the next save");
   };
   auto readEntry = [&](const char16_t* entry, std::unique_ptr<TMemoryStream>& to, const std::function<void()>& opened = {}) {
     to.reset();
@@ -509,41 +531,21 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
         set.name = u"Carbonet";
         set.text = nullptr;
         int handle = viewer::add_del_or_change_property(pluginId, &op, &set);
-        const std::string u = unitOfRefChars(e.unitOfRef);
-        const double q = e.quantity;
-        auto put = [&](const WCHAR* propertyName, int type, const WCHAR* text, double number, const char* unit) {
-          viewer::PropertyOperation o{};
-          o.operation = 2;
-          o.objectId = id;
-          o.setHandle = handle;
-          viewer::PropertyOperationValue v{};
-          v.name = propertyName ? propertyName : u"";
-          v.type = type;
-          v.text = text;
-          v.number = number;
-          v.unit = unit;
-          viewer::add_del_or_change_property(pluginId, &o, &v);
-        };
-        auto text = [&](const WCHAR* n, const String& t) { put(n, 0, t.c_str(), 0, nullptr); };
-        auto number = [&](const WCHAR* n, double x, const std::string& unit) { put(n, 1, nullptr, x, unit.c_str()); };
-        put(u"Quantity", 1, nullptr, q, nullptr);
-        text(u"Element IFC", e.elementClass);
-        text(u"Class Carbonet", e.moravelClass);
-        text(u"KVTL", e.kvtl);
-        text(u"Unicode", e.uniclass);
-        text(u"Description", e.description);
-        put(u"Unit of ref.", 0, nullptr, 0, u.c_str());
-        number(u"CO2 Reference", e.co2, "t/" + u);
-        number(u"CO2 Total", e.co2 * q, "t");
-        number(u"H2O Reference", e.h2o, "m3/" + u);
-        number(u"H2O Total", e.h2o * q, "m3");
-        number(u"Energy Reference", e.energy, "MJ/" + u);
-        number(u"Energy Total", e.energy * q, "MJ");
-        number(u"Budget Reference", e.budget, "EUR/" + u);
-        number(u"Budget Total", e.budget * q, "EUR");
-        const String* texts[3] = {&e.userText1, &e.userText2, &e.userText3};
-        for (int k = 0; k < 3; ++k)
-          if (!moravelMap.titles[k].IsEmpty()) text(moravelMap.titles[k].c_str(), *texts[k]);
+        moravelMap.eachProperty(e, true,
+                                [&](const char16_t* propertyName, bool isNumber, const char16_t* text,
+                                    double number, const char* unit) {
+                                  viewer::PropertyOperation o{};
+                                  o.operation = 2;
+                                  o.objectId = id;
+                                  o.setHandle = handle;
+                                  viewer::PropertyOperationValue v{};
+                                  v.name = propertyName;
+                                  v.type = isNumber ? 1 : 0;
+                                  v.text = text;
+                                  v.number = number;
+                                  v.unit = unit;
+                                  viewer::add_del_or_change_property(pluginId, &o, &v);
+                                });
       }
     });
   }

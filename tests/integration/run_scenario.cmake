@@ -35,9 +35,11 @@ execute_process(COMMAND ${_emulator} ${SIM} ${_sim_args} --profile ${PROFILE} --
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lumora-sim answered ${_rc}\n${_out}\n${_err}")
 endif()
-# -DCHECK=SCRIPT: a Python script that checks the files the run wrote, in its folder.
+# -DCHECK=SCRIPT: a Python script that checks the files the run wrote, in its folder; it gets
+# the path of a file that holds the run's output (beside the folder) as its argument.
 if(CHECK)
-  execute_process(COMMAND /usr/bin/python3 ${CHECK} WORKING_DIRECTORY ${_work}
+  file(WRITE ${_work}.out "${_out}")
+  execute_process(COMMAND /usr/bin/python3 ${CHECK} ${_work}.out WORKING_DIRECTORY ${_work}
     OUTPUT_VARIABLE _check_out ERROR_VARIABLE _check_err RESULT_VARIABLE _check_rc)
   if(NOT _check_rc EQUAL 0)
     message(FATAL_ERROR "${CHECK} answered ${_check_rc}\n${_check_out}\n${_check_err}")

@@ -143,45 +143,55 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ProducerWorkbook,
                          ::testing::Values("reference_openpyxl.xlsx", "reference_libreoffice.xlsx"),
                          [](const auto& info) { return std::string(info.param).find("openpyxl") != std::string::npos ? "openpyxl" : "libreoffice"; });
 
-// The sample workbook as Python's zipfile writes it with an archive comment, up to the longest
-// one (the end record then lies farther from the file's end than a search of the last 65,535
-// bytes reaches): the same rows as the plain one, through the dialog and from a stream.
-TEST_F(ImportTest, AWorkbookWithAnArchiveCommentReadsWhole) {
+// The same titles and rows, field by field.
+void expectSameRows(const DataSheet& got, const DataSheet& want) {
+  EXPECT_EQ(got.columnTitles, want.columnTitles);
+  ASSERT_EQ(got.rows.size(), want.rows.size());
+  for (std::size_t i = 0; i < want.rows.size(); ++i) {
+    const DataRow &g = got.rows[i], &w = want.rows[i];
+    EXPECT_EQ(g.elementClass, w.elementClass) << i;
+    EXPECT_EQ(g.moravelClass, w.moravelClass) << i;
+    EXPECT_EQ(g.kvtl, w.kvtl) << i;
+    EXPECT_EQ(g.uniclass, w.uniclass) << i;
+    EXPECT_EQ(g.unitOfRef, w.unitOfRef) << i;
+    EXPECT_EQ(g.description, w.description) << i;
+    EXPECT_EQ(g.co2, w.co2) << i;
+    EXPECT_EQ(g.h2o, w.h2o) << i;
+    EXPECT_EQ(g.energy, w.energy) << i;
+    EXPECT_EQ(g.budget, w.budget) << i;
+    EXPECT_EQ(g.userTexts, w.userTexts) << i;
+  }
+}
+
+// The sample workbook as other programs repack it: Python's zipfile with an archive comment, up
+// to the longest one (the end record then lies farther from the file's end than a search of the
+// last 65,535 bytes reaches), and zip with zip64 sizes in its headers (zip -fz): the same rows as
+// the plain one, through the dialog and from a stream.
+TEST_F(ImportTest, RepackedWorkbooksReadWhole) {
   const std::string plain = std::string(CARBONET_SOURCE_DIR) + "/samples/reference.xlsx";
   importFile(plain);
   const DataSheet want = sheet;
   ASSERT_FALSE(want.rows.empty());
-  auto expectSameRows = [&](const DataSheet& got) {
-    EXPECT_EQ(got.columnTitles, want.columnTitles);
-    ASSERT_EQ(got.rows.size(), want.rows.size());
-    for (std::size_t i = 0; i < want.rows.size(); ++i) {
-      const DataRow &g = got.rows[i], &w = want.rows[i];
-      EXPECT_EQ(g.elementClass, w.elementClass) << i;
-      EXPECT_EQ(g.moravelClass, w.moravelClass) << i;
-      EXPECT_EQ(g.kvtl, w.kvtl) << i;
-      EXPECT_EQ(g.uniclass, w.uniclass) << i;
-      EXPECT_EQ(g.unitOfRef, w.unitOfRef) << i;
-      EXPECT_EQ(g.description, w.description) << i;
-      EXPECT_EQ(g.co2, w.co2) << i;
-      EXPECT_EQ(g.h2o, w.h2o) << i;
-      EXPECT_EQ(g.energy, w.energy) << i;
-      EXPECT_EQ(g.budget, w.budget) << i;
-      EXPECT_EQ(g.userTexts, w.userTexts) << i;
-    }
-  };
-  for (const std::size_t comment : {0, 1, 65513, 65514, 65535}) {
-    SCOPED_TRACE(comment);
-    const std::string path = books.file("commented" + std::to_string(comment) + ".xlsx");
-    if (!testing_support::rewriteWithComment(plain, path, comment)) GTEST_SKIP() << "python3 missing";
+  std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> repacks;
+  for (const std::size_t comment : {0, 1, 65513, 65514, 65535})
+    repacks.emplace_back("commented" + std::to_string(comment), [&, comment](const std::string& path) {
+      return testing_support::rewriteWithComment(plain, path, comment);
+    });
+  repacks.emplace_back("zip64",
+                       [&](const std::string& path) { return testing_support::repackAsZip64(plain, path); });
+  for (const auto& [name, repack] : repacks) {
+    SCOPED_TRACE(name);
+    const std::string path = books.file(name + ".xlsx");
+    ASSERT_TRUE(repack(path)) << "the repacking program failed";
     sheet = DataSheet();
     importFile(path);
-    expectSameRows(sheet);
+    expectSameRows(sheet, want);
     EXPECT_EQ(sheet.ExcelPath, String(winsim::toWindowsPath(path)));
     sheet = DataSheet();
     TMemoryStream stream;
     stream.LoadFromFile(String(winsim::toWindowsPath(path)));
     Import(&plugin, &sheet).importFromStream(&stream);
-    expectSameRows(sheet);
+    expectSameRows(sheet, want);
   }
 }
 
@@ -235,6 +245,15 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
       {"fraction in Config", {{"Config", {{"column.KVTL", "#2"}, {"column.CO2", "#2.5"}}}, {"BIM", kBim}},
        u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
        u" holds \"2.5\", which is neither a column number nor a single column letter."},
+      // Two signs make no column number, in either order, as they make no number.
+      {"plus and minus in Config",
+       {{"Config", {{"column.KVTL", "#2"}, {"column.CO2", "+-7"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" holds \"+-7\", which is neither a column number nor a single column letter."},
+      {"minus and plus in Config",
+       {{"Config", {{"column.ElementIFC", "-+7"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B1 of the Config sheet",
+       u" holds \"-+7\", which is neither a column number nor a single column letter."},
   };
   for (const auto& c : cases) {
     winsim::reset();
@@ -384,6 +403,15 @@ TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
        u"\": no element class, and no row above gives one. "},
       {"nokey.xlsx", {{"Config", {{"column.KVTL", "#2"}}}, {"BIM", kBim}}, u"Row 3 of the BIM sheet in \"",
        u"\": no element class, as the Config sheet names no column.ElementIFC. "},
+      // A reference that names no column: the key's cell and what it holds.
+      {"zeroref.xlsx", {{"Config", {{"column.KVTL", "#2"}, {"column.ElementIFC", "#0"}}}, {"BIM", kBim}},
+       u"Row 3 of the BIM sheet in \"",
+       u"\": no element class, as column.ElementIFC in cell B2 of the Config sheet is \"0\", which names no "
+       u"column. "},
+      {"negativeref.xlsx", {{"Config", {{"column.ElementIFC", "-3"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
+       u"Row 3 of the BIM sheet in \"",
+       u"\": no element class, as column.ElementIFC in cell B1 of the Config sheet is \"-3\", which names no "
+       u"column. "},
   };
   for (const auto& r : rows) {
     const std::string path = books.file(r.file);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 #include <SysUtils.hpp>
 
@@ -217,16 +218,17 @@ TEST_F(MeasurementTest, ACancelledReattributionKeepsTheEntry) {
   EXPECT_EQ(boxes().back(), (std::pair<int, std::u16string>{16, u"txt_oneOrMoreObjectNotEqual"}));
 }
 
-// A re-attributed or copied element shows the new row's set only, not a user text of the old row;
-// a cancelled choice leaves the old set whole.
+// A re-attributed or copied element shows the new row's set only, not a user text of the old row
+// (the new row's empty one instead); a cancelled choice leaves the old set whole.
 TEST_F(MeasurementTest, AReattributedElementKeepsNoPropertyOfItsOldRow) {
-  auto has = [&](lumora::ObjectId id, const char16_t* name) {
+  auto text = [&](lumora::ObjectId id, const char16_t* name) -> std::optional<std::u16string> {
     for (const auto& set : sim().model().find(id)->propertySets)
       if (set.name == u"Carbonet")
         for (const auto& p : set.properties)
-          if (p.name == name) return true;
-    return false;
+          if (p.name == name) return p.value.text;
+    return std::nullopt;
   };
+  auto has = [&](lumora::ObjectId id, const char16_t* name) { return text(id, name).has_value(); };
   for (bool chosen : {true, false}) {
     SCOPED_TRACE(chosen ? "row chosen" : "cancelled");
     host.map.titles[0] = u"Note";
@@ -245,7 +247,7 @@ TEST_F(MeasurementTest, AReattributedElementKeepsNoPropertyOfItsOldRow) {
     for (viewer::ObjectId id : {11, 12}) {
       ASSERT_TRUE(host.map.find(id));
       EXPECT_EQ(host.map.find(id)->kvtl, chosen ? u"new" : u"old");
-      EXPECT_EQ(has(id, u"Note"), !chosen) << id;
+      EXPECT_EQ(text(id, u"Note"), chosen ? u"" : u"n1") << id;
       EXPECT_TRUE(has(id, u"KVTL")) << id;
     }
   }

@@ -406,7 +406,10 @@ TEST_F(MoravelMapTest, PropertySetOfAMeasuredEntry) {
                     {u"Energy Total", 1, nullptr, 1500, "MJ"},
                     {u"Budget Reference", 1, nullptr, 45.5, "EUR/m2"},
                     {u"Budget Total", 1, nullptr, 568.75, "EUR"},
-                    {u"Note", 0, u"x", 0, nullptr}},
+                    // every user text under its title, an empty one as the empty text
+                    {u"Supplier", 0, u"", 0, nullptr},
+                    {u"Note", 0, u"x", 0, nullptr},
+                    {u"Code", 0, u"", 0, nullptr}},
                    9);
 }
 
@@ -427,13 +430,28 @@ TEST_F(MoravelMapTest, PropertySetOfFreshAttributions) {
   map.writeProperties(5);
   set = productSet(5);
   ASSERT_NE(set, nullptr);
-  ASSERT_EQ(set->properties.size(), 15u);
+  ASSERT_EQ(set->properties.size(), 16u);
   EXPECT_EQ(set->properties[0].value.number, 0.0);
   EXPECT_FALSE(set->properties[0].value.hasUnit);
   for (int i : {8, 10, 12, 14}) EXPECT_EQ(set->properties[i].value.number, 0.0) << i;
   EXPECT_EQ(set->properties[7].value.unit, "t/m3");
+  EXPECT_EQ(set->properties[15].name, u"Supplier");  // the row has no user text: the empty one
+  EXPECT_EQ(set->properties[15].value.text, u"");
+
+  // A user text whose column has no title is not written, as the project load leaves it out.
+  map.titles[0] = String();
+  map.titles[1] = u"Note";
+  map.assign(9, row(0, {u"no title", u"n"}));
+  map.writeProperties(9);
+  set = productSet(9);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->properties.size(), 16u);
+  EXPECT_EQ(set->properties[15].name, u"Note");
+  EXPECT_EQ(set->properties[15].value.text, u"n");
 }
 
+// Written again, the set takes the entry's values and removes nothing; an emptied user text is
+// written as the empty text. Written anew, it holds the entry's properties alone.
 TEST_F(MoravelMapTest, WritingAgainChangesValuesAndRemovesNothing) {
   map.titles[0] = u"Supplier";
   map.assign(9, row(2, {u"Acme"}));
@@ -448,9 +466,27 @@ TEST_F(MoravelMapTest, WritingAgainChangesValuesAndRemovesNothing) {
   EXPECT_EQ(set->properties[0].value.number, 4.0);
   EXPECT_EQ(set->properties[0].value.unit, "m2");
   EXPECT_DOUBLE_EQ(set->properties[8].value.number, 0.08);
-  EXPECT_EQ(set->properties[15].value.text, u"Acme");  // an emptied user text stays as written before
-  const auto& sets = sim().model().find(9)->propertySets;  // the element's own sets stay
-  EXPECT_TRUE(std::any_of(sets.begin(), sets.end(), [](const lumora::PropertySet& s) { return s.name == u"Pset_Own"; }));
+  EXPECT_EQ(set->properties[15].value.text, u"");  // not the text of the row before
+  auto hasOwnSet = [&] {  // the element's own sets stay
+    const auto& sets = sim().model().find(9)->propertySets;
+    return std::any_of(sets.begin(), sets.end(),
+                       [](const lumora::PropertySet& s) { return s.name == u"Pset_Own"; });
+  };
+  EXPECT_TRUE(hasOwnSet());
+  // A title that the reference data has no more stays beside the new one, until the set is
+  // written anew.
+  map.titles[0] = u"Vendor";
+  map.writeProperties(9);
+  set = productSet(9);
+  ASSERT_EQ(set->properties.size(), 17u);
+  EXPECT_EQ(set->properties[15].name, u"Supplier");
+  EXPECT_EQ(set->properties[16].name, u"Vendor");
+  map.rewriteProperties(9);
+  set = productSet(9);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->properties.size(), 16u);
+  EXPECT_EQ(set->properties[15].name, u"Vendor");
+  EXPECT_TRUE(hasOwnSet());
 }
 
 // The entries' memory outlives them: a load after they are gone fills what they left, and a

@@ -78,8 +78,28 @@ TEST(Numbers, SignsSeparatorsAndExponents) {
       double v = 12345;
       EXPECT_EQ(TryStrToFloat(text, v, fs), t.number);
       if (t.number) EXPECT_DOUBLE_EQ(v, t.value);
+      else
+        EXPECT_EQ(v, 12345) << "a text that is no number leaves the value";
       if (testing_support::hasSeparator(t.text))
         EXPECT_FALSE(TryStrToFloat(testing_support::withSeparator(t.text, other), v, fs));
+    }
+  }
+}
+
+// The same table through the integer conversions: they read the signs as the number reader does.
+TEST(Numbers, IntegerTextsReadTheirSignsAsNumbersDo) {
+  for (const auto& t : testing_support::kNumberTexts) {
+    SCOPED_TRACE(String(t.text).toUtf8());
+    long long wide = 12345;
+    int narrow = 12345;
+    EXPECT_EQ(TryStrToInt64(t.text, wide), t.integer);
+    EXPECT_EQ(TryStrToInt(t.text, narrow), t.integer);
+    EXPECT_EQ(StrToIntDef(t.text, 7), t.integer ? static_cast<int>(t.value) : 7);
+    if (t.integer) {
+      EXPECT_EQ(wide, static_cast<long long>(t.value));
+      EXPECT_EQ(narrow, static_cast<int>(t.value));
+    } else {
+      EXPECT_THROW(StrToInt(t.text), EConvertError);
     }
   }
 }

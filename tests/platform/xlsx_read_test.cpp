@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+
 #include <XLSReadWriteII5.hpp>
 #include <winsim.h>
 
+#include "support/number_texts.h"
 #include "support/xlsx_package.h"
 
 using testing_support::TempDir;
@@ -173,6 +176,29 @@ TEST_F(XlsxRead, NumbersFollowTheDecimalSeparator) {
   EXPECT_EQ(sheet()->AsString(0, 0), u"2,5");
   EXPECT_DOUBLE_EQ(sheet()->AsFloat(1, 0), 1.5);
   EXPECT_DOUBLE_EQ(sheet()->AsFloat(2, 0), 0.0);
+}
+
+// A number cell holds a number as the XML writes it, with the point: each text of the table
+// reads as its value, or refuses the workbook, naming the text (a second sign as well).
+TEST_F(XlsxRead, NumberCellsReadTheTableOfNumberTexts) {
+  for (const auto& t : testing_support::kNumberTexts) {
+    const std::string text = winsim::utf16ToUtf8(t.text);
+    SCOPED_TRACE(text);
+    const std::string xml = "<sheetData><row r=\"1\"><c r=\"A1\"><v>" + text + "</v></c></row></sheetData>";
+    if (t.number) {
+      readSheet(xml);
+      EXPECT_DOUBLE_EQ(sheet()->AsFloat(0, 0), t.value);
+      continue;
+    }
+    try {
+      readSheet(xml);
+      ADD_FAILURE() << "read as " << sheet()->AsFloat(0, 0);
+    } catch (const EXLSReadWriteError& e) {
+      EXPECT_NE(e.Message().toUtf8().find("has a cell whose number is not a number: " + text),
+                std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 TEST_F(XlsxRead, SparseUnnumberedAndUnorderedCells) {
@@ -398,6 +424,26 @@ TEST_F(XlsxRead, DamagedBytesRaise) {
     xls.Filename = winPath(f);
     EXPECT_THROW(xls.Read(), EXLSReadWriteError) << what;
     EXPECT_THROW(xls.LoadFromBuffer(b.data(), b.size()), EXLSReadWriteError) << what;
+  }
+  // Stored entries with zip64 sizes: read to their size, and one whose data changed (a digit of
+  // a number) is refused by its checksum, as the CRC is checked here where minizip does not.
+  const std::string zip64 = dir.file("zip64.xlsx");
+  ASSERT_TRUE(testing_support::repackAsZip64(good, zip64, true)) << "zip -fz failed";
+  xls.Filename = winPath(zip64);
+  xls.Read();
+  EXPECT_EQ(sheet()->AsString(0, 0), u"1");
+  auto changed = testing_support::readFileBytes(zip64);
+  const std::string cell = "<v>1</v>";
+  auto at = std::search(changed.begin(), changed.end(), cell.begin(), cell.end());
+  ASSERT_NE(at, changed.end());
+  at[3] = '2';
+  testing_support::writeFileBytes(zip64, changed);
+  try {
+    xls.Read();
+    ADD_FAILURE() << "read as " << sheet()->AsString(0, 0).toUtf8();
+  } catch (const EXLSReadWriteError& e) {
+    EXPECT_NE(e.Message().toUtf8().find("sheet1.xml is damaged (checksum mismatch)"), std::string::npos)
+        << e.what();
   }
   xls.Filename = winPath(dir.file("missing.xlsx"));
   try {

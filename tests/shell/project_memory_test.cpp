@@ -223,6 +223,30 @@ TEST_F(ProjectMemory, AnEntryPastTheSizeTheViewerTellsIsReadWholeOrKeptWhole) {
   EXPECT_EQ(entries().at(u"DataSheet.xml"), sheet);
 }
 
+// A map that grew past the size limit (lowered here) is written whole, and the save tells that
+// the project's next open will not read it, with its size; an entry below the limit is not named.
+TEST_F(ProjectMemory, ASaveTellsOfAnEntryItsLoadWillNotRead) {
+  make(40);
+  plugin->entrySizeLimit = 16000;
+  const std::size_t shownBefore = boxes().size();
+  save();
+  const std::string map = entries().at(kMap);
+  ASSERT_GE(map.size(), 16000u);
+  EXPECT_NE(map.find("OBJECT_ID=\"41\""), std::string::npos) << "written whole";
+  ASSERT_EQ(boxes().size(), shownBefore + 1);
+  EXPECT_EQ(boxes().back().flags, 48);
+  EXPECT_EQ(boxes().back().text,
+            u"The project was saved, but these entries of the plug-in's data are too large for the "
+            u"project's next open to read them: it keeps them as they are for the next save, and "
+            u"their content is not loaded.\nCarbonetmap.xml: the entry holds " +
+                UIntToStr(map.size()).str() + u" bytes, and entries of 16000 bytes or more are not read");
+  // One byte below the limit, the map is read again: nothing to tell.
+  plugin->entrySizeLimit = map.size() + 1;
+  save();
+  EXPECT_EQ(boxes().size(), shownBefore + 1);
+  EXPECT_EQ(entries().at(kMap), map);
+}
+
 // Saved again over the same entries (the viewer's room for them made by the first save), the
 // map of some megabytes takes no block near its size and little more memory than its text once,
 // so that a map that loads also saves; what is written reads back the same.

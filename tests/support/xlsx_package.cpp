@@ -45,6 +45,14 @@ bool rewriteWithComment(const std::string& source, const std::string& destinatio
   return std::system(command.c_str()) == 0;
 }
 
+bool repackAsZip64(const std::string& source, const std::string& destination, bool stored) {
+  // The paths quoted for the shell (the tests' folders hold no quote).
+  auto q = [](const std::string& s) { return "'" + s + "'"; };
+  const std::string command = "bash " + q(CARBONET_SOURCE_DIR "/tests/support/repack_zip64.sh") + " " +
+                              q(source) + " " + q(destination) + (stored ? " -0" : "") + " 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
 std::vector<ZipEntry> workbookEntries(const std::vector<std::pair<std::string, std::string>>& sheets,
                                       const std::string& sstItems) {
   const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";

@@ -23,6 +23,10 @@ void writeFileBytes(const std::string& hostPath, const std::vector<std::uint8_t>
 // The package at source rewritten by Python's zipfile with an archive comment of the given
 // length (at most 65,535 bytes) at destination; false when python3 is missing or fails.
 bool rewriteWithComment(const std::string& source, const std::string& destination, std::size_t commentLength);
+// The package at source repacked by `zip -fz` (zip64 sizes in every header, a zip64 end record)
+// at destination, its entries in their order, deflated or stored; false when zip or unzip is
+// missing or fails.
+bool repackAsZip64(const std::string& source, const std::string& destination, bool stored = false);
 
 // The entries of a minimal workbook: one worksheet part per (name, sheet XML) pair, named
 // "xl/worksheets/sheetN.xml", and the shared strings when sst is not empty. The sheet XML is

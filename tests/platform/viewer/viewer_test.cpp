@@ -344,6 +344,30 @@ TEST_F(ViewerTest, NamesOfOlderArchiversAreReadInCodePage437) {
   EXPECT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, u"Pozn\u00e1\u00e1mky.xml"));
 }
 
+// A project file with an archive comment, up to the longest (its end record then lies farther
+// from the file's end than minizip's own search reaches), opens with its entries.
+TEST_F(ViewerTest, AProjectFileWithAnArchiveCommentOpens) {
+  openObjects(objects(2));
+  fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveAccentedEntry));
+  viewer().saveProject(path("plain.lmf"));
+  std::ifstream in(path("plain.lmf"), std::ios::binary);
+  const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t end = plain.rfind("PK\5\6");
+  ASSERT_EQ(end + 22, plain.size()) << "an end record without a comment";
+  for (const std::size_t comment : {1, 65513, 65514, 65535}) {
+    SCOPED_TRACE(comment);
+    std::string bytes = plain;
+    bytes[end + 20] = static_cast<char>(comment & 0xFF);
+    bytes[end + 21] = static_cast<char>(comment >> 8);
+    bytes.append(comment, 'c');
+    const std::string p = file("commented.lmf", bytes);
+    viewer().reset();
+    viewer().openProject(p);
+    EXPECT_EQ(viewer().model().objects.size(), 2u);
+    EXPECT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, u"Pozn\u00e1mky.xml"));
+  }
+}
+
 TEST_F(ViewerTest, ABrokenProjectFileIsReportedAndChangesNothing) {
   openObjects(objects(3));
   struct Case {
