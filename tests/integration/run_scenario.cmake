@@ -1,7 +1,7 @@
 # Runs one lumora-sim scenario and checks its output: the run succeeds and every line of the
 # expected file occurs in the output, in the file's order.
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
-#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py]
+#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py] [-DDISKS=FOLDER,SIZE,ROOM[,ro]|...]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 # -DSIM_ARGS=...: options given to lumora-sim before the others.
 string(REPLACE "|" ";" _sim_args "${SIM_ARGS}")
@@ -29,9 +29,21 @@ endif()
 if(DEFINED TMPDIR)
   set(ENV{TMPDIR} "${TMPDIR}")
 endif()
+# -DDISKS=...: small disks mounted for the run (small_disks.cmake), unmounted once it ended.
+if(DISKS)
+  include(${CMAKE_CURRENT_LIST_DIR}/small_disks.cmake)
+  mount_small_disks("${DISKS}")
+  if(SMALL_DISKS_REFUSED)
+    message("SKIP: ${SMALL_DISKS_REFUSED}")
+    return()
+  endif()
+endif()
 execute_process(COMMAND ${_emulator} ${SIM} ${_sim_args} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
   WORKING_DIRECTORY ${_work}
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+if(DISKS)
+  unmount_small_disks()
+endif()
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lumora-sim answered ${_rc}\n${_out}\n${_err}")
 endif()
