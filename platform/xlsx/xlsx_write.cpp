@@ -1055,11 +1055,10 @@ namespace {
 constexpr long long kMargin = 64 * 1024;
 
 // Copies the package into a file of its own beside the target: every write is checked, and the
-// file is on the disk before it is answered.
+// file is on the disk before it is answered. A folder that takes no file (a read-only disk, full
+// or not) is told so before its room is asked.
 std::string copyBeside(const std::string& package, const std::string& target, long long size) {
   const std::string folder = folderOf(target);
-  const long long room = freeRoom(folder);
-  if (room >= 0 && room < size + kMargin) throw unwritten(ENOSPC, folder, size + kMargin);
   const int in = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw PackageFailure{u"the package cannot be read back"};
   std::string temp;
@@ -1069,6 +1068,13 @@ std::string copyBeside(const std::string& package, const std::string& target, lo
     ::close(in);
     if (sizeRefused(err)) throw unwritten(err, folder, size + kMargin);
     throw PackageFailure{systemReason(err), true};
+  }
+  const long long room = freeRoom(folder);
+  if (room >= 0 && room < size + kMargin) {
+    ::close(out);
+    ::close(in);
+    std::remove(temp.c_str());
+    throw unwritten(ENOSPC, folder, size + kMargin);
   }
   int err = 0;
   long long copied = 0;

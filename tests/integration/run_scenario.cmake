@@ -2,6 +2,7 @@
 # expected file occurs in the output, in the file's order.
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
 #   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py] [-DDISKS=FOLDER,SIZE,ROOM[,ro]|...]
+#   [-DFILE_SIZE_LIMIT=BYTES]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 # -DSIM_ARGS=...: options given to lumora-sim before the others.
 string(REPLACE "|" ";" _sim_args "${SIM_ARGS}")
@@ -38,22 +39,29 @@ if(DISKS)
     return()
   endif()
 endif()
-execute_process(COMMAND ${_emulator} ${SIM} ${_sim_args} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
+# -DFILE_SIZE_LIMIT=BYTES: the largest file the run may write (RLIMIT_FSIZE); a larger write fails
+# with EFBIG, the signal it raises ignored.
+set(_limit)
+if(FILE_SIZE_LIMIT)
+  set(_limit sh -c "trap '' XFSZ && exec \"$@\"" sh prlimit --fsize=${FILE_SIZE_LIMIT})
+endif()
+execute_process(COMMAND ${_limit} ${_emulator} ${SIM} ${_sim_args} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
   WORKING_DIRECTORY ${_work}
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+# -DCHECK=SCRIPT: a Python script that checks the files the run wrote, in its folder; the small
+# disks are still mounted, their folders its arguments.
+if(CHECK AND _rc EQUAL 0)
+  execute_process(COMMAND /usr/bin/python3 ${CHECK} ${SMALL_DISKS} WORKING_DIRECTORY ${_work}
+    OUTPUT_VARIABLE _check_out ERROR_VARIABLE _check_err RESULT_VARIABLE _check_rc)
+endif()
 if(DISKS)
   unmount_small_disks()
 endif()
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lumora-sim answered ${_rc}\n${_out}\n${_err}")
 endif()
-# -DCHECK=SCRIPT: a Python script that checks the files the run wrote, in its folder.
-if(CHECK)
-  execute_process(COMMAND /usr/bin/python3 ${CHECK} WORKING_DIRECTORY ${_work}
-    OUTPUT_VARIABLE _check_out ERROR_VARIABLE _check_err RESULT_VARIABLE _check_rc)
-  if(NOT _check_rc EQUAL 0)
-    message(FATAL_ERROR "${CHECK} answered ${_check_rc}\n${_check_out}\n${_check_err}")
-  endif()
+if(CHECK AND NOT _check_rc EQUAL 0)
+  message(FATAL_ERROR "${CHECK} answered ${_check_rc}\n${_check_out}\n${_check_err}")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/expect_in_order.cmake)
 expect_in_order(${EXPECTED} "${_out}")

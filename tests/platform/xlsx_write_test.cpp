@@ -842,9 +842,10 @@ TEST_F(XlsxWrite, TheTargetsDiskAroundTheWorkbooksRoomAndItsMargin) {
   }
 }
 
-// A target whose folder takes no file: on a read-only disk (also for root), and for a user who may
-// write the old workbook but not its folder; the temporary folder roomy or taking no file either.
-// The save is refused as a file that cannot be made, the old workbook byte for byte, nothing left.
+// A target whose folder takes no file: on a read-only disk (also for root), full as well, and for
+// a user who may write the old workbook but not its folder; the temporary folder roomy or taking
+// no file either. The save is refused as a file that cannot be made (not as one wanting room the
+// disk could never give), the old workbook byte for byte, nothing left.
 TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
   sheet()->SetAsString(0, 0, u"new");
   namespace fs = std::filesystem;
@@ -852,6 +853,7 @@ TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
   testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", 1u << 20);
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
   std::ofstream(disk.host("report.xlsx"), std::ios::binary) << old;
+  ASSERT_TRUE(testing_support::leaveRoom(disk, 0));
   ASSERT_TRUE(disk.remountReadOnly());
   testing_support::SmallDisk readOnly(fs::path(dir.path()) / "ro", 1u << 20);
   ASSERT_TRUE(readOnly.mounted() && readOnly.remountReadOnly());
@@ -882,7 +884,7 @@ TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
     const std::string message = refused(disk.host("report.xlsx"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(message.find("report.xlsx\". Access is denied"), std::string::npos) << message;
-    EXPECT_EQ(disk.othersThan(""), std::vector<std::string>{"report.xlsx"});
+    EXPECT_EQ(disk.othersThan("filler"), std::vector<std::string>{"report.xlsx"});
     std::ifstream in(disk.host("report.xlsx"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
     // The user's own: a child that runs as nobody.
