@@ -2,6 +2,7 @@
 
 #include <Dialogs.hpp>
 #include <SysUtils.hpp>
+#include <XLSReadWriteII5.hpp>
 
 #include <algorithm>
 
@@ -55,6 +56,15 @@ std::size_t leadSentences(const std::u16string& a, const std::u16string& b) {
     if (end > n + 1 || c == u'\u3002') lead = end;
   }
   return lead;
+}
+
+// The question to choose another name after a write the file system refused: the key's text with
+// the component's reason where the language has it, else the fallback's with the file name.
+bool askAgain(cpp::PluginBase* plugin, const char* key, const String& reason, const char* fallback,
+              const String& fileName) {
+  const String text = translate(plugin, key);
+  const bool told = !text.IsEmpty() && text != String(key);
+  return told ? askYesNo(plugin, key, reason.c_str()) : askYesNo(plugin, fallback, fileName.c_str());
 }
 
 }  // namespace
@@ -136,15 +146,17 @@ void saveReport(exporter::Exporter& report, cpp::PluginBase* plugin, TComponent*
       progress.hide();
       if (askYesNo(plugin, "message.CantWriteFile", dialog.FileName.c_str())) continue;
       return;
+    } catch (const EXLSWriteLimitError& e) {
+      // The file size limit or the user's quota refused the file, not the disk's room: told as
+      // such; the old file is as it was, another place may hold it.
+      progress.hide();
+      if (askAgain(plugin, "message.WriteRefused", e.Message(), "message.CantWriteFile", dialog.FileName)) continue;
+      return;
     } catch (const EWriteError& e) {
       // The disk has no room for the file: the old one is as it was, another place may hold it.
       // The question names the disk and what the save needs where the language has the text.
       progress.hide();
-      const String needs = translate(plugin, "message.DiskFullNeeds");
-      const bool told = !needs.IsEmpty() && needs != String(u"message.DiskFullNeeds");
-      if (told ? askYesNo(plugin, "message.DiskFullNeeds", e.Message().c_str())
-               : askYesNo(plugin, "message.DiskFull", dialog.FileName.c_str()))
-        continue;
+      if (askAgain(plugin, "message.DiskFullNeeds", e.Message(), "message.DiskFull", dialog.FileName)) continue;
       return;
     } catch (const Exception& e) {
       // Any other failure is told, not swallowed; the component has left no file behind.

@@ -167,9 +167,28 @@ void MX_column_grid::ExportToCsv(const String& fileName) {
     bytes += AnsiString(lines.Strings[i].get()).str();
     bytes += "\r\n";
   }
-  // A short name of its own in the target's folder: the target's name may be as long as a
-  // name can be.
-  const std::u16string& target = fileName.str();
+  // An old file is replaced as the file it is: a name that is a symbolic link stays one, and the
+  // file it points at gets the export, with its permissions and owner.
+  std::u16string target = fileName.str();
+  bool replacing = false;
+  HANDLE old = CreateFileW(fileName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (old != INVALID_HANDLE_VALUE) {
+    std::u16string path(MAX_PATH, u'\0');
+    DWORD n = GetFinalPathNameByHandleW(old, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n >= path.size()) {
+      path.resize(n);
+      n = GetFinalPathNameByHandleW(old, path.data(), n, 0);
+    }
+    CloseHandle(old);
+    if (n > 0 && n < path.size()) {
+      path.resize(n);
+      if (path.rfind(u"\\\\?\\", 0) == 0) path.erase(0, 4);
+      target = path;
+      replacing = true;
+    }
+  }
+  // A short name of its own beside that file: the target's name may be as long as a name can be.
   const std::size_t slash = target.find_last_of(u"\\/");
   const std::u16string folder = slash == std::u16string::npos ? std::u16string(u".") : target.substr(0, slash + 1);
   auto refused = [&fileName](DWORD error) {
@@ -200,7 +219,10 @@ void MX_column_grid::ExportToCsv(const String& fileName) {
     DeleteFileW(tempName);
     throw EWriteError(u"Cannot write file \"" + fileName + u"\". " + gridexport::systemText(error));
   }
-  if (!MoveFileExW(tempName, fileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  const BOOL moved = replacing ? ReplaceFileW(target.c_str(), tempName, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                              nullptr, nullptr)
+                               : MoveFileExW(tempName, target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (!moved) {
     const DWORD moveError = GetLastError();
     DeleteFileW(tempName);
     throw refused(moveError);
@@ -273,6 +295,12 @@ bool MX_column_grid::ExportToXls(const String& fileName) {
     else writeSheet(*workbook.Sheets[0], cut);
     workbook.Filename = fileName;
     workbook.Write();
+  } catch (const EXLSWriteLimitError& e) {
+    // The file size limit or the user's quota refused the workbook: the message says which.
+    const std::u16string text =
+        gridexport::fillIn(localize("grid.write_refused", u"Plik nie został zapisany. %s"), e.Message().str());
+    showMessageDialog(String(text), localizedText(loc::warning_error), 0x2010, String(), String(), nullptr);
+    return false;
   } catch (const EWriteError& e) {
     // A disk without room for the workbook: the message says which disk and what it needs.
     const std::u16string text = gridexport::fillIn(

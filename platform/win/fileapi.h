@@ -39,6 +39,9 @@
 #define FILE_END 2
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002
+#define FILE_NAME_NORMALIZED 0x0
+#define VOLUME_NAME_DOS 0x0
 
 #define SEM_FAILCRITICALERRORS 0x0001
 #define SEM_NOGPFAULTERRORBOX 0x0002
@@ -116,6 +119,19 @@ BOOL WINAPI CloseHandle(HANDLE object);
 // ERROR_ACCESS_DENIED for a directory.
 BOOL WINAPI DeleteFileW(LPCWSTR name);
 BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+// Gives the replacement file the replaced file's name, its permissions and, where the process may
+// set it, its owner. The replaced name itself is replaced: callers give the file's final path
+// (GetFinalPathNameByHandleW) for a name that may be a symbolic link. Supported: no backup file
+// and no flags but REPLACEFILE_IGNORE_MERGE_ERRORS (ERROR_INVALID_PARAMETER otherwise). Errors:
+// ERROR_FILE_NOT_FOUND when the replaced file is missing, ERROR_ACCESS_DENIED for a folder or a
+// read-only file, ERROR_SHARING_VIOLATION while a handle without FILE_SHARE_DELETE is open on
+// either file, ERROR_NOT_SAME_DEVICE for a replacement on another disk.
+BOOL WINAPI ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                         LPVOID reserved);
+// The path of the file the handle is open on, symbolic links followed, as "\\?\Z:\...": its length,
+// or the size needed (with the zero) when the buffer is too small. Supported flags:
+// FILE_NAME_NORMALIZED | VOLUME_NAME_DOS (ERROR_INVALID_PARAMETER otherwise).
+DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size, DWORD flags);
 BOOL WINAPI CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES security);
 // NOTE: differs from Windows: a name that begins with '.' is hidden (as Wine has it), a file
 // without the owner's write permission is read-only, nothing is a system file.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,15 @@ bool destroyHandle(HANDLE handle) {
   }
   delete p;
   return true;
+}
+
+void keepOwnerAndMode(const std::string& oldHostPath, const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(oldHostPath.c_str(), &st) != 0) return;
+  if (::chown(hostPath.c_str(), st.st_uid, st.st_gid) != 0) {
+    [[maybe_unused]] const int groupOnly = ::chown(hostPath.c_str(), static_cast<uid_t>(-1), st.st_gid);
+  }
+  ::chmod(hostPath.c_str(), st.st_mode & 07777);
 }
 
 }  // namespace winsim
@@ -134,11 +144,13 @@ DWORD errnoToWin32(int e, const std::string& host) {
     case EMFILE:
     case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case EEXIST: return ERROR_FILE_EXISTS;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EDQUOT: return ERROR_DISK_QUOTA_EXCEEDED;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case EBADF: return ERROR_INVALID_HANDLE;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
     default: return ERROR_GEN_FAILURE;
   }
 }
@@ -609,6 +621,69 @@ BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL WINAPI ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID, LPVOID) {
+  if (backup || (flags & ~static_cast<DWORD>(REPLACEFILE_IGNORE_MERGE_ERRORS))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string dst = hostName(replaced);
+  if (dst.empty()) return FALSE;
+  const std::string src = hostName(replacement);
+  if (src.empty()) return FALSE;
+  struct stat dt, st;
+  if (::stat(dst.c_str(), &dt) != 0 || ::stat(src.c_str(), &st) != 0) {
+    SetLastError(errnoToWin32(errno, dst));
+    return FALSE;
+  }
+  // A folder or a read-only file is not replaced.
+  if (S_ISDIR(dt.st_mode) || fileIsReadOnly(dt)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (sharingConflict(dt.st_dev, dt.st_ino, false, false, FILE_SHARE_READ | FILE_SHARE_WRITE, true) ||
+      sharingConflict(st.st_dev, st.st_ino, false, false, FILE_SHARE_READ | FILE_SHARE_WRITE, true)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (st.st_dev != dt.st_dev) {
+    SetLastError(ERROR_NOT_SAME_DEVICE);
+    return FALSE;
+  }
+  winsim::keepOwnerAndMode(dst, src);
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
+    SetLastError(errnoToWin32(errno, dst));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size, DWORD flags) {
+  if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  FileObject* f = fileOf(file);
+  if (!f) return 0;
+  // Where the descriptor's file lies now; the name it was opened by where the system does not say.
+  std::string host;
+  char link[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(f->fd)).c_str(), link, sizeof link);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof link && link[0] == '/') host.assign(link, static_cast<std::size_t>(n));
+  if (host.empty() || !std::filesystem::exists(host)) {
+    char* real = ::realpath(f->host.c_str(), nullptr);
+    host = real ? real : "";
+    std::free(real);
+  }
+  if (host.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  const std::u16string path = u"\\\\?\\" + winsim::toWindowsPath(host);
+  if (!buffer || size < path.size() + 1) return static_cast<DWORD>(path.size() + 1);
+  std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  return static_cast<DWORD>(path.size());
 }
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {

@@ -47,6 +47,12 @@ std::string toHostPath(const char16_t* windowsPath);
 // An absolute Linux path as "Z:\...".
 std::u16string toWindowsPath(const std::string& hostPath);
 
+// --- files ---
+// The file takes the old file's permissions and, where the process may set it, its owner (its
+// group at least): a file written to replace the old one keeps what the user had. Nothing when
+// the old file is missing.
+void keepOwnerAndMode(const std::string& oldHostPath, const std::string& hostPath);
+
 // --- modules ---
 // A module that stands for a library file at the given Windows path with nothing loaded behind
 // it: GetModuleFileNameW answers the path, GetProcAddress finds no name in it. For tests of code

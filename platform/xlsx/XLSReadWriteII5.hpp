@@ -89,6 +89,13 @@ class EXLSReadWriteError : public Exception {
   using Exception::Exception;
 };
 
+// Raised by Write when the file system refuses the workbook for a limit of the user's, not for
+// want of room on the disk: the process's file size limit or the user's disk quota.
+class EXLSWriteLimitError : public EWriteError {
+ public:
+  using EWriteError::EWriteError;
+};
+
 class TXLSWorksheet {
  public:
   TXLSWorksheet(const TXLSWorksheet&) = delete;
@@ -211,9 +218,14 @@ class TXLSReadWriteII5 {
   // Writing (xlsx_write.cpp). Only xlsx packages are made.
   TXLSVersion Version = xvExcel2007;
   // Writes the workbook to Filename: into a new file beside it, renamed over the target once
-  // complete, so a failed write leaves the target as it was and no partial file.
+  // complete, so a failed write leaves the target as it was and no partial file. The new file
+  // keeps the old one's permissions (and its owner where the process may set it); a Filename
+  // that is a symbolic link stays one, and the file it points at gets the workbook. Every
+  // temporary file is made by an exclusive create: a file that bears its name is left as it is.
   // EFCreateError when the file cannot be made there, EWriteError when the disk has no room
-  // for it, EXLSReadWriteError when the workbook cannot be written (nothing left behind any way).
+  // for it (the message names the disk, what the save needs there where that is known, and the
+  // room it has), EXLSWriteLimitError when the file size limit or the disk quota refuses it,
+  // EXLSReadWriteError when the workbook cannot be written (nothing left behind any way).
   void Write();
   // The same package into the stream, from its position.
   void SaveToStream(TStream* Stream);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -13,17 +14,13 @@
 
 namespace {
 
-struct DiskScratch;
-struct MemoryScratch;
-
 struct ScratchState {
   bool open = false;
   std::string folder;  // empty: memory
   int files = 0;
   int failure = 0;
-  // The scratch files of the watch not closed yet.
-  std::vector<DiskScratch*> disk;
-  std::vector<MemoryScratch*> memory;
+  // The streams of the watch's scratch files not closed yet.
+  std::vector<std::FILE*> streams;
 };
 
 // The component runs on one thread, as the system does.
@@ -37,10 +34,11 @@ void noteFailure(int err) {
   if (s.failure == 0) s.failure = err ? err : EIO;
 }
 
-template <class T>
-void forget(std::vector<T*>& live, T* f) {
+// A scratch file's stream ends: it is no longer the watch's to close.
+void forget(std::FILE* stream) {
+  auto& live = scratchState().streams;
   for (auto& p : live)
-    if (p == f) {
+    if (p == stream) {
       p = live.back();
       live.pop_back();
       return;
@@ -50,6 +48,7 @@ void forget(std::vector<T*>& live, T* f) {
 // A scratch file on a disk: its descriptor, every call checked.
 struct DiskScratch {
   int fd;
+  std::FILE* stream = nullptr;
 };
 
 ssize_t diskRead(void* cookie, char* buf, std::size_t n) {
@@ -82,8 +81,8 @@ int diskSeek(void* cookie, off64_t* offset, int whence) {
 
 int diskClose(void* cookie) {
   auto* f = static_cast<DiskScratch*>(cookie);
-  const int r = f->fd >= 0 ? ::close(f->fd) : 0;
-  forget(scratchState().disk, f);
+  const int r = ::close(f->fd);
+  forget(f->stream);
   delete f;
   return r;
 }
@@ -92,6 +91,7 @@ int diskClose(void* cookie) {
 struct MemoryScratch {
   std::vector<char> bytes;
   std::size_t at = 0;
+  std::FILE* stream = nullptr;
 };
 
 ssize_t memoryRead(void* cookie, char* buf, std::size_t n) {
@@ -130,7 +130,7 @@ int memorySeek(void* cookie, off64_t* offset, int whence) {
 
 int memoryClose(void* cookie) {
   auto* f = static_cast<MemoryScratch*>(cookie);
-  forget(scratchState().memory, f);
+  forget(f->stream);
   delete f;
   return 0;
 }
@@ -147,7 +147,7 @@ std::FILE* watchedScratch() {
       return nullptr;
     }
     f = ::fopencookie(m, "w+", cookie_io_functions_t{memoryRead, memoryWrite, memorySeek, memoryClose});
-    if (f) s.memory.push_back(m);
+    if (f) m->stream = f;
     else delete m;
   } else {
     std::vector<char> name(s.folder.begin(), s.folder.end());
@@ -161,13 +161,20 @@ std::FILE* watchedScratch() {
     ::unlink(name.data());
     auto* d = new (std::nothrow) DiskScratch{fd};
     if (d) f = ::fopencookie(d, "w+", cookie_io_functions_t{diskRead, diskWrite, diskSeek, diskClose});
-    if (f) s.disk.push_back(d);
+    if (f) d->stream = f;
     if (!f) {
       delete d;
       ::close(fd);
     }
   }
   if (!f) {
+    noteFailure(ENOMEM);
+    return nullptr;
+  }
+  try {
+    s.streams.push_back(f);
+  } catch (const std::bad_alloc&) {
+    std::fclose(f);
     noteFailure(ENOMEM);
     return nullptr;
   }
@@ -207,24 +214,19 @@ ScratchWatch::ScratchWatch(const std::string& folder) {
   s.failure = 0;
 }
 
-// The writer leaves a scratch file open on some of its failures: its room is given back, and the
-// stream, which the writer may still hold, fails from then on.
+// The writer leaves a scratch file open on some of its failures. Its workbook is gone by now, so
+// nothing holds the stream: it is closed here, its unwritten bytes dropped and its room given
+// back. A stream left open would outlive its functions, which are unmapped with this library, and
+// the flush of every stream at the process's exit would call them.
 ScratchWatch::~ScratchWatch() {
   ScratchState& s = scratchState();
   s.open = false;
-  // Held here while the stream that points at them lives on.
-  static auto* const left = new std::vector<void*>;
-  for (DiskScratch* d : s.disk) {
-    ::close(d->fd);
-    d->fd = -1;
-    left->push_back(d);
+  while (!s.streams.empty()) {
+    std::FILE* f = s.streams.back();
+    s.streams.pop_back();
+    ::__fpurge(f);
+    std::fclose(f);
   }
-  s.disk.clear();
-  for (MemoryScratch* m : s.memory) {
-    std::vector<char>().swap(m->bytes);
-    left->push_back(m);
-  }
-  s.memory.clear();
 }
 
 int ScratchWatch::files() const { return scratchState().files; }

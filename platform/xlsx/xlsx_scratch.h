@@ -2,7 +2,9 @@
 // it makes through lxw_tmpfile and writes and reads without checking; while a watch is open that
 // function is served here: each scratch file lies in the watch's folder, or in memory, and every
 // write, read and seek of it that fails is noted. A watch that saw no scratch file made (a process
-// whose libxlsxwriter does not reach this definition) proves nothing of them.
+// whose libxlsxwriter does not reach this definition) proves nothing of them. A watch outlives the
+// workbook whose scratch files it serves: when it ends it closes every stream the writer left
+// open, so that no stream of a write outlives the write.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <fileapi.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "XLSReadWriteII5.hpp"
@@ -211,8 +214,6 @@ struct WriteAccess {
   // Writes the package to hostPath with the writer's scratch data in the folder (in memory for an
   // empty one).
   static void writePackage(const TXLSReadWriteII5& xls, const std::string& hostPath, const std::string& scratch);
-  // About what the writer keeps of the sheets in its scratch files while it writes the package.
-  static long long scratchEstimate(const TXLSReadWriteII5& xls);
   // Answers the rows it handed to the writer.
   static WrittenRows writeSheet(lxw_workbook* wb, FormatCache& formats, const TXLSWorksheet& sheet);
 };
@@ -608,13 +609,14 @@ namespace {
 
 struct PackageFailure {
   UnicodeString message;
-  bool cannotCreate = false;    // the file itself cannot be made
-  bool noRoom = false;          // the disk (or the size a file may have) is full
-  bool scratchRefused = false;  // the folder of the writer's scratch data takes no file
+  bool cannotCreate = false;  // the file itself cannot be made
+  bool refused = false;       // the place takes no file or no write of it: the next place may
+  int unwritten = 0;          // a write not taken for its size: ENOSPC, EDQUOT, EFBIG or ENOMEM
 };
 
-// The errors of a file that cannot grow.
-bool noRoomError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+// The errors of a write refused for its size: a full disk, the user's quota, the process's file
+// size limit, memory.
+bool sizeRefused(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG || err == ENOMEM; }
 
 void check(lxw_error e, const char* what) {
   if (e != LXW_NO_ERROR)
@@ -637,14 +639,17 @@ void writeLink(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const WLink& link, l
   if (text.empty()) check(worksheet_write_blank(ws, r, c, f ? f : plain), "link");
 }
 
-// A scratch file that could not be made, written, read or moved in.
-PackageFailure scratchFailure(int err) {
-  if (noRoomError(err) || err == ENOMEM)
-    return PackageFailure{u"There is not enough space on the disk", false, true};
-  return PackageFailure{
-      u"the writer's scratch data cannot be kept: " + UnicodeString::fromUtf8(std::strerror(err)), false,
-      false, true};
+UnicodeString systemReason(int err);
+
+// A write of the place that did not take its bytes: refused for their size, or the place's
+// disk failing it.
+PackageFailure writeFailure(int err, const UnicodeString& what) {
+  if (sizeRefused(err)) return PackageFailure{systemReason(err), false, false, err};
+  return PackageFailure{what + systemReason(err), false, true};
 }
+
+// A scratch file that could not be made, written, read or moved in.
+PackageFailure scratchFailure(int err) { return writeFailure(err, u"the writer's scratch data cannot be kept: "); }
 
 // The component writes through a file stream, which the platform refuses for a file marked
 // read-only, whoever runs it: such a target is left as it is, its mark too.
@@ -723,18 +728,31 @@ UnicodeString sizeText(long long bytes, bool down = false) {
 
 UnicodeString diskOf(const std::string& folder) { return u"\"" + UnicodeString(winsim::toWindowsPath(folder)) + u"\""; }
 
-// The disk of the folder cannot take what the save needs there.
-PackageFailure noRoomOn(const std::string& folder, const UnicodeString& what, long long needed, bool about = false) {
-  UnicodeString message = u"There is not enough space on the disk: " + what + u" needs " + (about ? u"about " : u"") +
-                          sizeText(needed) +
-                          u" on the disk of " + diskOf(folder);
-  const long long room = freeRoom(folder);
-  if (room >= 0) message += u", which has " + sizeText(room, true) + u" free";
-  return PackageFailure{message, false, true};
+// The workbook refused for its size by the folder's disk, told by the reason: a disk without
+// room with what the save needs there (where that is known) and the room it has; the user's quota
+// on that disk; the size a file of this process may have. `needed` is -1 where it is not known.
+PackageFailure unwritten(int err, const std::string& folder, long long needed = -1) {
+  const UnicodeString needs = needed >= 0 ? u"the workbook needs " + sizeText(needed) : UnicodeString();
+  UnicodeString message = systemReason(err);
+  if (err == ENOSPC) {
+    message += u": " + (needed >= 0 ? needs : UnicodeString(u"the workbook does not fit")) + u" on the disk of " +
+               diskOf(folder);
+    const long long room = freeRoom(folder);
+    if (room >= 0) message += u", which has " + sizeText(room, true) + u" free";
+  } else if (err == EDQUOT) {
+    message += (needed >= 0 ? u": " + needs + u" on" : UnicodeString(u" on")) + u" the disk of " + diskOf(folder);
+  } else if (err == EFBIG) {
+    rlimit limit{};
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    if (needed >= 0 || limited) message += u": ";
+    if (needed >= 0) message += needs + (limited ? u", and " : u"");
+    if (limited) message += u"a file may have at most " + sizeText(static_cast<long long>(limit.rlim_cur), true) + u" here";
+  }
+  return PackageFailure{message, false, false, err};
 }
 
-// The system's reason for a file that cannot be made, as the platform words it.
-UnicodeString refusal(int err) {
+// The system's reason for a file that cannot be made or written, as the platform words it.
+UnicodeString systemReason(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR: return u"The system cannot find the path specified";
@@ -743,15 +761,41 @@ UnicodeString refusal(int err) {
     case EISDIR:
     case EROFS: return u"Access is denied";
     case ENAMETOOLONG: return u"The file name is too long";
+    case ENOSPC: return u"There is not enough space on the disk";
+    case EDQUOT: return u"The requested file operation failed because the storage quota was exceeded";
+    case EFBIG: return u"The file size exceeds the limit allowed and cannot be saved";
+    case ENOMEM: return u"Not enough memory resources are available to complete this operation";
     default: return UnicodeString::fromUtf8(std::strerror(err));
   }
 }
 
-// A short file name of its own in the folder (whatever the length of the target's own name), that
-// no other write of this process uses.
-std::string tempNameIn(const std::string& folder) {
+// A new file of its own in the folder, under a short name (whatever the length of the target's own
+// name) that no other write of this process uses, made by an exclusive create: a file that has
+// the name already is passed over and left as it is. Its descriptor, or -1 with errno set.
+int createOwnFile(const std::string& folder, std::string& name) {
   static std::atomic<unsigned> counter{0};
-  return folder + "/~xw" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  for (int tries = 0; tries < 10000; ++tries) {
+    name = folder + "/~xw" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The file a name stands for: a symbolic link followed to the name it points at (a relative one
+// from the link's folder), so that the workbook is written beside that file and the link stays.
+std::string linkedFile(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return path;
+    const std::string next(to.data(), static_cast<std::size_t>(n));
+    path = next[0] == '/' ? next : folderOf(path) + "/" + next;
+  }
+  return path;  // a loop of links: the save fails on it as the system answers
 }
 
 // One cell to write: from the cells read, or written over them.
@@ -963,7 +1007,6 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
     // Freed without writing: the writer would add a sheet of its own to a workbook without one,
     // and with its scratch folder refused it would fail on that sheet.
     lxw_workbook_free(wb);
-    std::remove(hostPath.c_str());
     if (const int failed = watch.failure()) throw scratchFailure(failed);
     throw;
   }
@@ -971,27 +1014,26 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   const lxw_error e = workbook_close(wb);
   // The writer leaves the system's error of its zip file in errno, as it reports it itself.
   const int err = errno;
-  if (e != LXW_NO_ERROR && e != LXW_ERROR_CREATING_XLSX_FILE && watch.failure()) {
-    std::remove(hostPath.c_str());
-    throw scratchFailure(watch.failure());
+  if (e != LXW_NO_ERROR && e != LXW_ERROR_CREATING_XLSX_FILE && watch.failure()) throw scratchFailure(watch.failure());
+  if (e == LXW_ERROR_CREATING_XLSX_FILE) {
+    if (sizeRefused(err)) throw writeFailure(err, UnicodeString());
+    throw PackageFailure{systemReason(err), true};
   }
   if (e != LXW_NO_ERROR) {
-    std::remove(hostPath.c_str());
-    const bool zipFile = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_ZIP_FILE_OPERATION;
-    if (zipFile && noRoomError(err)) throw PackageFailure{u"There is not enough space on the disk", false, true};
-    if (e == LXW_ERROR_CREATING_XLSX_FILE) throw PackageFailure{refusal(err), true};
-    throw PackageFailure{UnicodeString::fromUtf8(lxw_strerror(e))};
+    // A write of the zip file the disk refused is told by the system's reason; the writer's own
+    // words (and their full stop) only where it gave none.
+    if (e >= LXW_ERROR_ZIP_FILE_OPERATION && e <= LXW_ERROR_ZIP_CLOSE && err != 0)
+      throw writeFailure(err, UnicodeString());
+    std::string text = lxw_strerror(e);
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    throw PackageFailure{UnicodeString::fromUtf8(text)};
   }
   // A scratch file that did not take a write whole gives a part that lost a stretch.
-  if (const int failed = watch.failure()) {
-    std::remove(hostPath.c_str());
-    throw scratchFailure(failed);
-  }
+  if (const int failed = watch.failure()) throw scratchFailure(failed);
   std::string error;
   int writeError = 0;
   if (formats.hasCharsets() && !addFontCharsets(hostPath, formats.fonts(), error, &writeError)) {
-    std::remove(hostPath.c_str());
-    if (noRoomError(writeError)) throw PackageFailure{u"There is not enough space on the disk", false, true};
+    if (writeError) throw writeFailure(writeError, UnicodeString());
     throw PackageFailure{UnicodeString::fromUtf8(error)};
   }
   // With every scratch write and read checked, and the writer checking its writes of the zip file,
@@ -1000,31 +1042,12 @@ void WriteAccess::writePackage(const TXLSReadWriteII5& xls, const std::string& h
   // its middle, can only be a write the disk did not take whole.
   std::string fault;
   const bool whole = watch.files() > 0 ? packageEnds(hostPath, rows.size(), fault) : packageWhole(hostPath, rows, fault);
-  if (!whole) {
-    std::remove(hostPath.c_str());
-    throw PackageFailure{u"There is not enough space on the disk", false, true};
-  }
+  if (!whole) throw PackageFailure{systemReason(ENOSPC), false, false, ENOSPC};
 }
 
 }  // namespace xlsx
 
 namespace xlsx {
-
-long long WriteAccess::scratchEstimate(const TXLSReadWriteII5& xls) {
-  // A row's tags take some 60 bytes, a cell's some 45 besides its text; streamed, the sheet is
-  // copied from one scratch file into another.
-  long long bytes = 0;
-  for (const auto& s : xls.Sheets.list_) {
-    long long sheet = static_cast<long long>(s->rows_.size()) * 60 + static_cast<long long>(s->cells_.size()) * 45;
-    if (const SheetWrites* w = s->writes_.get()) {
-      sheet += static_cast<long long>(w->textBytes.size());
-      for (const auto& r : w->rows) sheet += 60 + static_cast<long long>(r.cells.size()) * 45;
-      if (hasMultiRowMerge(*w)) sheet /= 2;
-    }
-    bytes += 2 * sheet;
-  }
-  return bytes;
-}
 
 namespace {
 
@@ -1032,25 +1055,26 @@ namespace {
 constexpr long long kMargin = 64 * 1024;
 
 // Copies the package into a file of its own beside the target: every write is checked, and the
-// file is on the disk before it is answered.
+// file is on the disk before it is answered. A folder that takes no file (a read-only disk, full
+// or not) is told so before its room is asked.
 std::string copyBeside(const std::string& package, const std::string& target, long long size) {
   const std::string folder = folderOf(target);
-  const long long room = freeRoom(folder);
-  if (room >= 0 && room < size + kMargin) throw noRoomOn(folder, u"the workbook", size + kMargin);
   const int in = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw PackageFailure{u"the package cannot be read back"};
   std::string temp;
-  int out = -1;
-  for (int tries = 0; out < 0 && tries < 100; ++tries) {
-    temp = tempNameIn(folder);
-    out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0 && errno != EEXIST) break;
-  }
+  const int out = createOwnFile(folder, temp);
   if (out < 0) {
     const int err = errno;
     ::close(in);
-    if (noRoomError(err)) throw noRoomOn(folder, u"the workbook", size + kMargin);
-    throw PackageFailure{refusal(err), true};
+    if (sizeRefused(err)) throw unwritten(err, folder, size + kMargin);
+    throw PackageFailure{systemReason(err), true};
+  }
+  const long long room = freeRoom(folder);
+  if (room >= 0 && room < size + kMargin) {
+    ::close(out);
+    ::close(in);
+    std::remove(temp.c_str());
+    throw unwritten(ENOSPC, folder, size + kMargin);
   }
   int err = 0;
   long long copied = 0;
@@ -1072,40 +1096,95 @@ std::string copyBeside(const std::string& package, const std::string& target, lo
   if (!err && copied != size) err = EIO;
   if (err) {
     std::remove(temp.c_str());
-    if (noRoomError(err)) throw noRoomOn(folder, u"the workbook", size + kMargin);
-    throw PackageFailure{u"the workbook cannot be written: " + UnicodeString::fromUtf8(std::strerror(err))};
+    if (sizeRefused(err)) throw unwritten(err, folder, size + kMargin);
+    throw PackageFailure{u"the workbook cannot be written: " + systemReason(err)};
   }
   return temp;
 }
 
+// The package's file: in a folder, or in memory (a file of no disk, named through the process's
+// descriptors), whose size is known before the target's disk is asked for room.
+class Package {
+ public:
+  Package() = default;
+  Package(Package&& o) noexcept : path(std::move(o.path)), memory_(std::exchange(o.memory_, -1)) { o.path.clear(); }
+  Package& operator=(Package&& o) noexcept {
+    std::swap(path, o.path);
+    std::swap(memory_, o.memory_);
+    return *this;
+  }
+  ~Package() { drop(); }
+
+  // A new file of its own in the folder; a PackageFailure when none can be made there.
+  static Package in(const std::string& folder) {
+    Package p;
+    const int fd = createOwnFile(folder, p.path);
+    if (fd < 0) {
+      const int err = errno;
+      p.path.clear();
+      if (sizeRefused(err)) throw writeFailure(err, UnicodeString());
+      throw PackageFailure{systemReason(err), true};
+    }
+    ::close(fd);
+    return p;
+  }
+  // A file in memory; where the system has none, a file in the folder.
+  static Package inMemory(const std::string& folder) {
+    Package p;
+    p.memory_ = ::memfd_create("workbook", MFD_CLOEXEC);
+    if (p.memory_ >= 0) {
+      p.path = "/proc/self/fd/" + std::to_string(p.memory_);
+      if (::access(p.path.c_str(), R_OK | W_OK) == 0) return p;
+    }
+    return in(folder);
+  }
+  bool inMemory() const { return memory_ >= 0; }
+  // The file removed (a file in memory closed); nothing is left of it.
+  void drop() {
+    if (memory_ >= 0) ::close(memory_);
+    else if (!path.empty()) std::remove(path.c_str());
+    memory_ = -1;
+    path.clear();
+  }
+  // The file is the target's now: not removed with the package.
+  void release() {
+    if (memory_ < 0) path.clear();
+  }
+
+  std::string path;
+
+ private:
+  int memory_ = -1;
+};
+
 // The package made where the writer's scratch data has room: the temporary folder, else the
-// target's own folder, else memory with the package beside the target. Answers the package's file.
-std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFolder) {
+// target's own folder, else memory, with the package in memory too, so that the target's disk
+// is asked for the workbook's room once its size is known.
+Package makePackage(const TXLSReadWriteII5& xls, const std::string& targetFolder) {
   struct Place {
-    std::string scratch, package;  // an empty scratch folder: memory
+    std::string scratch, package;  // an empty scratch folder: memory; an empty package folder too
   };
   std::vector<Place> places;
   const std::string temporary = temporaryFolder();
   if (isFolder(temporary) && !sameDisk(temporary, targetFolder, true))
     places.push_back({temporary, temporary});
   places.push_back({targetFolder, targetFolder});
-  places.push_back({std::string(), targetFolder});
+  places.push_back({std::string(), std::string()});
   for (std::size_t i = 0;; ++i) {
-    const std::string package = tempNameIn(places[i].package);
-    // The room the last place had: a package that did not fit needed more.
-    const long long room = i + 1 == places.size() ? freeRoom(targetFolder) : -1;
+    Package package;
     try {
-      WriteAccess::writePackage(xls, package, places[i].scratch);
+      package = places[i].package.empty() ? Package::inMemory(targetFolder) : Package::in(places[i].package);
+      WriteAccess::writePackage(xls, package.path, places[i].scratch);
       return package;
     } catch (const PackageFailure& f) {
-      // A place without room, or whose folder takes no file, leaves the package to the next.
-      const bool refused = f.cannotCreate || f.scratchRefused;
-      if (!f.noRoom && !refused) throw;
+      package.drop();
+      // A place without room, or whose folder takes no file or no write, leaves the package to
+      // the next.
+      if (!f.unwritten && !f.cannotCreate && !f.refused) throw;
       if (i + 1 < places.size()) continue;
-      if (!f.noRoom) throw;
-      // Not even the package itself found room beside the target.
-      throw noRoomOn(targetFolder, u"the workbook",
-                     std::max(WriteAccess::scratchEstimate(xls) / 40, room) + kMargin, true);
+      if (!f.unwritten) throw;
+      // Not even the package itself could be written: its size is not known.
+      throw unwritten(f.unwritten, targetFolder);
     }
   }
 }
@@ -1115,11 +1194,13 @@ std::string makePackage(const TXLSReadWriteII5& xls, const std::string& targetFo
 
 void TXLSReadWriteII5::Write() {
   if (Filename.IsEmpty()) throw EXLSReadWriteError(u"No workbook file name is set.");
-  const std::string target = winsim::toHostPath(Filename.str());
-  std::string package, temp;
+  // A name that is a symbolic link stays one: the file it points at gets the workbook.
+  const std::string target = xlsx::linkedFile(winsim::toHostPath(Filename.str()));
+  xlsx::Package package;
+  std::string temp;
   auto removeFiles = [&] {
-    if (!package.empty()) std::remove(package.c_str());
-    if (!temp.empty() && temp != package) std::remove(temp.c_str());
+    if (!temp.empty() && temp != package.path) std::remove(temp.c_str());
+    package.drop();
   };
   try {
     xlsx::refuseReadOnlyTarget(Filename);
@@ -1127,27 +1208,34 @@ void TXLSReadWriteII5::Write() {
     if (!xlsx::isFolder(folder)) throw xlsx::PackageFailure{u"The system cannot find the path specified", true};
     package = xlsx::makePackage(*this, folder);
     struct stat st {};
-    if (::stat(package.c_str(), &st) != 0) throw xlsx::PackageFailure{u"the package cannot be read back"};
-    // Made on the target's disk it is renamed as it is; made on another, it is copied beside the
-    // target first, so that the target's disk needs only the workbook's room.
-    temp = xlsx::sameDisk(xlsx::folderOf(package), folder) ? package
-                                                            : xlsx::copyBeside(package, target, st.st_size);
+    if (::stat(package.path.c_str(), &st) != 0) throw xlsx::PackageFailure{u"the package cannot be read back"};
+    // Made on the target's disk it is renamed as it is; made on another, or in memory, it is
+    // copied beside the target first, so that the target's disk needs only the workbook's room.
+    temp = !package.inMemory() && xlsx::sameDisk(xlsx::folderOf(package.path), folder)
+               ? package.path
+               : xlsx::copyBeside(package.path, target, st.st_size);
     xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
+    winsim::keepOwnerAndMode(target, temp);
     int err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
     // One disk mounted in two places: no file moves from one to the other, so it is copied.
-    if (err == EXDEV && temp == package) {
-      temp = xlsx::copyBeside(package, target, st.st_size);
+    if (err == EXDEV && temp == package.path) {
+      temp = xlsx::copyBeside(package.path, target, st.st_size);
+      winsim::keepOwnerAndMode(target, temp);
       err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
     }
-    if (err) throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::refusal(err), true};
-    if (temp != package) std::remove(package.c_str());
+    if (err) throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::systemReason(err), true};
+    if (temp == package.path) package.release();
+    package.drop();
   } catch (const xlsx::PackageFailure& f) {
     removeFiles();
+    const UnicodeString text = u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".";
     // As the component's file stream: a file that cannot be made is a file-creation error.
     if (f.cannotCreate) throw EFCreateError(u"Cannot create file \"" + Filename + u"\". " + f.message + u".");
-    // As the component's file stream: a write that the disk does not take whole.
-    if (f.noRoom) throw EWriteError(u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".");
-    throw EXLSReadWriteError(u"Cannot write the workbook \"" + Filename + u"\": " + f.message + u".");
+    // As the component's file stream: a write that the file system does not take whole, for
+    // want of room on the disk or for a limit of the user's.
+    if (f.unwritten == ENOSPC) throw EWriteError(text);
+    if (f.unwritten == EDQUOT || f.unwritten == EFBIG) throw EXLSWriteLimitError(text);
+    throw EXLSReadWriteError(text);
   } catch (const std::bad_alloc&) {
     removeFiles();
     throw EXLSReadWriteError(u"Cannot write the workbook \"" + Filename + u"\": out of memory.");
@@ -1159,27 +1247,17 @@ void TXLSReadWriteII5::Write() {
 
 void TXLSReadWriteII5::SaveToStream(TStream* Stream) {
   if (!Stream) throw EXLSReadWriteError(u"Cannot write the workbook: no stream.");
-  const std::string folder = xlsx::temporaryFolder();
-  std::string pattern = folder + "/xlsx-stream-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = ::mkstemp(buf.data());
-  if (fd < 0) throw EXLSReadWriteError(u"Cannot write the workbook to the stream: no temporary file.");
-  ::close(fd);
-  const std::string temp(buf.data());
   try {
-    WriteAccess::writePackage(*this, temp, folder);
-    std::FILE* f = std::fopen(temp.c_str(), "rb");
+    // Made where the temporary folder has room for it, else in memory.
+    const xlsx::Package package = xlsx::makePackage(*this, xlsx::temporaryFolder());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(package.path.c_str(), "rb"), &std::fclose);
     if (!f) throw xlsx::PackageFailure{u"the package cannot be read back"};
     std::uint8_t chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) Stream->WriteBuffer(chunk, static_cast<int>(n));
-    std::fclose(f);
-    std::remove(temp.c_str());
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0;)
+      Stream->WriteBuffer(chunk, static_cast<int>(n));
   } catch (const xlsx::PackageFailure& f) {
-    std::remove(temp.c_str());
     throw EXLSReadWriteError(u"Cannot write the workbook to the stream: " + f.message + u".");
-  } catch (...) {
-    std::remove(temp.c_str());
-    throw;
+  } catch (const std::bad_alloc&) {
+    throw EXLSReadWriteError(u"Cannot write the workbook to the stream: out of memory.");
   }
 }

@@ -409,7 +409,8 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.host("taken.csv")));
   // A disk that takes the workbook but not the writer's scratch data (a file size limit above
   // the workbook, in a child): the scratch data goes to memory and the workbook is written whole;
-  // under a limit below the workbook the export fails with the message and the old file stays.
+  // under a limit below the workbook the export fails with the message, which names the limit
+  // and no full disk, and the old file stays.
   messages.clear();
   ASSERT_TRUE(g->ExportToXls(dir.win("whole.xlsx")));
   const auto whole = std::filesystem::file_size(dir.host("whole.xlsx"));
@@ -419,9 +420,12 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
     dir.put("kept.xlsx", "the old workbook");
     const int rc = runWithFileSizeLimit(limit, [&] {
       const bool written = g->ExportToXls(dir.win("kept.xlsx"));
-      return written == fits && messages.size() == (fits ? 0u : 1u) ? 0 : written ? 1 : 2;
+      if (written != fits || messages.size() != (fits ? 0u : 1u)) return written ? 1 : 2;
+      const bool told = fits || (messages[0].find("The file size exceeds the limit allowed") != std::string::npos &&
+                                 messages[0].find("dysku") == std::string::npos);
+      return told ? 0 : 3;
     });
-    EXPECT_EQ(rc, 0) << "1: answered true, 2: answered false";
+    EXPECT_EQ(rc, 0) << "1: answered true, 2: answered false, 3: the limit not told";
     if (fits) {
       const json book = readBack(dir.host("kept.xlsx"));
       ASSERT_TRUE(book.is_object());
@@ -430,11 +434,75 @@ TEST_F(GridExport, AnUnwritableTargetGivesAClearMessageAndNoFile) {
       EXPECT_TRUE(dir.get("kept.xlsx") == "the old workbook") << "the old file kept";
     }
   }
+  // A CSV under a file size limit below it: the error says so, and the old file stays.
+  dir.put("kept.csv", "the old CSV");
+  const int csvRc = runWithFileSizeLimit(64, [&] {
+    try {
+      g->ExportToCsv(dir.win("kept.csv"));
+    } catch (const EWriteError& e) {
+      return e.Message().str().find(u"The file size exceeds the limit allowed") != std::u16string::npos ? 0 : 3;
+    }
+    return 1;
+  });
+  EXPECT_EQ(csvRc, 0) << "1: written, 3: the limit not told";
+  EXPECT_EQ(dir.get("kept.csv"), "the old CSV");
   // A CSV over an existing file replaces it whole.
   dir.put("old.csv", "old contents that are longer than the new ones, much longer indeed .........");
   g->ExportToCsv(dir.win("old.csv"));
   EXPECT_EQ(dir.get("old.csv").substr(0, 7), "\"Name\";");
   EXPECT_EQ(dir.get("old.csv").find("old contents"), std::string::npos);
+}
+
+// An export over an old file keeps what the user had, for the workbook and the CSV alike: the
+// file's permissions and owner (root may give them), and a name that is a symbolic link stays one,
+// the file it points at (in another folder) getting the export; nothing is left beside either.
+TEST_F(GridExport, AnExportOverAFileKeepsItsModeOwnerAndLink) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> messages;
+  vclsim::setModalHandler("Tdlg_message", [&](TCustomForm* f) {
+    messages.push_back(static_cast<Tdlg_message*>(f)->messageText.toUtf8());
+  });
+  fs::create_directories(dir.host("names"));
+  fs::create_directories(dir.host("files"));
+  for (const std::string extension : {".xlsx", ".csv"}) {
+    for (const bool linked : {false, true}) {
+      SCOPED_TRACE(extension + (linked ? ", a link to the file" : ", the file of mode 600"));
+      const std::string file = dir.host((linked ? "files/real" : "names/plain") + extension);
+      const std::string link = dir.host("names/link" + extension), linkText = "../files/real" + extension;
+      std::ofstream(file, std::ios::binary) << "the old file";
+      ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+      ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
+      if (linked) fs::create_symlink(linkText, link);
+      const std::u16string name = winsim::toWindowsPath(linked ? link : file);
+      if (extension == ".xlsx") {
+        EXPECT_TRUE(g->ExportToXls(name));
+        const json book = readBack(file);
+        ASSERT_TRUE(book.is_object());
+        EXPECT_EQ(book["sheets"][0]["cells"]["B3"]["value"], "Łódź, Żółw");
+      } else {
+        EXPECT_NO_THROW(g->ExportToCsv(name));
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(readCsv(std::string(std::istreambuf_iterator<char>(in), {})).size(), 5u);
+      }
+      if (linked) {
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+        EXPECT_EQ(fs::read_symlink(link).string(), linkText);
+      }
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      EXPECT_EQ(st.st_uid, 1234u);
+      EXPECT_EQ(st.st_gid, 5678u);
+      const auto count = [](const std::string& folder) { return std::distance(fs::directory_iterator(folder), {}); };
+      EXPECT_EQ(count(dir.host("files")), linked ? 1 : 0) << "nothing beside the file";
+      EXPECT_EQ(count(dir.host("names")), 1) << "nothing beside the name";
+      fs::remove_all(dir.host("names"));
+      fs::remove_all(dir.host("files"));
+      fs::create_directories(dir.host("names"));
+      fs::create_directories(dir.host("files"));
+    }
+  }
+  EXPECT_EQ(messages, std::vector<std::string>());
 }
 
 // Every name the file system takes, for the workbook and the CSV: their temporary files have
@@ -582,7 +650,8 @@ TEST_F(GridExport, ASmallDiskOrAReadOnlyTargetKeepsTheOldWorkbook) {
 // adds the fonts' character sets makes the package again). A disk with room for one and a half
 // workbooks takes it, read back with every row; one with room for half a workbook says the disk
 // is full, names it and what the export needs, more than the disk has, and keeps the old file
-// byte for byte. Nothing is left in either folder, and the writer prints nothing.
+// byte for byte; the room it names is at least the workbook and the margin the copy keeps.
+// Nothing is left in either folder, and the writer prints nothing.
 TEST_F(GridExport, AFullTemporaryFolderLeavesTheTargetsDiskTheWorkbooksRoom) {
   // Texts that pack little, so that the workbook is large beside the margin the copy keeps.
   INIT_GRID many{4, 5001, -1, 1, 1, "many", -1, false};
@@ -630,10 +699,10 @@ TEST_F(GridExport, AFullTemporaryFolderLeavesTheTargetsDiskTheWorkbooksRoom) {
       EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())),
                 std::string::npos)
           << "names the disk: " << m;
-      const std::size_t needs = m.find(" needs about "), has = m.find(", which has ");
-      ASSERT_TRUE(needs != std::string::npos && has != std::string::npos) << m;
-      EXPECT_GT(std::stod(m.substr(needs + 13)), std::stod(m.substr(has + 12)))
-          << "needs more than it has: " << m;
+      const long long needs = testing_support::sizeAfter(m, " needs "), has = testing_support::sizeAfter(m, ", which has ");
+      ASSERT_TRUE(needs > 0 && has >= 0) << m;
+      EXPECT_GE(needs, static_cast<long long>(old.size()) + 64 * 1024) << "at least the workbook's room: " << m;
+      EXPECT_GT(needs, has) << "needs more than it has: " << m;
       std::ifstream in(disk.host("parts.xlsx"), std::ios::binary);
       EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == old)
           << "the old workbook byte for byte";

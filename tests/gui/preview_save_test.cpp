@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "model/model_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/read_workbook.h"
+#include "support/refused_writes.h"
 #include "support/small_disk.h"
 #include "shell/plugin_base.h"
 
@@ -126,36 +128,53 @@ TEST_F(PreviewSave, ATextWhoseEscapesPassTheLimitIsCutAndSaved) {
 std::vector<std::pair<std::string, bool>> progressAtDialogs;
 void noteProgress(const winsim::Shown& s) { progressAtDialogs.emplace_back(s.kind, lumora::viewer().progress().shown); }
 
-// A disk that takes only part of the workbook (the file size limit of the process, in a child):
-// the user is told so and offered another name as for a file that cannot be made; the old file
-// stays as it was and nothing is left beside it.
-TEST_F(PreviewSave, AFullDiskAsksForAnotherNameAndKeepsTheOldFile) {
+// A write refused for a limit of the user's, in a child: the process's file size limit or the
+// disk quota. The user is told which limit, not that the disk is full, and offered another name
+// as for a file that cannot be made, with no question under the progress bar; the old file stays
+// as it was and nothing is left beside it.
+TEST_F(PreviewSave, ALimitRefusingTheWorkbookIsToldAndAsksForAnotherName) {
+  texts(kPluginId, "message.WriteRefused=%s Again?\n");
   const std::string path = dir.host("full.xlsx");
-  std::ofstream(path, std::ios::binary) << "the old workbook";
-  EXPECT_EXIT(
-      {
-        testing_support::limitFileSize(2048);
-        choose(path);
-        winsim::pushAnswer("MessageBoxW", {IDYES, {}});
-        cancel();
-        winsim::setShownListener(noteProgress);
-        save();
-        int faults = 0;
-        for (const auto& d : progressAtDialogs)
-          if (d.second && (d.first == "MessageBoxW" || d.first == "TSaveDialog")) ++faults;  // under the bar
-        auto asked = shown("MessageBoxW");
-        for (const auto& a : asked) std::fprintf(stderr, "asked: %s\n", winsim::utf16ToUtf8(a.text.c_str()).c_str());
-        if (asked.size() != 1 || shown("TSaveDialog").size() != 2) ++faults;
-        if (!shown("lumora.message_box").empty() || !shown("ShellExecuteW").empty()) ++faults;
-        if (progress().shown) ++faults;
-        std::ifstream in(path, std::ios::binary);
-        if (std::string(std::istreambuf_iterator<char>(in), {}) != "the old workbook") ++faults;
-        for (const auto& f : fs::directory_iterator(dir.path()))
-          if (f.path().extension() == ".tmp") ++faults;
-        std::fprintf(stderr, "faults: %d\n", faults);
-        std::_Exit(faults);
-      },
-      ::testing::ExitedWithCode(0), "asked: No room for .*full\\.xlsx\\. Again\\?\n.*faults: 0");
+  const struct {
+    const char* what;
+    int error;  // 0: the file size limit
+    const char* asked;
+  } cases[] = {
+      {"the file size limit", 0,
+       "asked: Cannot write the workbook \".*full\\.xlsx\": The file size exceeds the limit allowed and cannot be saved: "
+       "a file may have at most 2 KB here\\. Again\\?\n.*faults: 0"},
+      {"the quota", EDQUOT,
+       "asked: Cannot write the workbook \".*full\\.xlsx\": The requested file operation failed because the storage "
+       "quota was exceeded on the disk of \".*\"\\. Again\\?\n.*faults: 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary) << "the old workbook";
+    auto child = [&] {
+      if (c.error == 0) testing_support::limitFileSize(2048);
+      else if (!testing_support::refuseNewFileWrites(c.error)) std::_Exit(3);
+      choose(path);
+      winsim::pushAnswer("MessageBoxW", {IDYES, {}});
+      cancel();
+      winsim::setShownListener(noteProgress);
+      save();
+      int faults = 0;
+      for (const auto& d : progressAtDialogs)
+        if (d.second && (d.first == "MessageBoxW" || d.first == "TSaveDialog")) ++faults;  // under the bar
+      auto asked = shown("MessageBoxW");
+      for (const auto& a : asked) std::fprintf(stderr, "asked: %s\n", winsim::utf16ToUtf8(a.text.c_str()).c_str());
+      if (asked.size() != 1 || shown("TSaveDialog").size() != 2) ++faults;
+      if (!shown("lumora.message_box").empty() || !shown("ShellExecuteW").empty()) ++faults;
+      if (progress().shown) ++faults;
+      std::ifstream in(path, std::ios::binary);
+      if (std::string(std::istreambuf_iterator<char>(in), {}) != "the old workbook") ++faults;
+      for (const auto& f : fs::directory_iterator(dir.path()))
+        if (f.path().extension() == ".tmp") ++faults;
+      std::fprintf(stderr, "faults: %d\n", faults);
+      std::_Exit(faults);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), c.asked);
+  }
 }
 
 TEST_F(PreviewSave, AFileThatCannotBeMadeAsksAgain) {
@@ -355,12 +374,13 @@ std::uint64_t packagePartSize(const std::string& file, const char* name) {
 // target's roomy disk. Nothing is left beside the workbook, and the writer prints nothing.
 class PreviewSaveSmallDisk : public PreviewSave {
  protected:
-  static constexpr int kGroups = 10000;
+  // The report's groups, one element each.
+  virtual int groups() const { return 10000; }
   void SetUp() override {
     PreviewSave::SetUp();
     texts(kPluginId, "message.DiskFullNeeds=%s Again?\n");
     std::string objs;
-    for (int i = 0; i < kGroups; ++i)
+    for (int i = 0; i < groups(); ++i)
       objs += (i ? "," : "") + std::string("{\"id\": ") + std::to_string(100 + i) +
               ", \"entity\": \"IfcWall\", \"name\": \"N0" + std::to_string(10000 + i) + " outer wall, concrete\"}";
     loadObjects(objs);
@@ -376,8 +396,9 @@ class PreviewSaveSmallDisk : public PreviewSave {
     rows = testing_support::openpyxlRows(dir.host("good.xlsx"));
     winsim::reset();
   }
-  // Saves over the old workbook in the folder; whether the save wrote it, and what was asked.
-  bool saveOver(const fs::path& folder, std::vector<std::u16string>& asked) {
+  // Saves over the old workbook in the folder, which holds the other names besides; whether the
+  // save wrote it, and what was asked.
+  bool saveOver(const fs::path& folder, std::vector<std::u16string>& asked, const std::vector<std::string>& others = {}) {
     const std::string target = (folder / "report.xlsx").string();
     std::ofstream(target, std::ios::binary) << old;
     winsim::reset();
@@ -389,7 +410,9 @@ class PreviewSaveSmallDisk : public PreviewSave {
     EXPECT_FALSE(progress().shown);
     std::vector<std::string> beside;
     for (const auto& f : fs::directory_iterator(folder))
-      if (f.path().filename() != "report.xlsx") beside.push_back(f.path().filename().string());
+      if (f.path().filename() != "report.xlsx" &&
+          std::find(others.begin(), others.end(), f.path().filename().string()) == others.end())
+        beside.push_back(f.path().filename().string());
     EXPECT_EQ(beside, std::vector<std::string>()) << "nothing left beside it";
     std::ifstream in(target, std::ios::binary);
     const bool same = std::string(std::istreambuf_iterator<char>(in), {}) == old;
@@ -406,7 +429,7 @@ class PreviewSaveSmallDisk : public PreviewSave {
 };
 
 TEST_F(PreviewSaveSmallDisk, TheWorkbooksRoomIsWhatTheTargetNeeds) {
-  ASSERT_GT(rows.first, kGroups);
+  ASSERT_GT(rows.first, groups());
   ASSERT_LT(old.size(), 900000u) << "the workbook and the old one fit on 2 MB";
   ASSERT_GT(packagePartSize(dir.host("good.xlsx"), "xl/worksheets/sheet1.xml"), 2000000u)
       << "the sheet data does not";
@@ -458,6 +481,63 @@ TEST_F(PreviewSaveSmallDisk, AFullTemporaryFolderLeavesTheScratchDataToTheTarget
     EXPECT_EQ(full.othersThan("filler"), std::vector<std::string>())
         << "nothing left in the temporary folder";
   }
+}
+
+// The room the question names, on a target disk that holds the temporary folder too (the
+// writer's scratch data finds no room there, so the workbook is made in memory): from well below
+// the room the save needs to above it, every 64 KiB, each save asks or goes through, never
+// asking at more room than one that went through; every question names one figure, more than the
+// room the disk had then, and the disk given that figure takes the save.
+class PreviewSaveAroundTheRoom : public PreviewSaveSmallDisk {
+ protected:
+  int groups() const override { return 1000; }
+  // Saves over the old workbook on the disk with `room` bytes free; what was asked, if anything.
+  std::optional<std::string> saveWith(testing_support::SmallDisk& disk, long long room) {
+    std::ofstream(disk.host("report.xlsx"), std::ios::binary) << old;
+    fs::remove(disk.host("filler"));
+    EXPECT_TRUE(testing_support::leaveRoom(disk, room)) << room;
+    std::vector<std::u16string> asked;
+    const bool saved = saveOver(disk.path(), asked, {"filler", "temp"});
+    fs::remove(disk.host("filler"));
+    EXPECT_TRUE(fs::is_empty(disk.host("temp"))) << "nothing left in the temporary folder";
+    EXPECT_EQ(asked.size(), saved ? 0u : 1u);
+    if (saved || asked.empty()) return std::nullopt;
+    return winsim::utf16ToUtf8(asked[0].c_str());
+  }
+};
+
+TEST_F(PreviewSaveAroundTheRoom, TheRoomAskedForIsTheRoomThatTakesTheSave) {
+  constexpr long long kStep = 64 * 1024, kPage = 4096;
+  testing_support::SmallDisk disk(dir.path() / "disk", old.size() + 6 * kStep + 64 * kPage);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+  fs::create_directories(disk.host("temp"));
+  testing_support::TemporaryFolder temporary(disk.host("temp"));
+  // The workbook and the margin of its copy, the room the save is expected to need, the scan's middle.
+  const long long middle = (static_cast<long long>(old.size()) + kStep) / kPage * kPage;
+  std::vector<long long> figures;
+  long long firstSaved = -1;
+  for (long long room = middle - 3 * kStep; room <= middle + 2 * kStep; room += kStep) {
+    if (room <= 0) continue;
+    SCOPED_TRACE(std::to_string(room) + " bytes free");
+    const auto asked = saveWith(disk, room);
+    if (!asked) {
+      if (firstSaved < 0) firstSaved = room;
+      continue;
+    }
+    EXPECT_LT(firstSaved, 0) << "asked with more room than a save that went through: " << *asked;
+    EXPECT_NE(asked->find("There is not enough space on the disk: the workbook needs "), std::string::npos) << *asked;
+    const long long needs = testing_support::sizeAfter(*asked, " needs "), has = testing_support::sizeAfter(*asked, ", which has ");
+    EXPECT_GT(needs, room) << *asked;
+    EXPECT_LE(has, room) << *asked;
+    figures.push_back(needs);
+  }
+  ASSERT_GE(figures.size(), 2u) << "the scan starts well below the room the save needs";
+  ASSERT_GE(firstSaved, 0) << "and ends above it";
+  EXPECT_EQ(std::count(figures.begin(), figures.end(), figures.front()), static_cast<long>(figures.size()))
+      << "one figure, however much room there is below it";
+  EXPECT_LT(figures.front(), firstSaved + 1000) << "no more than the room that took the save";
+  SCOPED_TRACE("the room named");
+  EXPECT_EQ(saveWith(disk, (figures.front() + kPage - 1) / kPage * kPage), std::nullopt) << "the room named takes the save";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # Runs one lumora-sim scenario and checks its output: the run succeeds and every line of the
 # expected file occurs in the output, in the file's order.
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
-#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py]
+#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py] [-DDISKS=FOLDER,SIZE,ROOM[,ro]|...]
+#   [-DFILE_SIZE_LIMIT=BYTES]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 # -DSIM_ARGS=...: options given to lumora-sim before the others.
 string(REPLACE "|" ";" _sim_args "${SIM_ARGS}")
@@ -29,21 +30,40 @@ endif()
 if(DEFINED TMPDIR)
   set(ENV{TMPDIR} "${TMPDIR}")
 endif()
-execute_process(COMMAND ${_emulator} ${SIM} ${_sim_args} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
+# -DDISKS=...: small disks mounted for the run (small_disks.cmake), unmounted once it ended.
+if(DISKS)
+  include(${CMAKE_CURRENT_LIST_DIR}/small_disks.cmake)
+  mount_small_disks("${DISKS}")
+  if(SMALL_DISKS_REFUSED)
+    message("SKIP: ${SMALL_DISKS_REFUSED}")
+    return()
+  endif()
+endif()
+# -DFILE_SIZE_LIMIT=BYTES: the largest file the run may write (RLIMIT_FSIZE); a larger write fails
+# with EFBIG, the signal it raises ignored.
+set(_limit)
+if(FILE_SIZE_LIMIT)
+  set(_limit sh -c "trap '' XFSZ && exec \"$@\"" sh prlimit --fsize=${FILE_SIZE_LIMIT})
+endif()
+execute_process(COMMAND ${_limit} ${_emulator} ${SIM} ${_sim_args} --profile ${PROFILE} --plugin ${PLUGIN} ${_what}
   WORKING_DIRECTORY ${_work}
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
+# -DCHECK=SCRIPT: a Python script that checks the files the run wrote, in its folder; its
+# arguments are a file that holds the run's output (beside the folder), then the folders of the
+# small disks, still mounted.
+if(CHECK AND _rc EQUAL 0)
+  file(WRITE ${_work}.out "${_out}")
+  execute_process(COMMAND /usr/bin/python3 ${CHECK} ${_work}.out ${SMALL_DISKS} WORKING_DIRECTORY ${_work}
+    OUTPUT_VARIABLE _check_out ERROR_VARIABLE _check_err RESULT_VARIABLE _check_rc)
+endif()
+if(DISKS)
+  unmount_small_disks()
+endif()
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "lumora-sim answered ${_rc}\n${_out}\n${_err}")
 endif()
-# -DCHECK=SCRIPT: a Python script that checks the files the run wrote, in its folder; it gets
-# the path of a file that holds the run's output (beside the folder) as its argument.
-if(CHECK)
-  file(WRITE ${_work}.out "${_out}")
-  execute_process(COMMAND /usr/bin/python3 ${CHECK} ${_work}.out WORKING_DIRECTORY ${_work}
-    OUTPUT_VARIABLE _check_out ERROR_VARIABLE _check_err RESULT_VARIABLE _check_rc)
-  if(NOT _check_rc EQUAL 0)
-    message(FATAL_ERROR "${CHECK} answered ${_check_rc}\n${_check_out}\n${_check_err}")
-  endif()
+if(CHECK AND NOT _check_rc EQUAL 0)
+  message(FATAL_ERROR "${CHECK} answered ${_check_rc}\n${_check_out}\n${_check_err}")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/expect_in_order.cmake)
 expect_in_order(${EXPECTED} "${_out}")

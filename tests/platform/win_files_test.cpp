@@ -233,6 +233,56 @@ TEST_F(WinFiles, AttributesDeleteMoveAndFolders) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+// A replacement takes the replaced file's name, its permissions and its owner (root may give
+// them); the final path of a handle opened through a symbolic link names the file it points at.
+TEST_F(WinFiles, ReplaceKeepsModeAndOwnerAndTheFinalPathFollowsLinks) {
+  put("old.txt", "old");
+  ::chmod(host("old.txt").c_str(), 0600);
+  ASSERT_EQ(::chown(host("old.txt").c_str(), 1234, 5678), 0);
+  put("new.txt", "new");
+  ASSERT_TRUE(ReplaceFileW(win("old.txt").c_str(), win("new.txt").c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                           nullptr, nullptr));
+  EXPECT_EQ(get("old.txt"), "new");
+  EXPECT_FALSE(fs::exists(host("new.txt")));
+  struct stat st {};
+  ASSERT_EQ(::stat(host("old.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  // What it refuses, leaving both files as they were.
+  put("new.txt", "new");
+  put("ro.txt", "ro");
+  ::chmod(host("ro.txt").c_str(), 0444);
+  const struct {
+    const char* replaced;
+    const char16_t* backup;
+    DWORD error;
+  } refused[] = {{"missing.txt", nullptr, ERROR_FILE_NOT_FOUND},
+                 {"ro.txt", nullptr, ERROR_ACCESS_DENIED},
+                 {"old.txt", u"Z:\\tmp\\backup", ERROR_INVALID_PARAMETER}};
+  for (const auto& c : refused) {
+    EXPECT_FALSE(ReplaceFileW(win(c.replaced).c_str(), win("new.txt").c_str(), c.backup, 0, nullptr, nullptr)) << c.replaced;
+    EXPECT_EQ(GetLastError(), c.error) << c.replaced;
+    EXPECT_EQ(get("new.txt"), "new");
+  }
+  EXPECT_EQ(get("ro.txt"), "ro");
+
+  fs::create_directories(host("real"));
+  put("real/file.txt", "x");
+  fs::create_symlink("real/file.txt", host("link.txt"));
+  HANDLE h = open("link.txt", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const std::u16string expected = u"\\\\?\\" + win("real/file.txt");
+  WCHAR small[4];
+  EXPECT_EQ(GetFinalPathNameByHandleW(h, small, 4, 0), expected.size() + 1) << "the size needed";
+  std::u16string path(expected.size() + 1, u'\0');
+  EXPECT_EQ(GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), 0), expected.size());
+  EXPECT_EQ(path.c_str(), expected);
+  EXPECT_EQ(GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), 8), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  CloseHandle(h);
+}
+
 // Every road that writes refuses a read-only file by its attribute, as Windows does for every
 // user: the test runs as root (as CI does), whom the host's own checks let write anything.
 TEST_F(WinFiles, AReadOnlyFileIsNeverOpenedToBeWrittenNorDeleted) {

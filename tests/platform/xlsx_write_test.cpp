@@ -21,6 +21,7 @@
 #include "support/file_size_limit.h"
 #include "support/long_names.h"
 #include "support/read_workbook.h"
+#include "support/refused_writes.h"
 #include "support/small_disk.h"
 #include "support/xlsx_package.h"
 #include "xlsx_fonts.h"
@@ -555,31 +556,54 @@ TEST_F(XlsxWrite, AFailedWriteLeavesNoFileAndKeepsTheTarget) {
   EXPECT_THROW(unnamed.Write(), EXLSReadWriteError);
 }
 
-// A disk that takes only part of the package (the process's file size limit, in a child) is a
-// stream write error that says so; the old file stays as it was and nothing is left beside it.
-TEST_F(XlsxWrite, AFullDiskIsAWriteErrorAndKeepsTheTarget) {
+// Writes the file system refuses (in a child): under the process's file size limit and a quota
+// the write error says which limit and is no full disk, a failing disk is told in the system's
+// words (not the writer's, with one full stop); the old file stays as it was, nothing is left
+// beside it nor in the temporary folder, and the writer prints nothing (the child's whole error
+// output is the message).
+TEST_F(XlsxWrite, ARefusedWriteIsToldByItsReasonAndKeepsTheTarget) {
   for (int r = 0; r < 200; ++r) sheet()->SetAsString(0, r, UnicodeString(u"row ") + IntToStr(r));
   const std::string target = dir.file("full.xlsx");
-  { std::FILE* f = std::fopen(target.c_str(), "wb"); std::fputs("old", f); std::fclose(f); }
-  xls.Filename = windowsPath(target);
-  EXPECT_EXIT(
-      {
-        testing_support::limitFileSize(2048);
-        int code = 1;
-        try {
-          xls.Write();
-        } catch (const EWriteError& e) {
-          std::fprintf(stderr, "%s\n", e.what());
-          code = 0;
-        } catch (const Exception& e) {
-          std::fprintf(stderr, "other: %s\n", e.what());
-        }
-        int files = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
-        if (files != 1 || testing_support::readFileBytes(target) != std::vector<std::uint8_t>{'o', 'l', 'd'}) code = 2;
-        std::_Exit(code);
-      },
-      ::testing::ExitedWithCode(0), "full\\.xlsx.*There is not enough space on the disk");
+  std::filesystem::create_directories(dir.file("temp"));
+  testing_support::TemporaryFolder temporary(dir.file("temp"));
+  const struct {
+    const char* what;
+    int error;  // 0: the file size limit
+    const char* told;
+  } cases[] = {
+      {"the file size limit", 0,
+       "^limit: Cannot write the workbook \".*full\\.xlsx\": The file size exceeds the limit allowed and cannot be "
+       "saved: a file may have at most 2 KB here\\.\n$"},
+      {"the quota", EDQUOT,
+       "^limit: Cannot write the workbook \".*full\\.xlsx\": The requested file operation failed because the storage "
+       "quota was exceeded on the disk of \".*\"\\.\n$"},
+      {"a failing disk", EIO, "^other: Cannot write the workbook \".*full\\.xlsx\": Input/output error\\.\n$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::writeFileBytes(target, {'o', 'l', 'd'});
+    xls.Filename = windowsPath(target);
+    auto save = [&] {
+      if (c.error == 0) testing_support::limitFileSize(2048);
+      else if (!testing_support::refuseNewFileWrites(c.error)) std::_Exit(3);
+      std::string told;
+      try {
+        xls.Write();
+      } catch (const EXLSWriteLimitError& e) {
+        told = std::string("limit: ") + e.what();
+      } catch (const EWriteError& e) {
+        told = std::string("full disk: ") + e.what();
+      } catch (const Exception& e) {
+        told = std::string("other: ") + e.what();
+      }
+      std::fprintf(stderr, "%s\n", told.c_str());
+      int files = 0;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+      const bool kept = testing_support::readFileBytes(target) == std::vector<std::uint8_t>{'o', 'l', 'd'};
+      std::_Exit(kept && files == 1 && std::filesystem::is_empty(dir.file("temp")) ? 0 : 2);
+    };
+    EXPECT_EXIT(save(), ::testing::ExitedWithCode(0), c.told);
+  }
 }
 
 // A report's rows: an element name, a long repeated text, a number and a text beyond ASCII.
@@ -818,9 +842,10 @@ TEST_F(XlsxWrite, TheTargetsDiskAroundTheWorkbooksRoomAndItsMargin) {
   }
 }
 
-// A target whose folder takes no file: on a read-only disk (also for root), and for a user who may
-// write the old workbook but not its folder; the temporary folder roomy or taking no file either.
-// The save is refused as a file that cannot be made, the old workbook byte for byte, nothing left.
+// A target whose folder takes no file: on a read-only disk (also for root), full as well, and for
+// a user who may write the old workbook but not its folder; the temporary folder roomy or taking
+// no file either. The save is refused as a file that cannot be made (not as one wanting room the
+// disk could never give), the old workbook byte for byte, nothing left.
 TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
   sheet()->SetAsString(0, 0, u"new");
   namespace fs = std::filesystem;
@@ -828,6 +853,7 @@ TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
   testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", 1u << 20);
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
   std::ofstream(disk.host("report.xlsx"), std::ios::binary) << old;
+  ASSERT_TRUE(testing_support::leaveRoom(disk, 0));
   ASSERT_TRUE(disk.remountReadOnly());
   testing_support::SmallDisk readOnly(fs::path(dir.path()) / "ro", 1u << 20);
   ASSERT_TRUE(readOnly.mounted() && readOnly.remountReadOnly());
@@ -858,7 +884,7 @@ TEST_F(XlsxWrite, AFolderThatTakesNoFileRefusesTheSave) {
     const std::string message = refused(disk.host("report.xlsx"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(message.find("report.xlsx\". Access is denied"), std::string::npos) << message;
-    EXPECT_EQ(disk.othersThan(""), std::vector<std::string>{"report.xlsx"});
+    EXPECT_EQ(disk.othersThan("filler"), std::vector<std::string>{"report.xlsx"});
     std::ifstream in(disk.host("report.xlsx"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
     // The user's own: a child that runs as nobody.
@@ -924,6 +950,111 @@ TEST(XlsxScratch, TheWritersScratchFilesAreWatched) {
     EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
     EXPECT_GE(room() + 8192, empty) << "the room is given back";
   }
+}
+
+// A save over an old workbook keeps what the user had: its permissions and its owner (root may
+// give them), and a name that is a symbolic link stays one, the file it points at (in another
+// folder, on another disk, not made yet) getting the new workbook; nothing is left beside the
+// link nor beside the file.
+TEST_F(XlsxWrite, ASaveOverAWorkbookKeepsItsModeOwnerAndLink) {
+  namespace fs = std::filesystem;
+  sheet()->SetAsString(0, 0, u"new");
+  testing_support::SmallDisk other(fs::path(dir.path()) / "other", 1u << 20);
+  if (!other.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << other.error();
+  fs::create_directories(dir.file("names"));
+  fs::create_directories(dir.file("files"));
+  const struct {
+    const char* what;
+    std::string file;
+    std::string link;  // empty: the file is saved by its own name
+    std::string linkText;
+    bool old;
+  } cases[] = {
+      {"a workbook of mode 600", dir.file("names/plain.xlsx"), "", "", true},
+      {"a link to a workbook in another folder", dir.file("files/real.xlsx"), dir.file("names/near.xlsx"),
+       "../files/real.xlsx", true},
+      {"a link to a workbook on another disk", other.host("real.xlsx"), dir.file("names/far.xlsx"), other.host("real.xlsx"),
+       true},
+      {"a link to a workbook not made yet", dir.file("files/new.xlsx"), dir.file("names/new.xlsx"), "../files/new.xlsx",
+       false},
+  };
+  const mode_t umask = ::umask(022);
+  ::umask(umask);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.old) {
+      testing_support::writeFileBytes(c.file, {'o', 'l', 'd'});
+      ASSERT_EQ(::chmod(c.file.c_str(), 0600), 0);
+      ASSERT_EQ(::chown(c.file.c_str(), 1234, 5678), 0);
+    }
+    if (!c.link.empty()) fs::create_symlink(c.linkText, c.link);
+    xls.Filename = windowsPath(c.link.empty() ? c.file : c.link);
+    xls.Write();
+    if (!c.link.empty()) {
+      EXPECT_TRUE(fs::is_symlink(c.link)) << "the link stays a link";
+      EXPECT_EQ(fs::read_symlink(c.link).string(), c.linkText);
+    }
+    back.Filename = windowsPath(c.file);
+    back.Read();
+    EXPECT_EQ(back.Sheets[0]->AsString(0, 0), u"new") << "the file gets the new workbook";
+    struct stat st {};
+    ASSERT_EQ(::stat(c.file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.old ? 0600u : 0666u & ~umask);
+    EXPECT_EQ(st.st_uid, c.old ? 1234u : ::getuid());
+    EXPECT_EQ(st.st_gid, c.old ? 5678u : ::getgid());
+  }
+  auto names = [](const fs::path& folder) {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(folder)) n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  EXPECT_EQ(names(dir.file("names")), (std::vector<std::string>{"far.xlsx", "near.xlsx", "new.xlsx", "plain.xlsx"}));
+  EXPECT_EQ(names(dir.file("files")), (std::vector<std::string>{"new.xlsx", "real.xlsx"}));
+  EXPECT_EQ(names(other.path()), std::vector<std::string>{"real.xlsx"});
+}
+
+// Every temporary file is made by an exclusive create: files that bear the names the writer gives
+// its package in the temporary folder and its copy beside the target ("~xw<PID>-N.tmp") stay
+// byte for byte, and the workbook is written past them, new and over the old one. In a process
+// of its own, where the names count from 0: the copy of the first save meets the files beside the
+// target, the package of the second those in the temporary folder.
+TEST_F(XlsxWrite, FilesBearingTheTemporaryNamesStayAsTheyWere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  namespace fs = std::filesystem;
+  sheet()->SetAsString(0, 0, u"new");
+  testing_support::SmallDisk temp(fs::path(dir.path()) / "temp", 1u << 20);
+  if (!temp.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << temp.error();
+  fs::create_directories(dir.file("target"));
+  auto save = [&] {
+    testing_support::TemporaryFolder temporary(temp.path().string());
+    auto name = [](int n) { return "~xw" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp"; };
+    std::vector<std::pair<std::string, std::string>> foreign;
+    for (int n = 1; n <= 20; ++n) foreign.emplace_back(dir.file("target/" + name(n)), "beside " + std::to_string(n));
+    for (int n = 22; n <= 40; ++n) foreign.emplace_back(temp.host(name(n)), "temporary " + std::to_string(n));
+    for (const auto& [file, bytes] : foreign) std::ofstream(file, std::ios::binary) << bytes;
+    int faults = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      xls.Filename = windowsPath(dir.file("target/report.xlsx"));
+      try {
+        xls.Write();
+      } catch (const Exception& e) {
+        std::fprintf(stderr, "not written: %s\n", e.what());
+        ++faults;
+      }
+    }
+    for (const auto& [file, bytes] : foreign) {
+      std::ifstream in(file, std::ios::binary);
+      if (std::string(std::istreambuf_iterator<char>(in), {}) != bytes) {
+        std::fprintf(stderr, "changed: %s\n", file.c_str());
+        ++faults;
+      }
+    }
+    const auto count = [](const fs::path& folder) { return std::distance(fs::directory_iterator(folder), {}); };
+    if (count(dir.file("target")) != 21 || count(temp.path()) != 19) ++faults;
+    std::_Exit(faults);
+  };
+  EXPECT_EXIT(save(), ::testing::ExitedWithCode(0), "");
 }
 
 // A workbook marked read-only is not written over, also by root: the file error of a file that

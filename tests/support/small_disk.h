@@ -2,9 +2,12 @@
 // unmounted and removed afterwards. Where mounting is not permitted, mounted() is false and the
 // test skips.
 #pragma once
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +57,33 @@ class SmallDisk {
   bool mounted_ = false;
   std::string error_;
 };
+
+// The size a message gives after `lead` ("392 KB", "1.8 MB"; kilo and mega of 1000) in bytes, or
+// -1 when the message gives none there.
+inline long long sizeAfter(const std::string& message, const std::string& lead) {
+  const std::size_t at = message.find(lead);
+  if (at == std::string::npos) return -1;
+  char* end = nullptr;
+  const double n = std::strtod(message.c_str() + at + lead.size(), &end);
+  if (end == message.c_str() + at + lead.size()) return -1;
+  const std::string unit(end, std::min<std::size_t>(3, std::strlen(end)));
+  if (unit == " KB") return static_cast<long long>(n * 1000 + 0.5);
+  if (unit == " MB") return static_cast<long long>(n * 1000 * 1000 + 0.5);
+  return -1;
+}
+
+// Fills the disk's folder with a file that leaves it `room` bytes free (a multiple of its pages);
+// false when the disk has less.
+inline bool leaveRoom(const SmallDisk& disk, long long room, const std::string& name = "filler") {
+  struct statvfs v {};
+  if (::statvfs(disk.path().c_str(), &v) != 0) return false;
+  const long long fill = static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize) - room;
+  if (fill < 0) return false;
+  const int fd = ::open(disk.host(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const bool done = fd >= 0 && (fill == 0 || ::posix_fallocate(fd, 0, fill) == 0);
+  if (fd >= 0) ::close(fd);
+  return done;
+}
 
 // The process's temporary folder set to a given one while the object lives.
 class TemporaryFolder {

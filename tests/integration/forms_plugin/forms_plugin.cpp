@@ -1,13 +1,15 @@
 // A small plug-in on the form bases, for scenarios that drive its windows: "Ask name" opens a
 // dialog (an edit, a check box, a grid, OK and Cancel) and reports what the user entered in a
 // message box; "Warn" shows the common library's message dialog and reports its result code;
-// "Columns" shows a grid whose header menu opens the column chooser.
+// "Columns" shows a grid whose header menu opens the column chooser and exports the grid into a
+// file.
 #include <Grids.hpp>
 #include <StdCtrls.hpp>
 #include <windows.h>
 
 #include <memory>
 
+#include "common/controls/grid_export.h"
 #include "common/controls/message_dialog.h"
 #include "common/controls/tree_grid.h"
 #include "shell/form_bases.h"
@@ -83,7 +85,8 @@ const GRID_COLUMN kColumnsRows[] = {
     {"note", u"text.Note", u"Load-bearing", 0, false},
 };
 
-// A grid with its header button and menu, in the plug-in's theme.
+// A grid with its header button and menu, in the plug-in's theme; the menu's export asks for the
+// file with the dialog's save dialog while it is open.
 class ColumnsDialog : public vcl_mx::Dialog {
  public:
   explicit ColumnsDialog(cpp::PluginBase* plugin) : Dialog(plugin, nullptr) {
@@ -103,7 +106,9 @@ class ColumnsDialog : public vcl_mx::Dialog {
     };
     grid->UpdateView();
     applyDesign();
+    MX_column_grid::SaveDialog = new MX_save_dialog(this);
   }
+  ~ColumnsDialog() override { MX_column_grid::SaveDialog = nullptr; }
   MX_tree_grid* grid;
 };
 
