@@ -780,13 +780,16 @@ TEST_F(XlsxWrite, TheTargetsDiskAroundTheWorkbooksRoomAndItsMargin) {
     return b;
   };
   // The picture's length that makes the package a whole number of pages and `over` bytes.
+  auto probe = [&](std::size_t extra) {
+    auto b = book(extra);
+    b->Filename = windowsPath(dir.file("probe.xlsx"));
+    b->Write();
+    return static_cast<long long>(fs::file_size(dir.file("probe.xlsx")));
+  };
   auto sized = [&](long long over, long long& size) {
     std::size_t extra = 30000;
     for (int tries = 0; tries < 8; ++tries) {
-      auto b = book(extra);
-      b->Filename = windowsPath(dir.file("probe.xlsx"));
-      b->Write();
-      size = static_cast<long long>(fs::file_size(dir.file("probe.xlsx")));
+      size = probe(extra);
       if (size % kPage == over) return extra;
       extra += static_cast<std::size_t>(((over - size % kPage) % kPage + kPage) % kPage);
     }
@@ -804,41 +807,54 @@ TEST_F(XlsxWrite, TheTargetsDiskAroundTheWorkbooksRoomAndItsMargin) {
       {"one page more", 0, kPage, true},
   };
   const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  // The package holds the time it was written, so its size can change by a byte when the clock
+  // passes a second between the probe and the save: such a run is made again.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    long long size = 0;
-    const std::size_t extra = sized(c.over, size);
-    const long long room = size + kMargin + c.extra;
-    ASSERT_EQ(room % kPage, 0);
-    testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", static_cast<std::size_t>(room + kPage));
-    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
-    const std::string target = disk.host("report.xlsx");
-    testing_support::writeFileBytes(target, old);
-    struct statvfs v {};
-    ASSERT_EQ(::statvfs(disk.path().c_str(), &v), 0);
-    ASSERT_EQ(static_cast<long long>(v.f_bavail * v.f_frsize), room) << "the disk's room";
-    auto b = book(extra);
-    b->Filename = windowsPath(target);
-    ::testing::internal::CaptureStderr();
-    try {
-      b->Write();
-      EXPECT_TRUE(c.fits) << "written";
-      EXPECT_EQ(static_cast<long long>(fs::file_size(target)), size) << "the package of the size measured";
-      EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(200, std::string("N00199")));
-    } catch (const EWriteError& e) {
-      EXPECT_FALSE(c.fits) << e.Message().toUtf8();
-      const std::string m = e.Message().toUtf8();
-      const std::size_t needs = m.find(" needs "), has = m.find(", which has ");
-      ASSERT_TRUE(needs != std::string::npos && has != std::string::npos) << m;
-      EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())),
-                std::string::npos)
-          << m;
-      EXPECT_GT(std::stod(m.substr(needs + 7)), std::stod(m.substr(has + 12)))
-          << "needs more than it has: " << m;
-      EXPECT_EQ(testing_support::readFileBytes(target), old);
+    for (int attempt = 0;; ++attempt) {
+      long long size = 0;
+      const std::size_t extra = sized(c.over, size);
+      const long long room = size + kMargin + c.extra;
+      ASSERT_EQ(room % kPage, 0);
+      testing_support::SmallDisk disk(fs::path(dir.path()) / "disk", static_cast<std::size_t>(room + kPage));
+      if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted: " << disk.error();
+      const std::string target = disk.host("report.xlsx");
+      testing_support::writeFileBytes(target, old);
+      struct statvfs v {};
+      ASSERT_EQ(::statvfs(disk.path().c_str(), &v), 0);
+      ASSERT_EQ(static_cast<long long>(v.f_bavail * v.f_frsize), room) << "the disk's room";
+      auto b = book(extra);
+      b->Filename = windowsPath(target);
+      ::testing::internal::CaptureStderr();
+      bool written = false;
+      std::string m;
+      try {
+        b->Write();
+        written = true;
+      } catch (const EWriteError& e) {
+        m = e.Message().toUtf8();
+      }
+      const std::string errors = ::testing::internal::GetCapturedStderr();
+      if (probe(extra) != size && attempt < 3) continue;
+      if (written) {
+        EXPECT_TRUE(c.fits) << "written";
+        EXPECT_EQ(static_cast<long long>(fs::file_size(target)), size) << "the package of the size measured";
+        EXPECT_EQ(testing_support::openpyxlRows(target), std::make_pair(200, std::string("N00199")));
+      } else {
+        EXPECT_FALSE(c.fits) << m;
+        const std::size_t needs = m.find(" needs "), has = m.find(", which has ");
+        ASSERT_TRUE(needs != std::string::npos && has != std::string::npos) << m;
+        EXPECT_NE(m.find(winsim::utf16ToUtf8(winsim::toWindowsPath(disk.path().string()).c_str())),
+                  std::string::npos)
+            << m;
+        EXPECT_GT(std::stod(m.substr(needs + 7)), std::stod(m.substr(has + 12)))
+            << "needs more than it has: " << m;
+        EXPECT_EQ(testing_support::readFileBytes(target), old);
+      }
+      EXPECT_EQ(errors, "");
+      EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>()) << "nothing left beside it";
+      break;
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(disk.othersThan("report.xlsx"), std::vector<std::string>()) << "nothing left beside it";
   }
 }
 
