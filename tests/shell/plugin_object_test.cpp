@@ -2,6 +2,7 @@
 // events and project entries, as a user meets them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,17 @@ class PluginObject : public SimulatedViewerTest {
       EXPECT_EQ(hasSet(11), c.written) << c.what;
     }
   }
+
+  // The files of the work kept at unloads, of every model and viewer.
+  std::vector<std::filesystem::path> keptFiles() {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(keptFolder(), ec))
+      if (e.path().extension() == ".dat") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::filesystem::path keptFolder() { return dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work"; }
 
   int id = 0;
   std::size_t since = 0;
@@ -372,8 +384,8 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
     EXPECT_EQ(boxes()[0].flags, 64);
     EXPECT_NE(boxes()[0].text.find(u"the attributions and quantities of elements"), std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
-    EXPECT_NE(boxes()[0].text.find(u"while " + winsim::toWindowsPath(std::filesystem::absolute(opened).string()) +
-                                   u" is open"),
+    EXPECT_NE(boxes()[0].text.find(u"keeps this work for the model " +
+                                   winsim::toWindowsPath(std::filesystem::absolute(opened).string()) + u" and gives it back"),
               std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
     id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
@@ -395,31 +407,44 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
   }
 }
 
-// The kept work belongs to the model that was open: a load with another model open reads that
-// model, and the work comes back at no later load. An unload at the viewer's close keeps nothing
-// and says nothing; one with nothing unsaved says nothing either.
-TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
+// The kept work waits for its model: a load with another model open, or none, reads what is open
+// and leaves the work; opening the model again later, with the plug-in loaded, gives it back with
+// its property sets. An unload at the viewer's close keeps nothing and says nothing; one with
+// nothing unsaved says nothing either.
+TEST_F(PluginObject, KeptWorkWaitsForItsModel) {
   const std::string project = attributedProject();
   attribute({13}, 1);
   sim().unloadPlugins();
   sim().closeModel();
-  sim().open(project);
+  openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
+  since = winsim::shownLog().size();
   id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
   sim().processPending();
-  EXPECT_FALSE(hasSet(13));
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(hasSet(11));
+  EXPECT_EQ(keptFiles().size(), 1u);
+  sim().closeModel();
+  sim().open(project);
+  EXPECT_TRUE(hasSet(13));
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+  EXPECT_TRUE(sim().needSave());
+  EXPECT_TRUE(keptFiles().empty());
+  sim().saveProject(project);
+  sim().closeModel();
+  sim().open(project);
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+  EXPECT_EQ(number(11, u"Quantity"), 7);
   since = winsim::shownLog().size();
   sim().unloadPlugins();
   EXPECT_TRUE(boxes().empty()) << "nothing unsaved";
   openSample();
   id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
   sim().processPending();
-  sim().saveProject(dir.host("other.lmf"));
-  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID"), std::string::npos);
   attribute({13}, 1);
   since = winsim::shownLog().size();
   sim().close();
   EXPECT_TRUE(boxes().empty());
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+  EXPECT_TRUE(keptFiles().empty());
 }
 
 // Kept work that cannot be read (its file damaged) is named at the load, which reads the project
@@ -428,8 +453,8 @@ TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
   const std::string project = attributedProject();
   attribute({13}, 1);
   sim().unloadPlugins();
-  const std::filesystem::path file = dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat";
-  ASSERT_TRUE(std::filesystem::exists(file));
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::filesystem::path file = keptFiles()[0];
   const std::vector<std::uint8_t> whole = testing_support::readFileBytes(file.string());
   ASSERT_GT(whole.size(), 5u);
   const std::string bytes(whole.begin(), whole.end() - 5);  // cut short
@@ -439,7 +464,7 @@ TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
   sim().processPending();
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(keptFiles().empty());
   EXPECT_EQ(number(11, u"Quantity"), 7);
   sim().saveProject(dir.host("read.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
@@ -448,8 +473,6 @@ TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
 // Kept work damaged in other ways than a cut end is named as well, and the project is read.
 TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
   const std::string project = attributedProject();
-  const std::filesystem::path file =
-      dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat";
   auto replaceLine = [](std::string bytes, const std::string& start, const std::string& with) {
     const std::size_t at = bytes.find("\n" + start) + 1, end = bytes.find('\n', at) + 1;
     return bytes.replace(at, end - at, with);
@@ -464,6 +487,7 @@ TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
       {"an entry longer than the file",
        [&](const std::string& b) { return replaceLine(b, "entry ", "entry 99999999 Carbonetmap.xml\n"); }},
       {"no project line", [&](const std::string& b) { return replaceLine(b, "project ", ""); }},
+      {"no identity line", [&](const std::string& b) { return replaceLine(b, "identity ", ""); }},
       {"bytes after its end", [](const std::string& b) { return b + "x"; }},
   };
   for (const auto& c : cases) {
@@ -475,6 +499,8 @@ TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
     sim().open(project);
     attribute({13}, 1);
     sim().unloadPlugins();
+    ASSERT_EQ(keptFiles().size(), 1u);
+    const std::filesystem::path file = keptFiles()[0];
     const std::vector<std::uint8_t> whole = testing_support::readFileBytes(file.string());
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         << c.damage(std::string(whole.begin(), whole.end()));
@@ -484,7 +510,7 @@ TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(keptFiles().empty());
     EXPECT_EQ(number(11, u"Quantity"), 7);
   }
 }
@@ -550,45 +576,41 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
     EXPECT_EQ(
         sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"11\"") != std::string::npos,
         c.changed && !c.keptBack);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() /
-                                         "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+    EXPECT_TRUE(keptFiles().empty());
   }
 }
 
-// Kept work that a load does not give back (another model open, none, or the model opened again
-// since the unload) is dropped with a word, naming the work; the open model's own data is read.
-TEST_F(PluginObject, KeptWorkThatALoadDoesNotGiveBackIsNamedAsDropped) {
-  const std::string house = winsim::utf16ToUtf8(winsim::toWindowsPath(sample("house.model.json")));
+// Kept work that a load does not give back waits for its model, in silence: kept with no model
+// open, with another model or none at the load. The model opened again since the unload, or the
+// load with no model open for work kept without one, gives it back, with the property sets.
+TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
   const struct {
     const char* what;
     bool openAtUnload;
     std::function<void()> meanwhile;  // after the unload, before the load
-    std::vector<std::string> told;
+    bool back;
+    std::function<void()> later;  // with the plug-in loaded, when the work did not come back
   } cases[] = {
-      {"no model at the unload",
-       false,
-       [&] { openSample(); },
-       {"unloaded while no model was open: the imported reference data", house + " is open now"}},
-      {"another model",
-       true,
+      {"no model at the unload, one at the load", false, [&] { openSample(); }, false,
+       [&] {
+         sim().closeModel();
+         sim().unloadPlugins();
+         id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+         sim().processPending();
+       }},
+      {"another model", true,
        [&] {
          sim().closeModel();
          openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
        },
-       {"while " + house +
-            " was open: the attributions and quantities of elements, the imported reference data",
-        winsim::utf16ToUtf8(winsim::toWindowsPath(dir.host("m.model.json"))) + " is open now"}},
-      {"no model at the load",
-       true,
-       [&] { sim().closeModel(); },
-       {"while " + house + " was open", "no model is open now"}},
-      {"the model opened again",
-       true,
+       false, [&] { openSample(); }},
+      {"no model at the load", true, [&] { sim().closeModel(); }, false, [&] { openSample(); }},
+      {"the model opened again", true,
        [&] {
          sim().closeModel();
          openSample();
        },
-       {"while " + house + " was open: the attributions", "opened again since then"}},
+       true, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -608,17 +630,18 @@ TEST_F(PluginObject, KeptWorkThatALoadDoesNotGiveBackIsNamedAsDropped) {
     since = winsim::shownLog().size();
     id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
     sim().processPending();
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].flags, 48);
-    const std::string text = winsim::utf16ToUtf8(boxes()[0].text);
-    for (const std::string& part : c.told)
-      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
-    EXPECT_NE(text.find("the kept work is dropped"), std::string::npos) << text;
-    if (std::string(c.what) != "no model at the load") {
-      EXPECT_FALSE(hasSet(11));
+    EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
+    EXPECT_EQ(keptFiles().size(), c.back ? 0u : 1u);
+    if (!c.back) c.later();
+    EXPECT_TRUE(keptFiles().empty());
+    if (c.openAtUnload) {
+      EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() /
-                                         "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+    // The reference data is back: a save holds it.
+    openSample();
+    sim().saveProject(dir.host("back.lmf"));
+    EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos)
+        << sim().entries().at("carbonet").at(u"DataSheet.xml");
   }
 }
 
