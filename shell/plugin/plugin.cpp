@@ -318,6 +318,7 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
     replaced = elementWork;
     if (propertiesPanel) propertiesPanel->showObjectData(0);
   }
+  forgetSetsOfDroppedWork();
   // The memory kept from the entries before waits only for a model that has entries.
   if (moravelMap.entries.empty()) MoravelMap::releaseMemory();
   const bool window = reportWindow != nullptr;

@@ -121,6 +121,11 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   String keptWorkFolder() const { return userDataFolder + u"unsaved work\\"; }
   // The file the last unload kept the work in; none when it kept none.
   String keptAtUnload;
+  // Kept work that the load did not give back (unreadable, or refused by the user) may still show
+  // its property sets, made before the unload: the elements that the data read then does not
+  // hold show none.
+  bool keptWorkDropped = false;
+  void forgetSetsOfDroppedWork();
   // The kinds of work of the mask, for the user.
   String workText(unsigned work);
   // The report definition as its entry holds it; empty when it cannot be written.

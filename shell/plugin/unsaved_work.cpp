@@ -449,6 +449,7 @@ unsigned Plugin::takeKeptWork(const String& model) {
   if (!decode(bytes, kept)) {
     viewer::message_box(pluginId, name.c_str(), fillIn(getText("message.KeptWorkUnreadable"), {file}).c_str(), kWarningBox);
     removeKeptFile(file);
+    keptWorkDropped = true;
     return 0;
   }
   if (kept.identity.empty() && kept.model != model) return 0;
@@ -458,7 +459,6 @@ unsigned Plugin::takeKeptWork(const String& model) {
   bool reopened = false;
   for (viewer::ObjectId id : kept.shown)
     if (!reopened && !showsSet(pluginId, id)) reopened = true;
-  const bool showing = !kept.shown.empty() && !reopened;
   // The project holds other entries than those the work was made over (saved by someone else,
   // or replaced, while the plug-in was not loaded): they are replaced only when the user says so.
   if (projectFingerprint(pluginId) != kept.project &&
@@ -467,25 +467,7 @@ unsigned Plugin::takeKeptWork(const String& model) {
           fillIn(getText("message.KeptWorkProjectChanged"), {model, workText(kept.work)}).c_str(),
           kKeptWorkQuestion) != kAnswerYes) {
     removeKeptFile(file);
-    // The viewer shows no set of the dropped work: the project's load writes its own.
-    if (showing) {
-      MoravelMap dropped;
-      dropped.referenceData = &dataSheet;
-      auto map = kept.entries.find(kMapEntry);
-      if (map != kept.entries.end()) {
-        TMemoryStream stream;
-        stream.Write(map->second.data(), static_cast<std::int64_t>(map->second.size()));
-        stream.Position = 0;
-        try {
-          dropped.load(&stream);
-        } catch (...) {
-        }
-        for (const auto& [id, e] : dropped.entries) {
-          viewer::PropertyTarget target{id, u"Carbonet", nullptr};
-          viewer::delete_object_property_or_set(pluginId, &target);
-        }
-      }
-    }
+    keptWorkDropped = true;
     return 0;
   }
   moravelMap.entries.clear();
@@ -508,4 +490,14 @@ unsigned Plugin::takeKeptWork(const String& model) {
   // The viewer asks to save the work it got back, as it would have before the unload.
   if (!model.IsEmpty()) viewer::need_save_lmf(pluginId, true);
   return kept.work;
+}
+
+void Plugin::forgetSetsOfDroppedWork() {
+  if (!keptWorkDropped) return;
+  keptWorkDropped = false;
+  for (viewer::ObjectId id : objects::modelInfo.objectIds)
+    if (!moravelMap.find(id) && showsSet(pluginId, id)) {
+      viewer::PropertyTarget target{id, u"Carbonet", nullptr};
+      viewer::delete_object_property_or_set(pluginId, &target);
+    }
 }

@@ -12,7 +12,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/simulated_viewer.h"
@@ -643,6 +645,269 @@ TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
     EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos)
         << sim().entries().at("carbonet").at(u"DataSheet.xml");
   }
+}
+
+// Work kept by another viewer of the same user is left to it while that viewer runs: a load there
+// neither takes it nor removes it, nor does an unload. Once that viewer has ended (or its id is
+// another process's now), the next viewer that opens the model gets the work back.
+TEST_F(PluginObject, KeptWorkOfAnotherViewerThatRunsIsLeftToIt) {
+  const std::string project = attributedProject();
+  struct Case {
+    const char* what;
+    bool running;    // the keeper's process still runs
+    bool sameStart;  // and is the one that kept the work
+  } cases[] = {{"a viewer that runs", true, true},
+               {"a viewer that ended", false, true},
+               {"an id another process has now", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    attribute({13}, 1);
+    sim().unloadPlugins();
+    ASSERT_EQ(keptFiles().size(), 1u);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(other));
+    FILETIME created{}, ended{}, kernel{}, user{};
+    ASSERT_TRUE(GetProcessTimes(h, &created, &ended, &kernel, &user));
+    CloseHandle(h);
+    const std::uint64_t started = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime) -
+                                  (c.sameStart ? 0 : 1);
+    if (!c.running) {
+      ::kill(other, SIGKILL);
+      ::waitpid(other, nullptr, 0);
+    }
+    // The file as the other viewer names it.
+    const std::string name = keptFiles()[0].filename().string();
+    const std::filesystem::path theirs =
+        keptFolder() / (name.substr(0, name.find(' ')) + " " + std::to_string(other) + " " + std::to_string(started) + ".dat");
+    std::filesystem::rename(keptFiles()[0], theirs);
+    sim().closeModel();
+    sim().open(project);
+    since = winsim::shownLog().size();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    const bool taken = !c.running || !c.sameStart;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(hasSet(13), taken);
+    EXPECT_EQ(std::filesystem::exists(theirs), !taken);
+    if (!taken) {
+      // This viewer's own work of the model is kept beside the other's, and the other's stays.
+      attribute({12}, 2);
+      sim().unloadPlugins();
+      EXPECT_TRUE(std::filesystem::exists(theirs));
+      EXPECT_EQ(keptFiles().size(), 2u);
+      id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+      sim().processPending();
+      EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
+      EXPECT_FALSE(hasSet(13));
+      EXPECT_TRUE(std::filesystem::exists(theirs));
+      std::filesystem::remove(theirs);
+    }
+    if (c.running) {
+      ::kill(other, SIGKILL);
+      ::waitpid(other, nullptr, 0);
+    }
+    sim().saveProject(project);
+    sim().closeModel();
+    sim().open(project);
+    EXPECT_EQ(hasSet(13), taken);
+    EXPECT_TRUE(keptFiles().empty());
+    // The next case starts from the project as attributedProject leaves it.
+    sim().unloadPlugins();
+    sim().closeModel();
+    std::filesystem::remove_all(keptFolder());
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    attributedProject();
+  }
+}
+
+// Reference data and a report definition that outlive a plain model's load are not held by any
+// project: an unload keeps them and the load gives them back, so that a save holds them.
+TEST_F(PluginObject, ReferenceDataThatOutlivesAModelsLoadIsKept) {
+  const struct {
+    const char* what;
+    std::function<void()> before;  // imports, and leaves a plain model open
+  } cases[] = {
+      {"imported with no model open", [&] {
+         importSample();
+         openSample();
+       }},
+      {"imported on another model", [&] {
+         openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
+         importSample();
+         sim().closeModel();
+         openSample();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().unloadPlugins();
+    sim().closeModel();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    c.before();
+    since = winsim::shownLog().size();
+    sim().unloadPlugins();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].text.find(u"does not hold yet: the imported reference data. Carbonet keeps this work"),
+              std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    EXPECT_TRUE(sim().needSave());
+    sim().saveProject(dir.host("sheet.lmf"));
+    sim().closeModel();
+    sim().open(dir.host("sheet.lmf"));
+    sim().saveProject(dir.host("sheet.lmf"));
+    EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+    EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+  }
+}
+
+// A save under a new name while the plug-in is unloaded (a model's first save, a project saved
+// as another): the same model under its new name gets the work back, and the project needs
+// saving; the save and a reopen hold it.
+TEST_F(PluginObject, ASaveUnderANewNameWhileUnloadedKeepsTheWork) {
+  for (const bool project : {false, true}) {
+    SCOPED_TRACE(project ? "a project saved as another" : "a model's first save");
+    sim().unloadPlugins();
+    sim().closeModel();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    if (project) {
+      attributedProject();
+    } else {
+      openSample();
+      importSample();
+      attribute({11}, 1);
+    }
+    attribute({13}, 2);
+    sim().unloadPlugins();
+    const std::string renamed = dir.host(project ? "renamed.lmf" : "first.lmf");
+    sim().saveProject(renamed);
+    since = winsim::shownLog().size();
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
+    EXPECT_TRUE(sim().needSave());
+    EXPECT_TRUE(keptFiles().empty());
+    sim().saveProject(renamed);
+    sim().closeModel();
+    sim().open(renamed);
+    EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+    EXPECT_EQ(text(13, u"KVTL"), u"KV-02");
+    EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  }
+}
+
+// The imported workbook moved away after the import: the unload keeps the rest of the work, as a
+// save holds the rest, and names the workbook's copy, which it cannot keep.
+TEST_F(PluginObject, AWorkbookGoneSinceTheImportLeavesTheRestKept) {
+  const std::string workbook = dir.host("moved.xlsx");
+  std::filesystem::copy_file(sample("reference.xlsx"), workbook);
+  openSample();
+  winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(workbook)});
+  sim().clickButton(u"Import");
+  attribute({11}, 1);
+  std::filesystem::rename(workbook, dir.host("elsewhere.xlsx"));
+  since = winsim::shownLog().size();
+  sim().unloadPlugins();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 48);
+  const std::string told = winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_NE(told.find("Carbonet keeps this work for the model"), std::string::npos) << told;
+  EXPECT_NE(told.find("It cannot keep Carbonet.xlsx: Unable to read xlsx file: " +
+                      winsim::utf16ToUtf8(winsim::toWindowsPath(workbook))),
+            std::string::npos)
+      << told;
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+  std::filesystem::rename(dir.host("elsewhere.xlsx"), workbook);
+  sim().saveProject(dir.host("moved.lmf"));
+  sim().closeModel();
+  sim().open(dir.host("moved.lmf"));
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+}
+
+// The viewer's close event and then the close cancelled: a later event of the user, or a change
+// of the work, tells so, and the unload keeps the work; with neither, the unload is the viewer's
+// end and keeps nothing.
+TEST_F(PluginObject, ACancelledCloseOfTheViewerKeepsTheWork) {
+  const struct {
+    const char* what;
+    std::function<void()> after;  // after the close event
+    bool kept;
+  } cases[] = {{"the viewer ends", [] {}, false},
+               {"a selection", [&] { sim().userSelect({12}); }, true},
+               {"an attribution", [&] { attribute({12}, 2); }, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().unloadPlugins();
+    sim().closeModel();
+    std::filesystem::remove_all(keptFolder());
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    openSample();
+    importSample();
+    attribute({11}, 1);
+    sim().fire(lumora::Event::MainFormClose);
+    c.after();
+    since = winsim::shownLog().size();
+    sim().unloadPlugins();
+    EXPECT_EQ(boxes().size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(keptFiles().size(), c.kept ? 1u : 0u);
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+    sim().saveProject(dir.host("closed.lmf"));
+    EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"11\"") != std::string::npos, c.kept);
+  }
+}
+
+// A kept file that cannot be deleted (read-only) is set aside once given back: a later load does
+// not give it back again. Where it cannot be set aside either, the user is told.
+TEST_F(PluginObject, AKeptFileThatCannotBeDeletedIsGivenBackOnce) {
+  const std::string project = attributedProject();
+  attribute({13}, 1);
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  std::filesystem::permissions(keptFiles()[0], std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  since = winsim::shownLog().size();
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(hasSet(13));
+  EXPECT_TRUE(keptFiles().empty());
+  sim().saveProject(project);
+  attribute({12}, 2);
+  sim().unloadPlugins();
+  sim().closeModel();
+  sim().open(project);
+  since = winsim::shownLog().size();
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  EXPECT_TRUE(boxes().empty()) << "the work kept at the last unload comes back, over the project as saved";
+  EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
+  // The folder locked: the file can be neither deleted nor set aside.
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  if (!lockFolder(keptFolder(), true)) {
+    lockFolder(keptFolder(), false);
+    GTEST_SKIP() << "this file system cannot lock a folder for root";
+  }
+  since = winsim::shownLog().size();
+  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+  sim().processPending();
+  lockFolder(keptFolder(), false);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].text.find(u"cannot remove that file"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
 }
 
 // Where the work cannot be kept (its folder cannot be written), the unload tells which work the
