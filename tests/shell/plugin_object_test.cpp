@@ -822,7 +822,8 @@ TEST_F(PluginObject, AWorkbookGoneSinceTheImportLeavesTheRestKept) {
   const std::string told = winsim::utf16ToUtf8(boxes()[0].text);
   EXPECT_NE(told.find("Carbonet keeps this work for the model"), std::string::npos) << told;
   EXPECT_NE(told.find("It cannot keep Carbonet.xlsx: Unable to read xlsx file: " +
-                      winsim::utf16ToUtf8(winsim::toWindowsPath(workbook))),
+                      winsim::utf16ToUtf8(winsim::toWindowsPath(workbook)) +
+                      ", which a save of the project would not hold either."),
             std::string::npos)
       << told;
   id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
