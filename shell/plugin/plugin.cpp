@@ -141,7 +141,7 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
     return;
   }
   // Nothing of a fresh object is work yet; the model's load then notes what it reads.
-  noteSavedState();
+  if (fresh) noteSavedState();
   if (!model.IsEmpty()) onModelLoadV2(0);
   else takeKeptWork(model);
 }

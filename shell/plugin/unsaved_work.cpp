@@ -367,9 +367,6 @@ void Plugin::onMainFormClose() {
 }
 
 void Plugin::keepUnsavedWork() {
-  const bool open = modelOpen();
-  const std::string identity = modelIdentity(pluginId, open);
-  const String file = keptWorkFolder() + keptFileName(identity, thisViewer());
   keptAtUnload = String();
   // The viewer's end asks about the project itself. A close that the user cancelled is told by
   // a change of the work since.
@@ -378,6 +375,9 @@ void Plugin::keepUnsavedWork() {
     return;
   const unsigned work = unsavedWork();
   if (!work) return;
+  const bool open = modelOpen();
+  const std::string identity = modelIdentity(pluginId, open);
+  const String file = keptWorkFolder() + keptFileName(identity, thisViewer());
   KeptWork kept;
   kept.model = open ? loadedModelPath() : String();
   kept.identity = identity;
@@ -420,6 +420,12 @@ void Plugin::keepUnsavedWork() {
 }
 
 unsigned Plugin::takeKeptWork(const String& model) {
+  // The model's identity is read only when there is kept work at all.
+  const String first = userDataFolder + u"unsaved work.dat";
+  WIN32_FIND_DATAW found{};
+  const HANDLE any = FindFirstFileW((keptWorkFolder() + u"*.dat").c_str(), &found);
+  if (any != INVALID_HANDLE_VALUE) FindClose(any);
+  else if (GetFileAttributesW(first.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
   const std::string identity = modelIdentity(pluginId, !model.IsEmpty());
   // A kept file given back or dropped goes, so that it comes back no more: deleted, else (a
   // read-only file) renamed out of the way; the user is told when neither can be done.
@@ -442,7 +448,6 @@ unsigned Plugin::takeKeptWork(const String& model) {
     }
   }
   // The one file of the form before, for the model of its path.
-  const String first = userDataFolder + u"unsaved work.dat";
   if (file.IsEmpty() && readFile(first, bytes)) file = first;
   if (file.IsEmpty()) return 0;
   KeptWork kept;

@@ -30,8 +30,7 @@ class PluginObject : public SimulatedViewerTest {
  protected:
   void SetUp() override {
     SimulatedViewerTest::SetUp();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
   }
   std::string sample(const char* name) { return std::string(CARBONET_SOURCE_DIR) + "/samples/" + name; }
   void importSample() {
@@ -108,12 +107,21 @@ class PluginObject : public SimulatedViewerTest {
     };
     for (const Case& c : cases) {
       c.setUp();
-      sim().closeModel();
-      sim().open(project);
+      reopen(project);
       EXPECT_EQ(hasSet(11), c.written) << c.what;
     }
   }
 
+  // The plug-in loaded (again), as the viewer loads it.
+  void loadPlugin() {
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+  }
+  // The model closed and the file opened.
+  void reopen(const std::string& path) {
+    sim().closeModel();
+    sim().open(path);
+  }
   // The files of the work kept at unloads, of every model and viewer.
   std::vector<std::filesystem::path> keptFiles() {
     std::vector<std::filesystem::path> files;
@@ -243,8 +251,7 @@ TEST_F(PluginObject, ADamagedSettingsFileThatCannotBeKeptIsToldOnceAndLeftAsItIs
       continue;
     }
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].flags, 48);
     const std::u16string text = boxes()[0].text;
@@ -321,8 +328,7 @@ TEST_F(PluginObject, CancellingTheDialogChangesNothing) {
 TEST_F(PluginObject, AProjectRoundTripRestoresThePropertySets) {
   std::string project = attributedProject();
   EXPECT_EQ(number(11, u"Quantity"), 7);
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   EXPECT_EQ(number(11, u"Quantity"), 7);
   EXPECT_EQ(number(12, u"Quantity"), 4);
   EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
@@ -333,8 +339,7 @@ TEST_F(PluginObject, AProjectRoundTripRestoresThePropertySets) {
 // data it holds of the open project keeps what the user did since the save, and is saved.
 TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
   const std::string project = attributedProject();
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   attribute({13}, 1);
   ASSERT_TRUE(hasSet(13));
   sim().plugin(id)->exports.on_plugin_unload();
@@ -370,8 +375,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
     if (project) {
       opened = attributedProject();
       if (!c.setsAtLoad) sim().removeOption("use_geometry_cache");
-      sim().closeModel();
-      sim().open(opened);
+      reopen(opened);
       EXPECT_EQ(hasSet(11), c.setsAtLoad);
     } else {
       sim().closeModel();
@@ -390,8 +394,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
                                    winsim::toWindowsPath(std::filesystem::absolute(opened).string()) + u" and gives it back"),
               std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     EXPECT_TRUE(sim().needSave());
     const std::string saved = dir.host(project ? "again.lmf" : "first.lmf");
     sim().saveProject(saved);
@@ -399,8 +402,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
     EXPECT_NE(entries.at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
     EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
     sim().setOption("use_geometry_cache", "1");
-    sim().closeModel();
-    sim().open(saved);
+    reopen(saved);
     EXPECT_EQ(text(13, u"KVTL"), kvtl);
     if (project) {
       EXPECT_EQ(number(11, u"Quantity"), 7);
@@ -420,28 +422,24 @@ TEST_F(PluginObject, KeptWorkWaitsForItsModel) {
   sim().closeModel();
   openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
   since = winsim::shownLog().size();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
   EXPECT_TRUE(boxes().empty());
   EXPECT_FALSE(hasSet(11));
   EXPECT_EQ(keptFiles().size(), 1u);
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   EXPECT_TRUE(hasSet(13));
   EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
   EXPECT_TRUE(sim().needSave());
   EXPECT_TRUE(keptFiles().empty());
   sim().saveProject(project);
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
   EXPECT_EQ(number(11, u"Quantity"), 7);
   since = winsim::shownLog().size();
   sim().unloadPlugins();
   EXPECT_TRUE(boxes().empty()) << "nothing unsaved";
   openSample();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
   attribute({13}, 1);
   since = winsim::shownLog().size();
   sim().close();
@@ -450,7 +448,7 @@ TEST_F(PluginObject, KeptWorkWaitsForItsModel) {
 }
 
 // Kept work that cannot be read (its file damaged) is named at the load, which reads the project
-// instead, and is not read again.
+// instead, and is not read again; the viewer shows no property set of it any more.
 TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
   const std::string project = attributedProject();
   attribute({13}, 1);
@@ -462,12 +460,12 @@ TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
   const std::string bytes(whole.begin(), whole.end() - 5);  // cut short
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   since = winsim::shownLog().size();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
   EXPECT_TRUE(keptFiles().empty());
   EXPECT_EQ(number(11, u"Quantity"), 7);
+  EXPECT_FALSE(hasSet(13)) << "the dropped work's set, which the project does not hold";
   sim().saveProject(dir.host("read.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
 }
@@ -496,8 +494,7 @@ TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
     SCOPED_TRACE(c.what);
     sim().unloadPlugins();
     sim().closeModel();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     sim().open(project);
     attribute({13}, 1);
     sim().unloadPlugins();
@@ -507,8 +504,7 @@ TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         << c.damage(std::string(whole.begin(), whole.end()));
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
@@ -535,22 +531,19 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
     sim().unloadPlugins();
     sim().closeModel();
     winsim::setProfileDir(profile);
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     // A project of reference data alone, opened, and the workbook imported again.
     openSample();
     importSample();
     const std::string project = dir.host("shared.lmf");
     sim().saveProject(project);
-    sim().closeModel();
-    sim().open(project);
+    reopen(project);
     importSample();
     sim().unloadPlugins();
     sim().closeModel();
     if (c.changed) {
       winsim::setProfileDir(other);
-      id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-      sim().processPending();
+      loadPlugin();
       sim().open(project);
       attribute({11}, 1);
       sim().saveProject(project);
@@ -562,8 +555,7 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
     sim().open(project);
     if (c.answer) winsim::pushAnswer("lumora.message_box", {c.answer, u""});
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     std::string shownTexts;
     for (const auto& b : boxes()) shownTexts += winsim::utf16ToUtf8(b.text) + "\n";
     EXPECT_EQ(boxes().size(), c.answer ? 1u : 0u) << shownTexts;
@@ -597,8 +589,7 @@ TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
        [&] {
          sim().closeModel();
          sim().unloadPlugins();
-         id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-         sim().processPending();
+         loadPlugin();
        }},
       {"another model", true,
        [&] {
@@ -618,8 +609,7 @@ TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
     SCOPED_TRACE(c.what);
     sim().unloadPlugins();
     sim().closeModel();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     if (c.openAtUnload) {
       openSample();
       importSample();
@@ -630,8 +620,7 @@ TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
     sim().unloadPlugins();
     c.meanwhile();
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
     EXPECT_EQ(keptFiles().size(), c.back ? 0u : 1u);
     if (!c.back) c.later();
@@ -685,11 +674,9 @@ TEST_F(PluginObject, KeptWorkOfAnotherViewerThatRunsIsLeftToIt) {
     const std::filesystem::path theirs =
         keptFolder() / (name.substr(0, name.find(' ')) + " " + std::to_string(other) + " " + std::to_string(started) + ".dat");
     std::filesystem::rename(keptFiles()[0], theirs);
-    sim().closeModel();
-    sim().open(project);
+    reopen(project);
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     const bool taken = !c.running || !c.sameStart;
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(hasSet(13), taken);
@@ -700,8 +687,7 @@ TEST_F(PluginObject, KeptWorkOfAnotherViewerThatRunsIsLeftToIt) {
       sim().unloadPlugins();
       EXPECT_TRUE(std::filesystem::exists(theirs));
       EXPECT_EQ(keptFiles().size(), 2u);
-      id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-      sim().processPending();
+      loadPlugin();
       EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
       EXPECT_FALSE(hasSet(13));
       EXPECT_TRUE(std::filesystem::exists(theirs));
@@ -712,16 +698,14 @@ TEST_F(PluginObject, KeptWorkOfAnotherViewerThatRunsIsLeftToIt) {
       ::waitpid(other, nullptr, 0);
     }
     sim().saveProject(project);
-    sim().closeModel();
-    sim().open(project);
+    reopen(project);
     EXPECT_EQ(hasSet(13), taken);
     EXPECT_TRUE(keptFiles().empty());
     // The next case starts from the project as attributedProject leaves it.
     sim().unloadPlugins();
     sim().closeModel();
     std::filesystem::remove_all(keptFolder());
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     attributedProject();
   }
 }
@@ -748,8 +732,7 @@ TEST_F(PluginObject, ReferenceDataThatOutlivesAModelsLoadIsKept) {
     SCOPED_TRACE(c.what);
     sim().unloadPlugins();
     sim().closeModel();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     c.before();
     since = winsim::shownLog().size();
     sim().unloadPlugins();
@@ -757,12 +740,10 @@ TEST_F(PluginObject, ReferenceDataThatOutlivesAModelsLoadIsKept) {
     EXPECT_NE(boxes()[0].text.find(u"does not hold yet: the imported reference data. Carbonet keeps this work"),
               std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     EXPECT_TRUE(sim().needSave());
     sim().saveProject(dir.host("sheet.lmf"));
-    sim().closeModel();
-    sim().open(dir.host("sheet.lmf"));
+    reopen(dir.host("sheet.lmf"));
     sim().saveProject(dir.host("sheet.lmf"));
     EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
     EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
@@ -777,8 +758,7 @@ TEST_F(PluginObject, ASaveUnderANewNameWhileUnloadedKeepsTheWork) {
     SCOPED_TRACE(project ? "a project saved as another" : "a model's first save");
     sim().unloadPlugins();
     sim().closeModel();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     if (project) {
       attributedProject();
     } else {
@@ -791,14 +771,12 @@ TEST_F(PluginObject, ASaveUnderANewNameWhileUnloadedKeepsTheWork) {
     const std::string renamed = dir.host(project ? "renamed.lmf" : "first.lmf");
     sim().saveProject(renamed);
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
     EXPECT_TRUE(sim().needSave());
     EXPECT_TRUE(keptFiles().empty());
     sim().saveProject(renamed);
-    sim().closeModel();
-    sim().open(renamed);
+    reopen(renamed);
     EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
     EXPECT_EQ(text(13, u"KVTL"), u"KV-02");
     EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
@@ -826,13 +804,11 @@ TEST_F(PluginObject, AWorkbookGoneSinceTheImportLeavesTheRestKept) {
                       ", which a save of the project would not hold either."),
             std::string::npos)
       << told;
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
   EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
   std::filesystem::rename(dir.host("elsewhere.xlsx"), workbook);
   sim().saveProject(dir.host("moved.lmf"));
-  sim().closeModel();
-  sim().open(dir.host("moved.lmf"));
+  reopen(dir.host("moved.lmf"));
   EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
   EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
 }
@@ -853,8 +829,7 @@ TEST_F(PluginObject, ACancelledCloseOfTheViewerKeepsTheWork) {
     sim().unloadPlugins();
     sim().closeModel();
     std::filesystem::remove_all(keptFolder());
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     openSample();
     importSample();
     attribute({11}, 1);
@@ -864,8 +839,7 @@ TEST_F(PluginObject, ACancelledCloseOfTheViewerKeepsTheWork) {
     sim().unloadPlugins();
     EXPECT_EQ(boxes().size(), c.kept ? 1u : 0u);
     EXPECT_EQ(keptFiles().size(), c.kept ? 1u : 0u);
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     sim().saveProject(dir.host("closed.lmf"));
     EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"11\"") != std::string::npos, c.kept);
   }
@@ -880,19 +854,16 @@ TEST_F(PluginObject, AKeptFileThatCannotBeDeletedIsGivenBackOnce) {
   ASSERT_EQ(keptFiles().size(), 1u);
   std::filesystem::permissions(keptFiles()[0], std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
   since = winsim::shownLog().size();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
   EXPECT_TRUE(boxes().empty());
   EXPECT_TRUE(hasSet(13));
   EXPECT_TRUE(keptFiles().empty());
   sim().saveProject(project);
   attribute({12}, 2);
   sim().unloadPlugins();
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   since = winsim::shownLog().size();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
   EXPECT_TRUE(boxes().empty()) << "the work kept at the last unload comes back, over the project as saved";
   EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
   // The folder locked: the file can be neither deleted nor set aside.
@@ -903,8 +874,7 @@ TEST_F(PluginObject, AKeptFileThatCannotBeDeletedIsGivenBackOnce) {
     GTEST_SKIP() << "this file system cannot lock a folder for root";
   }
   since = winsim::shownLog().size();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
   lockFolder(keptFolder(), false);
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].text.find(u"cannot remove that file"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
@@ -934,8 +904,7 @@ TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
             std::u16string::npos)
       << winsim::utf16ToUtf8(text);
   EXPECT_NE(text.find(u"the next save of the project will not hold it"), std::u16string::npos);
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
 }
 
 // The same without a model open: the reference data imported before stays for the next model.
@@ -964,14 +933,12 @@ TEST_F(PluginObject, AUserTextOfBlanksAloneComesBackAsWritten) {
   const bool empty = map[end - 1] == '/';
   map.replace(at, empty ? end + 1 - at : map.find("</userText2>", at) + 12 - at, "<userText2>   </userText2>");
   sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) { e["carbonet"][u"Carbonetmap.xml"] = map; });
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   sim().setProjectEntryFilter(nullptr);
   EXPECT_TRUE(boxes().empty());
   sim().saveProject(dir.host("blanks.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
-  sim().closeModel();
-  sim().open(dir.host("blanks.lmf"));
+  reopen(dir.host("blanks.lmf"));
   sim().saveProject(dir.host("blanks2.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
 }
@@ -1066,8 +1033,7 @@ class PluginInAProfileNamedPlugins : public PluginObject {
   void SetUp() override {
     SimulatedViewerTest::SetUp();
     winsim::setProfileDir(dir.host("plugins/Users/plugins"));
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
   }
 };
 
@@ -1149,8 +1115,7 @@ TEST_F(PluginObject, EveryDamagedEntryIsReportedAndTheOthersLoad) {
 // next save writes the same entries as a project that was not touched.
 TEST_F(PluginObject, EntriesRewrittenInAnotherEncodingLoadAsBefore) {
   std::string project = attributedProject();
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   sim().saveProject(dir.host("untouched.lmf"));
   const auto expected = sim().entries().at("carbonet");
   auto declaring = [](std::string b, const std::string& encoding) {
@@ -1201,8 +1166,7 @@ TEST_F(PluginObject, EntriesRewrittenInAnotherEncodingLoadAsBefore) {
 // entry as the project held it, and once the user imports a workbook, that workbook's rows.
 TEST_F(PluginObject, AnUnreadableDataSheetLeavesNoReferenceDataOfTheProjectBefore) {
   std::string project = attributedProject();
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   ASSERT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
   since = winsim::shownLog().size();
   std::string cut;
@@ -1322,8 +1286,7 @@ TEST_F(PluginObject, AWorkbookTheWriterWouldRefuseIsKeptWhole) {
   EXPECT_TRUE(boxes().empty());
   ASSERT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonet.xlsx"), std::string(file.begin(), file.end()));
-  sim().closeModel();
-  sim().open(dir.host("long.lmf"));
+  reopen(dir.host("long.lmf"));
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(text(11, u"KVTL"), u"KV-L");
   EXPECT_EQ(number(11, u"CO2 Reference"), 2);
