@@ -636,6 +636,30 @@ TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
   }
 }
 
+// The one file that an unload of the version before kept (no model identity, one for the user) is
+// given back to the model of its path, as that version did.
+TEST_F(PluginObject, AKeptFileOfTheVersionBeforeComesBackForItsPath) {
+  const std::string project = attributedProject();
+  attribute({13}, 1);
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::vector<std::uint8_t> whole = testing_support::readFileBytes(keptFiles()[0].string());
+  std::string bytes(whole.begin(), whole.end());
+  bytes.replace(0, bytes.find('\n'), "CARBONET UNSAVED WORK 1");
+  const std::size_t identity = bytes.find("\nidentity ") + 1;
+  bytes.erase(identity, bytes.find('\n', identity) + 1 - identity);
+  std::filesystem::remove(keptFiles()[0]);
+  const std::filesystem::path before = keptFolder().parent_path() / "unsaved work.dat";
+  std::ofstream(before, std::ios::binary) << bytes;
+  loadPlugin();
+  EXPECT_TRUE(hasSet(13));
+  EXPECT_TRUE(sim().needSave());
+  EXPECT_FALSE(std::filesystem::exists(before));
+  sim().saveProject(project);
+  reopen(project);
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+}
+
 // Work kept by another viewer of the same user is left to it while that viewer runs: a load there
 // neither takes it nor removes it, nor does an unload. Once that viewer has ended (or its id is
 // another process's now), the next viewer that opens the model gets the work back.
