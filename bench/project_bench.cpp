@@ -37,6 +37,11 @@ struct Project {
     lumora::viewer().openModel((dir / "m.model.json").string());
     plugin = std::make_unique<Plugin>(nullptr);
     plugin->onPluginLoad(kId, 0, nullptr);
+    fill(n);
+    save();
+  }
+  // The reference data, n attributed elements and the workbook copy.
+  void fill(int n) {
     DataRow row;
     row.elementClass = u"IfcWall";
     row.kvtl = u"KV-01";
@@ -52,7 +57,6 @@ struct Project {
     }
     plugin->workbookCopy = std::make_unique<TMemoryStream>();
     plugin->workbookCopy->LoadFromFile(winsim::toWindowsPath(std::string(CARBONET_SOURCE_DIR) + "/samples/reference.xlsx"));
-    save();
   }
   ~Project() {
     plugin.reset();
@@ -141,12 +145,48 @@ void BM_Measure(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 
+// The plug-in unloaded (its object gone with the library) and loaded again with the plain model
+// open, with work since the save (arg 1: one quantity changed, so the whole map is kept and comes
+// back) or none (arg 0: nothing kept, and the load reads no entries); the unload and the load
+// timed apart.
+void unloadLoad(benchmark::State& state, bool timeUnload) {
+  const int n = static_cast<int>(state.range(0));
+  Project& p = project(n);
+  const bool work = state.range(1) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (p.plugin->moravelMap.entries.size() != static_cast<std::size_t>(n)) p.fill(n);
+    p.save();
+    if (work) {
+      p.plugin->moravelMap.find(2)->quantity += 1;
+      p.plugin->moravelMap.noteChange();
+    }
+    if (timeUnload) state.ResumeTiming();
+    p.plugin->onPluginUnload();
+    if (timeUnload) state.PauseTiming();
+    p.plugin = std::make_unique<Plugin>(nullptr);
+    if (!timeUnload) state.ResumeTiming();
+    p.plugin->onPluginLoad(kId, 0, nullptr);
+    if (!timeUnload) state.PauseTiming();
+    const bool lost = work && p.plugin->moravelMap.entries.size() != static_cast<std::size_t>(n);
+    state.ResumeTiming();
+    if (lost) {
+      state.SkipWithError("the kept work did not come back");
+      break;
+    }
+  }
+}
+void BM_Unload(benchmark::State& state) { unloadLoad(state, true); }
+void BM_LoadAfterUnload(benchmark::State& state) { unloadLoad(state, false); }
+
 }  // namespace
 
 BENCHMARK(BM_ProjectSave)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ProjectLoad)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ProjectLoadEntries)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_PugixmlParseEntries)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Unload)->Args({100000, 0})->Args({100000, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAfterUnload)->Args({100000, 0})->Args({100000, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Measure)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 // The scenario language of lumora-sim.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include <winsim.h>
 #include <winuser.h>
@@ -122,6 +124,7 @@ const Syntax kSyntax[] = {
     {"plugin", 1, 2, "plugin load [PATH] | plugin unload"},
     {"regional", 2, 4, "regional decimal CHAR [thousands CHAR] | regional thousands CHAR"},
     {"simulate", 1, -1, "simulate LINE (a line of the viewer's own window: open, save, close, select, click CAPTION, ...)"},
+    {"wait", 1, 2, "wait FILE [SECONDS]"},
 };
 
 const Syntax* syntaxOf(const std::string& cmd) {
@@ -203,6 +206,8 @@ void checkLine(const Words& w) {
   } else if (c == "plugin") {
     oneOf(w[1], {"load", "unload"});
     if (w[1] == "unload" && w.size() != 2) throw Error("usage: plugin unload");
+  } else if (c == "wait") {
+    if (w.size() == 3 && (!isId(w[2]) || w[2].size() > 5)) throw Error("usage: " + std::string(s->usage));
   } else if (c == "regional") {
     if (w.size() % 2 == 0) throw Error("usage: " + std::string(s->usage));
     for (std::size_t i = 1; i < w.size(); i += 2) {
@@ -568,6 +573,16 @@ class Runner {
         std::string p = w.size() > 2 ? path(w[2]) : opt_.pluginPath;
         int id = v.loadPlugin(p);
         say("loaded plug-in " + std::to_string(id) + " \"" + utf8(v.plugin(id)->name) + "\" from " + p);
+      }
+    } else if (c == "wait") {
+      // Another program (a second viewer run) goes on meanwhile; it makes the file when this run
+      // is to go on.
+      const std::string file = outPath(w[1]);
+      const int seconds = w.size() > 2 ? std::stoi(w[2]) : 60;
+      say("waiting for " + w[1]);
+      for (int waited = 0; !std::filesystem::exists(file); waited += 20) {
+        if (waited >= seconds * 1000) throw Error(w[1] + " was not made within " + std::to_string(seconds) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     } else if (c == "regional") {
       char16_t decimal = 0, thousands = 0;

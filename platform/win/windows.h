@@ -5,6 +5,7 @@
 #include "winerror.h"
 #include "winbase.h"
 #include "fileapi.h"
+#include "processthreadsapi.h"
 #include "winnls.h"
 #include "winuser.h"
 #include "wingdi.h"

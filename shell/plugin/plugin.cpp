@@ -132,17 +132,18 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
   loadedBefore = true;
   const String model = modelOpen() ? loadedModelPath() : String();
   if (!fresh && (model.IsEmpty() || (dataModel && *dataModel == model))) {
-    // What the unload kept of the data is here already.
-    DeleteFileW(unsavedWorkFile().c_str());
     if (!model.IsEmpty()) {
       readModelElements();
       collectModelProperties();
     }
+    // What the unload kept of the data is here already.
+    if (!keptAtUnload.IsEmpty()) DeleteFileW(keptAtUnload.c_str());
     return;
   }
-  if (restoreUnsavedWork(model)) return;
-  if (model.IsEmpty()) noteSavedState();
-  else onModelLoadV2(0);
+  // Nothing of a fresh object is work yet; the model's load then notes what it reads.
+  if (fresh) noteSavedState();
+  if (!model.IsEmpty()) onModelLoadV2(0);
+  else takeKeptWork(model);
 }
 
 String Plugin::loadedModelPath() { return viewer::viewerText(viewer::get_loaded_ifc_path(pluginId)); }
@@ -205,6 +206,7 @@ void Plugin::onPluginUnload() {
 // --- commands ---
 
 void Plugin::onButtonClick(int buttonId) {
+  viewerClosing = false;
   if (buttonId == importButtonId) importWorkbook();
   if (buttonId == manualButtonId) manualAttribution(0);
   if (buttonId == measureButtonId) measure();
@@ -291,6 +293,7 @@ void Plugin::showReport() {
 // --- events ---
 
 bool Plugin::onModelLoadV2(std::uint8_t) {
+  viewerClosing = false;
   readModelElements();
   String path = loadedModelPath();
   dataModel = path;
@@ -300,30 +303,40 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   // Entries belong to the project they came from.
   moravelMap.entries.clear();
   keptEntries.clear();
-  if (extension == u".LMF") {
+  // Work an unload kept for this model comes back in place of the project's entries. Otherwise
+  // the load replaces the map, and the reference data and report definition where the project
+  // holds them: what outlived the model before stays unsaved work.
+  const unsigned keptWork = takeKeptWork(path);
+  unsigned replaced = allWork;
+  if (keptWork) {
+    if (propertiesPanel) propertiesPanel->showObjectData(0);
+  } else if (extension == u".LMF") {
     PluginLMFReader reader(pluginId, u"Carbonet/");
-    loadProjectData(reader);
+    replaced = loadProjectData(reader);
     collectModelProperties();
-  } else if (propertiesPanel) {
-    propertiesPanel->showObjectData(0);
+  } else {
+    replaced = elementWork;
+    if (propertiesPanel) propertiesPanel->showObjectData(0);
   }
+  forgetSetsOfDroppedWork();
   // The memory kept from the entries before waits only for a model that has entries.
   if (moravelMap.entries.empty()) MoravelMap::releaseMemory();
-  if (reportWindow) {
+  const bool window = reportWindow != nullptr;
+  if (window) {
     if (reportWindowHooks.reload) reportWindowHooks.reload(reportWindow, 0);
     if (reportWindowHooks.refreshPreview) reportWindowHooks.refreshPreview(reportWindow);
     // What the window made of the definition is what the project's damaged entry stands for.
     noteKeptEntriesContent();
-    noteSavedState();
-    return true;
   }
-  noteSavedState();
-  return false;
+  noteSavedState(replaced);
+  if (keptWork) restoredWork = keptWork;
+  return window;
 }
 
 // The viewer's texts of a closed model go with it: the model lists, caches and the report window
 // let go of them. The model is still there during the event, so nothing is read from it.
 void Plugin::onModelClear() {
+  viewerClosing = false;
   ++modelGeneration;
   // The data stays until the next model load, but no longer belongs to an open model; its
   // attributions are of no project any more.
@@ -365,6 +378,7 @@ void Plugin::dropModelLists() {
 }
 
 void Plugin::onSelectionChange() {
+  viewerClosing = false;
   refreshPropertiesPanel();
   if (reportWindow && reportWindowHooks.selectionChanged) reportWindowHooks.selectionChanged(reportWindow);
 }
@@ -381,6 +395,7 @@ void Plugin::collectModelProperties() {
 }
 
 void Plugin::onPropertyChange() {
+  viewerClosing = false;
   collectModelProperties();
   exporter.availableProperties.clear();
   exporter.availableMaterials = objects::MaterialSet();
@@ -388,6 +403,7 @@ void Plugin::onPropertyChange() {
 }
 
 void Plugin::onContextMenu() {
+  viewerClosing = false;
   viewer::add_context_button(pluginId, manualButtonId);
   viewer::add_context_button(pluginId, measureButtonId);
 }
@@ -402,6 +418,7 @@ void Plugin::onTabSheetPlacement(viewer::TabSheetPlacement* placement) {
 }
 
 void Plugin::onTabSheetChange(viewer::TabSheet* sheet) {
+  viewerClosing = false;
   if (sheet && sheet->sheetId == tabSheetId) refreshPropertiesPanel();
 }
 
@@ -412,6 +429,7 @@ void Plugin::onPluginMessage(const WCHAR* sender, viewer::PluginMessage* message
 }
 
 void Plugin::onGuiColorsChange() {
+  viewerClosing = false;
   if (design) design->updateSkin();
   if (propertiesPanel) propertiesPanel->applyDesign();
   if (reportWindow && reportWindowHooks.applyDesign) reportWindowHooks.applyDesign(reportWindow);

@@ -89,7 +89,9 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   static constexpr const char16_t* kWorkbookEntry = u"Carbonet.xlsx";
   void saveProjectData(LMFWriter& writer);
   // `from`: entries the plug-in kept itself, read in place of the project's.
-  void loadProjectData(LMFReader& reader, const std::map<std::u16string, std::string>* from = nullptr);
+  // The kinds of work (see Work) whose entries the project held, which the load replaced. Entries
+  // from the plug-in's own write no property sets into the viewer.
+  unsigned loadProjectData(LMFReader& reader, const std::map<std::u16string, std::string>* from = nullptr);
   // Where the entries go: the viewer's project, or the work kept through an unload.
   struct EntrySink {
     virtual ~EntrySink() = default;
@@ -105,18 +107,32 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
 
   // --- the work of the user kept through an unload of the plug-in ---
   // What differs from the project as loaded or saved last (a mask of the kinds of work below).
-  enum Work : unsigned { elementWork = 1, referenceWork = 2, reportWork = 4 };
+  enum Work : unsigned { elementWork = 1, referenceWork = 2, reportWork = 4, allWork = 7 };
   unsigned unsavedWork();
-  // The state that the project holds now: after its load or a save.
-  void noteSavedState();
-  // At unload: the unsaved work into a file of the per-user data folder, and the user told.
+  // The state that the project holds now, of the kinds of work given: after a save, or after a
+  // load for what the load replaced.
+  void noteSavedState(unsigned kinds = allWork);
+  // At unload: the unsaved work into a file of the per-user data folder, kept for the open model
+  // (or for none) and this viewer, and the user told.
   void keepUnsavedWork();
-  // At load: the work kept for this model (the path, empty for none) read back; false when no
-  // work was kept for it.
-  bool restoreUnsavedWork(const String& model);
-  String unsavedWorkFile() const { return userDataFolder + u"unsaved work.dat"; }
+  // At load and at a model's load: work kept for the open model (none when `model`, its path, is
+  // empty) given back in place of the project's entries, or asked about when the project changed
+  // since. Work of another viewer that still runs is left to it. The kinds of work given back;
+  // 0 when none was.
+  unsigned takeKeptWork(const String& model);
+  // The folder of the kept work (its files named by the model and the viewer that kept them).
+  String keptWorkFolder() const { return userDataFolder + u"unsaved work\\"; }
+  // The file the last unload kept the work in; none when it kept none.
+  String keptAtUnload;
+  // Kept work that the load did not give back (unreadable, or refused by the user) may still show
+  // its property sets, made before the unload: the elements that the data read then does not
+  // hold show none.
+  bool keptWorkDropped = false;
+  void forgetSetsOfDroppedWork();
   // The kinds of work of the mask, for the user.
   String workText(unsigned work);
+  // The report definition as its entry holds it; empty when it cannot be written.
+  std::string reportContent();
   void onMainFormClose() override;
 
   // MeasurementHost
@@ -150,8 +166,11 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   std::string savedReport;
   unsigned restoredWork = 0;
   // The viewer's main window closes: an unload then is the viewer's end, whose own question
-  // about saving the project covers the work.
+  // about saving the project covers the work. Any later event of the user, or a change of the
+  // work since, tells that the close was cancelled.
   bool viewerClosing = false;
+  std::uint64_t closingMapRevision = 0, closingReferenceRevision = 0;
+  std::string closingReport;
   // Whether this object was loaded before (an unload did not detach the library).
   bool loadedBefore = false;
 

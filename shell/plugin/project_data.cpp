@@ -203,6 +203,7 @@ bool PluginLMFWriter::write(const void* data, std::uint32_t count) {
 // --- save ---
 
 void Plugin::onSaveLmf() {
+  viewerClosing = false;
   PluginLMFWriter writer(pluginId, u"Carbonet/");
   saveProjectData(writer);
 }
@@ -377,8 +378,9 @@ void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>
 
 // --- load ---
 
-void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, std::string>* from) {
+unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, std::string>* from) {
   std::vector<EntryError> errors;
+  unsigned replaced = elementWork;
   // The entry's bytes into a new stream `to`; null when the project has no such entry. A size the
   // viewer reports that the entry does not fill is an error, with the bytes there are in `to`.
   // The viewer tells an entry's size in 32 bits: a size of 0, or the most it can tell, may stand
@@ -480,6 +482,7 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
       [&] {
         dataSheet = DataSheet();
         importedWorkbookPath = String();
+        replaced |= referenceWork;
       });
   // The map keeps every entry that could be read; the damaged ones are named.
   xmlStep(kMapEntry, [&](TMemoryStream& s) {
@@ -504,6 +507,7 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
       [&] {
         exporter.setNewDefinition();
         if (settings) applyReportSettings();
+        replaced |= reportWork;
       });
   bool workbookRead = false;
   String workbookWarning;  // the value cells of the project's workbook that read as 0
@@ -513,6 +517,7 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
   step(kWorkbookEntry, [&] {
     readEntry(kWorkbookEntry, workbookCopy);
     if (!workbookCopy) return;
+    replaced |= referenceWork;
     Import import(this, &dataSheet);
     import.importFromStream(workbookCopy.get());
     workbookCopy->Position = 0;
@@ -521,7 +526,7 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
   });
 
   // The property sets of the entries the map holds, also when some of its entries were damaged.
-  if (workbookRead && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache)) {
+  if (!from && workbookRead && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache)) {
     step(kMapEntry, [&] {
       for (const auto& [id, e] : moravelMap.entries) {
         viewer::PropertyOperation op{};
@@ -566,4 +571,5 @@ void Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16string, s
     viewer::message_box(pluginId, name.c_str(), text.c_str(), kErrorBox);
   }
   noteKeptEntriesContent();
+  return replaced;
 }

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr const char* kMagic = "CARBONET UNSAVED WORK 1\n";
+constexpr const char* kKeptMagic = "CARBONET UNSAVED WORK 2\n";
+// The form before the work was kept for the model and the viewer: one file for the user.
+constexpr const char* kKeptMagicFirst = "CARBONET UNSAVED WORK 1\n";
 constexpr int kInformationBox = 64, kWarningBox = 48, kKeptWorkQuestion = 36, kAnswerYes = 6;
 
 // The entries into memory.
@@ -38,9 +40,12 @@ class MemorySink : public Plugin::EntrySink {
 
 struct KeptWork {
   String model, importedWorkbook;
+  // What the model is, whatever its file is named (see modelIdentity); empty in a file of the
+  // first form, which names the model by its path alone.
+  std::string identity;
   unsigned work = 0;
   // Elements whose property sets the viewer showed: while it shows them still, the model was not
-  // opened again meanwhile (which would have dropped the work).
+  // opened again meanwhile.
   std::vector<viewer::ObjectId> shown;
   // The plug-in's entries in the project the viewer held at the unload: the work was made over
   // them, and replaces other ones only when the user says so.
@@ -78,8 +83,9 @@ std::string projectFingerprint(int pluginId) {
 constexpr std::size_t kShownElements = 64;
 
 std::string encode(const KeptWork& k) {
-  std::string out = kMagic;
+  std::string out = kKeptMagic;
   out += "model " + k.model.toUtf8() + "\n";
+  out += "identity " + k.identity + "\n";
   out += "imported " + k.importedWorkbook.toUtf8() + "\n";
   out += "work " + std::to_string(k.work) + "\n";
   out += "shown";
@@ -112,10 +118,14 @@ bool decode(const std::string& in, KeptWork& k) {
     value = text.substr(prefix.size());
     return true;
   };
-  if (in.rfind(kMagic, 0) != 0) return false;
-  at = std::strlen(kMagic);
-  std::string model, imported, work, shown, project;
-  if (!field("model", model) || !field("imported", imported) || !field("work", work)) return false;
+  const bool first = in.rfind(kKeptMagicFirst, 0) == 0;
+  if (!first && in.rfind(kKeptMagic, 0) != 0) return false;
+  at = std::strlen(kKeptMagic);
+  std::string model, identity, imported, work, shown, project;
+  if (!field("model", model) || (!first && (!field("identity", identity) || identity.empty())) ||
+      !field("imported", imported) || !field("work", work))
+    return false;
+  k.identity = identity;
   if (!line(shown) || shown.rfind("shown", 0) != 0) return false;
   for (std::size_t i = 5; i < shown.size();) {
     if (shown[i] != ' ') return false;
@@ -148,17 +158,20 @@ bool decode(const std::string& in, KeptWork& k) {
   }
 }
 
-// The file's folders, made where missing.
-void makeFolders(const String& file) {
+// The file's folders, made where missing; the error of the first one that could not be made.
+DWORD makeFolders(const String& file) {
   const std::u16string& path = file.str();
+  DWORD error = 0;
   for (std::size_t at = path.find(u'\\', 3); at != std::u16string::npos; at = path.find(u'\\', at + 1))
-    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    if (!CreateDirectoryW(path.substr(0, at).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS && !error)
+      error = GetLastError();
+  return error;
 }
 
 // Writes the bytes through a temporary file beside it, renamed into place once read back whole;
 // the reason when that fails.
 bool writeFile(const String& path, const std::string& bytes, String& reason) {
-  makeFolders(path);
+  const DWORD folderError = makeFolders(path);
   const String temporary = path + u".tmp";
   auto fail = [&](DWORD error) {
     reason = systemErrorText(error);
@@ -166,7 +179,10 @@ bool writeFile(const String& path, const std::string& bytes, String& reason) {
     return false;
   };
   HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return fail(error == ERROR_PATH_NOT_FOUND && folderError ? folderError : error);
+  }
   for (std::size_t done = 0; done < bytes.size();) {
     const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 24));
     DWORD put = 0;
@@ -221,16 +237,106 @@ bool showsSet(int pluginId, viewer::ObjectId id) {
   return false;
 }
 
+// What the open model is, whatever the file the viewer has it from is named (a model saved as a
+// project, a project saved under another name): a hash of its objects' ids and link identifiers;
+// "none" without a model.
+std::string modelIdentity(int pluginId, bool open) {
+  if (!open) return "none";
+  const std::vector<viewer::ObjectId>& ids = objects::modelInfo.objectIds;
+  std::vector<viewer::ObjectInfo2> infos(ids.size());
+  if (!ids.empty()) viewer::get_object_info2(pluginId, ids.data(), infos.data(), static_cast<int>(ids.size()));
+  std::uint64_t h = 14695981039346656037ull;
+  auto mix = [&](const void* bytes, std::size_t n) {
+    for (const unsigned char* b = static_cast<const unsigned char*>(bytes); n--; ++b) h = (h ^ *b) * 1099511628211ull;
+  };
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    mix(&ids[i], sizeof ids[i]);
+    const WCHAR* link = infos[i].linkId ? infos[i].linkId : u"";
+    mix(link, (std::char_traits<char16_t>::length(link) + 1) * sizeof(char16_t));
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// The viewer process that keeps work: its id and its start (its id alone may be another
+// process's later).
+struct Keeper {
+  DWORD process = 0;
+  std::uint64_t started = 0;
+  bool operator==(const Keeper& o) const { return process == o.process && started == o.started; }
+};
+
+std::uint64_t value(const FILETIME& t) { return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+
+const Keeper& thisViewer() {
+  static const Keeper self = [] {
+    Keeper k;
+    k.process = GetCurrentProcessId();
+    FILETIME created{}, ended{}, kernel{}, user{};
+    if (GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) k.started = value(created);
+    return k;
+  }();
+  return self;
+}
+
+// Whether the viewer that kept work still runs. One that cannot be asked counts as running: its
+// work is not taken from it.
+bool runs(const Keeper& k) {
+  if (k == thisViewer()) return true;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, k.process);
+  if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;
+  FILETIME created{}, ended{}, kernel{}, user{};
+  DWORD code = 0;
+  const bool same = GetProcessTimes(h, &created, &ended, &kernel, &user) && value(created) == k.started;
+  const bool running = same && GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
+String keptFileName(const std::string& identity, const Keeper& k) {
+  return String::fromUtf8(identity + " " + std::to_string(k.process) + " " + std::to_string(k.started) + ".dat");
+}
+
+// The kept files of the model's identity in the folder, with their keepers: this viewer's first.
+std::vector<std::pair<String, Keeper>> keptFiles(const String& folder, const std::string& identity) {
+  std::vector<std::pair<String, Keeper>> files;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + String::fromUtf8(identity + " *.dat")).c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    const std::string name = String(found.cFileName).toUtf8();
+    Keeper k;
+    unsigned long long process = 0, started = 0;
+    char rest = 0;
+    const std::string format = identity + " %llu %llu.da%c";
+    if (std::sscanf(name.c_str(), format.c_str(), &process, &started, &rest) != 3 || rest != 't' ||
+        name != keptFileName(identity, Keeper{static_cast<DWORD>(process), started}).toUtf8())
+      continue;
+    k.process = static_cast<DWORD>(process);
+    k.started = started;
+    files.emplace_back(folder + String(found.cFileName), k);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::stable_partition(files.begin(), files.end(), [](const auto& f) { return f.second == thisViewer(); });
+  return files;
+}
+
 }  // namespace
 
-void Plugin::noteSavedState() {
-  savedMapRevision = moravelMap.revision();
-  savedReferenceRevision = referenceDataRevision;
-  savedReport.clear();
+std::string Plugin::reportContent() {
+  std::string content;
   entry::PieceStream stream;
   if (saveEntryContent(kExporterEntry, stream))
-    stream.eachPiece([&](const Byte* p, std::size_t n) { savedReport.append(reinterpret_cast<const char*>(p), n); });
-  restoredWork = 0;
+    stream.eachPiece([&](const Byte* p, std::size_t n) { content.append(reinterpret_cast<const char*>(p), n); });
+  return content;
+}
+
+void Plugin::noteSavedState(unsigned kinds) {
+  if (kinds & elementWork) savedMapRevision = moravelMap.revision();
+  if (kinds & referenceWork) savedReferenceRevision = referenceDataRevision;
+  if (kinds & reportWork) savedReport = reportContent();
+  restoredWork &= ~kinds;
 }
 
 unsigned Plugin::unsavedWork() {
@@ -253,18 +359,28 @@ String Plugin::workText(unsigned work) {
   return what;
 }
 
-void Plugin::onMainFormClose() { viewerClosing = true; }
+void Plugin::onMainFormClose() {
+  viewerClosing = true;
+  closingMapRevision = moravelMap.revision();
+  closingReferenceRevision = referenceDataRevision;
+  closingReport = reportContent();
+}
 
 void Plugin::keepUnsavedWork() {
-  // The viewer's end asks about the project itself; nothing of a model that is gone is kept.
-  // A file kept before stands for no work now.
-  DeleteFileW(unsavedWorkFile().c_str());
-  if (viewerClosing) return;
+  keptAtUnload = String();
+  // The viewer's end asks about the project itself. A close that the user cancelled is told by
+  // a change of the work since.
+  if (viewerClosing && moravelMap.revision() == closingMapRevision &&
+      referenceDataRevision == closingReferenceRevision && reportContent() == closingReport)
+    return;
   const unsigned work = unsavedWork();
   if (!work) return;
   const bool open = modelOpen();
+  const std::string identity = modelIdentity(pluginId, open);
+  const String file = keptWorkFolder() + keptFileName(identity, thisViewer());
   KeptWork kept;
   kept.model = open ? loadedModelPath() : String();
+  kept.identity = identity;
   kept.importedWorkbook = importedWorkbookPath;
   kept.work = work;
   if (open) {
@@ -274,8 +390,10 @@ void Plugin::keepUnsavedWork() {
     for (auto e = moravelMap.entries.rbegin(); e != moravelMap.entries.rend() && kept.shown.size() < kShownElements; ++e)
       if (i++ % step == 0 && showsSet(pluginId, e->first)) kept.shown.push_back(e->first);
   }
-  String reason;
-  bool whole = false;
+  // What cannot be kept (the imported workbook gone from its place) is named; the rest is kept,
+  // as a save writes the rest.
+  String reason, missing;
+  bool written = false;
   try {
     kept.project = projectFingerprint(pluginId);
     MemorySink sink;
@@ -283,64 +401,108 @@ void Plugin::keepUnsavedWork() {
     writeEntries(sink, unsaved, false);
     kept.entries = std::move(sink.entries);
     for (const auto& [entry, why] : unsaved)
-      reason += (reason.IsEmpty() ? String() : String(u"; ")) + (why.IsEmpty() ? entry : entry + u": " + why);
-    whole = unsaved.empty() && writeFile(unsavedWorkFile(), encode(kept), reason);
+      missing += (missing.IsEmpty() ? String() : String(u"; ")) + (why.IsEmpty() ? entry : entry + u": " + why);
+    written = writeFile(file, encode(kept), reason);
   } catch (const std::bad_alloc&) {
     reason = getText("error.out_of_memory");
   } catch (const Exception& e) {
     reason = e.Message();
   }
-  if (!whole) DeleteFileW(unsavedWorkFile().c_str());
+  if (written) keptAtUnload = file;
   const String what = workText(work);
-  const String text = !whole  ? fillIn(getText("message.WorkNotKept"), {what, xml::shortValue(reason, 1000)})
-                      : open ? fillIn(getText("message.WorkKept"), {what, kept.model})
-                             : fillIn(getText("message.WorkKeptWithoutModel"), {what});
-  viewer::message_box(pluginId, name.c_str(), text.c_str(), whole ? kInformationBox : kWarningBox);
+  String text = !written ? fillIn(getText("message.WorkNotKept"),
+                                  {what, xml::shortValue(missing.IsEmpty() ? reason : missing + u"; " + reason, 1000)})
+                : open  ? fillIn(getText("message.WorkKept"), {what, kept.model})
+                        : fillIn(getText("message.WorkKeptWithoutModel"), {what});
+  if (written && !missing.IsEmpty())
+    text += u" " + fillIn(getText("message.WorkPartNotKept"), {xml::shortValue(missing, 1000)});
+  viewer::message_box(pluginId, name.c_str(), text.c_str(), written && missing.IsEmpty() ? kInformationBox : kWarningBox);
 }
 
-bool Plugin::restoreUnsavedWork(const String& model) {
-  const String file = unsavedWorkFile();
+unsigned Plugin::takeKeptWork(const String& model) {
+  // The model's identity is read only when there is kept work at all.
+  const String first = userDataFolder + u"unsaved work.dat";
+  WIN32_FIND_DATAW found{};
+  const HANDLE any = FindFirstFileW((keptWorkFolder() + u"*.dat").c_str(), &found);
+  if (any != INVALID_HANDLE_VALUE) FindClose(any);
+  else if (GetFileAttributesW(first.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
+  const std::string identity = modelIdentity(pluginId, !model.IsEmpty());
+  // A kept file given back or dropped goes, so that it comes back no more: deleted, else (a
+  // read-only file) renamed out of the way; the user is told when neither can be done.
+  auto removeKeptFile = [&](const String& file) {
+    if (DeleteFileW(file.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
+    const String aside = file + u".given";
+    DeleteFileW(aside.c_str());
+    if (MoveFileExW(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    const String text = fillIn(getText("message.KeptWorkNotRemoved"), {file, systemErrorText(GetLastError())});
+    viewer::message_box(pluginId, name.c_str(), text.c_str(), kWarningBox);
+  };
+  String file;
   std::string bytes;
-  if (!readFile(file, bytes)) return false;
-  // The kept work is read once: a later load, with this model or another, starts afresh.
-  DeleteFileW(file.c_str());
+  for (const auto& [candidate, keeper] : keptFiles(keptWorkFolder(), identity)) {
+    // Another viewer that still runs gives its work back itself.
+    if (!(keeper == thisViewer()) && runs(keeper)) continue;
+    if (readFile(candidate, bytes)) {
+      file = candidate;
+      break;
+    }
+  }
+  // The one file of the form before, for the model of its path.
+  if (file.IsEmpty() && readFile(first, bytes)) file = first;
+  if (file.IsEmpty()) return 0;
   KeptWork kept;
   if (!decode(bytes, kept)) {
     viewer::message_box(pluginId, name.c_str(), fillIn(getText("message.KeptWorkUnreadable"), {file}).c_str(), kWarningBox);
-    return false;
+    removeKeptFile(file);
+    keptWorkDropped = true;
+    return 0;
   }
-  // Work that does not come back is dropped with a word.
-  auto dropped = [&](const char* key, std::initializer_list<String> values) {
-    viewer::message_box(pluginId, name.c_str(), fillIn(getText(key), values).c_str(), kWarningBox);
-    return false;
-  };
-  auto named = [&](const String& path) { return path.IsEmpty() ? getText("text.NoModel") : path; };
-  if (kept.model != model)
-    return dropped("message.KeptWorkDropped", {named(kept.model), workText(kept.work), named(model)});
+  if (kept.identity.empty() && kept.model != model) return 0;
+  bytes = std::string();
+  // Whether the viewer shows the property sets of the work still (the model was not opened
+  // again since the unload).
+  bool reopened = false;
   for (viewer::ObjectId id : kept.shown)
-    if (!showsSet(pluginId, id))
-      return dropped("message.KeptWorkModelReopened", {kept.model, workText(kept.work)});
+    if (!reopened && !showsSet(pluginId, id)) reopened = true;
   // The project holds other entries than those the work was made over (saved by someone else,
   // or replaced, while the plug-in was not loaded): they are replaced only when the user says so.
   if (projectFingerprint(pluginId) != kept.project &&
       viewer::message_box(
           pluginId, name.c_str(),
           fillIn(getText("message.KeptWorkProjectChanged"), {model, workText(kept.work)}).c_str(),
-          kKeptWorkQuestion) != kAnswerYes)
-    return false;
-  if (!model.IsEmpty()) readModelElements();
+          kKeptWorkQuestion) != kAnswerYes) {
+    removeKeptFile(file);
+    keptWorkDropped = true;
+    return 0;
+  }
   moravelMap.entries.clear();
   keptEntries.clear();
   PluginLMFReader reader(pluginId, u"Carbonet/");
   loadProjectData(reader, &kept.entries);
+  kept.entries.clear();
   importedWorkbookPath = kept.importedWorkbook;
   if (!model.IsEmpty()) {
+    // A model opened again shows none of the work's property sets: they are written as the
+    // viewer showed them at the unload.
+    if (reopened)
+      for (const auto& [id, e] : moravelMap.entries) moravelMap.rewriteProperties(id);
     collectModelProperties();
     dataModel = model;
   }
   noteSavedState();
   restoredWork = kept.work;
+  removeKeptFile(file);
   // The viewer asks to save the work it got back, as it would have before the unload.
   if (!model.IsEmpty()) viewer::need_save_lmf(pluginId, true);
-  return true;
+  return kept.work;
+}
+
+void Plugin::forgetSetsOfDroppedWork() {
+  if (!keptWorkDropped) return;
+  keptWorkDropped = false;
+  for (viewer::ObjectId id : objects::modelInfo.objectIds)
+    if (!moravelMap.find(id) && showsSet(pluginId, id)) {
+      viewer::PropertyTarget target{id, u"Carbonet", nullptr};
+      viewer::delete_object_property_or_set(pluginId, &target);
+    }
 }

@@ -2,8 +2,11 @@
 // item lists.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -16,6 +19,8 @@
 #include "winsim.h"
 
 namespace {
+
+constexpr DWORD PROCESS_ALL_ACCESS_FOR_TEST = 0x1FFFFF;
 
 TEST(FormatMessageW, SystemTextsAndTheirErrors) {
   const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -89,6 +94,47 @@ TEST(GetProcessAffinityMask, TheProcessorsTheProcessMayRunOn) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_FALSE(GetProcessAffinityMask(GetCurrentProcess(), nullptr, &all));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// Another process is found while it runs, with the creation time it had from the start; once it
+// ended (and was collected) it is not, and neither is a handle of it kept from before.
+TEST(OpenProcess, ARunningProcessIsFoundAndAnEndedOneIsNot) {
+  FILETIME mine{}, exit{}, kernel{}, user{};
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &mine, &exit, &kernel, &user));
+  EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(::getpid()));
+  auto value = [](const FILETIME& t) { return static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+  // 100-ns intervals since 1601.
+  const ULONGLONG now = (static_cast<ULONGLONG>(std::time(nullptr)) + 11644473600ULL) * 10000000ULL;
+  EXPECT_LE(value(mine), now + 10000000ULL);
+  EXPECT_GT(value(mine), now - 864000000000ULL) << "started within a day";
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(child));
+  ASSERT_NE(h, nullptr);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+  FILETIME started{};
+  EXPECT_TRUE(GetProcessTimes(h, &started, &exit, &kernel, &user));
+  EXPECT_GE(value(started), value(mine));
+  EXPECT_FALSE(GetProcessTimes(h, &started, nullptr, &kernel, &user));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(OpenProcess(PROCESS_ALL_ACCESS_FOR_TEST, FALSE, static_cast<DWORD>(child)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_FALSE(GetExitCodeProcess(h, &code));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(child)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0), nullptr);
 }
 
 TEST(SystemLibraries, Kernel32AndShell32ByName) {

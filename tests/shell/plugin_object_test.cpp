@@ -2,6 +2,7 @@
 // events and project entries, as a user meets them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/simulated_viewer.h"
@@ -27,8 +30,7 @@ class PluginObject : public SimulatedViewerTest {
  protected:
   void SetUp() override {
     SimulatedViewerTest::SetUp();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
   }
   std::string sample(const char* name) { return std::string(CARBONET_SOURCE_DIR) + "/samples/" + name; }
   void importSample() {
@@ -105,11 +107,31 @@ class PluginObject : public SimulatedViewerTest {
     };
     for (const Case& c : cases) {
       c.setUp();
-      sim().closeModel();
-      sim().open(project);
+      reopen(project);
       EXPECT_EQ(hasSet(11), c.written) << c.what;
     }
   }
+
+  // The plug-in loaded (again), as the viewer loads it.
+  void loadPlugin() {
+    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
+    sim().processPending();
+  }
+  // The model closed and the file opened.
+  void reopen(const std::string& path) {
+    sim().closeModel();
+    sim().open(path);
+  }
+  // The files of the work kept at unloads, of every model and viewer.
+  std::vector<std::filesystem::path> keptFiles() {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(keptFolder(), ec))
+      if (e.path().extension() == ".dat") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::filesystem::path keptFolder() { return dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work"; }
 
   int id = 0;
   std::size_t since = 0;
@@ -229,8 +251,7 @@ TEST_F(PluginObject, ADamagedSettingsFileThatCannotBeKeptIsToldOnceAndLeftAsItIs
       continue;
     }
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].flags, 48);
     const std::u16string text = boxes()[0].text;
@@ -307,8 +328,7 @@ TEST_F(PluginObject, CancellingTheDialogChangesNothing) {
 TEST_F(PluginObject, AProjectRoundTripRestoresThePropertySets) {
   std::string project = attributedProject();
   EXPECT_EQ(number(11, u"Quantity"), 7);
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   EXPECT_EQ(number(11, u"Quantity"), 7);
   EXPECT_EQ(number(12, u"Quantity"), 4);
   EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
@@ -319,8 +339,7 @@ TEST_F(PluginObject, AProjectRoundTripRestoresThePropertySets) {
 // data it holds of the open project keeps what the user did since the save, and is saved.
 TEST_F(PluginObject, ASecondLoadOfTheSameObjectKeepsTheDataOfTheOpenModel) {
   const std::string project = attributedProject();
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   attribute({13}, 1);
   ASSERT_TRUE(hasSet(13));
   sim().plugin(id)->exports.on_plugin_unload();
@@ -356,8 +375,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
     if (project) {
       opened = attributedProject();
       if (!c.setsAtLoad) sim().removeOption("use_geometry_cache");
-      sim().closeModel();
-      sim().open(opened);
+      reopen(opened);
       EXPECT_EQ(hasSet(11), c.setsAtLoad);
     } else {
       sim().closeModel();
@@ -372,12 +390,11 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
     EXPECT_EQ(boxes()[0].flags, 64);
     EXPECT_NE(boxes()[0].text.find(u"the attributions and quantities of elements"), std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
-    EXPECT_NE(boxes()[0].text.find(u"while " + winsim::toWindowsPath(std::filesystem::absolute(opened).string()) +
-                                   u" is open"),
+    EXPECT_NE(boxes()[0].text.find(u"keeps this work for the model " +
+                                   winsim::toWindowsPath(std::filesystem::absolute(opened).string()) + u" and gives it back"),
               std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     EXPECT_TRUE(sim().needSave());
     const std::string saved = dir.host(project ? "again.lmf" : "first.lmf");
     sim().saveProject(saved);
@@ -385,8 +402,7 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
     EXPECT_NE(entries.at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
     EXPECT_EQ(entries.count(u"Carbonet.xlsx"), 1u);
     sim().setOption("use_geometry_cache", "1");
-    sim().closeModel();
-    sim().open(saved);
+    reopen(saved);
     EXPECT_EQ(text(13, u"KVTL"), kvtl);
     if (project) {
       EXPECT_EQ(number(11, u"Quantity"), 7);
@@ -395,52 +411,61 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
   }
 }
 
-// The kept work belongs to the model that was open: a load with another model open reads that
-// model, and the work comes back at no later load. An unload at the viewer's close keeps nothing
-// and says nothing; one with nothing unsaved says nothing either.
-TEST_F(PluginObject, KeptWorkComesBackOnlyWithItsModel) {
+// The kept work waits for its model: a load with another model open, or none, reads what is open
+// and leaves the work; opening the model again later, with the plug-in loaded, gives it back with
+// its property sets. An unload at the viewer's close keeps nothing and says nothing; one with
+// nothing unsaved says nothing either.
+TEST_F(PluginObject, KeptWorkWaitsForItsModel) {
   const std::string project = attributedProject();
   attribute({13}, 1);
   sim().unloadPlugins();
   sim().closeModel();
-  sim().open(project);
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
-  EXPECT_FALSE(hasSet(13));
+  openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
+  since = winsim::shownLog().size();
+  loadPlugin();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(hasSet(11));
+  EXPECT_EQ(keptFiles().size(), 1u);
+  reopen(project);
+  EXPECT_TRUE(hasSet(13));
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+  EXPECT_TRUE(sim().needSave());
+  EXPECT_TRUE(keptFiles().empty());
+  sim().saveProject(project);
+  reopen(project);
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+  EXPECT_EQ(number(11, u"Quantity"), 7);
   since = winsim::shownLog().size();
   sim().unloadPlugins();
   EXPECT_TRUE(boxes().empty()) << "nothing unsaved";
   openSample();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
-  sim().saveProject(dir.host("other.lmf"));
-  EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID"), std::string::npos);
+  loadPlugin();
   attribute({13}, 1);
   since = winsim::shownLog().size();
   sim().close();
   EXPECT_TRUE(boxes().empty());
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+  EXPECT_TRUE(keptFiles().empty());
 }
 
 // Kept work that cannot be read (its file damaged) is named at the load, which reads the project
-// instead, and is not read again.
+// instead, and is not read again; the viewer shows no property set of it any more.
 TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
   const std::string project = attributedProject();
   attribute({13}, 1);
   sim().unloadPlugins();
-  const std::filesystem::path file = dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat";
-  ASSERT_TRUE(std::filesystem::exists(file));
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::filesystem::path file = keptFiles()[0];
   const std::vector<std::uint8_t> whole = testing_support::readFileBytes(file.string());
   ASSERT_GT(whole.size(), 5u);
   const std::string bytes(whole.begin(), whole.end() - 5);  // cut short
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   since = winsim::shownLog().size();
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(keptFiles().empty());
   EXPECT_EQ(number(11, u"Quantity"), 7);
+  EXPECT_FALSE(hasSet(13)) << "the dropped work's set, which the project does not hold";
   sim().saveProject(dir.host("read.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"13\""), std::string::npos);
 }
@@ -448,8 +473,6 @@ TEST_F(PluginObject, KeptWorkThatCannotBeReadIsNamedAndTheProjectIsRead) {
 // Kept work damaged in other ways than a cut end is named as well, and the project is read.
 TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
   const std::string project = attributedProject();
-  const std::filesystem::path file =
-      dir.path() / "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat";
   auto replaceLine = [](std::string bytes, const std::string& start, const std::string& with) {
     const std::size_t at = bytes.find("\n" + start) + 1, end = bytes.find('\n', at) + 1;
     return bytes.replace(at, end - at, with);
@@ -464,27 +487,28 @@ TEST_F(PluginObject, KeptWorkDamagedAnyWayIsNamedAndTheProjectIsRead) {
       {"an entry longer than the file",
        [&](const std::string& b) { return replaceLine(b, "entry ", "entry 99999999 Carbonetmap.xml\n"); }},
       {"no project line", [&](const std::string& b) { return replaceLine(b, "project ", ""); }},
+      {"no identity line", [&](const std::string& b) { return replaceLine(b, "identity ", ""); }},
       {"bytes after its end", [](const std::string& b) { return b + "x"; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sim().unloadPlugins();
     sim().closeModel();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     sim().open(project);
     attribute({13}, 1);
     sim().unloadPlugins();
+    ASSERT_EQ(keptFiles().size(), 1u);
+    const std::filesystem::path file = keptFiles()[0];
     const std::vector<std::uint8_t> whole = testing_support::readFileBytes(file.string());
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         << c.damage(std::string(whole.begin(), whole.end()));
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_NE(boxes()[0].text.find(u"cannot be read"), std::u16string::npos)
         << winsim::utf16ToUtf8(boxes()[0].text);
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(keptFiles().empty());
     EXPECT_EQ(number(11, u"Quantity"), 7);
   }
 }
@@ -507,22 +531,19 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
     sim().unloadPlugins();
     sim().closeModel();
     winsim::setProfileDir(profile);
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     // A project of reference data alone, opened, and the workbook imported again.
     openSample();
     importSample();
     const std::string project = dir.host("shared.lmf");
     sim().saveProject(project);
-    sim().closeModel();
-    sim().open(project);
+    reopen(project);
     importSample();
     sim().unloadPlugins();
     sim().closeModel();
     if (c.changed) {
       winsim::setProfileDir(other);
-      id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-      sim().processPending();
+      loadPlugin();
       sim().open(project);
       attribute({11}, 1);
       sim().saveProject(project);
@@ -534,8 +555,7 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
     sim().open(project);
     if (c.answer) winsim::pushAnswer("lumora.message_box", {c.answer, u""});
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     std::string shownTexts;
     for (const auto& b : boxes()) shownTexts += winsim::utf16ToUtf8(b.text) + "\n";
     EXPECT_EQ(boxes().size(), c.answer ? 1u : 0u) << shownTexts;
@@ -550,52 +570,46 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
     EXPECT_EQ(
         sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"11\"") != std::string::npos,
         c.changed && !c.keptBack);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() /
-                                         "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+    EXPECT_TRUE(keptFiles().empty());
   }
 }
 
-// Kept work that a load does not give back (another model open, none, or the model opened again
-// since the unload) is dropped with a word, naming the work; the open model's own data is read.
-TEST_F(PluginObject, KeptWorkThatALoadDoesNotGiveBackIsNamedAsDropped) {
-  const std::string house = winsim::utf16ToUtf8(winsim::toWindowsPath(sample("house.model.json")));
+// Kept work that a load does not give back waits for its model, in silence: kept with no model
+// open, with another model or none at the load. The model opened again since the unload, or the
+// load with no model open for work kept without one, gives it back, with the property sets.
+TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
   const struct {
     const char* what;
     bool openAtUnload;
     std::function<void()> meanwhile;  // after the unload, before the load
-    std::vector<std::string> told;
+    bool back;
+    std::function<void()> later;  // with the plug-in loaded, when the work did not come back
   } cases[] = {
-      {"no model at the unload",
-       false,
-       [&] { openSample(); },
-       {"unloaded while no model was open: the imported reference data", house + " is open now"}},
-      {"another model",
-       true,
+      {"no model at the unload, one at the load", false, [&] { openSample(); }, false,
+       [&] {
+         sim().closeModel();
+         sim().unloadPlugins();
+         loadPlugin();
+       }},
+      {"another model", true,
        [&] {
          sim().closeModel();
          openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
        },
-       {"while " + house +
-            " was open: the attributions and quantities of elements, the imported reference data",
-        winsim::utf16ToUtf8(winsim::toWindowsPath(dir.host("m.model.json"))) + " is open now"}},
-      {"no model at the load",
-       true,
-       [&] { sim().closeModel(); },
-       {"while " + house + " was open", "no model is open now"}},
-      {"the model opened again",
-       true,
+       false, [&] { openSample(); }},
+      {"no model at the load", true, [&] { sim().closeModel(); }, false, [&] { openSample(); }},
+      {"the model opened again", true,
        [&] {
          sim().closeModel();
          openSample();
        },
-       {"while " + house + " was open: the attributions", "opened again since then"}},
+       true, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sim().unloadPlugins();
     sim().closeModel();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
     if (c.openAtUnload) {
       openSample();
       importSample();
@@ -606,20 +620,289 @@ TEST_F(PluginObject, KeptWorkThatALoadDoesNotGiveBackIsNamedAsDropped) {
     sim().unloadPlugins();
     c.meanwhile();
     since = winsim::shownLog().size();
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].flags, 48);
-    const std::string text = winsim::utf16ToUtf8(boxes()[0].text);
-    for (const std::string& part : c.told)
-      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
-    EXPECT_NE(text.find("the kept work is dropped"), std::string::npos) << text;
-    if (std::string(c.what) != "no model at the load") {
-      EXPECT_FALSE(hasSet(11));
+    loadPlugin();
+    EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
+    EXPECT_EQ(keptFiles().size(), c.back ? 0u : 1u);
+    if (!c.back) c.later();
+    EXPECT_TRUE(keptFiles().empty());
+    if (c.openAtUnload) {
+      EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() /
-                                         "profile/AppData/Local/Lumora/plugins/carbonet/unsaved work.dat"));
+    // The reference data is back: a save holds it.
+    openSample();
+    sim().saveProject(dir.host("back.lmf"));
+    EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos)
+        << sim().entries().at("carbonet").at(u"DataSheet.xml");
   }
+}
+
+// The one file that an unload of the version before kept (no model identity, one for the user) is
+// given back to the model of its path, as that version did.
+TEST_F(PluginObject, AKeptFileOfTheVersionBeforeComesBackForItsPath) {
+  const std::string project = attributedProject();
+  attribute({13}, 1);
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::vector<std::uint8_t> whole = testing_support::readFileBytes(keptFiles()[0].string());
+  std::string bytes(whole.begin(), whole.end());
+  bytes.replace(0, bytes.find('\n'), "CARBONET UNSAVED WORK 1");
+  const std::size_t identity = bytes.find("\nidentity ") + 1;
+  bytes.erase(identity, bytes.find('\n', identity) + 1 - identity);
+  std::filesystem::remove(keptFiles()[0]);
+  const std::filesystem::path before = keptFolder().parent_path() / "unsaved work.dat";
+  std::ofstream(before, std::ios::binary) << bytes;
+  loadPlugin();
+  EXPECT_TRUE(hasSet(13));
+  EXPECT_TRUE(sim().needSave());
+  EXPECT_FALSE(std::filesystem::exists(before));
+  sim().saveProject(project);
+  reopen(project);
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+}
+
+// Work kept by another viewer of the same user is left to it while that viewer runs: a load there
+// neither takes it nor removes it, nor does an unload. Once that viewer has ended (or its id is
+// another process's now), the next viewer that opens the model gets the work back.
+TEST_F(PluginObject, KeptWorkOfAnotherViewerThatRunsIsLeftToIt) {
+  const std::string project = attributedProject();
+  struct Case {
+    const char* what;
+    bool running;    // the keeper's process still runs
+    bool sameStart;  // and is the one that kept the work
+  } cases[] = {{"a viewer that runs", true, true},
+               {"a viewer that ended", false, true},
+               {"an id another process has now", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    attribute({13}, 1);
+    sim().unloadPlugins();
+    ASSERT_EQ(keptFiles().size(), 1u);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(other));
+    FILETIME created{}, ended{}, kernel{}, user{};
+    ASSERT_TRUE(GetProcessTimes(h, &created, &ended, &kernel, &user));
+    CloseHandle(h);
+    const std::uint64_t started = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime) -
+                                  (c.sameStart ? 0 : 1);
+    if (!c.running) {
+      ::kill(other, SIGKILL);
+      ::waitpid(other, nullptr, 0);
+    }
+    // The file as the other viewer names it.
+    const std::string name = keptFiles()[0].filename().string();
+    const std::filesystem::path theirs =
+        keptFolder() / (name.substr(0, name.find(' ')) + " " + std::to_string(other) + " " + std::to_string(started) + ".dat");
+    std::filesystem::rename(keptFiles()[0], theirs);
+    reopen(project);
+    since = winsim::shownLog().size();
+    loadPlugin();
+    const bool taken = !c.running || !c.sameStart;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(hasSet(13), taken);
+    EXPECT_EQ(std::filesystem::exists(theirs), !taken);
+    if (!taken) {
+      // This viewer's own work of the model is kept beside the other's, and the other's stays.
+      attribute({12}, 2);
+      sim().unloadPlugins();
+      EXPECT_TRUE(std::filesystem::exists(theirs));
+      EXPECT_EQ(keptFiles().size(), 2u);
+      loadPlugin();
+      EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
+      EXPECT_FALSE(hasSet(13));
+      EXPECT_TRUE(std::filesystem::exists(theirs));
+      std::filesystem::remove(theirs);
+    }
+    if (c.running) {
+      ::kill(other, SIGKILL);
+      ::waitpid(other, nullptr, 0);
+    }
+    sim().saveProject(project);
+    reopen(project);
+    EXPECT_EQ(hasSet(13), taken);
+    EXPECT_TRUE(keptFiles().empty());
+    // The next case starts from the project as attributedProject leaves it.
+    sim().unloadPlugins();
+    sim().closeModel();
+    std::filesystem::remove_all(keptFolder());
+    loadPlugin();
+    attributedProject();
+  }
+}
+
+// Reference data and a report definition that outlive a plain model's load are not held by any
+// project: an unload keeps them and the load gives them back, so that a save holds them.
+TEST_F(PluginObject, ReferenceDataThatOutlivesAModelsLoadIsKept) {
+  const struct {
+    const char* what;
+    std::function<void()> before;  // imports, and leaves a plain model open
+  } cases[] = {
+      {"imported with no model open", [&] {
+         importSample();
+         openSample();
+       }},
+      {"imported on another model", [&] {
+         openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
+         importSample();
+         sim().closeModel();
+         openSample();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().unloadPlugins();
+    sim().closeModel();
+    loadPlugin();
+    c.before();
+    since = winsim::shownLog().size();
+    sim().unloadPlugins();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].text.find(u"does not hold yet: the imported reference data. Carbonet keeps this work"),
+              std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    loadPlugin();
+    EXPECT_TRUE(sim().needSave());
+    sim().saveProject(dir.host("sheet.lmf"));
+    reopen(dir.host("sheet.lmf"));
+    sim().saveProject(dir.host("sheet.lmf"));
+    EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+    EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+  }
+}
+
+// A save under a new name while the plug-in is unloaded (a model's first save, a project saved
+// as another): the same model under its new name gets the work back, and the project needs
+// saving; the save and a reopen hold it.
+TEST_F(PluginObject, ASaveUnderANewNameWhileUnloadedKeepsTheWork) {
+  for (const bool project : {false, true}) {
+    SCOPED_TRACE(project ? "a project saved as another" : "a model's first save");
+    sim().unloadPlugins();
+    sim().closeModel();
+    loadPlugin();
+    if (project) {
+      attributedProject();
+    } else {
+      openSample();
+      importSample();
+      attribute({11}, 1);
+    }
+    attribute({13}, 2);
+    sim().unloadPlugins();
+    const std::string renamed = dir.host(project ? "renamed.lmf" : "first.lmf");
+    sim().saveProject(renamed);
+    since = winsim::shownLog().size();
+    loadPlugin();
+    EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
+    EXPECT_TRUE(sim().needSave());
+    EXPECT_TRUE(keptFiles().empty());
+    sim().saveProject(renamed);
+    reopen(renamed);
+    EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+    EXPECT_EQ(text(13, u"KVTL"), u"KV-02");
+    EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+  }
+}
+
+// The imported workbook moved away after the import: the unload keeps the rest of the work, as a
+// save holds the rest, and names the workbook's copy, which it cannot keep.
+TEST_F(PluginObject, AWorkbookGoneSinceTheImportLeavesTheRestKept) {
+  const std::string workbook = dir.host("moved.xlsx");
+  std::filesystem::copy_file(sample("reference.xlsx"), workbook);
+  openSample();
+  winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(workbook)});
+  sim().clickButton(u"Import");
+  attribute({11}, 1);
+  std::filesystem::rename(workbook, dir.host("elsewhere.xlsx"));
+  since = winsim::shownLog().size();
+  sim().unloadPlugins();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 48);
+  const std::string told = winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_NE(told.find("Carbonet keeps this work for the model"), std::string::npos) << told;
+  EXPECT_NE(told.find("It cannot keep Carbonet.xlsx: Unable to read xlsx file: " +
+                      winsim::utf16ToUtf8(winsim::toWindowsPath(workbook)) +
+                      ", which a save of the project would not hold either."),
+            std::string::npos)
+      << told;
+  loadPlugin();
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+  std::filesystem::rename(dir.host("elsewhere.xlsx"), workbook);
+  sim().saveProject(dir.host("moved.lmf"));
+  reopen(dir.host("moved.lmf"));
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+}
+
+// The viewer's close event and then the close cancelled: a later event of the user, or a change
+// of the work, tells so, and the unload keeps the work; with neither, the unload is the viewer's
+// end and keeps nothing.
+TEST_F(PluginObject, ACancelledCloseOfTheViewerKeepsTheWork) {
+  const struct {
+    const char* what;
+    std::function<void()> after;  // after the close event
+    bool kept;
+  } cases[] = {{"the viewer ends", [] {}, false},
+               {"a selection", [&] { sim().userSelect({12}); }, true},
+               {"an attribution", [&] { attribute({12}, 2); }, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim().unloadPlugins();
+    sim().closeModel();
+    std::filesystem::remove_all(keptFolder());
+    loadPlugin();
+    openSample();
+    importSample();
+    attribute({11}, 1);
+    sim().fire(lumora::Event::MainFormClose);
+    c.after();
+    since = winsim::shownLog().size();
+    sim().unloadPlugins();
+    EXPECT_EQ(boxes().size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(keptFiles().size(), c.kept ? 1u : 0u);
+    loadPlugin();
+    sim().saveProject(dir.host("closed.lmf"));
+    EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"11\"") != std::string::npos, c.kept);
+  }
+}
+
+// A kept file that cannot be deleted (read-only) is set aside once given back: a later load does
+// not give it back again. Where it cannot be set aside either, the user is told.
+TEST_F(PluginObject, AKeptFileThatCannotBeDeletedIsGivenBackOnce) {
+  const std::string project = attributedProject();
+  attribute({13}, 1);
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  std::filesystem::permissions(keptFiles()[0], std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  since = winsim::shownLog().size();
+  loadPlugin();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_TRUE(hasSet(13));
+  EXPECT_TRUE(keptFiles().empty());
+  sim().saveProject(project);
+  attribute({12}, 2);
+  sim().unloadPlugins();
+  reopen(project);
+  since = winsim::shownLog().size();
+  loadPlugin();
+  EXPECT_TRUE(boxes().empty()) << "the work kept at the last unload comes back, over the project as saved";
+  EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
+  // The folder locked: the file can be neither deleted nor set aside.
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  if (!lockFolder(keptFolder(), true)) {
+    lockFolder(keptFolder(), false);
+    GTEST_SKIP() << "this file system cannot lock a folder for root";
+  }
+  since = winsim::shownLog().size();
+  loadPlugin();
+  lockFolder(keptFolder(), false);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].text.find(u"cannot remove that file"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
 }
 
 // Where the work cannot be kept (its folder cannot be written), the unload tells which work the
@@ -645,8 +928,7 @@ TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
             std::u16string::npos)
       << winsim::utf16ToUtf8(text);
   EXPECT_NE(text.find(u"the next save of the project will not hold it"), std::u16string::npos);
-  id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-  sim().processPending();
+  loadPlugin();
 }
 
 // The same without a model open: the reference data imported before stays for the next model.
@@ -675,14 +957,12 @@ TEST_F(PluginObject, AUserTextOfBlanksAloneComesBackAsWritten) {
   const bool empty = map[end - 1] == '/';
   map.replace(at, empty ? end + 1 - at : map.find("</userText2>", at) + 12 - at, "<userText2>   </userText2>");
   sim().setProjectEntryFilter([&](lumora::Viewer::Entries& e) { e["carbonet"][u"Carbonetmap.xml"] = map; });
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   sim().setProjectEntryFilter(nullptr);
   EXPECT_TRUE(boxes().empty());
   sim().saveProject(dir.host("blanks.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
-  sim().closeModel();
-  sim().open(dir.host("blanks.lmf"));
+  reopen(dir.host("blanks.lmf"));
   sim().saveProject(dir.host("blanks2.lmf"));
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml"), map);
 }
@@ -777,8 +1057,7 @@ class PluginInAProfileNamedPlugins : public PluginObject {
   void SetUp() override {
     SimulatedViewerTest::SetUp();
     winsim::setProfileDir(dir.host("plugins/Users/plugins"));
-    id = sim().loadPlugin(CARBONET_PLUGIN_DIR "/carbonet.so");
-    sim().processPending();
+    loadPlugin();
   }
 };
 
@@ -860,8 +1139,7 @@ TEST_F(PluginObject, EveryDamagedEntryIsReportedAndTheOthersLoad) {
 // next save writes the same entries as a project that was not touched.
 TEST_F(PluginObject, EntriesRewrittenInAnotherEncodingLoadAsBefore) {
   std::string project = attributedProject();
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   sim().saveProject(dir.host("untouched.lmf"));
   const auto expected = sim().entries().at("carbonet");
   auto declaring = [](std::string b, const std::string& encoding) {
@@ -912,8 +1190,7 @@ TEST_F(PluginObject, EntriesRewrittenInAnotherEncodingLoadAsBefore) {
 // entry as the project held it, and once the user imports a workbook, that workbook's rows.
 TEST_F(PluginObject, AnUnreadableDataSheetLeavesNoReferenceDataOfTheProjectBefore) {
   std::string project = attributedProject();
-  sim().closeModel();
-  sim().open(project);
+  reopen(project);
   ASSERT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
   since = winsim::shownLog().size();
   std::string cut;
@@ -1033,8 +1310,7 @@ TEST_F(PluginObject, AWorkbookTheWriterWouldRefuseIsKeptWhole) {
   EXPECT_TRUE(boxes().empty());
   ASSERT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
   EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonet.xlsx"), std::string(file.begin(), file.end()));
-  sim().closeModel();
-  sim().open(dir.host("long.lmf"));
+  reopen(dir.host("long.lmf"));
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(text(11, u"KVTL"), u"KV-L");
   EXPECT_EQ(number(11, u"CO2 Reference"), 2);
