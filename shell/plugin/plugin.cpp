@@ -336,7 +336,7 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
 // The viewer's texts of a closed model go with it: the model lists, caches and the report window
 // let go of them. The model is still there during the event, so nothing is read from it.
 void Plugin::onModelClear() {
-  viewerClosing = false;
+  // Not a sign of a cancelled close: the viewer's own end may clear its model before the unload.
   ++modelGeneration;
   // The data stays until the next model load, but no longer belongs to an open model; its
   // attributions are of no project any more.

@@ -167,7 +167,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   unsigned restoredWork = 0;
   // The viewer's main window closes: an unload then is the viewer's end, whose own question
   // about saving the project covers the work. Any later event of the user, or a change of the
-  // work since, tells that the close was cancelled.
+  // work since, tells that the close was cancelled; a model clear does not (the viewer's end may
+  // clear its model).
   bool viewerClosing = false;
   std::uint64_t closingMapRevision = 0, closingReferenceRevision = 0;
   std::string closingReport;

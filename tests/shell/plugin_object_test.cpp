@@ -846,6 +846,7 @@ TEST_F(PluginObject, ACancelledCloseOfTheViewerKeepsTheWork) {
     std::function<void()> after;  // after the close event
     bool kept;
   } cases[] = {{"the viewer ends", [] {}, false},
+               {"the viewer ends, clearing its model first", [&] { sim().fire(lumora::Event::ModelClear); }, false},
                {"a selection", [&] { sim().userSelect({12}); }, true},
                {"an attribution", [&] { attribute({12}, 2); }, true}};
   for (const auto& c : cases) {
