@@ -395,6 +395,8 @@ TformPropertyChoose::TformPropertyChoose(cpp::PluginBase* plugin, exporter::Expo
   };
   grid->setShowButtonAndMenu(false);
   grid->init_grid(&init, columns, nullptr, false);
+  // The Check column's boxes are the only checks: what is marked is what OK takes.
+  grid->setUseChecks(false);
   for (int id = colName; id <= colValue; ++id)
     if (MX_column* c = grid->Columns()->item(id)) c->Align = true;
   grid->OnCellData = [this](TObject* s, GridCellData& cell) { gridCellData(s, cell); };

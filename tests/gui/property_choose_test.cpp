@@ -648,6 +648,68 @@ TEST_F(Chooser, TheKeysOfTheListGoToTheFilterOrToTheCheckColumn) {
   }
 }
 
+// What the list marks is what OK takes, whatever marks rows: the grid keeps no row checks of its
+// own, so Shift with the arrows only moves, Ctrl+A ticks the rows shown in the Check column (and
+// nothing where there is none), and a click on the indicator column marks nothing. Add
+// columns lists Carbonet's A to D, changing the set lists Name under the sets A to D; each case
+// starts on B.
+TEST_F(Chooser, OnlyTheCheckColumnAndTheCurrentRowChooseWhatOkTakes) {
+  enum Action { ShiftDownTwice, ShiftUp, CtrlA, IndicatorClickOnD };
+  struct Case {
+    gui::ChooserMode mode;
+    Action action;
+    std::vector<String> taken;  // names, or in the set mode the set
+  } cases[] = {
+      {gui::AddColumns, ShiftDownTwice, {u"D"}},
+      {gui::AddColumns, ShiftUp, {u"A"}},
+      {gui::AddColumns, CtrlA, {u"text.ObjectLink", u"A", u"B", u"C", u"D"}},
+      {gui::AddColumns, IndicatorClickOnD, {u"B"}},
+      {gui::ChangePropertySet, ShiftDownTwice, {u"D"}},
+      {gui::ChangePropertySet, ShiftUp, {u"A"}},
+      {gui::ChangePropertySet, CtrlA, {u"B"}},
+      {gui::ChangePropertySet, IndicatorClickOnD, {u"B"}},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << k++);
+    const bool sets = c.mode == gui::ChangePropertySet;
+    available.clear();
+    for (const char16_t* x : {u"A", u"B", u"C", u"D"}) sets ? add(x, u"Name") : add(u"Carbonet", x);
+    auto row = [&](const char16_t* x) { return sets ? rowOf(x, u"Name") : rowOf(u"Carbonet", x); };
+    open(c.mode, sets ? prop(exporter::PropertyValue, u"Name", u"B") : ReportProperty());
+    form->Show();
+    ASSERT_GT(row(u"B"), 0);
+    form->grid->Row = row(u"B");
+    form->focusControl(form->grid);
+    switch (c.action) {
+      case ShiftDownTwice:
+        vclsim::pressKey(VK_DOWN, TShiftState{ssShift});
+        vclsim::pressKey(VK_DOWN, TShiftState{ssShift});
+        break;
+      case ShiftUp: vclsim::pressKey(VK_UP, TShiftState{ssShift}); break;
+      case CtrlA: vclsim::pressKey('A', TShiftState{ssCtrl}); break;
+      case IndicatorClickOnD: {
+        const TRect r = form->grid->CellRect(0, row(u"D"));
+        vclsim::click(form->grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        break;
+      }
+    }
+    EXPECT_EQ(form->grid->CheckCount(), 0) << "the grid marks no rows of its own";
+    for (int r = 0; r < form->grid->RowCount; ++r) EXPECT_FALSE(form->grid->getChecks(r)) << "row " << r;
+    EXPECT_EQ(form->editFilter->Text, u"");
+    std::vector<String> taken;
+    if (sets) {
+      taken.push_back(form->currentProperty().set);
+    } else {
+      std::vector<ReportProperty> list;
+      form->collectChosen(list);
+      for (const ReportProperty& p : list) taken.push_back(p.name);
+    }
+    EXPECT_EQ(taken, c.taken);
+    FreeAndNil(form);
+  }
+}
+
 // A right click on a row opens the menu of the filter and single-line actions, and the chosen
 // one runs.
 TEST_F(Chooser, ARightClickOnARowOpensTheActionsMenu) {
