@@ -738,8 +738,7 @@ void TformPropertyChoose::gridKeyPress(char16_t& key) {
     setFilterText(String());
   } else if (key == 1) {  // Ctrl+A ticks every row shown, as the header's box does
     if (mode == AddColumns && headerCheckState != 1) clickCheck(0);
-  } else if (key == 3) {  // Ctrl+C: the grid copied the cell; as a user reads it, without the highlight
-    Clipboard()->AsText = plainText(grid->GetCellText(grid->Col, grid->Row));
+  } else if (key == 3) {  // Ctrl+C: the grid copied the cell as it reads
   } else if (key == 6) {  // Ctrl+F
     focusControl(editFilter);
   } else if (key == 22) {  // Ctrl+V

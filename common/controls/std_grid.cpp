@@ -855,7 +855,8 @@ void MX_standard_grid::getCellFromCursor(int& col, int& row) const { MouseToCell
 
 void MX_standard_grid::CopyActiveCellToClipboard() { CopyCellToClipboard(GetCol(), GetRow()); }
 
-void MX_standard_grid::CopyCellToClipboard(int col, int row) { Clipboard()->AsText = GetCellText(col, row); }
+// As the cell reads: marked-up text without its mark and tags.
+void MX_standard_grid::CopyCellToClipboard(int col, int row) { Clipboard()->AsText = plainText(GetCellText(col, row)); }
 
 void MX_standard_grid::InvokeCustomEditor(const GridCellData& cell) {
   editorCell_.row = cell.row;
@@ -1261,7 +1262,8 @@ void MX_standard_grid::KeyDown(WORD& Key, TShiftState Shift) {
     UpdateView();
   }
   if (useChecks_ && Shift.Contains(ssShift) && (Key == VK_UP || Key == VK_DOWN)) SetCheckAdd(GetRow());
-  if (Key == 'C' && Shift.Contains(ssCtrl)) CopyActiveCellToClipboard();
+  // Ctrl+Alt is AltGr, which types a letter.
+  if (Key == 'C' && Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) CopyActiveCellToClipboard();
   select_.cause = 2;
   TStringGrid::KeyDown(Key, Shift);
   select_.cause = 0;

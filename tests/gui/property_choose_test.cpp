@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include <Clipbrd.hpp>
+
+#include "common/base/utf_text.h"
 #include "forms_fixture.h"
 #include "shell/settings.h"
 #include "shell/theme.h"
@@ -707,6 +710,45 @@ TEST_F(Chooser, OnlyTheCheckColumnAndTheCurrentRowChooseWhatOkTakes) {
     }
     EXPECT_EQ(taken, c.taken);
     FreeAndNil(form);
+  }
+}
+
+// Each road that copies the current cell copies it as it reads, without the highlight's markup;
+// Ctrl+Alt is AltGr, whose letter is typed into the filter and copies nothing.
+TEST_F(Chooser, CopiesOfACellReadAsItAndAnAltGrLetterIsTyped) {
+  add(u"Carbonet", u"CO2 Total");
+  settings->filterHighlightResults = true;
+  open(gui::AddColumns);
+  form->Show();
+  form->editFilter->Text = u"co2";
+  form->grid->Row = rowOf(u"Carbonet", u"CO2 Total");
+  form->grid->Col = form->grid->get_col_nr(gui::TformPropertyChoose::colName);
+  form->focusControl(form->grid);
+  ASSERT_EQ(form->grid->GetCellText(form->grid->Col, form->grid->Row)[1], kMarkedUpText) << "highlighted";
+  const struct Road {
+    const char* what;
+    std::function<void()> copy;
+    const char16_t* board;
+    const char16_t* filter;
+  } roads[] = {
+      {"Ctrl+C", [] { vclsim::pressKey('C', TShiftState{ssCtrl}); }, u"CO2 Total", u"co2"},
+      {"the grid's copy", [&] { form->grid->CopyActiveCellToClipboard(); }, u"CO2 Total", u"co2"},
+      {"AltGr+C typing c with an acute",
+       [&] {
+         vclsim::keyDown('C', TShiftState{ssCtrl, ssAlt});
+         PostMessageW(form->grid->Handle, WM_CHAR, u'\u0107', 1);  // as a Polish keyboard gives it
+         vclsim::processMessages();
+         vclsim::keyUp('C', TShiftState{ssCtrl, ssAlt});
+       },
+       u"before", u"co2\u0107"},
+  };
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.what);
+    form->editFilter->Text = u"co2";
+    Clipboard()->AsText = u"before";
+    r.copy();
+    EXPECT_EQ(Clipboard()->AsText.get(), r.board);
+    EXPECT_EQ(form->editFilter->Text, r.filter);
   }
 }
 
