@@ -236,9 +236,10 @@ void addFilterImages(TImageList* list) {
   });
 }
 
-// The character that opened the chooser starts its filter; no filter starts with a blank.
+// The character that opened the chooser starts its filter; no filter starts with a blank or a
+// control character.
 void startFilter(TEdit* edit, WCHAR firstChar) {
-  if (firstChar && firstChar != u' ') edit->Text = String(std::u16string(1, firstChar));
+  if (firstChar != u' ' && !isControlChar(firstChar)) edit->Text = String(std::u16string(1, firstChar));
 }
 
 // An image-only tool-bar button of the image list, with its hint shown.

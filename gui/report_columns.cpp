@@ -519,7 +519,8 @@ void TformColumns::editColumn(exporter::Column* column, int k, int colId) {
   // The character typed to open the editor starts the chooser's filter.
   const char16_t typed = grid->lastKey();
   grid->setLastKey(0);
-  const WCHAR filter = typed >= 32 ? typed : 0;
+  // Backspace and Ctrl+Backspace (127) open it with an empty filter, as the mouse does.
+  const WCHAR filter = typed >= 32 && typed != 127 ? typed : 0;
   if (colId == colSet) {
     if (!TformPropertyChoose::chooseProperty(plugin, report, settings, property, filter) || !column) return;
     takeProperty(*column, property);

@@ -9,7 +9,7 @@ bool lowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool overwriteText(const UnicodeString& text, int selStart, int selLength, char16_t key, UnicodeString& result,
                    int& caret) {
-  if (key < 32) return false;
+  if (key < 32 || key == 127) return false;
   const std::u16string& t = text.str();
   const int n = static_cast<int>(t.size());
   if (selStart < 0 || selStart >= n) return false;

@@ -194,7 +194,7 @@ void MX_editors_grid::passRememberedKey(TWinControl* editor) {
   lastKey_ = 0;
   if (!k) return;
   bool letter = (k >= u'a' && k <= u'z') || (k >= u'A' && k <= u'Z');
-  if (k < 32 && !letter) return;
+  if ((k < 32 || k == 127) && !letter) return;
   editor->Perform(WM_CHAR, k, 0);
 }
 

@@ -1074,7 +1074,7 @@ void TCustomGrid::Dispatch(TMessage& m) {
         ShowEditor();
         if (inplaceEdit_ && inplaceEdit_->Visible) {
           inplaceEdit_->Text = UnicodeString();
-          if (ch >= 32) inplaceEdit_->Perform(WM_CHAR, ch, m.LParam);
+          if (ch >= 32 && ch != 127) inplaceEdit_->Perform(WM_CHAR, ch, m.LParam);
         }
         return;
       }

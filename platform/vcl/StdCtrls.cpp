@@ -457,7 +457,7 @@ void TCustomEdit::NativeChar(char16_t& Key) {
     if (selLength_ != 0) replaceSelection(UnicodeString());
     return;
   }
-  if (Key < 32) return;
+  if (Key < 32 || Key == 127) return;  // 127: Ctrl+Backspace
   replaceSelection(UnicodeString(std::u16string(1, Key)));
 }
 

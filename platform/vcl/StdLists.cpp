@@ -535,7 +535,7 @@ void TCustomListBox::NativeKeyDown(WORD& Key, TShiftState) {
 }
 
 void TCustomListBox::NativeChar(char16_t& Key) {
-  if (Key < 32) return;
+  if (Key < 32 || Key == 127) return;
   std::uint64_t now = winsim::clockMs();
   bool grow = !prefix_.empty() && now - lastCharAt_ < 1000;
   lastCharAt_ = now;
@@ -1070,7 +1070,7 @@ void TCustomComboBox::editReplace(const UnicodeString& s) {
 void TCustomComboBox::NativeChar(char16_t& Key) {
   if (Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_TAB) return;
   if (!hasEdit()) {
-    if (Key < 32) return;
+    if (Key < 32 || Key == 127) return;
     int n = items_->Count;
     for (int k = 1; k <= n; ++k) {
       int i = ((itemIndex_ < 0 ? -1 : itemIndex_) + k) % n;
@@ -1105,7 +1105,7 @@ void TCustomComboBox::NativeChar(char16_t& Key) {
     }
     return;
   }
-  if (Key < 32) return;
+  if (Key < 32 || Key == 127) return;  // 127: Ctrl+Backspace
   editReplace(UnicodeString(std::u16string(1, Key)));
 }
 

@@ -55,6 +55,7 @@ TEST_F(Edits, OverwriteTypingReplacesTheCharacterBehindTheCaret) {
       {"an emoji at the end", u"ab", 2, 0, u"\U0001F60E", u"ab\U0001F60E", 4},
       {"a selection that ends inside a pair", u"ab\U0001F600cd", 1, 2, u"X", u"aXcd", 2},
       {"a caret between the halves of a pair", u"ab\U0001F600cd", 3, 0, u"X", u"abXcd", 3},
+      {"Ctrl+Backspace's character types nothing", u"abcdef", 2, 0, u"\x7F", u"abcdef", 2},
   };
   edit->InsertMode = false;
   edit->SetFocus();

@@ -404,19 +404,42 @@ TEST_F(ReportColumnsEditing, TheNameCellOpensTheMultipleChooserAndItsChoiceTakes
   }
 }
 
+// A key typed on the name or source cell opens the chooser: a character starts its filter,
+// Backspace and Ctrl+Backspace open it with an empty one, as the mouse does.
 TEST_F(ReportColumnsEditing, ATypedCharacterOpensTheChooserWithItAsTheFilter) {
+  struct Case {
+    int colId;
+    WORD key;
+    TShiftState shift;
+    const char16_t* filter;
+  } cases[] = {
+      {TformColumns::colName, 'N', TShiftState{ssShift}, u"N"},
+      {TformColumns::colName, VK_BACK, TShiftState(), u""},
+      {TformColumns::colName, VK_BACK, TShiftState{ssCtrl}, u""},
+      {TformColumns::colSet, 'N', TShiftState{ssShift}, u"N"},
+      {TformColumns::colSet, VK_BACK, TShiftState{ssCtrl}, u""},
+  };
   String filter;
+  bool opened = false;
   vclsim::setModalHandler<gui::TformPropertyChoose>([&](gui::TformPropertyChoose* d) {
+    opened = true;
     filter = d->editFilter->Text;
     d->ModalResult = mrCancel;
   });
-  columns->grid->SetFocus();
-  columns->grid->Row = 1;
-  columns->grid->setCurrentColId(TformColumns::colName);
-  vclsim::typeText(u"N");
-  vclsim::processMessages();
-  EXPECT_EQ(filter, u"N");
-  EXPECT_FALSE(plugin.exporter.modified);
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << k++);
+    opened = false;
+    filter = u"?";
+    columns->grid->SetFocus();
+    columns->grid->Row = 1;
+    columns->grid->setCurrentColId(c.colId);
+    vclsim::pressKey(c.key, c.shift);
+    vclsim::processMessages();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(filter, c.filter);
+    EXPECT_FALSE(plugin.exporter.modified);
+  }
 
   // The mouse forgets the typed character.
   filter = u"?";

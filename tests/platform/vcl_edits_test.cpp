@@ -73,6 +73,8 @@ TEST_F(VclEdits, EditKeysMoveTheCaretSelectAndDelete) {
       {"Backspace removes the character before", u"abc", 2, 0, VK_BACK, {}, u"ac", 1, 1, 1},
       {"Backspace at the start does nothing", u"abc", 0, 0, VK_BACK, {}, u"abc", 0, 0, 0},
       {"Backspace removes the selection", u"abcdef", 4, -3, VK_BACK, {}, u"aef", 1, 1, 1},
+      {"Ctrl+Backspace types no character", u"abc", 3, 0, VK_BACK, {ssCtrl}, u"abc", 3, 3, 3},
+      {"Ctrl+Backspace leaves a selection", u"abc", 1, 1, VK_BACK, {ssCtrl}, u"abc", 2, 1, 2},
   };
   auto* e = make<TEdit>(10, 10, 150, 21);
   show(e);
@@ -582,6 +584,8 @@ TEST_F(VclEdits, ComboBoxEditFieldsTypeSelectAndPaste) {
   vclsim::typeText(u"x");
   vclsim::pressKey(VK_BACK);
   EXPECT_EQ(cb->Text.get(), UnicodeString(u""));
+  vclsim::pressKey(VK_BACK, {ssCtrl});
+  EXPECT_EQ(cb->Text.get(), UnicodeString(u"")) << "Ctrl+Backspace types no character";
   cb->Text = u"RED";
   EXPECT_EQ(cb->ItemIndex.get(), 0) << "setting the text finds its item without case";
 }
