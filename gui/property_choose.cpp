@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include <Clipbrd.hpp>
-
 #include "common/base/utf_text.h"
 #include "model/value.h"
 
@@ -750,14 +748,11 @@ void TformPropertyChoose::gridKeyPress(char16_t& key) {
   key = 0;
 }
 
-// The clipboard's text after the filter, as the filter box pastes it: up to its first line
-// break, and without the control characters that no filter holds.
+// The clipboard's text after the filter, pasted by the filter box itself, so that both pastes
+// take the same text.
 void TformPropertyChoose::pasteIntoFilter() {
-  if (!Clipboard()->HasText()) return;
-  std::u16string text = String(Clipboard()->AsText).str();
-  text.resize(std::min(text.size(), text.find_first_of(u"\r\n")));
-  text.erase(std::remove_if(text.begin(), text.end(), isControlChar), text.end());
-  if (!text.empty()) setFilterText(editFilter->Text + String(text));
+  editFilter->SelStart = String(editFilter->Text).Length();
+  editFilter->PasteFromClipboard();
 }
 
 void TformPropertyChoose::filterKeyDown(WORD& key, TShiftState shift) {
@@ -767,9 +762,11 @@ void TformPropertyChoose::filterKeyDown(WORD& key, TShiftState shift) {
   }
 }
 
+// The caret stands after the text, as after typing it into the box, which shows its end.
 void TformPropertyChoose::setFilterText(const String& text) {
   if (editFilter->Text == text) return;
   editFilter->Text = text;  // fires OnChange, which refilters
+  editFilter->SelStart = text.Length();
 }
 
 void TformPropertyChoose::selectCallersProperty() {

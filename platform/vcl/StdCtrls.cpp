@@ -518,7 +518,7 @@ int TCustomEdit::charAtX(int x) {
   m.SetSize(1, 1);
   m.Canvas->Font->Assign(font_);
   const UnicodeString t = GetTextValue();
-  int left = formatRect().Left;
+  int left = formatRect().Left - scrollX_;
   for (int i = 1; i <= t.Length(); ++i) {
     int w = m.Canvas->TextWidth(t.SubString(1, i));
     int prev = m.Canvas->TextWidth(t.SubString(1, i - 1));
@@ -649,8 +649,20 @@ void TCustomEdit::PaintWindow(HDC DC) {
   int th = c->TextHeight(u"Wy");
   int x = r.Left;
   int w = c->TextWidth(t);
-  if (p.Style & ES_RIGHT) x = r.Right - w - 1;
-  else if (p.Style & ES_CENTER) x = r.Left + (r.Width() - w) / 2;
+  // A text wider than the rectangle scrolls so that the caret stays in view, by no more than
+  // that, and never further than its end needs.
+  const int room = std::max(1, r.Width() - 1);
+  if (w <= room) {
+    scrollX_ = 0;
+    if (p.Style & ES_RIGHT) x = r.Right - w - 1;
+    else if (p.Style & ES_CENTER) x = r.Left + (r.Width() - w) / 2;
+  } else {
+    const int caretX = c->TextWidth(t.SubString(1, std::clamp(GetCaretPos(), 0, t.Length())));
+    if (caretX - scrollX_ > room) scrollX_ = caretX - room;
+    if (caretX < scrollX_) scrollX_ = caretX;
+    scrollX_ = std::clamp(scrollX_, 0, w - room);
+    x = r.Left - scrollX_;
+  }
   int y = r.Top + std::max(0, (r.Height() - th) / 2);
   bool focused = Focused();
   int saved = SaveDC(DC);

@@ -224,6 +224,7 @@ class TCustomEdit : public TWinControl {
   int leftMargin_ = 1, rightMargin_ = 1;
   bool hasRect_ = false;
   TRect rect_;
+  int scrollX_ = 0;  // pixels of a single line's text scrolled out at the left
 };
 
 class TEdit : public TCustomEdit {

@@ -752,6 +752,28 @@ TEST_F(Chooser, CopiesOfACellReadAsItAndAnAltGrLetterIsTyped) {
   }
 }
 
+// The list's Ctrl+V pastes what the filter box's Ctrl+V pastes, a tab included, after the
+// filter; the box then shows the end, where the caret stands.
+TEST_F(Chooser, TheListAndTheFilterBoxPasteAlike) {
+  add(u"Carbonet", u"CO2 Total");
+  open(gui::AddColumns);
+  form->Show();
+  for (const char16_t* board : {u"Supp\tlier", u"one\r\ntwo", u"x\u0001y", u"\U0001F600"}) {
+    Clipboard()->AsText = board;
+    form->editFilter->Text = u"a";
+    form->focusControl(form->grid);
+    vclsim::pressKey('V', TShiftState{ssCtrl});
+    const String fromList = form->editFilter->Text;
+    EXPECT_EQ(form->editFilter->SelStart, fromList.Length()) << "the caret after the text";
+    form->editFilter->Text = u"a";
+    form->focusControl(form->editFilter);
+    form->editFilter->SelStart = 1;
+    vclsim::pressKey('V', TShiftState{ssCtrl});
+    EXPECT_EQ(fromList, form->editFilter->Text);
+  }
+  EXPECT_EQ(form->editFilter->Text, u"a\U0001F600");
+}
+
 // A right click on a row opens the menu of the filter and single-line actions, and the chosen
 // one runs.
 TEST_F(Chooser, ARightClickOnARowOpensTheActionsMenu) {

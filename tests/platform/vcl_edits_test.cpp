@@ -212,6 +212,37 @@ TEST_F(VclEdits, FocusedEditsShowTheCaretAndTheSelection) {
   EXPECT_EQ(e->SelLength.get(), 0);
 }
 
+// A text wider than the edit scrolls so that the caret stays in view, by what it needs and no
+// more: typing past the right edge shows the end being typed, Home brings the start back. The
+// fixed-metric glyphs are 6 pixels apart from client x 1 in a client area 56 pixels wide.
+TEST_F(VclEdits, ALongTextScrollsToKeepTheCaretInView) {
+  auto* e = make<TEdit>(10, 10, 60, 21);
+  show(e);
+  TBitmap b;
+  auto caretAfterClickAt = [&](int x) {
+    vclsim::paintToBitmap(e, &b);
+    vclsim::click(e, x, 8);
+    return e->CaretPos.get();
+  };
+  vclsim::typeText(u"abcdefghijklmnopqrst");  // 120 pixels
+  vclsim::paintToBitmap(e, &b);
+  // t ends at client x 52, before the caret at 54 (2 more in the bitmap, for the frame).
+  EXPECT_EQ(b.Canvas->Pixels[2 + 52][10], ColorToRGB(clWindowText)) << "t";
+  EXPECT_EQ(b.Canvas->Pixels[2 + 53][10], ColorToRGB(clWindow)) << "the gap after t";
+  EXPECT_EQ(caretAfterClickAt(53), 20) << "the end is in view at the right edge";
+  EXPECT_EQ(caretAfterClickAt(2), 11) << "the start scrolled out";
+  vclsim::pressKey(VK_HOME);
+  EXPECT_EQ(caretAfterClickAt(1 + 6 * 4 + 2), 4) << "Home scrolls back to the start";
+  // A text set from outside with the caret put at its end shows its end too.
+  e->Text = u"0123456789012345678901234";
+  e->SelStart = 25;
+  EXPECT_EQ(caretAfterClickAt(53), 25);
+  // A text that fits stays where its alignment puts it.
+  e->Text = u"abc";
+  e->SelStart = 3;
+  EXPECT_EQ(caretAfterClickAt(1 + 6 + 2), 1);
+}
+
 // --- memos ---
 TEST_F(VclEdits, MemosBreakLinesAndMoveTheCaretByLine) {
   auto* m = make<TMemo>(10, 10, 200, 100);
