@@ -160,7 +160,10 @@ struct TextMetrics {
   int height, ascent, descent, aveWidth, maxWidth, internalLeading;
 };
 TextMetrics metrics(const LOGFONTW& lf);
-int charAdvance(const LOGFONTW& lf, char16_t c);
+// The advance of a code point.
+int charAdvance(const LOGFONTW& lf, char32_t c);
+// The advance of unit i of s: a surrogate pair's whole at its first half, 0 at its second.
+int unitAdvance(const LOGFONTW& lf, const char16_t* s, int n, int i);
 int textWidth(const LOGFONTW& lf, const char16_t* s, int n);
 // Draws the glyphs at device (x, y) (top of the cell), clipped to the target and to clip if given.
 void drawGlyphs(DC* d, const Target& t, const LOGFONTW& lf, int x, int y, const char16_t* s, int n,

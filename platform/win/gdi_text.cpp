@@ -38,7 +38,7 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0 || c < 0x
 struct HostFont {
   cairo_scaled_font_t* font = nullptr;
   double ascent = 0, descent = 0;
-  std::map<char16_t, int> advances;
+  std::map<char32_t, int> advances;
 };
 
 int emSize(const LOGFONTW& lf);
@@ -86,9 +86,25 @@ int emSize(const LOGFONTW& lf) {
   return std::max(1, static_cast<int>(std::lround(lf.lfHeight * 100.0 / cell)));
 }
 
-std::string utf8(char16_t c) { return winsim::utf16ToUtf8(std::u16string(1, c)); }
+// A code point in UTF-8; a lone half of a surrogate pair as the replacement character.
+std::string utf8(char32_t c) {
+  std::string s;
+  winsim::appendUtf8(s, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
+  return s;
+}
 
-unsigned long glyphIndex(HostFont& h, char16_t c) {
+bool highHalf(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool lowHalf(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The character that starts at unit i: a surrogate pair's code point at its first half, 0 at
+// its second half (which has no glyph and no width of its own), else the unit.
+char32_t charAt(const char16_t* s, int n, int i) {
+  if (highHalf(s[i]) && i + 1 < n && lowHalf(s[i + 1])) return 0x10000 + ((s[i] - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+  if (lowHalf(s[i]) && i > 0 && highHalf(s[i - 1])) return 0;
+  return s[i];
+}
+
+unsigned long glyphIndex(HostFont& h, char32_t c) {
   cairo_glyph_t* glyphs = nullptr;
   int n = 0;
   std::string s = utf8(c);
@@ -137,7 +153,7 @@ TextMetrics metrics(const LOGFONTW& lf) {
   return TextMetrics{asc + desc, asc, desc, charAdvance(lf, u'x'), charAdvance(lf, u'W'), std::max(0, asc + desc - em)};
 }
 
-int charAdvance(const LOGFONTW& lf, char16_t c) {
+int charAdvance(const LOGFONTW& lf, char32_t c) {
   if (fixedMode()) {
     int cell = fixedCell(lf);
     return (cell + 1) / 2 + (lf.lfWeight >= FW_SEMIBOLD ? 1 : 0);
@@ -153,9 +169,14 @@ int charAdvance(const LOGFONTW& lf, char16_t c) {
   return adv;
 }
 
+int unitAdvance(const LOGFONTW& lf, const char16_t* s, int n, int i) {
+  const char32_t c = charAt(s, n, i);
+  return c ? charAdvance(lf, c) : 0;
+}
+
 int textWidth(const LOGFONTW& lf, const char16_t* s, int n) {
   int w = 0;
-  for (int i = 0; i < n; ++i) w += charAdvance(lf, s[i]);
+  for (int i = 0; i < n; ++i) w += unitAdvance(lf, s, n, i);
   return w;
 }
 
@@ -164,7 +185,7 @@ void drawGlyphs(DC*, const Target& t, const LOGFONTW& lf, int x, int y, const ch
   if (n <= 0 || !t.bmp) return;
   TextMetrics tm = metrics(lf);
   std::vector<int> pos(static_cast<std::size_t>(n) + 1, 0);
-  for (int i = 0; i < n; ++i) pos[i + 1] = pos[i] + (dx ? dx[i] : charAdvance(lf, s[i]));
+  for (int i = 0; i < n; ++i) pos[i + 1] = pos[i] + (dx ? dx[i] : unitAdvance(lf, s, n, i));
   auto put = [&](int px, int py, int cover) {
     if (clip && (px < clip->left || px >= clip->right || py < clip->top || py >= clip->bottom)) return;
     if (!t.visible(px, py)) return;
@@ -182,7 +203,7 @@ void drawGlyphs(DC*, const Target& t, const LOGFONTW& lf, int x, int y, const ch
     int cell = tm.height;
     for (int i = 0; i < n; ++i) {
       int x0 = x + pos[i], x1 = x + pos[i + 1];
-      if (!isBlank(s[i]))
+      if (!isBlank(s[i]) && charAt(s, n, i))
         for (int yy = y + 2; yy < y + cell - 1; ++yy)
           for (int xx = x0; xx < x1 - 1; ++xx) put(xx, yy, 255);
       if (lf.lfUnderline)
@@ -213,8 +234,8 @@ void drawGlyphs(DC*, const Target& t, const LOGFONTW& lf, int x, int y, const ch
   cairo_set_scaled_font(cr, h.font);
   std::vector<cairo_glyph_t> glyphs;
   for (int i = first; i < last; ++i)
-    if (!isBlank(s[i]))
-      glyphs.push_back(cairo_glyph_t{glyphIndex(h, s[i]), double(pad + pos[i] - pos[first]), double(tm.ascent)});
+    if (const char32_t c = charAt(s, n, i); c && !isBlank(s[i]))
+      glyphs.push_back(cairo_glyph_t{glyphIndex(h, c), double(pad + pos[i] - pos[first]), double(tm.ascent)});
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
   int lineW = std::max(1, emSize(lf) / 14);
@@ -321,7 +342,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
   const LOGFONTW& lf = currentFont(d);
   int n = static_cast<int>(count);
   int width = 0;
-  for (int i = 0; i < n; ++i) width += dx ? dx[i] : charAdvance(lf, s[i]);
+  for (int i = 0; i < n; ++i) width += dx ? dx[i] : unitAdvance(lf, s, n, i);
   RECT devRect{0, 0, 0, 0};
   if (rect) devRect = toDevice(d, *rect);
   if ((options & ETO_OPAQUE) && rect) {

@@ -28,13 +28,16 @@ struct Line {
 struct Layout {
   const LOGFONTW* lf;
   int tabWidth;
-  // The line's width after c, where it was w before.
-  int advance(int w, char16_t c) const {
-    return c == u'\t' && tabWidth > 0 ? (w / tabWidth + 1) * tabWidth : w + charAdvance(*lf, c);
+  // The line's width after unit i of s, where it was w before (a surrogate pair is one
+  // character, its width at its first half).
+  int advance(int w, const std::u16string& s, std::size_t i) const {
+    return s[i] == u'\t' && tabWidth > 0
+               ? (w / tabWidth + 1) * tabWidth
+               : w + unitAdvance(*lf, s.data(), static_cast<int>(s.size()), static_cast<int>(i));
   }
   int width(const std::u16string& s) const {
     int w = 0;
-    for (char16_t c : s) w = advance(w, c);
+    for (std::size_t i = 0; i < s.size(); ++i) w = advance(w, s, i);
     return w;
   }
 };
@@ -90,7 +93,7 @@ std::vector<Line> wrap(const Line& para, const Layout& lay, int maxWidth, bool e
       std::size_t over = j;
       bool fits = true;
       for (; over < n && (over < k || s[over] != u' '); ++over) {
-        w = lay.advance(w, s[over]);
+        w = lay.advance(w, s, over);
         if (w > maxWidth) {
           fits = false;
           break;
@@ -104,6 +107,8 @@ std::vector<Line> wrap(const Line& para, const Layout& lay, int maxWidth, bool e
       if (end == start) {  // the first word alone is too wide
         if (editControl) {
           end = std::max(start + 1, over);
+          if (end < n && s[end] >= 0xDC00 && s[end] <= 0xDFFF && s[end - 1] >= 0xD800 && s[end - 1] <= 0xDBFF)
+            ++end;  // a surrogate pair stays whole
         } else {
           end = std::max(over, k);
           while (end < n && s[end] != u' ') ++end;
@@ -123,7 +128,7 @@ std::vector<Line> wrap(const Line& para, const Layout& lay, int maxWidth, bool e
 std::u16string ellipsize(const std::u16string& s, const Layout& lay, int maxWidth) {
   // prefix[m]: the width of the first m characters.
   std::vector<int> prefix(s.size() + 1, 0);
-  for (std::size_t m = 0; m < s.size(); ++m) prefix[m + 1] = lay.advance(prefix[m], s[m]);
+  for (std::size_t m = 0; m < s.size(); ++m) prefix[m + 1] = lay.advance(prefix[m], s, m);
   if (prefix[s.size()] <= maxWidth) return s;
   std::u16string dots = u"...";
   int dotsWidth = 0;
@@ -328,8 +333,8 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
     // Draw runs between tabs at their stops.
     std::vector<int> dx;
     int pos = 0;
-    for (char16_t c : l.text) {
-      int adv = (c == u'\t' && lay.tabWidth > 0) ? (pos / lay.tabWidth + 1) * lay.tabWidth - pos : charAdvance(lf, c);
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+      int adv = lay.advance(pos, l.text, i) - pos;
       dx.push_back(adv);
       pos += adv;
     }

@@ -375,6 +375,58 @@ TEST_F(Gdi, FixedMetricFontsMeasureAndDrawCells) {
   DeleteObject(b);
 }
 
+// A character beyond the basic plane (a surrogate pair) is one character: measured once, drawn
+// once at its first half, in a fixed-metric cell as in a real font; a lone half stays the
+// replacement character.
+TEST_F(Gdi, ASurrogatePairIsOneCharacter) {
+  SelectObject(dc, old);  // a larger bitmap than the fixture's
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  make(40, 40);
+  const std::u16string pair = u"\U0001F600";
+  ASSERT_EQ(pair.size(), 2u);
+  auto extent = [&](const std::u16string& t) {
+    SIZE sz{};
+    GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &sz);
+    return static_cast<int>(sz.cx);
+  };
+  HFONT f = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Tahoma");
+  HGDIOBJ of = SelectObject(dc, f);
+  EXPECT_EQ(extent(u"a" + pair + u"b"), 15) << "three cells";
+  SetTextColor(dc, kRed);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 2, 2, (u"a" + pair + u"b").c_str(), 4);
+  EXPECT_EQ(px(7, 6), kRed) << "the pair's cell";
+  EXPECT_EQ(px(12, 6), kRed) << "b's cell right after it";
+  EXPECT_EQ(px(17, 6), kWhite) << "no fourth cell";
+  RECT r{0, 20, 13, 30};
+  std::u16string cut = u"ab" + pair + u"cd";
+  DrawTextW(dc, cut.data(), static_cast<int>(cut.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(r.right, 25) << "DrawText measures five characters";
+
+  gdisim::setFixedMetricFonts(false);
+  const int whole = extent(pair), replaced = extent(u"\uFFFD");
+  EXPECT_GT(whole, 0);
+  EXPECT_EQ(extent(u"x" + pair), extent(u"x") + whole);
+  EXPECT_NE(whole, 2 * replaced) << "not two replacement marks";
+  EXPECT_EQ(extent(pair.substr(0, 1)), replaced) << "a lone first half";
+  EXPECT_EQ(extent(pair.substr(1)), replaced) << "a lone second half";
+  // Drawn, it is the character's glyph, not two marks side by side.
+  auto ink = [&](const std::u16string& t) {
+    RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    TextOutW(dc, 1, 1, t.c_str(), static_cast<int>(t.size()));
+    std::vector<COLORREF> p;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) p.push_back(px(x, y));
+    return p;
+  };
+  EXPECT_NE(ink(pair), ink(u"\uFFFD\uFFFD"));
+  EXPECT_NE(ink(pair), ink(std::u16string()));
+  SelectObject(dc, of);
+  DeleteObject(f);
+}
+
 // DrawText with a 10-pixel fixed font: advance 5, line height 10.
 class DrawTextFixed : public Gdi {
  protected:
