@@ -96,11 +96,14 @@ std::string utf8(char32_t c) {
 bool highHalf(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool lowHalf(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// The character that starts at unit i: a surrogate pair's code point at its first half, 0 at
-// its second half (which has no glyph and no width of its own), else the unit.
+// The second half of a surrogate pair, which has no glyph and no width of its own.
+constexpr char32_t kSecondHalf = 0xFFFFFFFF;
+
+// The character that starts at unit i: a surrogate pair's code point at its first half,
+// kSecondHalf at its second half, else the unit.
 char32_t charAt(const char16_t* s, int n, int i) {
   if (highHalf(s[i]) && i + 1 < n && lowHalf(s[i + 1])) return 0x10000 + ((s[i] - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-  if (lowHalf(s[i]) && i > 0 && highHalf(s[i - 1])) return 0;
+  if (lowHalf(s[i]) && i > 0 && highHalf(s[i - 1])) return kSecondHalf;
   return s[i];
 }
 
@@ -171,7 +174,7 @@ int charAdvance(const LOGFONTW& lf, char32_t c) {
 
 int unitAdvance(const LOGFONTW& lf, const char16_t* s, int n, int i) {
   const char32_t c = charAt(s, n, i);
-  return c ? charAdvance(lf, c) : 0;
+  return c == kSecondHalf ? 0 : charAdvance(lf, c);
 }
 
 int textWidth(const LOGFONTW& lf, const char16_t* s, int n) {
@@ -203,7 +206,7 @@ void drawGlyphs(DC*, const Target& t, const LOGFONTW& lf, int x, int y, const ch
     int cell = tm.height;
     for (int i = 0; i < n; ++i) {
       int x0 = x + pos[i], x1 = x + pos[i + 1];
-      if (!isBlank(s[i]) && charAt(s, n, i))
+      if (!isBlank(s[i]) && charAt(s, n, i) != kSecondHalf)
         for (int yy = y + 2; yy < y + cell - 1; ++yy)
           for (int xx = x0; xx < x1 - 1; ++xx) put(xx, yy, 255);
       if (lf.lfUnderline)
@@ -234,7 +237,7 @@ void drawGlyphs(DC*, const Target& t, const LOGFONTW& lf, int x, int y, const ch
   cairo_set_scaled_font(cr, h.font);
   std::vector<cairo_glyph_t> glyphs;
   for (int i = first; i < last; ++i)
-    if (const char32_t c = charAt(s, n, i); c && !isBlank(s[i]))
+    if (const char32_t c = charAt(s, n, i); c != kSecondHalf && !isBlank(s[i]))
       glyphs.push_back(cairo_glyph_t{glyphIndex(h, c), double(pad + pos[i] - pos[first]), double(tm.ascent)});
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
