@@ -99,8 +99,22 @@ void Import::importWorkbook(const String& path, TStream* stream) {
     if (stream) {
       workbook->LoadFromStream(stream);
     } else {
+      // The file's bytes are read once and kept: what the project saves is the workbook the
+      // reference data came from, whatever becomes of the file.
+      auto bytes = std::make_unique<TMemoryStream>();
+      bytes->LoadFromFile(path);
       workbook->Filename = path;
-      workbook->Read();
+      try {
+        workbook->LoadFromStream(bytes.get());
+      } catch (const EXLSReadWriteError& e) {
+        // Named as the file it is.
+        std::u16string m = e.Message().str();
+        const std::u16string fromStream = u"Cannot read the workbook from the stream";
+        if (m.rfind(fromStream, 0) == 0) m.replace(0, fromStream.size(), u"Cannot read the workbook \"" + path.str() + u"\"");
+        throw EXLSReadWriteError(String(m));
+      }
+      bytes->Position = 0;
+      fileBytes_ = std::move(bytes);
     }
     readWorkbook(*workbook, stream ? String() : path);
   } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 
 #include "model/import.h"
 #include "model/xml_entry.h"
+#include "shell/helpers.h"
 #include "shell/lm_options_manager.h"
 #include "shell/plugin/plugin.h"
 #include "shell/viewer_functions.h"
@@ -341,9 +342,26 @@ void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>
   }
 
   const String& path = dataSheet.ExcelPath;
-  // Only a workbook this session's import chose is read from disk; a path that came with a
-  // project is data, and the bytes kept from that project are written instead.
-  if (!path.IsEmpty() && path == importedWorkbookPath) {
+  // The workbook as the import read it (or as the project held it): the reference data and the
+  // attributions come from it. A workbook this session imported that is gone or changed on disk
+  // since is told at the viewer's save.
+  if (workbookCopy) {
+    if (viewersSave && !path.IsEmpty() && path == importedWorkbookPath) {
+      String text;
+      try {
+        TMemoryStream onDisk;
+        onDisk.LoadFromFile(path);
+        if (onDisk.Size != workbookCopy->Size ||
+            std::memcmp(onDisk.GetMemory(), workbookCopy->GetMemory(), static_cast<std::size_t>(onDisk.Size)) != 0)
+          text = fillIn(getText("message.WorkbookChanged"), {path});
+      } catch (...) {
+        text = String(u"Unable to read xlsx file: ") + path + u"\n" + getText("message.WorkbookKeptAsImported");
+      }
+      if (!text.IsEmpty()) viewer::message_box(pluginId, name.c_str(), text.c_str(), kProjectWarningBox);
+    }
+    workbookCopy->Position = 0;
+    write(kWorkbookEntry, *workbookCopy);
+  } else if (!path.IsEmpty() && path == importedWorkbookPath) {
     TMemoryStream stream;
     bool ok = false;
     try {
@@ -371,8 +389,6 @@ void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>
     } else {
       unsaved.push_back({kWorkbookEntry, String(u"Unable to read xlsx file: ") + path});
     }
-  } else if (workbookCopy) {
-    write(kWorkbookEntry, *workbookCopy);
   }
 }
 
@@ -509,13 +525,14 @@ unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16strin
         if (settings) applyReportSettings();
         replaced |= reportWork;
       });
-  bool workbookRead = false;
+  bool workbookRead = false, workbookAbsent = false;
   String workbookWarning;  // the value cells of the project's workbook that read as 0
   // The copy belongs to this project: none when it has no workbook, its bytes as they are even
   // when the import from them fails, so that the next save keeps them.
   workbookCopy.reset();
   step(kWorkbookEntry, [&] {
     readEntry(kWorkbookEntry, workbookCopy);
+    workbookAbsent = !workbookCopy;
     if (!workbookCopy) return;
     replaced |= referenceWork;
     Import import(this, &dataSheet);
@@ -526,7 +543,12 @@ unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16strin
   });
 
   // The property sets of the entries the map holds, also when some of its entries were damaged.
-  if (!from && workbookRead && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache)) {
+  const bool writeSets = !from && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache);
+  // Without the workbook the sets are not written: the user is told, with why.
+  String noSets;
+  if (writeSets && workbookAbsent && !moravelMap.entries.empty())
+    noSets = fillIn(getText("message.NoWorkbookNoSets"), {UIntToStr(static_cast<std::uint64_t>(moravelMap.entries.size()))});
+  if (writeSets && workbookRead) {
     step(kMapEntry, [&] {
       for (const auto& [id, e] : moravelMap.entries) {
         viewer::PropertyOperation op{};
@@ -557,6 +579,7 @@ unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16strin
 
   // The values read as 0 first; what could not be read at all stays the last word.
   if (!workbookWarning.IsEmpty()) viewer::message_box(pluginId, name.c_str(), workbookWarning.c_str(), kProjectWarningBox);
+  if (!noSets.IsEmpty()) viewer::message_box(pluginId, name.c_str(), noSets.c_str(), kProjectWarningBox);
   if (!errors.empty()) {
     String text = getText("message.CantReadMVData");
     for (const EntryError& e : errors) {
