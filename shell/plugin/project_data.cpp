@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kErrorBox = 16;
 constexpr int kProjectWarningBox = 48;
+constexpr int kDropQuestionBox = 36, kDropYes = 6;
 // The longest reason a load message gives for one entry.
 constexpr int kReasonLength = 1000;
 
@@ -180,6 +181,31 @@ void checkEncoding(const std::uint8_t* p, std::size_t n) {
   }
 }
 
+// How many elements of that name the entry's text opens ("<name" before a blank, "/" or ">"),
+// in UTF-8 or either UTF-16 form: what a document that cannot be read holds, as far as it goes.
+std::size_t entryElements(const TMemoryStream& s, const std::string& name) {
+  const auto* p = static_cast<const std::uint8_t*>(s.GetMemory());
+  const std::size_t n = static_cast<std::size_t>(s.Size);
+  std::size_t most = 0;
+  for (int width : {1, 2, 3}) {  // UTF-8, UTF-16LE, UTF-16BE
+    const std::size_t unit = width == 1 ? 1 : 2, low = width == 3 ? 1 : 0;
+    std::string text;  // the text's ASCII, one byte a unit
+    text.reserve(n / unit);
+    for (std::size_t i = 0; i + unit <= n; i += unit) {
+      const bool ascii = unit == 1 || p[i + 1 - low] == 0;
+      text += ascii ? static_cast<char>(p[i + low]) : '\x01';
+    }
+    std::size_t count = 0;
+    const std::string open = "<" + name;
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+      const char next = at + open.size() < text.size() ? text[at + open.size()] : '\0';
+      if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n') ++count;
+    }
+    most = std::max(most, count);
+  }
+  return most;
+}
+
 }  // namespace
 
 // --- reader and writer under a prefix ---
@@ -335,6 +361,17 @@ void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>
         unsaved.push_back({entry, reason.IsEmpty() ? asHeld : reason + u" " + asHeld});
         continue;
       }
+      // Entries of the map that the load could not read go only when the user says so; else the
+      // project keeps the map as it held it, and the changes stay for a later save.
+      if (viewersSave && kept->second.unread > 0) {
+        const String count = UIntToStr(static_cast<std::uint64_t>(kept->second.unread));
+        const String question = fillIn(getText("message.SaveDropsUnreadEntries"), {count});
+        if (viewer::message_box(pluginId, name.c_str(), question.c_str(), kDropQuestionBox) != kDropYes) {
+          write(entry, *kept->second.bytes);
+          unsaved.push_back({entry, getText("message.EntrySavedAsHeld")});
+          continue;
+        }
+      }
       keptEntries.erase(kept);
     }
     if (ok) writePieces(entry, stream);
@@ -486,7 +523,12 @@ unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16strin
     });
     if (!read && s) {
       s->Position = 0;
-      keptEntries[entry].bytes = std::move(s);
+      KeptEntry& kept = keptEntries[entry];
+      if (std::u16string(entry) == kMapEntry) {
+        const std::size_t held = entryElements(*s, "FirstParam");
+        kept.unread = held > moravelMap.entries.size() ? held - moravelMap.entries.size() : 0;
+      }
+      kept.bytes = std::move(s);
     }
     return read;
   };

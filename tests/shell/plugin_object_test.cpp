@@ -1522,7 +1522,23 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
 TEST_F(OtherProgramsProject, AChangedEntryIsSavedWithTheSoundEntriesItHeld) {
   openProject(project("map_nan_quantity"));
   attribute({14}, 1);
+  // The entry that could not be read goes only once the user says so: answered No, the project
+  // keeps the map as it held it, told as not saved whole, and the next save asks again.
+  const std::string original = fileText(dir.host("map_nan_quantity.Carbonetmap.xml"));
+  since = winsim::shownLog().size();
+  winsim::pushAnswer("lumora.message_box", {7, u""});
+  sim().saveProject(dir.host("kept.lmf"));
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[0].flags, 36);
+  EXPECT_EQ(boxes()[0].text.rfind(u"1 of the element data's entries (Carbonetmap.xml) could not be read", 0), 0u)
+      << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_NE(boxes()[1].text.find(u"The project was not saved whole"), std::u16string::npos);
+  EXPECT_EQ(saved(u"Carbonetmap.xml"), original);
+  since = winsim::shownLog().size();
+  winsim::pushAnswer("lumora.message_box", {6, u""});
   sim().saveProject(dir.host("changed.lmf"));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 36);
   const std::string& map = saved(u"Carbonetmap.xml");
   EXPECT_NE(map.find("mapMoravelcount=\"3\""), std::string::npos) << map;
   for (const char* id : {"OBJECT_ID=\"11\"", "OBJECT_ID=\"13\"", "OBJECT_ID=\"14\""})
@@ -1646,6 +1662,8 @@ TEST_F(OtherProgramsProject, OnlyTheUsersChangesReplaceADamagedEntry) {
     EXPECT_NE(openProject(project(c.project)), u"") << c.name;
     c.act();
     const std::string again = dir.host(std::string("acted_") + c.project + ".lmf");
+    // Dropping the map's unreadable entry is asked first: Yes.
+    if (c.written && std::u16string(c.entry) == u"Carbonetmap.xml") winsim::pushAnswer("lumora.message_box", {6, u""});
     sim().saveProject(again);
     if (c.written) {
       EXPECT_NE(saved(c.entry), original) << c.name;
