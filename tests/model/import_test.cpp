@@ -684,7 +684,9 @@ TEST_F(ImportTest, TitlesAndValuesAsTheSetShowsThem) {
       EXPECT_EQ(import.warning(), want);
       // The dialog's import shows it; the caller of the stream's.
       ASSERT_EQ(boxes().size(), !fromStream && c.warning ? 1u : 0u);
-      if (!boxes().empty()) EXPECT_EQ(boxes()[0].text, want);
+      if (!boxes().empty()) {
+        EXPECT_EQ(boxes()[0].text, want);
+      }
       ASSERT_EQ(sheet.rows.size(), 1u);
       EXPECT_EQ(sheet.rows[0].co2, c.co2);
       EXPECT_EQ(sheet.rows[0].h2o, c.h2o);
