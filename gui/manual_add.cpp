@@ -1,6 +1,7 @@
 #include "gui/manual_add.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <Controls.hpp>
 #include <SysUtils.hpp>
@@ -255,8 +256,9 @@ bool TFormManualAdd::assignDataToObjects(const std::vector<viewer::ObjectId>& id
   // The viewer's theme may have changed since the last run.
   applyDesign();
   initGrid();
-  for (int k = 0; k < 3; ++k) elementData->titles[k] = userColumnTitles[k];
-  // Nothing is written when the model the dialog was opened over went meanwhile.
+  // The map takes the reference data's user-column titles only once a row is chosen: a
+  // cancelled dialog changes nothing. Nothing is written when the model the dialog was opened
+  // over went meanwhile.
   const unsigned model = plugin->modelGeneration;
   if (ShowModal() != mrOk || plugin->modelGeneration != model) return false;
   const DataRow* chosen = selectedRow();
@@ -266,6 +268,10 @@ bool TFormManualAdd::assignDataToObjects(const std::vector<viewer::ObjectId>& id
   const std::size_t n = ids.size();
   const bool bar = n > static_cast<std::size_t>(kProgressThreshold);
   String caption = plugin->getText("txt_assigning_data_to_objects");
+  String titles[3];
+  elementData->titlesFrom(dataSheet ? dataSheet->columnTitles : std::vector<String>(), titles);
+  // New titles rename the user texts of every element: their sets are all written anew below.
+  const bool retitled = !std::equal(std::begin(titles), std::end(titles), std::begin(elementData->titles));
   if (bar) viewer::show_progress_bar(id, true, 0, caption.c_str());
   if (n > 0) {
     const double step = 100.0 / static_cast<double>(n);
@@ -276,7 +282,7 @@ bool TFormManualAdd::assignDataToObjects(const std::vector<viewer::ObjectId>& id
         elementData->assign(object, row);
         // The set as a reopen of the saved project gives it: nothing of an earlier row (a user
         // text under a title the reference data has no more) stays beside the new one.
-        elementData->rewriteProperties(object);
+        if (!retitled) elementData->rewriteProperties(object);
       }
       int p = static_cast<int>(progress);
       if (p > last) {
@@ -287,6 +293,7 @@ bool TFormManualAdd::assignDataToObjects(const std::vector<viewer::ObjectId>& id
     }
   }
   if (bar) viewer::show_progress_bar(id, false, 0, caption.c_str());
+  elementData->retitle(titles, caption);
   viewer::need_save_lmf(id, true);
   return true;
 }

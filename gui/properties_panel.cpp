@@ -200,6 +200,7 @@ void TFormProperties::buildDataTree() {
   };
   auto addNumber = [&](Smp_Node* parent, PropertiesTree*& previous, const char16_t* name, double number,
                        const String& unit) {
+    if (number == 0.0) number = 0.0;  // -0 (0 times a negative value) shows as 0
     PropertiesTree* node = add(parent, previous, name, FloatToStr(number), unit, false, false);
     node->isNumber = true;
     node->number = number;

@@ -7,6 +7,7 @@
 
 #include <SysUtils.hpp>
 
+#include "model/moravel_map.h"
 #include "shell/helpers.h"
 #include "shell/plugin_base.h"
 #include "shell/viewer_functions.h"
@@ -35,6 +36,8 @@ String cellName(int col, int row) {
   for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
   return String(letters) + IntToStr(row + 1);
 }
+
+double positiveZero(double v) { return v == 0.0 ? 0.0 : v; }
 
 // What a message says of a formula cell whose result the workbook does not hold.
 constexpr const char16_t* kNoStoredResult =
@@ -96,8 +99,22 @@ void Import::importWorkbook(const String& path, TStream* stream) {
     if (stream) {
       workbook->LoadFromStream(stream);
     } else {
+      // The file's bytes are read once and kept: what the project saves is the workbook the
+      // reference data came from, whatever becomes of the file.
+      auto bytes = std::make_unique<TMemoryStream>();
+      bytes->LoadFromFile(path);
       workbook->Filename = path;
-      workbook->Read();
+      try {
+        workbook->LoadFromStream(bytes.get());
+      } catch (const EXLSReadWriteError& e) {
+        // Named as the file it is.
+        std::u16string m = e.Message().str();
+        const std::u16string fromStream = u"Cannot read the workbook from the stream";
+        if (m.rfind(fromStream, 0) == 0) m.replace(0, fromStream.size(), u"Cannot read the workbook \"" + path.str() + u"\"");
+        throw EXLSReadWriteError(String(m));
+      }
+      bytes->Position = 0;
+      fileBytes_ = std::move(bytes);
     }
     readWorkbook(*workbook, stream ? String() : path);
   } catch (const std::bad_alloc&) {
@@ -137,6 +154,25 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
   }
   const int lastRow = bim->LastRow();
   readHeaderTitles(bim);
+  // A user column's title that would hide a property of the set, told with the name its texts
+  // show under instead.
+  String clashes;
+  {
+    String titles[3], names[3];
+    for (std::size_t k = 0; k < 3 && 10 + k < fresh.columnTitles.size(); ++k) titles[k] = fresh.columnTitles[10 + k];
+    MoravelMap::userPropertyNames(titles, names);
+    for (int k = 0; k < 3; ++k) {
+      if (names[k] == titles[k]) continue;
+      String hidden;
+      for (const char16_t* own : MoravelMap::kOwnNames)
+        if (hidden.IsEmpty() && SameText(titles[k], own)) hidden = own;
+      for (int j = 0; j < k && hidden.IsEmpty(); ++j)
+        if (SameText(titles[k], names[j])) hidden = names[j];
+      clashes += (clashes.IsEmpty() ? u"" : u"\n") +
+                 fillIn(translate(plugin_, "message.TitleHidesProperty"),
+                        {cellName(userDefinedColumns[static_cast<std::size_t>(k)], 1), inBook_, titles[k], hidden, names[k]});
+    }
+  }
 
   // Room for the rows that have a KVTL cell, so that the list is made once, to its size.
   std::size_t withKvtl = 0;
@@ -169,11 +205,12 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
   auto value = [&](int field, int row) {
     const int col = this->*valueFields[field];
     const TXLSCellType type = bim->CellType(col, row);
-    if (type == xctFloat) return bim->AsFloat(col, row);
+    // A stored -0 (a script's -0.0) is 0, as the sets and reports show it.
+    if (type == xctFloat) return positiveZero(bim->AsFloat(col, row));
     if (type == xctNone || type == xctBlank) return 0.0;
     const String text = bim->AsString(col, row);
     double v;
-    if (type == xctString && TryStrToFloat(text, v)) return v;
+    if (type == xctString && TryStrToFloat(text, v)) return positiveZero(v);
     if (!warnFor[field] || (type == xctString && text.Trim().IsEmpty())) return 0.0;  // blanks show as an empty cell
     if (notNumbers++ < kNamedValueCells) named += (named.IsEmpty() ? u"" : u", ") + cellName(col, row) + u" " + quotedCellText(text);
     return 0.0;
@@ -228,15 +265,42 @@ void Import::readWorkbook(TXLSReadWriteII5& book, const String& excelPath) {
   fresh.ExcelPath = excelPath;
   *dataSheet_ = std::move(fresh);
   replaced_ = true;
+  warning_ = clashes;
   if (notNumbers == 0) return;
   const String separator(FormatSettings.DecimalSeparator, 1);
-  warning_ = (notNumbers == 1 ? String(u"1 value cell of the BIM sheet") + inBook + u" holds no number and reads as 0: "
+  if (!warning_.IsEmpty()) warning_ += u"\n";
+  warning_ += (notNumbers == 1 ? String(u"1 value cell of the BIM sheet") + inBook + u" holds no number and reads as 0: "
                               : IntToStr(notNumbers) + u" value cells of the BIM sheet" + inBook +
                                     u" hold no number and read as 0: ") +
              named + (notNumbers > kNamedValueCells ? u" and " + IntToStr(notNumbers - kNamedValueCells) + u" more" : String()) +
              u". A text is a number only when written with the decimal separator \"" + separator +
              u"\" of the regional settings and no thousands separator.";
 }
+
+namespace {
+
+// A Config reference: decimal digits, the column counted from 1 (0 names none, -1), or one
+// letter A to Z in either case, blanks around either aside. Anything else (a sign, a hexadecimal
+// form, a character that is no letter, a number past the range) is no reference.
+bool columnReference(const String& text, int& column) {
+  const String t = text.Trim();
+  const std::u16string& s = t.str();
+  if (s.empty()) return false;
+  if (s.size() == 1 && ((s[0] >= u'A' && s[0] <= u'Z') || (s[0] >= u'a' && s[0] <= u'z'))) {
+    column = (s[0] | 0x20) - u'a';
+    return true;
+  }
+  long long n = 0;
+  for (char16_t c : s) {
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + (c - u'0');
+    if (n > INT_MAX) return false;
+  }
+  column = static_cast<int>(n) - 1;
+  return true;
+}
+
+}  // namespace
 
 bool Import::readConfigSheet(TXLSWorksheet* sheet) {
   struct Key {
@@ -270,11 +334,7 @@ bool Import::readConfigSheet(TXLSWorksheet* sheet) {
     String key = sheet->AsString(0, row).UpperCase();
     String reference = sheet->AsString(1, row);
     int column;
-    if (TryStrToInt(reference, column)) {
-      if (column > INT_MIN) column -= 1;
-    } else if (reference.Length() == 1) {
-      column = static_cast<int>(reference.UpperCase()[1]) - 'A';
-    } else {
+    if (!columnReference(reference, column)) {
       return invalid(1, row,
                      (reference.IsEmpty() ? String(u" is empty") : u" holds " + quotedCellText(reference)) +
                          u", which is neither a column number nor a single column letter.");

@@ -1,5 +1,6 @@
 // Import of the reference workbook: its "Config" sheet maps fields to columns of its "BIM" sheet.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include <Classes.hpp>
@@ -47,6 +48,9 @@ class Import : public ColumnNamesPosition {
 
   // Whether a run of this import replaced the reference data.
   bool replaced() const { return replaced_; }
+  // The bytes of the workbook file that the import read, as it read them; null after an import
+  // from a stream, or when taken.
+  std::unique_ptr<TMemoryStream> takeFileBytes() { return std::move(fileBytes_); }
   // After an import that replaced the reference data: the warning that names the value cells
   // read as 0 because they hold no number (the first few, and how many in all); empty when none
   // does. The open dialog's import shows it; the caller of the others shows it.
@@ -66,6 +70,7 @@ class Import : public ColumnNamesPosition {
   DataSheet* dataSheet_;
   bool raising_ = false;  // errors are raised, not shown
   bool replaced_ = false;
+  std::unique_ptr<TMemoryStream> fileBytes_;
   String warning_;
   std::vector<int ColumnNamesPosition::*> namedFields_;  // the fields the Config sheet names
   // The cell of the Config sheet that gives the element class column, and its text; empty when

@@ -58,7 +58,8 @@ void Measurement::storeQuantity(MoravelDataTab& entry, viewer::ObjectId id, doub
   entry.quantity = value;
   stored = true;
   host_->elementData().noteChange();
-  host_->elementData().writeProperties(id);
+  // Written anew: the set a reopen of the saved project gives, nothing of an earlier one beside it.
+  host_->elementData().rewriteProperties(id);
 }
 
 void Measurement::applyToSecondObjects(const std::vector<Measure>& list) {

@@ -1,5 +1,7 @@
 #include "model/moravel_map.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -12,12 +14,34 @@
 
 namespace {
 const char16_t* const kSetName = u"Carbonet";
+// Past this many elements a writing of sets shows the viewer's progress bar.
+constexpr std::size_t kSetsProgressThreshold = 2000;
 
 void deleteSet(viewer::ObjectId id) {
   viewer::PropertyTarget target{id, kSetName, nullptr};
   viewer::delete_object_property_or_set(objects::modelInfo.pluginId, &target);
 }
 }  // namespace
+
+const char16_t* const MoravelMap::kOwnNames[15] = {
+    u"Quantity",      u"Element IFC",      u"Class Carbonet", u"KVTL",          u"Unicode",
+    u"Description",   u"Unit of ref.",     u"CO2 Reference",  u"CO2 Total",     u"H2O Reference",
+    u"H2O Total",     u"Energy Reference", u"Energy Total",   u"Budget Reference", u"Budget Total"};
+
+void MoravelMap::userPropertyNames(const String (&titles)[3], String (&names)[3]) {
+  for (int k = 0; k < 3; ++k) {
+    names[k] = titles[k];
+    if (names[k].IsEmpty()) continue;
+    auto taken = [&](const String& name) {
+      for (const char16_t* own : kOwnNames)
+        if (SameText(name, own)) return true;
+      for (int j = 0; j < k; ++j)
+        if (SameText(name, names[j])) return true;
+      return false;
+    };
+    while (taken(names[k])) names[k] += u" (user column " + IntToStr(k + 1) + u")";
+  }
+}
 
 MoravelDataTab* MoravelMap::find(viewer::ObjectId id) {
   auto it = entries.find(id);
@@ -88,6 +112,33 @@ void MoravelMap::rewriteProperties(viewer::ObjectId id) {
   if (!find(id)) return;
   deleteSet(id);
   writeProperties(id);
+}
+
+void MoravelMap::titlesFrom(const std::vector<String>& columnTitles, String (&out)[3]) const {
+  for (std::size_t k = 0; k < 3; ++k) out[k] = 10 + k < columnTitles.size() ? columnTitles[10 + k] : titles[k];
+}
+
+bool MoravelMap::retitle(const String (&newTitles)[3], const String& caption) {
+  if (std::equal(std::begin(titles), std::end(titles), std::begin(newTitles))) return false;
+  std::copy(std::begin(newTitles), std::end(newTitles), std::begin(titles));
+  noteChange();
+  const int pluginId = objects::modelInfo.pluginId;
+  const std::size_t n = entries.size();
+  const bool bar = n > kSetsProgressThreshold;
+  if (bar) viewer::show_progress_bar(pluginId, true, 0, caption.c_str());
+  std::size_t done = 0;
+  int last = 0;
+  for (const auto& [id, e] : entries) {
+    deleteSet(id);
+    writeProperties(id);
+    const int p = static_cast<int>(100.0 * static_cast<double>(done++) / static_cast<double>(n));
+    if (bar && p > last) {
+      last = p;
+      viewer::update_progress_bar(pluginId, last, nullptr, 100, 0);
+    }
+  }
+  if (bar) viewer::show_progress_bar(pluginId, false, 0, caption.c_str());
+  return true;
 }
 
 namespace {

@@ -47,6 +47,15 @@ class MoravelMap {
   // Deletes the element's property set in the viewer and writes it anew from the entry, so that
   // nothing of an earlier row stays in it: the set a reopen of the saved project gives.
   void rewriteProperties(viewer::ObjectId id);
+  // The user-column titles that reference data with these column titles gives the map: its
+  // titles of the first three user-defined columns, an untitled one as the empty title; past the
+  // user-defined columns it has (none when it was read without its workbook), the map's own.
+  void titlesFrom(const std::vector<String>& columnTitles, String (&out)[3]) const;
+  // Takes the titles. When they differ from the map's, every entry's set is written anew under
+  // them, as a reopen of the saved project writes it, with the viewer's progress bar (caption)
+  // above 2000 entries; the pass runs to its end, so that no set keeps the old titles. Answers
+  // whether the titles changed.
+  bool retitle(const String (&newTitles)[3], const String& caption);
   // The properties of the entry's set in their order, each as f(name, isNumber, text, number,
   // unit): text null for a number property, unit null for none. A user text goes under its
   // title, also when it is empty (so that it replaces an earlier row's text), and not at all
@@ -54,6 +63,13 @@ class MoravelMap {
   // and "Unit of ref." without a text.
   template <class F>
   void eachProperty(const MoravelDataTab& e, bool loaded, F f) const;
+  // The names of the set's own properties, in their order.
+  static const char16_t* const kOwnNames[15];
+  // The names the user texts go under with these titles: each title as it stands, but one that
+  // names (without regard to case) one of the set's own properties or an earlier title, which
+  // would hide that property, gets " (user column K)" after it, K its position from 1; the empty
+  // name, for no property, for an empty title.
+  static void userPropertyNames(const String (&titles)[3], String (&names)[3]);
   bool save(TStream* stream) const;
   // Merges the document's entries into the map. Raises EXmlError for a malformed document and
   // EConvertError for a number that is not one; entries read before the fault stay.
@@ -82,11 +98,12 @@ template <class F>
 void MoravelMap::eachProperty(const MoravelDataTab& e, bool loaded, F f) const {
   const std::string u = unitOfRefChars(e.unitOfRef);
   const double q = e.quantity;
+  // A product of 0 and a negative value is -0, which shows as "-0": written as 0.
   auto number = [&](const char16_t* name, double value, const std::string& unit) {
-    f(name, true, nullptr, value, unit.c_str());
+    f(name, true, nullptr, value == 0.0 ? 0.0 : value, unit.c_str());
   };
   auto text = [&](const char16_t* name, const String& value) { f(name, false, value.c_str(), 0.0, nullptr); };
-  f(u"Quantity", true, nullptr, q, !loaded && q != 0.0 ? quantityUnitChars(e.quantityKind) : nullptr);
+  f(kOwnNames[0], true, nullptr, q == 0.0 ? 0.0 : q, !loaded && q != 0.0 ? quantityUnitChars(e.quantityKind) : nullptr);
   text(u"Element IFC", e.elementClass);
   text(u"Class Carbonet", e.moravelClass);
   text(u"KVTL", e.kvtl);
@@ -103,6 +120,8 @@ void MoravelMap::eachProperty(const MoravelDataTab& e, bool loaded, F f) const {
   number(u"Budget Reference", e.budget, "EUR/" + u);
   number(u"Budget Total", e.budget * q, "EUR");
   const String* userTexts[3] = {&e.userText1, &e.userText2, &e.userText3};
+  String names[3];
+  userPropertyNames(titles, names);
   for (int k = 0; k < 3; ++k)
-    if (!titles[k].IsEmpty()) text(titles[k].c_str(), *userTexts[k]);
+    if (!names[k].IsEmpty()) text(names[k].c_str(), *userTexts[k]);
 }

@@ -64,7 +64,11 @@ void Value::assign(int t, double n, const WCHAR* s) {
       break;
     case 1:
       number = n;
-      text = pooledText(FloatToStr(roundToDecimals(n, kConverter.decimals)));
+    {
+      // A value that rounds to 0 from below reads "0", not "-0".
+      const double rounded = roundToDecimals(n, kConverter.decimals);
+      text = pooledText(FloatToStr(rounded == 0.0 ? 0.0 : rounded));
+    }
       break;
     case 2:
       number = n;

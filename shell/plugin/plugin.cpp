@@ -225,7 +225,11 @@ void Plugin::importWorkbook() {
     return;
   }
   // The replacement is the import's last step: an error before it changed nothing.
-  if (import.replaced()) ++referenceDataRevision;
+  if (import.replaced()) {
+    ++referenceDataRevision;
+    // The project keeps the workbook as imported.
+    if (auto bytes = import.takeFileBytes()) workbookCopy = std::move(bytes);
+  }
   if (!dataSheet.ExcelPath.IsEmpty()) importedWorkbookPath = dataSheet.ExcelPath;
 }
 

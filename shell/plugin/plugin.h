@@ -182,10 +182,13 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // window or a reloaded report change neither. The report definition, which the report
   // window's editors change, counts as changed when its content saves otherwise than it did once
   // the load and the window's reload were done (loaded).
+  // unread: the entries of the element data map that the bytes hold and the load could not read,
+  // which a save of the user's changes would drop; it asks first.
   struct KeptEntry {
     std::unique_ptr<TMemoryStream> bytes;
     std::uint64_t revision = 0;
     std::string loaded;
+    std::size_t unread = 0;
   };
   std::map<std::u16string, KeptEntry> keptEntries;
   // Counts the imports the user confirmed.

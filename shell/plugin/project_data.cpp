@@ -11,6 +11,7 @@
 
 #include "model/import.h"
 #include "model/xml_entry.h"
+#include "shell/helpers.h"
 #include "shell/lm_options_manager.h"
 #include "shell/plugin/plugin.h"
 #include "shell/viewer_functions.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kErrorBox = 16;
 constexpr int kProjectWarningBox = 48;
+constexpr int kDropQuestionBox = 36, kDropYes = 6;
 // The longest reason a load message gives for one entry.
 constexpr int kReasonLength = 1000;
 
@@ -179,6 +181,31 @@ void checkEncoding(const std::uint8_t* p, std::size_t n) {
   }
 }
 
+// How many elements of that name the entry's text opens ("<name" before a blank, "/" or ">"),
+// in UTF-8 or either UTF-16 form: what a document that cannot be read holds, as far as it goes.
+std::size_t entryElements(const TMemoryStream& s, const std::string& name) {
+  const auto* p = static_cast<const std::uint8_t*>(s.GetMemory());
+  const std::size_t n = static_cast<std::size_t>(s.Size);
+  std::size_t most = 0;
+  for (int width : {1, 2, 3}) {  // UTF-8, UTF-16LE, UTF-16BE
+    const std::size_t unit = width == 1 ? 1 : 2, low = width == 3 ? 1 : 0;
+    std::string text;  // the text's ASCII, one byte a unit
+    text.reserve(n / unit);
+    for (std::size_t i = 0; i + unit <= n; i += unit) {
+      const bool ascii = unit == 1 || p[i + 1 - low] == 0;
+      text += ascii ? static_cast<char>(p[i + low]) : '\x01';
+    }
+    std::size_t count = 0;
+    const std::string open = "<" + name;
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+      const char next = at + open.size() < text.size() ? text[at + open.size()] : '\0';
+      if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n') ++count;
+    }
+    most = std::max(most, count);
+  }
+  return most;
+}
+
 }  // namespace
 
 // --- reader and writer under a prefix ---
@@ -334,6 +361,17 @@ void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>
         unsaved.push_back({entry, reason.IsEmpty() ? asHeld : reason + u" " + asHeld});
         continue;
       }
+      // Entries of the map that the load could not read go only when the user says so; else the
+      // project keeps the map as it held it, and the changes stay for a later save.
+      if (viewersSave && kept->second.unread > 0) {
+        const String count = UIntToStr(static_cast<std::uint64_t>(kept->second.unread));
+        const String question = fillIn(getText("message.SaveDropsUnreadEntries"), {count});
+        if (viewer::message_box(pluginId, name.c_str(), question.c_str(), kDropQuestionBox) != kDropYes) {
+          write(entry, *kept->second.bytes);
+          unsaved.push_back({entry, getText("message.EntrySavedAsHeld")});
+          continue;
+        }
+      }
       keptEntries.erase(kept);
     }
     if (ok) writePieces(entry, stream);
@@ -341,9 +379,26 @@ void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>
   }
 
   const String& path = dataSheet.ExcelPath;
-  // Only a workbook this session's import chose is read from disk; a path that came with a
-  // project is data, and the bytes kept from that project are written instead.
-  if (!path.IsEmpty() && path == importedWorkbookPath) {
+  // The workbook as the import read it (or as the project held it): the reference data and the
+  // attributions come from it. A workbook this session imported that is gone or changed on disk
+  // since is told at the viewer's save.
+  if (workbookCopy) {
+    if (viewersSave && !path.IsEmpty() && path == importedWorkbookPath) {
+      String text;
+      try {
+        TMemoryStream onDisk;
+        onDisk.LoadFromFile(path);
+        if (onDisk.Size != workbookCopy->Size ||
+            std::memcmp(onDisk.GetMemory(), workbookCopy->GetMemory(), static_cast<std::size_t>(onDisk.Size)) != 0)
+          text = fillIn(getText("message.WorkbookChanged"), {path});
+      } catch (...) {
+        text = String(u"Unable to read xlsx file: ") + path + u"\n" + getText("message.WorkbookKeptAsImported");
+      }
+      if (!text.IsEmpty()) viewer::message_box(pluginId, name.c_str(), text.c_str(), kProjectWarningBox);
+    }
+    workbookCopy->Position = 0;
+    write(kWorkbookEntry, *workbookCopy);
+  } else if (!path.IsEmpty() && path == importedWorkbookPath) {
     TMemoryStream stream;
     bool ok = false;
     try {
@@ -371,8 +426,6 @@ void Plugin::writeEntries(EntrySink& sink, std::vector<std::pair<String, String>
     } else {
       unsaved.push_back({kWorkbookEntry, String(u"Unable to read xlsx file: ") + path});
     }
-  } else if (workbookCopy) {
-    write(kWorkbookEntry, *workbookCopy);
   }
 }
 
@@ -470,7 +523,12 @@ unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16strin
     });
     if (!read && s) {
       s->Position = 0;
-      keptEntries[entry].bytes = std::move(s);
+      KeptEntry& kept = keptEntries[entry];
+      if (std::u16string(entry) == kMapEntry) {
+        const std::size_t held = entryElements(*s, "FirstParam");
+        kept.unread = held > moravelMap.entries.size() ? held - moravelMap.entries.size() : 0;
+      }
+      kept.bytes = std::move(s);
     }
     return read;
   };
@@ -509,13 +567,14 @@ unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16strin
         if (settings) applyReportSettings();
         replaced |= reportWork;
       });
-  bool workbookRead = false;
+  bool workbookRead = false, workbookAbsent = false;
   String workbookWarning;  // the value cells of the project's workbook that read as 0
   // The copy belongs to this project: none when it has no workbook, its bytes as they are even
   // when the import from them fails, so that the next save keeps them.
   workbookCopy.reset();
   step(kWorkbookEntry, [&] {
     readEntry(kWorkbookEntry, workbookCopy);
+    workbookAbsent = !workbookCopy;
     if (!workbookCopy) return;
     replaced |= referenceWork;
     Import import(this, &dataSheet);
@@ -526,7 +585,12 @@ unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16strin
   });
 
   // The property sets of the entries the map holds, also when some of its entries were damaged.
-  if (!from && workbookRead && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache)) {
+  const bool writeSets = !from && !Lmoptionsmanager::isOptionAbsent(use_geometry_cache);
+  // Without the workbook the sets are not written: the user is told, with why.
+  String noSets;
+  if (writeSets && workbookAbsent && !moravelMap.entries.empty())
+    noSets = fillIn(getText("message.NoWorkbookNoSets"), {UIntToStr(static_cast<std::uint64_t>(moravelMap.entries.size()))});
+  if (writeSets && workbookRead) {
     step(kMapEntry, [&] {
       for (const auto& [id, e] : moravelMap.entries) {
         viewer::PropertyOperation op{};
@@ -557,6 +621,7 @@ unsigned Plugin::loadProjectData(LMFReader& reader, const std::map<std::u16strin
 
   // The values read as 0 first; what could not be read at all stays the last word.
   if (!workbookWarning.IsEmpty()) viewer::message_box(pluginId, name.c_str(), workbookWarning.c_str(), kProjectWarningBox);
+  if (!noSets.IsEmpty()) viewer::message_box(pluginId, name.c_str(), noSets.c_str(), kProjectWarningBox);
   if (!errors.empty()) {
     String text = getText("message.CantReadMVData");
     for (const EntryError& e : errors) {

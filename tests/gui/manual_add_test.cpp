@@ -57,23 +57,45 @@ TEST_F(ManualAdd, CellsShowTheRowsUnitsAndAlignment) {
   EXPECT_EQ(cell(3, 3).backgroundColor, static_cast<TColor>(0xC0C0C0));
 }
 
+// The map takes the reference data's user-column titles once a row is chosen, and every element
+// attributed before shows its texts under them; a cancelled dialog changes nothing.
 TEST_F(ManualAdd, UserColumnsTakeTheWorkbookTitlesAndAMissingOneKeepsTheEarlierTitle) {
+  auto userNames = [&](viewer::ObjectId id) {
+    std::vector<std::u16string> v;
+    for (const auto& set : sim().model().find(id)->propertySets)
+      if (set.name == u"Carbonet")
+        for (std::size_t i = 15; i < set.properties.size(); ++i) v.push_back(set.properties[i].name);
+    return v;
+  };
   sheet.columnTitles.push_back(u"Third");
   answer(1, mrCancel);
   EXPECT_FALSE(dialog->assignDataToObjects({11}, true));
+  EXPECT_EQ(map.titles[0], u"");
+  answer(1);
+  EXPECT_TRUE(dialog->assignDataToObjects({12}, true));
   EXPECT_EQ(map.titles[2], u"Third");
-  // Reference data with two user columns: the third is hidden and keeps its title.
+  EXPECT_EQ(userNames(12), (std::vector<std::u16string>{u"Supplier", u"Note", u"Third"}));
+  // Reference data with two user columns, the first renamed: the third is hidden and keeps its
+  // title; cancelled, the map and the sets stay as they were.
   sheet.columnTitles.pop_back();
+  sheet.columnTitles[10] = u"Vendor";
+  sim().setNeedSave(false);
   answer(1, mrCancel);
   EXPECT_FALSE(dialog->assignDataToObjects({11}, true));
-  EXPECT_EQ(caption(11), u"Supplier");
+  EXPECT_EQ(caption(11), u"Vendor");
   EXPECT_EQ(caption(12), u"Note");
   EXPECT_FALSE(dialog->gridManualAdd->Columns()->item(13)->getVisible());
   EXPECT_EQ(map.titles[0], u"Supplier");
-  EXPECT_EQ(map.titles[2], u"Third");
-  // Cancelled: no entry, no property set, the project unchanged.
+  EXPECT_EQ(userNames(12), (std::vector<std::u16string>{u"Supplier", u"Note", u"Third"}));
   EXPECT_FALSE(map.find(11));
   EXPECT_FALSE(sim().needSave());
+  // Confirmed on element 11: element 12 shows the new title too, nothing of the old one.
+  answer(2);
+  EXPECT_TRUE(dialog->assignDataToObjects({11}, true));
+  EXPECT_EQ(map.titles[0], u"Vendor");
+  EXPECT_EQ(map.titles[2], u"Third");
+  for (viewer::ObjectId id : {11, 12})
+    EXPECT_EQ(userNames(id), (std::vector<std::u16string>{u"Vendor", u"Note", u"Third"})) << id;
 }
 
 TEST_F(ManualAdd, OverwriteDecidesForElementsThatHaveAnEntry) {
@@ -109,6 +131,29 @@ TEST_F(ManualAdd, TheProgressBarAppearsAboveTwoThousandElements) {
     }
     EXPECT_EQ(bars, n > 2000 ? 2u : 0u) << n;
     EXPECT_EQ(updates, n > 2000 ? 99u : 0u) << n;
+  }
+  // New titles write every attributed element's set again: above 2000 of them with the bar too,
+  // to its end even when the user stops it.
+  for (std::size_t n : {std::size_t{2000}, std::size_t{2001}}) {
+    map.entries.clear();
+    for (viewer::ObjectId id = 1; id <= n; ++id) map.assign(id, sheet.rows[0]);
+    sheet.columnTitles[10] = n > 2000 ? u"Vendor" : u"Supplier2";
+    sim().clearCalls();
+    sim().scriptProgressCancel(3);
+    answer(1);
+    EXPECT_TRUE(dialog->assignDataToObjects({}, true));
+    std::size_t bars = 0, updates = 0, sets = 0;
+    for (const auto& c : sim().calls()) {
+      if (c.name == "show_progress_bar") {
+        ++bars;
+        EXPECT_NE(c.args.find("txt_assigning_data_to_objects"), std::string::npos) << c.args;
+      }
+      if (c.name == "update_progress_bar") ++updates;
+      if (c.name == "delete_object_property_or_set") ++sets;
+    }
+    EXPECT_EQ(bars, n > 2000 ? 2u : 0u) << n;
+    EXPECT_EQ(updates, n > 2000 ? 99u : 0u) << n;
+    EXPECT_EQ(sets, n) << n;
   }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 
 #include <SysUtils.hpp>
@@ -254,6 +257,31 @@ TEST_F(ImportTest, MalformedWorkbooksShowTheirMessageAndKeepTheData) {
        {{"Config", {{"column.ElementIFC", "-+7"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
        u"Config sheet is not valid. Import terminated. Cell B1 of the Config sheet",
        u" holds \"-+7\", which is neither a column number nor a single column letter."},
+      // Decimal digits or one letter only: no sign, no hexadecimal form, no other character.
+      {"a sign in Config", {{"Config", {{"column.ElementIFC", "-3"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B1 of the Config sheet",
+       u" holds \"-3\", which is neither a column number nor a single column letter."},
+      {"a plus sign in Config", {{"Config", {{"column.ElementIFC", "A"}, {"column.KVTL", "+2"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" holds \"+2\", which is neither a column number nor a single column letter."},
+      {"a hexadecimal $ form in Config", {{"Config", {{"column.ElementIFC", "A"}, {"column.KVTL", "$C"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" holds \"$C\", which is neither a column number nor a single column letter."},
+      {"a hexadecimal 0x form in Config", {{"Config", {{"column.ElementIFC", "A"}, {"column.CO2", "0x10"}, {"column.KVTL", "B"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" holds \"0x10\", which is neither a column number nor a single column letter."},
+      {"a blank in Config", {{"Config", {{"column.ElementIFC", "A"}, {"column.KVTL", "B"}, {"column.Budget", " "}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B3 of the Config sheet",
+       u" holds \" \", which is neither a column number nor a single column letter."},
+      {"a bracket in Config", {{"Config", {{"column.ElementIFC", "["}, {"column.KVTL", "B"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B1 of the Config sheet",
+       u" holds \"[\", which is neither a column number nor a single column letter."},
+      {"a letter past Z in Config", {{"Config", {{"column.ElementIFC", "A"}, {"column.KVTL", "\xC3\x84"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" holds \"\u00C4\", which is neither a column number nor a single column letter."},
+      {"a number past the range in Config", {{"Config", {{"column.ElementIFC", "A"}, {"column.KVTL", "99999999999"}}}, {"BIM", kBim}},
+       u"Config sheet is not valid. Import terminated. Cell B2 of the Config sheet",
+       u" holds \"99999999999\", which is neither a column number nor a single column letter."},
   };
   for (const auto& c : cases) {
     winsim::reset();
@@ -408,9 +436,9 @@ TEST_F(ImportTest, ErrorsRaisedOutOfTheImportKeepTheData) {
        u"Row 3 of the BIM sheet in \"",
        u"\": no element class, as column.ElementIFC in cell B2 of the Config sheet is \"0\", which names no "
        u"column. "},
-      {"negativeref.xlsx", {{"Config", {{"column.ElementIFC", "-3"}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
+      {"zerosref.xlsx", {{"Config", {{"column.ElementIFC", " 00 "}, {"column.KVTL", "#2"}}}, {"BIM", kBim}},
        u"Row 3 of the BIM sheet in \"",
-       u"\": no element class, as column.ElementIFC in cell B1 of the Config sheet is \"-3\", which names no "
+       u"\": no element class, as column.ElementIFC in cell B1 of the Config sheet is \" 00 \", which names no "
        u"column. "},
   };
   for (const auto& r : rows) {
@@ -548,10 +576,11 @@ TEST_F(ImportTest, ConfigFormulasWithoutResultsAreNamed) {
 }
 
 TEST_F(ImportTest, ColumnReferencesKeysAndRows) {
-  // References 3, C and c all name column C; 0 names no column (reads empty); keys in any case;
+  // References 3, C and c all name column C, blanks around them and leading zeros aside; 0 names
+  // no column (reads empty); keys in any case;
   // the later of two rows with one key wins; other keys are ignored.
-  Sheet config = {{"COLUMN.ELEMENTIFC", "A"}, {"column.kvtl", "#3"}, {"column.KVTL", "c"}, {"column.Description", "C"},
-                  {"column.Budget", "#10"}, {"column.CO2", "#0"},  {"anything", "#7"},   {"column.userDefinied", "B"}};
+  Sheet config = {{"COLUMN.ELEMENTIFC", "A"}, {"column.kvtl", "#3"}, {"column.KVTL", " c "}, {"column.Description", " 03"},
+                  {"column.Budget", "10 "}, {"column.CO2", "#0"},  {"anything", "#7"},   {"column.userDefinied", "b"}};
   Sheet bim = {{"free"},
                {"T-A", "T-B", "T-C", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "T-J"},
                {"IfcWall", "u1", "K1", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "#7.5"},
@@ -594,6 +623,101 @@ TEST_F(ImportTest, UnitTexts) {
   importFile(writeBook(books.file("units.xlsx"), {{"Config", config}, {"BIM", bim}}));
   ASSERT_EQ(sheet.rows.size(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(sheet.rows[i].unitOfRef, want[i]) << i;
+}
+
+// Workbooks the import takes whose cells would show otherwise than they are in the element's
+// set: a user column titled like a property of the set (or like an earlier user column) is named
+// in the warning with the name its texts show under, and the set keeps its own property; a stored
+// -0, as a number or a text, reads as 0. Through the open dialog and from a stream.
+TEST_F(ImportTest, TitlesAndValuesAsTheSetShowsThem) {
+  openSample();
+  objects::modelInfo.pluginId = 3;
+  const Sheet config = {{"column.ElementIFC", "A"}, {"column.KVTL", "B"},          {"column.UnitOfRef", "C"},
+                        {"column.CO2", "D"},        {"column.H2O", "E"},           {"column.userDefinied", "F"},
+                        {"column.userDefinied", "G"}, {"column.userDefinied", "H"}};
+  const char16_t* const hides = u"\" of the Carbonet property set, which the column's texts would hide: they show in the set as \"";
+  const struct {
+    const char* what;
+    std::array<const char*, 3> titles;
+    std::array<const char*, 2> values;  // CO2, H2O
+    const char16_t* warning;            // after the workbook; PATH for " in "PATH""
+    std::array<const char16_t*, 3> names;  // the user texts' names in the set
+    double co2, h2o;
+  } cases[] = {
+      {"own names", {"Quantity", "CO2 Total", "Note"}, {"#0.5", "#2"},
+       u"Cell F2 of the BIM sheetPATH titles a user column \"Quantity\", the name of the property \"Quantity"
+       u"{HIDES}Quantity (user column 1)\".\nCell G2 of the BIM sheetPATH titles a user column \"CO2 Total\", the name "
+       u"of the property \"CO2 Total{HIDES}CO2 Total (user column 2)\".",
+       {u"Quantity (user column 1)", u"CO2 Total (user column 2)", u"Note"}, 0.5, 2},
+      {"another case", {"description", "Supplier", ""}, {"#0.5", "#2"},
+       u"Cell F2 of the BIM sheetPATH titles a user column \"description\", the name of the property \"Description"
+       u"{HIDES}description (user column 1)\".",
+       {u"description (user column 1)", u"Supplier", nullptr}, 0.5, 2},
+      {"a title twice", {"Note", "Supplier", "note"}, {"#0.5", "#2"},
+       u"Cell H2 of the BIM sheetPATH titles a user column \"note\", the name of the property \"Note"
+       u"{HIDES}note (user column 3)\".",
+       {u"Note", u"Supplier", u"note (user column 3)"}, 0.5, 2},
+      {"a stored -0", {"Supplier", "Note", "Code"}, {"#-0", "-0"}, nullptr, {u"Supplier", u"Note", u"Code"}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sheet bim = {{"free"},
+                       {"Class", "KVTL", "Unit", "CO2", "H2O", c.titles[0], c.titles[1], c.titles[2]},
+                       {"IfcWall", "K1", "m2", c.values[0], c.values[1], "t1", "t2", "t3"}};
+    const std::string path = writeBook(books.file("titles.xlsx"), {{"Config", config}, {"BIM", bim}});
+    for (const bool fromStream : {false, true}) {
+      SCOPED_TRACE(fromStream ? "from a stream" : "through the open dialog");
+      winsim::reset();
+      Import import(&plugin, &sheet);
+      if (fromStream) {
+        TMemoryStream stream;
+        stream.LoadFromFile(String(winsim::toWindowsPath(path)));
+        import.importFromStream(&stream);
+      } else {
+        winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(path)});
+        import.importFromDialog();
+      }
+      std::u16string want = c.warning ? c.warning : u"";
+      const std::u16string inBook = fromStream ? u"" : u" in \"" + String(winsim::toWindowsPath(path)).str() + u"\"";
+      for (std::size_t at; (at = want.find(u"PATH")) != std::u16string::npos;) want.replace(at, 4, inBook);
+      for (std::size_t at; (at = want.find(u"{HIDES}")) != std::u16string::npos;) want.replace(at, 7, hides);
+      EXPECT_EQ(import.warning(), want);
+      // The dialog's import shows it; the caller of the stream's.
+      ASSERT_EQ(boxes().size(), !fromStream && c.warning ? 1u : 0u);
+      if (!boxes().empty()) {
+        EXPECT_EQ(boxes()[0].text, want);
+      }
+      ASSERT_EQ(sheet.rows.size(), 1u);
+      EXPECT_EQ(sheet.rows[0].co2, c.co2);
+      EXPECT_EQ(sheet.rows[0].h2o, c.h2o);
+      EXPECT_FALSE(std::signbit(sheet.rows[0].co2) || std::signbit(sheet.rows[0].h2o));
+      // The set of an element attributed to the row, measured: its own properties first, whole.
+      MoravelMap map;
+      map.referenceData = &sheet;
+      String titles[3];
+      map.titlesFrom(sheet.columnTitles, titles);
+      map.retitle(titles, u"");
+      map.assign(10, sheet.rows[0]);
+      map.find(10)->quantity = 3;
+      map.find(10)->quantityKind = 1;
+      map.rewriteProperties(10);
+      const lumora::PropertySet* set = nullptr;
+      for (const auto& ps : sim().model().find(10)->propertySets)
+        if (ps.name == u"Carbonet") set = &ps;
+      ASSERT_NE(set, nullptr);
+      const std::size_t user = std::count_if(c.names.begin(), c.names.end(), [](const char16_t* n) { return n != nullptr; });
+      ASSERT_EQ(set->properties.size(), 15 + user);
+      for (std::size_t i = 0; i < 15; ++i) EXPECT_EQ(set->properties[i].name, MoravelMap::kOwnNames[i]) << i;
+      EXPECT_EQ(set->properties[0].value.number, 3.0);
+      EXPECT_EQ(set->properties[8].value.number, 3 * c.co2);
+      EXPECT_FALSE(std::signbit(set->properties[10].value.number));  // the H2O total
+      for (std::size_t k = 0, i = 15; k < 3; ++k)
+        if (c.names[k]) {
+          EXPECT_EQ(set->properties[i].name, c.names[k]) << k;
+          EXPECT_EQ(set->properties[i++].value.text, String(u"t" + IntToStr(static_cast<int>(k) + 1)).str()) << k;
+        }
+    }
+  }
 }
 
 TEST_F(ImportTest, AnImportedRowOnAnElementOfTheModel) {

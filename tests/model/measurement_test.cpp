@@ -122,6 +122,38 @@ TEST_F(MeasurementTest, AStoredQuantityMarksTheProjectChanged) {
   }
 }
 
+// The set a stored quantity writes replaces the element's set: nothing of it stays that a
+// reopen would not write (a user text under a title the map has no more), on either pass.
+TEST_F(MeasurementTest, AStoredQuantityWritesTheSetAnew) {
+  auto names = [&](lumora::ObjectId id) {
+    std::vector<std::u16string> v;
+    for (const auto& set : sim().model().find(id)->propertySets)
+      if (set.name == u"Carbonet")
+        for (const auto& p : set.properties) v.push_back(p.name);
+    return v;
+  };
+  host.map.titles[0] = u"Supplier";
+  for (viewer::ObjectId id : {11, 12}) {
+    DataRow r = row(1);
+    r.userTexts = {u"Acme"};
+    host.map.assign(id, r);
+    host.map.writeProperties(id);
+  }
+  host.map.titles[0] = u"Vendor";
+  for (viewer::ObjectId id : {11, 12}) host.map.writeProperties(id);  // both titles now
+  ASSERT_EQ(names(11).size(), 17u);
+  sim().setMeasurement(2, {{4.0, 11, 12}});
+  run();
+  for (viewer::ObjectId id : {11, 12}) {
+    SCOPED_TRACE(id);
+    const auto got = names(id);
+    ASSERT_EQ(got.size(), 16u);
+    EXPECT_EQ(got.back(), u"Vendor");
+    ASSERT_TRUE(quantity(id));
+    EXPECT_EQ(quantity(id)->value.number, 4.0);
+  }
+}
+
 TEST_F(MeasurementTest, ALengthAlsoGoesToTheSecondElement) {
   host.map.assign(11, row(1));
   host.map.assign(12, row(1));

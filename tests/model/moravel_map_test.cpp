@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <pugixml.hpp>
 
@@ -487,6 +488,82 @@ TEST_F(MoravelMapTest, WritingAgainChangesValuesAndRemovesNothing) {
   ASSERT_EQ(set->properties.size(), 16u);
   EXPECT_EQ(set->properties[15].name, u"Vendor");
   EXPECT_TRUE(hasOwnSet());
+}
+
+// Reference data of other user-column titles renames the user texts of every element: each set
+// is then what a reopen of the saved map writes (but for "Quantity" without its unit and "Unit of
+// ref." without its blank there), with nothing of the old titles left.
+TEST_F(MoravelMapTest, NewTitlesRewriteEverySetAsAReopenShowsIt) {
+  using Titles = std::vector<String>;
+  const Titles fixed(10, u"t");
+  auto with = [&](Titles user) {
+    Titles t = fixed;
+    t.insert(t.end(), user.begin(), user.end());
+    return t;
+  };
+  const struct {
+    const char* what;
+    Titles columnTitles;
+    std::array<const char16_t*, 3> titles;
+    bool changed;
+  } cases[] = {
+      {"changed", with({u"Vendor", u"Remark"}), {u"Vendor", u"Remark", u""}, true},
+      {"removed", with({u"Vendor"}), {u"Vendor", u"Note", u""}, true},
+      {"untitled", with({u"", u"Remark"}), {u"", u"Remark", u""}, true},
+      {"a third", with({u"Supplier", u"Note", u"Code"}), {u"Supplier", u"Note", u"Code"}, true},
+      {"the same", with({u"Supplier", u"Note"}), {u"Supplier", u"Note", u""}, false},
+      {"none (read without its workbook)", {}, {u"Supplier", u"Note", u""}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoravelMap m;
+    m.referenceData = &sheet;
+    m.titles[0] = u"Supplier";
+    m.titles[1] = u"Note";
+    m.assign(2, row(2, {u"Acme", u"n1"}));
+    m.assign(5, row(3, {u"", u"n2"}));
+    m.find(5)->quantity = 2.5;
+    m.find(5)->quantityKind = 0;
+    for (viewer::ObjectId id : {2, 5}) m.rewriteProperties(id);
+    sim().clearCalls();
+    String titles[3];
+    m.titlesFrom(c.columnTitles, titles);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(titles[k], c.titles[static_cast<std::size_t>(k)]) << k;
+    const std::uint64_t revision = m.revision();
+    EXPECT_EQ(m.retitle(titles, u"writing"), c.changed);
+    EXPECT_EQ(m.revision() != revision, c.changed);  // saved as a change of the map
+    EXPECT_EQ(calls("delete_object_property_or_set").size(), c.changed ? 2u : 0u);
+    // The reopened map's sets, property by property, against the live ones.
+    TMemoryStream s;
+    m.save(&s);
+    s.Position = 0;
+    MoravelMap reopened;
+    reopened.load(&s);
+    for (viewer::ObjectId id : {2, 5}) {
+      SCOPED_TRACE(id);
+      const lumora::PropertySet* set = productSet(id);
+      ASSERT_NE(set, nullptr);
+      std::vector<std::string> live, again;
+      for (const auto& p : set->properties)
+        live.push_back(winsim::utf16ToUtf8(p.name.c_str()) + "=" +
+                       (p.value.type == lumora::Value::Text ? winsim::utf16ToUtf8(p.value.text.c_str())
+                                                            : std::to_string(p.value.number)));
+      reopened.eachProperty(*reopened.find(id), true,
+                            [&](const char16_t* name, bool isNumber, const char16_t* text, double number, const char*) {
+                              again.push_back(winsim::utf16ToUtf8(name) + "=" +
+                                              (isNumber ? std::to_string(number) : winsim::utf16ToUtf8(text ? text : u"")));
+                            });
+      live[6] = "Unit of ref.=";  // the load writes it without its blank
+      EXPECT_EQ(live, again);
+      // The user texts under the titles the map has now, the empty ones too, and no other.
+      std::vector<std::string> user(live.begin() + 15, live.end()), want;
+      const char* texts[2][3] = {{"Acme", "n1", ""}, {"", "n2", ""}};
+      for (int k = 0; k < 3; ++k)
+        if (c.titles[static_cast<std::size_t>(k)][0])
+          want.push_back(winsim::utf16ToUtf8(c.titles[static_cast<std::size_t>(k)]) + "=" + texts[id == 5][k]);
+      EXPECT_EQ(user, want);
+    }
+  }
 }
 
 // The entries' memory outlives them: a load after they are gone fills what they left, and a

@@ -807,34 +807,72 @@ TEST_F(PluginObject, ASaveUnderANewNameWhileUnloadedKeepsTheWork) {
   }
 }
 
-// The imported workbook moved away after the import: the unload keeps the rest of the work, as a
-// save holds the rest, and names the workbook's copy, which it cannot keep.
-TEST_F(PluginObject, AWorkbookGoneSinceTheImportLeavesTheRestKept) {
+// The imported workbook moved away, or changed, after the import: the save says so and writes
+// the workbook as it was imported, and so does the unload keep it; the reopened project shows
+// the attributions' sets.
+TEST_F(PluginObject, AWorkbookGoneOrChangedSinceTheImportIsKeptAsImported) {
   const std::string workbook = dir.host("moved.xlsx");
+  const std::vector<std::uint8_t> imported = testing_support::readFileBytes(sample("reference.xlsx"));
   std::filesystem::copy_file(sample("reference.xlsx"), workbook);
   openSample();
   winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(workbook)});
   sim().clickButton(u"Import");
   attribute({11}, 1);
   std::filesystem::rename(workbook, dir.host("elsewhere.xlsx"));
+  auto savedWorkbook = [&] {
+    const std::string& e = sim().entries().at("carbonet").at(u"Carbonet.xlsx");
+    return std::vector<std::uint8_t>(e.begin(), e.end());
+  };
+  // Gone: said, and kept.
+  since = winsim::shownLog().size();
+  sim().saveProject(dir.host("gone.lmf"));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 48);
+  EXPECT_EQ(boxes()[0].text, u"Unable to read xlsx file: " + winsim::toWindowsPath(workbook) +
+                                 u"\nIt was moved, renamed or its drive is gone since it was imported: the project "
+                                 u"keeps the workbook as it was imported, which the reference data and the "
+                                 u"attributions come from.");
+  EXPECT_EQ(savedWorkbook(), imported);
+  // Changed: another workbook in its place.
+  std::filesystem::copy_file(sample("house.model.json"), workbook);
+  since = winsim::shownLog().size();
+  sim().saveProject(dir.host("changed.lmf"));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].text.find(u"The reference workbook " + winsim::toWindowsPath(workbook) +
+                                 u" has changed since it was imported."),
+            std::u16string::npos);
+  EXPECT_EQ(savedWorkbook(), imported);
+  // The same file again: nothing to say.
+  std::filesystem::remove(workbook);
+  std::filesystem::copy_file(sample("reference.xlsx"), workbook);
+  since = winsim::shownLog().size();
+  sim().saveProject(dir.host("same.lmf"));
+  EXPECT_TRUE(boxes().empty());
+  std::filesystem::remove(workbook);
+  for (const char* project : {"gone.lmf", "changed.lmf"}) {
+    reopen(dir.host(project));
+    EXPECT_EQ(text(11, u"KVTL"), u"KV-01") << project;
+    EXPECT_EQ(text(11, u"Supplier"), u"Acme") << project;
+  }
+  // Through an unload: the kept work holds the workbook as imported.
+  winsim::pushAnswer("lumora.open_dialog", {1, winsim::toWindowsPath(dir.host("elsewhere.xlsx"))});
+  sim().clickButton(u"Import");
+  attribute({12}, 2);
+  std::filesystem::rename(dir.host("elsewhere.xlsx"), workbook);
   since = winsim::shownLog().size();
   sim().unloadPlugins();
   ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_EQ(boxes()[0].flags, 48);
   const std::string told = winsim::utf16ToUtf8(boxes()[0].text);
   EXPECT_NE(told.find("Carbonet keeps this work for the model"), std::string::npos) << told;
-  EXPECT_NE(told.find("It cannot keep Carbonet.xlsx: Unable to read xlsx file: " +
-                      winsim::utf16ToUtf8(winsim::toWindowsPath(workbook)) +
-                      ", which a save of the project would not hold either."),
-            std::string::npos)
-      << told;
+  EXPECT_EQ(told.find("It cannot keep"), std::string::npos) << told;
+  std::filesystem::remove(workbook);
   loadPlugin();
-  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
-  std::filesystem::rename(dir.host("elsewhere.xlsx"), workbook);
+  EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
   sim().saveProject(dir.host("moved.lmf"));
+  EXPECT_EQ(savedWorkbook(), imported);
   reopen(dir.host("moved.lmf"));
   EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
-  EXPECT_EQ(sim().entries().at("carbonet").count(u"Carbonet.xlsx"), 1u);
+  EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
 }
 
 // The viewer's close event and then the close cancelled: a later event of the user, or a change
@@ -1204,8 +1242,11 @@ TEST_F(PluginObject, AnUnreadableDataSheetLeavesNoReferenceDataOfTheProjectBefor
   });
   sim().open(project);
   sim().setProjectEntryFilter(nullptr);
-  ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_NE(boxes()[0].text.find(u"DataSheet.xml"), std::u16string::npos);
+  // The damaged entry named, after the attributions without their sets, with why.
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[0].text.rfind(u"The project holds the Carbonet data of 2 elements but no copy of the reference "
+                                  u"workbook (Carbonet.xlsx)", 0), 0u) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_NE(boxes()[1].text.find(u"DataSheet.xml"), std::u16string::npos);
   // No reference data: the command asks for an import, which is declined.
   sim().userSelect({11});
   winsim::pushAnswer("lumora.message_box", {7, u""});
@@ -1335,15 +1376,19 @@ class OtherProgramsProject : public PluginObject {
     std::vector<std::uint8_t> b = testing_support::readFileBytes(path);
     return std::string(b.begin(), b.end());
   }
-  // Opens the project; the one message box it shows ("" when none).
+  // Opens the project; the one message box it shows ("" when none) but the notice of a project
+  // without its workbook, whose sets are not written (noSets).
   std::u16string openProject(const std::string& path) {
     sim().closeModel();
     since = winsim::shownLog().size();
     sim().open(path);
     auto b = boxes();
+    noSets = !b.empty() && b[0].text.rfind(u"The project holds the Carbonet data of ", 0) == 0;
+    if (noSets) b.erase(b.begin());
     EXPECT_LE(b.size(), 1u) << path;
     return b.empty() ? std::u16string() : b[0].text;
   }
+  bool noSets = false;
   const std::string& saved(const char16_t* entry) { return sim().entries().at("carbonet").at(entry); }
 };
 
@@ -1440,6 +1485,7 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
     auto check = [&](const std::string& path, const char* when) {
       const std::string label = std::string(c.name) + ", " + when;
       const std::u16string text = openProject(path);
+      EXPECT_EQ(noSets, std::string(c.name) == "sheet_nan_without_workbook") << label;
       EXPECT_NE(text.find(u"could not be read completely"), std::u16string::npos) << label;
       EXPECT_NE(text.find(c.entry), std::u16string::npos) << label << ": " << winsim::utf16ToUtf8(text);
       EXPECT_NE(text.find(c.says), std::u16string::npos) << label << ": " << winsim::utf16ToUtf8(text);
@@ -1476,7 +1522,23 @@ TEST_F(OtherProgramsProject, EachDamagedEntryIsNamedAndSavedBackWhileTheRestLoad
 TEST_F(OtherProgramsProject, AChangedEntryIsSavedWithTheSoundEntriesItHeld) {
   openProject(project("map_nan_quantity"));
   attribute({14}, 1);
+  // The entry that could not be read goes only once the user says so: answered No, the project
+  // keeps the map as it held it, told as not saved whole, and the next save asks again.
+  const std::string original = fileText(dir.host("map_nan_quantity.Carbonetmap.xml"));
+  since = winsim::shownLog().size();
+  winsim::pushAnswer("lumora.message_box", {7, u""});
+  sim().saveProject(dir.host("kept.lmf"));
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[0].flags, 36);
+  EXPECT_EQ(boxes()[0].text.rfind(u"1 of the element data's entries (Carbonetmap.xml) could not be read", 0), 0u)
+      << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_NE(boxes()[1].text.find(u"The project was not saved whole"), std::u16string::npos);
+  EXPECT_EQ(saved(u"Carbonetmap.xml"), original);
+  since = winsim::shownLog().size();
+  winsim::pushAnswer("lumora.message_box", {6, u""});
   sim().saveProject(dir.host("changed.lmf"));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 36);
   const std::string& map = saved(u"Carbonetmap.xml");
   EXPECT_NE(map.find("mapMoravelcount=\"3\""), std::string::npos) << map;
   for (const char* id : {"OBJECT_ID=\"11\"", "OBJECT_ID=\"13\"", "OBJECT_ID=\"14\""})
@@ -1563,11 +1625,12 @@ TEST_F(OtherProgramsProject, OnlyTheUsersChangesReplaceADamagedEntry) {
          sim().clickButton(u"Measure");
        },
        false},
+      // The workbook's titles taken: every element's texts renamed.
       {"attribution confirmed for no element", "map_nan_other_titles", u"Carbonetmap.xml",
        [&] {
          attribute({}, 1);
        },
-       false},
+       true},
       {"element shown in the panel", "map_nan_other_titles", u"Carbonetmap.xml",
        [&] { sim().userSelect({13}); }, false},
       {"report window opened", "exporter_cut_short", u"exporter.xml", [&] { sim().clickButton(u"Report"); },
@@ -1599,6 +1662,8 @@ TEST_F(OtherProgramsProject, OnlyTheUsersChangesReplaceADamagedEntry) {
     EXPECT_NE(openProject(project(c.project)), u"") << c.name;
     c.act();
     const std::string again = dir.host(std::string("acted_") + c.project + ".lmf");
+    // Dropping the map's unreadable entry is asked first: Yes.
+    if (c.written && std::u16string(c.entry) == u"Carbonetmap.xml") winsim::pushAnswer("lumora.message_box", {6, u""});
     sim().saveProject(again);
     if (c.written) {
       EXPECT_NE(saved(c.entry), original) << c.name;
