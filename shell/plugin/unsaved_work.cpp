@@ -614,7 +614,9 @@ unsigned Plugin::takeKeptWork(const String& model, bool atPluginLoad) {
     std::string bytes;
     DWORD error = 0;
     if (!readFile(file, bytes, error, kHeaderBytes)) {
+      // Work of unknown place: the viewer shows only the sets of the data read.
       cannotRead(file, error);
+      keptWorkDropped = true;
       continue;
     }
     DeleteFileW((file + u".told").c_str());
@@ -652,6 +654,7 @@ unsigned Plugin::takeKeptWork(const String& model, bool atPluginLoad) {
     KeptWork kept;
     if (!readFile(c.file, bytes, error)) {
       cannotRead(c.file, error);
+      keptWorkDropped = true;
       continue;
     }
     if (!decode(bytes, kept)) {
@@ -680,8 +683,10 @@ unsigned Plugin::takeKeptWork(const String& model, bool atPluginLoad) {
         continue;
       }
     } else if (c.kind == onAnotherFile) {
-      if (!ask(fillIn(getText("message.KeptWorkForAnotherFile"), {where, when(kept), what, model, model, where})))
+      if (!ask(fillIn(getText("message.KeptWorkForAnotherFile"), {where, when(kept), what, model, model, where}))) {
+        keptWorkDropped = true;
         continue;
+      }
     } else {
       std::vector<std::u16string> links;
       modelIdentity(pluginId, true, &links);
@@ -702,7 +707,10 @@ unsigned Plugin::takeKeptWork(const String& model, bool atPluginLoad) {
     // Work done since the unload is replaced only when the user says so, and is kept then.
     const unsigned since = workSince(c.file) | taken;
     if (since) {
-      if (!ask(fillIn(getText("message.KeptWorkOverWorkSince"), {where, when(kept), what, workText(since)}))) continue;
+      if (!ask(fillIn(getText("message.KeptWorkOverWorkSince"), {where, when(kept), what, workText(since)}))) {
+        keptWorkDropped = true;
+        continue;
+      }
       String file, reason, missing;
       if (writeKeptWork(since, false, file, reason, missing)) {
         noteKeptState(file);

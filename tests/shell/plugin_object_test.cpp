@@ -962,6 +962,116 @@ TEST_F(PluginObject, AKeptFileThatCannotBeDeletedIsGivenBackOnce) {
   EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
 }
 
+// A kept file that cannot be read (here a folder stands at its name) is named once, with the
+// system's reason, and stays; the project is read instead. Once it can be read, it comes back.
+TEST_F(PluginObject, AKeptFileThatCannotBeReadIsNamedOnceAndWaits) {
+  const std::string project = attributedProject();
+  attribute({13}, 1);
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::filesystem::path file = keptFiles()[0], aside = dir.path() / "aside.dat";
+  std::filesystem::rename(file, aside);
+  std::filesystem::create_directory(file);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    since = winsim::shownLog().size();
+    loadPlugin();
+    ASSERT_EQ(boxes().size(), load == 0 ? 1u : 0u);
+    if (load == 0) {
+      EXPECT_NE(boxes()[0].text.find(u"Carbonet cannot read the work it kept in " +
+                                     winsim::toWindowsPath(file.string()) + u" ("),
+                std::u16string::npos)
+          << winsim::utf16ToUtf8(boxes()[0].text);
+    }
+    EXPECT_FALSE(hasSet(13));
+    EXPECT_EQ(number(11, u"Quantity"), 7);
+    sim().unloadPlugins();
+  }
+  std::filesystem::remove(file);
+  std::filesystem::rename(aside, file);
+  since = winsim::shownLog().size();
+  loadPlugin();
+  EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+  EXPECT_TRUE(keptFiles().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(keptFolder())) << "the note that it was named goes with it";
+  sim().saveProject(project);
+  reopen(project);
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+}
+
+// The leftovers of the kept work go at a load: the temporary file of a write whose viewer has
+// ended (or is this one), and a file given back that could not be deleted then; the temporary
+// file of another viewer that runs stays, and so does the work that waits.
+TEST_F(PluginObject, LeftoversOfTheKeptWorkAreRemovedAtALoad) {
+  openSample();
+  importSample();
+  attribute({11}, 1);
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::string waiting = keptFiles()[0].filename().string();
+  const std::string identity = waiting.substr(0, waiting.find(' '));
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(other));
+  FILETIME created{}, ended{}, kernel{}, user{};
+  ASSERT_TRUE(GetProcessTimes(h, &created, &ended, &kernel, &user));
+  CloseHandle(h);
+  const std::string running = std::to_string(other) + " " +
+                              std::to_string(static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime);
+  const struct {
+    std::string name;
+    bool stays;
+  } files[] = {{identity + " 999999 1.dat.tmp", false},
+               {identity + " " + running + ".dat.tmp", true},
+               {waiting + ".given", false},
+               {identity + " 999999 1 2.dat.given", false}};
+  for (const auto& f : files) std::ofstream(keptFolder() / f.name) << "part";
+  sim().closeModel();
+  loadPlugin();
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(keptFolder() / f.name), f.stays) << f.name;
+  EXPECT_TRUE(std::filesystem::exists(keptFolder() / waiting));
+}
+
+// Newer work kept with no model open never replaces older such work that still waits: both are
+// kept, the load with no model open gives the newer back and asks about the older, naming both
+// kinds of work; No leaves it waiting.
+TEST_F(PluginObject, NewerWorkWithoutAModelLeavesTheOlderWaiting) {
+  importSample();
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::filesystem::path older = keptFiles()[0];
+  // The next session opens a model first: the older work waits.
+  openSample();
+  loadPlugin();
+  sim().closeModel();
+  // A report definition and an import of its own, unsaved, kept with no model open.
+  importSample();
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(older));
+  since = winsim::shownLog().size();
+  loadPlugin();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 36);
+  EXPECT_NE(boxes()[0].text.find(u"for no model open on "), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_NE(boxes()[0].text.find(u": the imported reference data. Since then Carbonet holds other work that is not saved: "
+                                 u"the imported reference data."),
+            std::u16string::npos)
+      << winsim::utf16ToUtf8(boxes()[0].text);
+  ASSERT_EQ(keptFiles().size(), 1u);
+  EXPECT_EQ(keptFiles()[0], older);
+  openSample();
+  sim().saveProject(dir.host("newer.lmf"));
+  EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+}
+
 // Where the work cannot be kept (its folder cannot be written), the unload tells which work the
 // next save will not hold, and why.
 TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
