@@ -114,8 +114,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // The state that the project holds now, of the kinds of work given: after a save, or after a
   // load for what the load replaced.
   void noteSavedState(unsigned kinds = allWork);
-  // At unload: the unsaved work into a file of the per-user data folder, kept for the open model
-  // (or for none) and this viewer, and the user told.
+  // At unload: the unsaved work into a new file of the per-user data folder, kept for the open
+  // file (or for none) and this viewer, and the user told (but after the viewer's close event).
   void keepUnsavedWork();
   // At load and at a model's load: work kept for the open file (none when `model`, its path, is
   // empty) given back in place of the project's entries without a question when that file holds
