@@ -1000,6 +1000,53 @@ TEST_F(PluginObject, AKeptFileThatCannotBeReadIsNamedOnceAndWaits) {
   EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
 }
 
+// The file the work was kept for holds a revised model at the next load (an element removed, one
+// added, one renumbered with its link identifier kept): the load tells how many attributed
+// elements are gone and offers the work for the others. Yes gives it to them, found by link
+// identifier; No reads the file's own data and deletes the kept work.
+TEST_F(PluginObject, ARevisedModelIsOfferedTheWorkForTheElementsStillThere) {
+  const std::string before = R"({"id": 11, "entity": "IfcWall", "name": "A", "guid": "GA"},
+      {"id": 12, "entity": "IfcWall", "name": "B", "guid": "GB"},
+      {"id": 13, "entity": "IfcWall", "name": "C", "guid": "GC"})";
+  const std::string after = R"({"id": 11, "entity": "IfcWall", "name": "A", "guid": "GA"},
+      {"id": 17, "entity": "IfcWall", "name": "B", "guid": "GB"},
+      {"id": 14, "entity": "IfcWall", "name": "D", "guid": "GD"})";
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    sim().unloadPlugins();
+    sim().closeModel();
+    std::filesystem::remove_all(keptFolder());
+    loadPlugin();
+    openObjects(before);
+    importSample();
+    attribute({11}, 1);
+    attribute({12}, 2);
+    attribute({13}, 1);
+    sim().unloadPlugins();
+    sim().closeModel();
+    openObjects(after);
+    winsim::pushAnswer("lumora.message_box", {yes ? 6 : 7, u""});
+    since = winsim::shownLog().size();
+    loadPlugin();
+    ASSERT_GE(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].flags, 36);
+    EXPECT_NE(boxes()[0].text.find(u"m.model.json on "), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_NE(boxes()[0].text.find(u"1 of the 3 elements the work attributed are not in it any more"), std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_TRUE(keptFiles().empty());
+    EXPECT_EQ(sim().needSave(), yes);
+    const std::string saved = dir.host("revised.lmf");
+    sim().saveProject(saved);
+    for (const bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "reopened" : "at the load");
+      if (reopened) reopen(saved);
+      EXPECT_EQ(text(11, u"KVTL"), yes ? u"KV-01" : u"<absent>");
+      EXPECT_EQ(text(17, u"KVTL"), yes ? u"KV-02" : u"<absent>");
+      EXPECT_FALSE(hasSet(14));
+    }
+  }
+}
+
 // The leftovers of the kept work go at a load: the temporary file of a write whose viewer has
 // ended (or is this one), and a file given back that could not be deleted then; the temporary
 // file of another viewer that runs stays, and so does the work that waits.
