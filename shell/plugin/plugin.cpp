@@ -136,14 +136,20 @@ void Plugin::onPluginLoad(int id, std::uint8_t flag, HWND window) {
       readModelElements();
       collectModelProperties();
     }
-    // What the unload kept of the data is here already.
-    if (!keptAtUnload.IsEmpty()) DeleteFileW(keptAtUnload.c_str());
+    // What the unload kept of the data is here already, when it kept it for what is open now;
+    // work kept for a model that is not open waits for it.
+    if (!keptAtUnload.IsEmpty() && keptFor == model) {
+      DeleteFileW(keptAtUnload.c_str());
+      keptAtUnload = String();
+    }
+    takeKeptWork(model, true);
+    forgetSetsOfDroppedWork();
     return;
   }
   // Nothing of a fresh object is work yet; the model's load then notes what it reads.
   if (fresh) noteSavedState();
-  if (!model.IsEmpty()) onModelLoadV2(0);
-  else takeKeptWork(model);
+  if (!model.IsEmpty()) onModelLoadV2(0, true);
+  else takeKeptWork(model, true);
 }
 
 String Plugin::loadedModelPath() { return viewer::viewerText(viewer::get_loaded_ifc_path(pluginId)); }
@@ -296,7 +302,9 @@ void Plugin::showReport() {
 
 // --- events ---
 
-bool Plugin::onModelLoadV2(std::uint8_t) {
+bool Plugin::onModelLoadV2(std::uint8_t flag) { return onModelLoadV2(flag, false); }
+
+bool Plugin::onModelLoadV2(std::uint8_t, bool atPluginLoad) {
   viewerClosing = false;
   readModelElements();
   String path = loadedModelPath();
@@ -310,7 +318,7 @@ bool Plugin::onModelLoadV2(std::uint8_t) {
   // Work an unload kept for this model comes back in place of the project's entries. Otherwise
   // the load replaces the map, and the reference data and report definition where the project
   // holds them: what outlived the model before stays unsaved work.
-  const unsigned keptWork = takeKeptWork(path);
+  const unsigned keptWork = takeKeptWork(path, atPluginLoad);
   unsigned replaced = allWork;
   if (keptWork) {
     if (propertiesPanel) propertiesPanel->showObjectData(0);

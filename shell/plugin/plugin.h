@@ -51,6 +51,8 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   void onTabSheetChange(viewer::TabSheet* sheet) override;
   void onPluginMessage(const WCHAR* sender, viewer::PluginMessage* message) override;
   bool onModelLoadV2(std::uint8_t flag) override;
+  // atPluginLoad: the plug-in's own load reads the model open then.
+  bool onModelLoadV2(std::uint8_t flag, bool atPluginLoad);
   void onModelClear() override;
   void onSaveLmf() override;
 
@@ -112,18 +114,37 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   // The state that the project holds now, of the kinds of work given: after a save, or after a
   // load for what the load replaced.
   void noteSavedState(unsigned kinds = allWork);
-  // At unload: the unsaved work into a file of the per-user data folder, kept for the open model
-  // (or for none) and this viewer, and the user told.
+  // At unload: the unsaved work into a new file of the per-user data folder, kept for the open
+  // file (or for none) and this viewer, and the user told (but after the viewer's close event).
   void keepUnsavedWork();
-  // At load and at a model's load: work kept for the open model (none when `model`, its path, is
-  // empty) given back in place of the project's entries, or asked about when the project changed
-  // since. Work of another viewer that still runs is left to it. The kinds of work given back;
-  // 0 when none was.
-  unsigned takeKeptWork(const String& model);
+  // At load and at a model's load: work kept for the open file (none when `model`, its path, is
+  // empty) given back in place of the project's entries without a question when that file holds
+  // the model it held at the unload; the user is asked where the facts do not decide (another
+  // file of the model, a revised model, the viewer's end, the project or the work changed since).
+  // Work of another viewer that still runs is left to it. At the plug-in's load, work that waits
+  // for another file is told, and leftovers of ended writes are removed. The kinds of work given
+  // back; 0 when none was.
+  unsigned takeKeptWork(const String& model, bool atPluginLoad = false);
   // The folder of the kept work (its files named by the model and the viewer that kept them).
   String keptWorkFolder() const { return userDataFolder + u"unsaved work\\"; }
-  // The file the last unload kept the work in; none when it kept none.
-  String keptAtUnload;
+  // The file the last unload kept the work in (none when it kept none), the file open then, and
+  // the state of the work it holds.
+  String keptAtUnload, keptFor;
+  // The files this object kept work in, and the state of the work each holds.
+  struct KeptState {
+    String file;
+    std::uint64_t mapRevision = 0, referenceRevision = 0;
+    std::string report;
+  };
+  std::vector<KeptState> keptStates;
+  void noteKeptState(const String& file);
+  // The kinds of unsaved work the plug-in holds that neither the kept file `taken` nor another
+  // kept file that is still there holds as they are now: what giving `taken` back would lose.
+  unsigned workSince(const String& taken);
+  // The work into a new kept file of this viewer, for the open file; false with the reason when
+  // it cannot be written, and what it cannot keep in `missing`.
+  bool writeKeptWork(unsigned work, bool closing, String& file, String& reason, String& missing);
+  void removeKeptLeftovers();
   // Kept work that the load did not give back (unreadable, or refused by the user) may still show
   // its property sets, made before the unload: the elements that the data read then does not
   // hold show none.
@@ -165,13 +186,12 @@ class Plugin : public vcl_mx::PluginBase, public MeasurementHost {
   std::uint64_t savedMapRevision = 0, savedReferenceRevision = 0;
   std::string savedReport;
   unsigned restoredWork = 0;
-  // The viewer's main window closes: an unload then is the viewer's end, whose own question
-  // about saving the project covers the work. Any later event of the user, or a change of the
-  // work since, tells that the close was cancelled; a model clear does not (the viewer's end may
-  // clear its model).
+  // The viewer's close event came, and no load, model load or event of the user since: an
+  // unload then may be the viewer's end. It keeps the work without a box, noted as kept at the
+  // close, which comes back in this viewer as after any unload (the close was cancelled) and
+  // once the viewer has ended only with a question that tells so. A model clear or a redraw is
+  // no sign of a cancelled close (the viewer's end may clear its model).
   bool viewerClosing = false;
-  std::uint64_t closingMapRevision = 0, closingReferenceRevision = 0;
-  std::string closingReport;
   // Whether this object was loaded before (an unload did not detach the library).
   bool loadedBefore = false;
 

@@ -1485,6 +1485,9 @@ class KeptSettings : public ModelTest {
     if (!plugin) return;
     plugin->onMainFormClose();
     plugin->onPluginUnload();
+    // The work the viewer's end kept (the report definition) is asked about by the next viewer;
+    // its user declines it here, so that the next load reads what the settings hold.
+    if (!plugin->keptAtUnload.IsEmpty()) DeleteFileW(plugin->keptAtUnload.c_str());
     plugin.reset();
   }
   TformExport* report() {

@@ -411,10 +411,10 @@ TEST_F(PluginObject, WorkSinceTheLastSaveIsKeptThroughAnUnloadAndALoad) {
   }
 }
 
-// The kept work waits for its model: a load with another model open, or none, reads what is open
-// and leaves the work; opening the model again later, with the plug-in loaded, gives it back with
-// its property sets. An unload at the viewer's close keeps nothing and says nothing; one with
-// nothing unsaved says nothing either.
+// The kept work waits for its file: a load with another model open, or none, reads what is open,
+// tells of the work that waits and leaves it (a No to letting it go); opening the file again
+// later, with the plug-in loaded, gives it back with its property sets. An unload at the
+// viewer's close keeps the work and says nothing; one with nothing unsaved says nothing either.
 TEST_F(PluginObject, KeptWorkWaitsForItsModel) {
   const std::string project = attributedProject();
   attribute({13}, 1);
@@ -423,7 +423,12 @@ TEST_F(PluginObject, KeptWorkWaitsForItsModel) {
   openObjects(R"({"id": 11, "kind": "element", "name": "W"})");
   since = winsim::shownLog().size();
   loadPlugin();
-  EXPECT_TRUE(boxes().empty());
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 36);
+  EXPECT_NE(boxes()[0].text.find(u" for " + winsim::toWindowsPath(std::filesystem::absolute(project).string()) +
+                                 u": the attributions and quantities of elements. It comes back when that file is opened"),
+            std::u16string::npos)
+      << winsim::utf16ToUtf8(boxes()[0].text);
   EXPECT_FALSE(hasSet(11));
   EXPECT_EQ(keptFiles().size(), 1u);
   reopen(project);
@@ -440,11 +445,12 @@ TEST_F(PluginObject, KeptWorkWaitsForItsModel) {
   EXPECT_TRUE(boxes().empty()) << "nothing unsaved";
   openSample();
   loadPlugin();
+  importSample();
   attribute({13}, 1);
   since = winsim::shownLog().size();
   sim().close();
   EXPECT_TRUE(boxes().empty());
-  EXPECT_TRUE(keptFiles().empty());
+  EXPECT_EQ(keptFiles().size(), 1u);
 }
 
 // Kept work that cannot be read (its file damaged) is named at the load, which reads the project
@@ -574,8 +580,8 @@ TEST_F(PluginObject, KeptWorkOverAProjectChangedSinceComesBackOnlyWhenTheUserSay
   }
 }
 
-// Kept work that a load does not give back waits for its model, in silence: kept with no model
-// open, with another model or none at the load. The model opened again since the unload, or the
+// Kept work that a load does not give back waits for its file, and the load tells so: kept with
+// no model open, with another model or none at the load. The model opened again since the unload, or the
 // load with no model open for work kept without one, gives it back, with the property sets.
 TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
   const struct {
@@ -621,7 +627,12 @@ TEST_F(PluginObject, KeptWorkComesBackWithItsModelOnly) {
     c.meanwhile();
     since = winsim::shownLog().size();
     loadPlugin();
-    EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
+    ASSERT_EQ(boxes().size(), c.back ? 0u : 1u) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
+    if (!c.back) {
+      EXPECT_NE(boxes()[0].text.find(u"Do you want to let it go?"), std::u16string::npos);
+      EXPECT_NE(boxes()[0].text.find(c.openAtUnload ? u"house.model.json" : u"for no model open"), std::u16string::npos)
+          << winsim::utf16ToUtf8(boxes()[0].text);
+    }
     EXPECT_EQ(keptFiles().size(), c.back ? 0u : 1u);
     if (!c.back) c.later();
     EXPECT_TRUE(keptFiles().empty());
@@ -646,8 +657,12 @@ TEST_F(PluginObject, AKeptFileOfTheVersionBeforeComesBackForItsPath) {
   const std::vector<std::uint8_t> whole = testing_support::readFileBytes(keptFiles()[0].string());
   std::string bytes(whole.begin(), whole.end());
   bytes.replace(0, bytes.find('\n'), "CARBONET UNSAVED WORK 1");
-  const std::size_t identity = bytes.find("\nidentity ") + 1;
-  bytes.erase(identity, bytes.find('\n', identity) + 1 - identity);
+  for (const char* line : {"\nidentity ", "\nkept ", "\nclosing "}) {
+    const std::size_t at = bytes.find(line) + 1;
+    bytes.erase(at, bytes.find('\n', at) + 1 - at);
+  }
+  const std::size_t links = bytes.find("\nlinks ") + 1;
+  bytes.erase(links, bytes.find("\nentry ") + 1 - links);
   std::filesystem::remove(keptFiles()[0]);
   const std::filesystem::path before = keptFolder().parent_path() / "unsaved work.dat";
   std::ofstream(before, std::ios::binary) << bytes;
@@ -775,36 +790,56 @@ TEST_F(PluginObject, ReferenceDataThatOutlivesAModelsLoadIsKept) {
 }
 
 // A save under a new name while the plug-in is unloaded (a model's first save, a project saved
-// as another): the same model under its new name gets the work back, and the project needs
-// saving; the save and a reopen hold it.
-TEST_F(PluginObject, ASaveUnderANewNameWhileUnloadedKeepsTheWork) {
-  for (const bool project : {false, true}) {
-    SCOPED_TRACE(project ? "a project saved as another" : "a model's first save");
-    sim().unloadPlugins();
-    sim().closeModel();
-    loadPlugin();
-    if (project) {
-      attributedProject();
-    } else {
-      openSample();
-      importSample();
-      attribute({11}, 1);
+// as another): the file open now is another file of the same model, so the load asks, naming
+// both files and the time. Yes gives the work back, and the project needs saving; No reads the
+// file open now and leaves the work waiting for its own file, which gets it back later.
+TEST_F(PluginObject, ASaveUnderANewNameWhileUnloadedAsksForTheWork) {
+  for (const bool project : {false, true})
+    for (const bool yes : {true, false}) {
+      SCOPED_TRACE(std::string(project ? "a project saved as another" : "a model's first save") + (yes ? ", Yes" : ", No"));
+      sim().unloadPlugins();
+      sim().closeModel();
+      std::filesystem::remove_all(keptFolder());
+      loadPlugin();
+      std::string before = sample("house.model.json");
+      if (project) {
+        before = attributedProject();
+      } else {
+        openSample();
+        importSample();
+        attribute({11}, 1);
+      }
+      attribute({13}, 2);
+      sim().unloadPlugins();
+      const std::string renamed = dir.host(project ? "renamed.lmf" : "first.lmf");
+      sim().saveProject(renamed);
+      since = winsim::shownLog().size();
+      winsim::pushAnswer("lumora.message_box", {yes ? 6 : 7, u""});
+      loadPlugin();
+      ASSERT_GE(boxes().size(), 1u);
+      const std::u16string asked = boxes()[0].text;
+      EXPECT_EQ(boxes()[0].flags, 36);
+      for (const std::string& file : {before, renamed})
+        EXPECT_NE(asked.find(winsim::toWindowsPath(std::filesystem::absolute(file).string())), std::u16string::npos)
+            << winsim::utf16ToUtf8(asked);
+      EXPECT_NE(asked.find(u"holds the same model"), std::u16string::npos) << winsim::utf16ToUtf8(asked);
+      EXPECT_EQ(sim().needSave(), yes);
+      EXPECT_EQ(keptFiles().size(), yes ? 0u : 1u);
+      sim().saveProject(renamed);
+      reopen(renamed);
+      EXPECT_EQ(text(13, u"KVTL"), yes ? u"KV-02" : u"<absent>");
+      EXPECT_EQ(text(11, u"KVTL"), yes || project ? u"KV-01" : u"<absent>");
+      if (yes) {
+        EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+        continue;
+      }
+      // Its own file gets it back without a question.
+      since = winsim::shownLog().size();
+      reopen(before);
+      EXPECT_TRUE(boxes(false).empty()) << winsim::utf16ToUtf8(boxes()[0].text);
+      EXPECT_EQ(text(13, u"KVTL"), u"KV-02");
+      EXPECT_TRUE(keptFiles().empty());
     }
-    attribute({13}, 2);
-    sim().unloadPlugins();
-    const std::string renamed = dir.host(project ? "renamed.lmf" : "first.lmf");
-    sim().saveProject(renamed);
-    since = winsim::shownLog().size();
-    loadPlugin();
-    EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes().empty() ? u"" : boxes()[0].text);
-    EXPECT_TRUE(sim().needSave());
-    EXPECT_TRUE(keptFiles().empty());
-    sim().saveProject(renamed);
-    reopen(renamed);
-    EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
-    EXPECT_EQ(text(13, u"KVTL"), u"KV-02");
-    EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
-  }
 }
 
 // The imported workbook moved away, or changed, after the import: the save says so and writes
@@ -875,16 +910,18 @@ TEST_F(PluginObject, AWorkbookGoneOrChangedSinceTheImportIsKeptAsImported) {
   EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
 }
 
-// The viewer's close event and then the close cancelled: a later event of the user, or a change
-// of the work, tells so, and the unload keeps the work; with neither, the unload is the viewer's
-// end and keeps nothing.
-TEST_F(PluginObject, ACancelledCloseOfTheViewerKeepsTheWork) {
+// Every unload with work keeps it, also one after the viewer's close event: then without a box
+// (the viewer may be ending) unless a later event of the user told that the close was cancelled.
+// A load in the same viewer gives it back as after any unload, whatever came after the event.
+TEST_F(PluginObject, AnUnloadAfterTheViewersCloseEventKeepsTheWork) {
   const struct {
     const char* what;
     std::function<void()> after;  // after the close event
-    bool kept;
-  } cases[] = {{"the viewer ends", [] {}, false},
-               {"the viewer ends, clearing its model first", [&] { sim().fire(lumora::Event::ModelClear); }, false},
+    bool told;
+  } cases[] = {{"nothing", [] {}, false},
+               {"a model clear", [&] { sim().fire(lumora::Event::ModelClear); }, false},
+               {"a hover", [&] { sim().fire(lumora::Event::Hover); }, false},
+               {"a redraw", [&] { sim().fire(lumora::Event::Draw); }, false},
                {"a selection", [&] { sim().userSelect({12}); }, true},
                {"an attribution", [&] { attribute({12}, 2); }, true}};
   for (const auto& c : cases) {
@@ -900,11 +937,30 @@ TEST_F(PluginObject, ACancelledCloseOfTheViewerKeepsTheWork) {
     c.after();
     since = winsim::shownLog().size();
     sim().unloadPlugins();
-    EXPECT_EQ(boxes().size(), c.kept ? 1u : 0u);
-    EXPECT_EQ(keptFiles().size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(boxes().size(), c.told ? 1u : 0u);
+    EXPECT_EQ(keptFiles().size(), 1u);
+    since = winsim::shownLog().size();
     loadPlugin();
+    if (c.what == std::string("a model clear")) {
+      // The model's data went with it: the reference data was kept for no model, and waits for
+      // a load with none open.
+      ASSERT_EQ(boxes().size(), 1u);
+      EXPECT_NE(boxes()[0].text.find(u"for no model open: the imported reference data."), std::u16string::npos)
+          << winsim::utf16ToUtf8(boxes()[0].text);
+      sim().unloadPlugins();
+      sim().closeModel();
+      loadPlugin();
+      EXPECT_TRUE(keptFiles().empty());
+      openSample();
+      sim().saveProject(dir.host("closed.lmf"));
+      EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_TRUE(keptFiles().empty());
     sim().saveProject(dir.host("closed.lmf"));
-    EXPECT_EQ(sim().entries().at("carbonet").at(u"Carbonetmap.xml").find("OBJECT_ID=\"11\"") != std::string::npos, c.kept);
+    reopen(dir.host("closed.lmf"));
+    EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
   }
 }
 
@@ -944,6 +1000,163 @@ TEST_F(PluginObject, AKeptFileThatCannotBeDeletedIsGivenBackOnce) {
   EXPECT_EQ(text(12, u"KVTL"), u"KV-02");
 }
 
+// A kept file that cannot be read (here a folder stands at its name) is named once, with the
+// system's reason, and stays; the project is read instead. Once it can be read, it comes back.
+TEST_F(PluginObject, AKeptFileThatCannotBeReadIsNamedOnceAndWaits) {
+  const std::string project = attributedProject();
+  attribute({13}, 1);
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::filesystem::path file = keptFiles()[0], aside = dir.path() / "aside.dat";
+  std::filesystem::rename(file, aside);
+  std::filesystem::create_directory(file);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    since = winsim::shownLog().size();
+    loadPlugin();
+    ASSERT_EQ(boxes().size(), load == 0 ? 1u : 0u);
+    if (load == 0) {
+      EXPECT_NE(boxes()[0].text.find(u"Carbonet cannot read the work it kept in " +
+                                     winsim::toWindowsPath(file.string()) + u" ("),
+                std::u16string::npos)
+          << winsim::utf16ToUtf8(boxes()[0].text);
+    }
+    EXPECT_FALSE(hasSet(13));
+    EXPECT_EQ(number(11, u"Quantity"), 7);
+    sim().unloadPlugins();
+  }
+  std::filesystem::remove(file);
+  std::filesystem::rename(aside, file);
+  since = winsim::shownLog().size();
+  loadPlugin();
+  EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+  EXPECT_TRUE(keptFiles().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(keptFolder())) << "the note that it was named goes with it";
+  sim().saveProject(project);
+  reopen(project);
+  EXPECT_EQ(text(13, u"KVTL"), u"KV-01");
+}
+
+// The file the work was kept for holds a revised model at the next load (an element removed, one
+// added, one renumbered with its link identifier kept): the load tells how many attributed
+// elements are gone and offers the work for the others. Yes gives it to them, found by link
+// identifier; No reads the file's own data and deletes the kept work.
+TEST_F(PluginObject, ARevisedModelIsOfferedTheWorkForTheElementsStillThere) {
+  const std::string before = R"({"id": 11, "entity": "IfcWall", "name": "A", "guid": "GA"},
+      {"id": 12, "entity": "IfcWall", "name": "B", "guid": "GB"},
+      {"id": 13, "entity": "IfcWall", "name": "C", "guid": "GC"})";
+  const std::string after = R"({"id": 11, "entity": "IfcWall", "name": "A", "guid": "GA"},
+      {"id": 17, "entity": "IfcWall", "name": "B", "guid": "GB"},
+      {"id": 14, "entity": "IfcWall", "name": "D", "guid": "GD"})";
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    sim().unloadPlugins();
+    sim().closeModel();
+    std::filesystem::remove_all(keptFolder());
+    loadPlugin();
+    openObjects(before);
+    importSample();
+    attribute({11}, 1);
+    attribute({12}, 2);
+    attribute({13}, 1);
+    sim().unloadPlugins();
+    sim().closeModel();
+    openObjects(after);
+    winsim::pushAnswer("lumora.message_box", {yes ? 6 : 7, u""});
+    since = winsim::shownLog().size();
+    loadPlugin();
+    ASSERT_GE(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].flags, 36);
+    EXPECT_NE(boxes()[0].text.find(u"m.model.json on "), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_NE(boxes()[0].text.find(u"1 of the 3 elements the work attributed are not in it any more"), std::u16string::npos)
+        << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_TRUE(keptFiles().empty());
+    EXPECT_EQ(sim().needSave(), yes);
+    const std::string saved = dir.host("revised.lmf");
+    sim().saveProject(saved);
+    for (const bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "reopened" : "at the load");
+      if (reopened) reopen(saved);
+      EXPECT_EQ(text(11, u"KVTL"), yes ? u"KV-01" : u"<absent>");
+      EXPECT_EQ(text(17, u"KVTL"), yes ? u"KV-02" : u"<absent>");
+      EXPECT_FALSE(hasSet(14));
+    }
+  }
+}
+
+// The leftovers of the kept work go at a load: the temporary file of a write whose viewer has
+// ended (or is this one), and a file given back that could not be deleted then; the temporary
+// file of another viewer that runs stays, and so does the work that waits.
+TEST_F(PluginObject, LeftoversOfTheKeptWorkAreRemovedAtALoad) {
+  openSample();
+  importSample();
+  attribute({11}, 1);
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::string waiting = keptFiles()[0].filename().string();
+  const std::string identity = waiting.substr(0, waiting.find(' '));
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(other));
+  FILETIME created{}, ended{}, kernel{}, user{};
+  ASSERT_TRUE(GetProcessTimes(h, &created, &ended, &kernel, &user));
+  CloseHandle(h);
+  const std::string running = std::to_string(other) + " " +
+                              std::to_string(static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime);
+  const struct {
+    std::string name;
+    bool stays;
+  } files[] = {{identity + " 999999 1.dat.tmp", false},
+               {identity + " " + running + ".dat.tmp", true},
+               {waiting + ".given", false},
+               {identity + " 999999 1 2.dat.given", false}};
+  for (const auto& f : files) std::ofstream(keptFolder() / f.name) << "part";
+  sim().closeModel();
+  loadPlugin();
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(keptFolder() / f.name), f.stays) << f.name;
+  EXPECT_TRUE(std::filesystem::exists(keptFolder() / waiting));
+}
+
+// Newer work kept with no model open never replaces older such work that still waits: both are
+// kept, the load with no model open gives the newer back and asks about the older, naming both
+// kinds of work; No leaves it waiting.
+TEST_F(PluginObject, NewerWorkWithoutAModelLeavesTheOlderWaiting) {
+  importSample();
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::filesystem::path older = keptFiles()[0];
+  // The next session opens a model first: the older work waits.
+  openSample();
+  loadPlugin();
+  sim().closeModel();
+  // A report definition and an import of its own, unsaved, kept with no model open.
+  importSample();
+  sim().unloadPlugins();
+  ASSERT_EQ(keptFiles().size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(older));
+  since = winsim::shownLog().size();
+  loadPlugin();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].flags, 36);
+  EXPECT_NE(boxes()[0].text.find(u"for no model open on "), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_NE(boxes()[0].text.find(u": the imported reference data. Since then Carbonet holds other work that is not saved: "
+                                 u"the imported reference data."),
+            std::u16string::npos)
+      << winsim::utf16ToUtf8(boxes()[0].text);
+  ASSERT_EQ(keptFiles().size(), 1u);
+  EXPECT_EQ(keptFiles()[0], older);
+  openSample();
+  sim().saveProject(dir.host("newer.lmf"));
+  EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
+}
+
 // Where the work cannot be kept (its folder cannot be written), the unload tells which work the
 // next save will not hold, and why.
 TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
@@ -968,6 +1181,43 @@ TEST_F(PluginObject, WorkThatCannotBeKeptIsToldAtTheUnload) {
       << winsim::utf16ToUtf8(text);
   EXPECT_NE(text.find(u"the next save of the project will not hold it"), std::u16string::npos);
   loadPlugin();
+}
+
+// The library stays attached and the viewer loads the plug-in again with no model open, twice:
+// the file kept for the model closed meanwhile waits for it (the loads tell of it), and only what
+// was kept with no model open, which the object holds, is taken as there already.
+TEST_F(PluginObject, LoadsOfTheAttachedLibraryWithoutAModelKeepTheFileKeptForIt) {
+  openSample();
+  importSample();
+  attribute({11}, 1);
+  const auto& exports = sim().plugin(id)->exports;
+  exports.on_plugin_unload();
+  ASSERT_EQ(keptFiles().size(), 1u);
+  const std::filesystem::path forTheModel = keptFiles()[0];
+  sim().closeModel();
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    since = winsim::shownLog().size();
+    exports.on_plugin_load(id, 0, sim().mainWindow());
+    sim().processPending();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].text.find(u"Do you want to let it go?"), std::u16string::npos) << winsim::utf16ToUtf8(boxes()[0].text);
+    EXPECT_TRUE(std::filesystem::exists(forTheModel));
+    // The reference data, unsaved with no model open, kept beside it by the unload.
+    exports.on_plugin_unload();
+  }
+  EXPECT_EQ(keptFiles().size(), 2u) << "the file kept for the model, and the one of the last unload";
+  exports.on_plugin_load(id, 0, sim().mainWindow());
+  sim().processPending();
+  since = winsim::shownLog().size();
+  openSample();
+  EXPECT_TRUE(boxes().empty()) << winsim::utf16ToUtf8(boxes()[0].text);
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+  EXPECT_TRUE(keptFiles().empty());
+  sim().saveProject(dir.host("attached.lmf"));
+  reopen(dir.host("attached.lmf"));
+  EXPECT_EQ(text(11, u"KVTL"), u"KV-01");
+  EXPECT_NE(sim().entries().at("carbonet").at(u"DataSheet.xml").find("KV-01"), std::string::npos);
 }
 
 // The same without a model open: the reference data imported before stays for the next model.
