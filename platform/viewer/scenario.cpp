@@ -611,7 +611,9 @@ class Runner {
   // Echoes and runs the lines; a modal block is kept for the next modal window of its name.
   // Errors name the file and line. Inside a modal window an error closes the window and is
   // raised again once the line that opened it returns.
-  void runLines(const std::vector<Scenario::Line>& lines, bool nested) {
+  // In the block of a modal window, the line that gives the window its answer is noted: no line
+  // after it reaches the window.
+  void runLines(const std::vector<Scenario::Line>& lines, bool nested, TCustomForm* modal = nullptr) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const Scenario::Line& line = lines[i];
       if (opt_.out && line.words[0] != "echo" && line.words[0] != "mark" && line.words[0] != "end")
@@ -635,6 +637,7 @@ class Runner {
           ~Done() { lines.pop_back(); }
         } done{running_};
         run(line);
+        if (modal && ui::answered(modal)) ui::noteAnswer(modal, line.number);
       } catch (const std::exception& e) {
         std::string msg = name_ + ":" + std::to_string(line.number) + ": " + e.what();
         if (!nested) throw Error(msg);
@@ -684,11 +687,13 @@ class Runner {
       }
       say("modal window " + ui::describe(form) + " opened (answered by line " + std::to_string(b.line) + ")");
       try {
-        runLines(b.lines, true);
+        runLines(b.lines, true, form);
       } catch (const std::exception& e) {
         if (pendingError_.empty()) pendingError_ = e.what();
-        form->ModalResult = mrCancel;
+        // A refused line changes nothing: an answer given before it stands.
+        if (form->ModalResult == mrNone) form->ModalResult = mrCancel;
       }
+      ui::forgetAnswer(form);
     });
   }
 
@@ -1014,14 +1019,15 @@ class Runner {
     } else if (what == "window") {
       // Closed when no open window is so named; a word that fits several open ones is refused.
       bool open = true;
+      std::string why;
       try {
         ui::findWindow(w[2]);
       } catch (const Error& e) {
-        const std::string why = e.what();
+        why = e.what();
         if (why.rfind("no open window", 0) != 0 && why.rfind("no window is active", 0) != 0) throw;
         open = false;
       }
-      check(open == (w[3] == "open"), "window " + w[2] + " is " + w[3]);
+      check(open == (w[3] == "open"), "window " + w[2] + " is " + w[3] + (open || w[3] == "closed" ? "" : " (" + why + ")"));
     } else if (what == "text") {
       TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
       std::string t = ui::text(ctl);

@@ -814,6 +814,118 @@ TEST_F(ViewerTest, ARefusalInANestedModalBlockStopsEveryBlockAroundIt) {
   inner->Free();
 }
 
+// Once a line of a modal block gave the window its answer (its OK or Cancel button, Escape, Enter,
+// its close box), the window is closed for the script: each later line that acts on it or reads it
+// is refused, naming the line that answered, and changes nothing: the answer stands.
+TEST_F(ViewerTest, LinesAfterAModalWindowsAnswerAreRefusedAndTheAnswerStands) {
+  struct Answer {
+    const char* line;
+    int result;
+    const char* name;
+  } answers[] = {
+      {"click dlgModal btnOk", mrOk, "OK"},
+      {"click dlgModal btnCancel", mrCancel, "Cancel"},
+      {"key dlgModal Escape", mrCancel, "Cancel"},
+      {"key dlgModal Enter", mrOk, "OK"},
+      {"close dlgModal", mrCancel, "Cancel"},
+  };
+  const char* after[] = {"click dlgModal chkLoud",         "click dlgModal btnOk 5,5",     "dblclick dlgModal grdCells 1,1",
+                         "choose dlgModal lstKind two",    "choose dlgModal grdCells 1,1", "check dlgModal chkLoud on",
+                         "type dlgModal edtName abc",      "focus dlgModal edtName",       "key dlgModal Enter",
+                         "close dlgModal",                 "dump window dlgModal",         "png dlgModal after.png",
+                         "expect text dlgModal edtName x", "expect checked dlgModal chkLoud no",
+                         "expect enabled dlgModal btnOk yes", "expect cell dlgModal grdCells 1,1 x"};
+  std::ostringstream out;
+  const auto o = printingTo(out);
+  for (const Answer& a : answers)
+    for (const char* line : after) {
+      Windows w;
+      auto* name = new TEdit(w.modal);
+      name->Parent = w.modal;
+      name->Name = u"edtName";
+      name->SetBounds(5, 5, 80, 21);
+      auto* loud = new TCheckBox(w.modal);
+      loud->Parent = w.modal;
+      loud->Name = u"chkLoud";
+      loud->SetBounds(5, 30, 80, 17);
+      auto* kinds = new TListBox(w.modal);
+      kinds->Parent = w.modal;
+      kinds->Name = u"lstKind";
+      kinds->SetBounds(100, 5, 60, 40);
+      kinds->Items->Add(u"one");
+      kinds->Items->Add(u"two");
+      stringGrid(w.modal, u"grdCells", 60, 30, 2, 2)->SetBounds(100, 48, 60, 30);
+      auto* ok = new TButton(w.modal);
+      ok->Parent = w.modal;
+      ok->Name = u"btnOk";
+      ok->SetBounds(5, 50, 40, 20);
+      ok->ModalResult = mrOk;
+      ok->Default = true;
+      auto* cancel = new TButton(w.modal);
+      cancel->Parent = w.modal;
+      cancel->Name = u"btnCancel";
+      cancel->SetBounds(50, 50, 40, 20);
+      cancel->ModalResult = mrCancel;
+      cancel->Cancel = true;
+      int result = -1;
+      w.open->OnClick = [&](TObject*) { result = w.modal->ShowModal(); };
+      const std::string what = std::string(a.line) + ", then " + line;
+      out.str("");
+      try {
+        run("modal dlgModal\n  " + std::string(a.line) + "\n  " + line + "\nend\nclick dlgMain btnOpen\necho never reached\n", o);
+        ADD_FAILURE() << "ran: " << what << "\n" << out.str();
+      } catch (const lumora::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("s.scenario:3: "), std::string::npos) << what << ": " << e.what();
+        EXPECT_NE(std::string(e.what()).find("dlgModal (TForm) was closed by its answer (" + std::string(a.name) + ") at line 2"),
+                  std::string::npos)
+            << what << ": " << e.what();
+      }
+      EXPECT_EQ(result, a.result) << what << ": the answer stands";
+      EXPECT_EQ(name->Text.get(), u"") << what;
+      EXPECT_FALSE(loud->Checked.get()) << what;
+      EXPECT_EQ(kinds->ItemIndex, -1) << what;
+      EXPECT_FALSE(w.modal->Visible) << what;
+      EXPECT_FALSE(std::filesystem::exists("after.png")) << what;
+      EXPECT_EQ(out.str().find("never reached"), std::string::npos) << what;
+    }
+  // The window counts as closed at once; a second key of the answering line is refused too.
+  Windows w;
+  auto* cancel = new TButton(w.modal);
+  cancel->Parent = w.modal;
+  cancel->Name = u"btnCancel";
+  cancel->ModalResult = mrCancel;
+  cancel->Cancel = true;
+  auto* ok = new TButton(w.modal);
+  ok->Parent = w.modal;
+  ok->Name = u"btnOk";
+  ok->ModalResult = mrOk;
+  ok->Default = true;
+  ok->SetBounds(80, 5, 40, 20);
+  int result = -1;
+  w.open->OnClick = [&](TObject*) { result = w.modal->ShowModal(); };
+  out.str("");
+  EXPECT_EQ(run("modal dlgModal\n  close dlgModal\n  expect window dlgModal closed\n  expect window dlgModal open\n"
+                "  windows\nend\nclick dlgMain btnOpen\n",
+                o),
+            1);
+  EXPECT_NE(out.str().find("ok: window dlgModal is closed"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("s.scenario:4: expectation failed: window dlgModal is open (no open window \"dlgModal\": dlgModal "
+                           "(TForm) was closed by its answer (Cancel) at line 2"),
+            std::string::npos)
+      << out.str();
+  const auto listed = out.str().find("windows:");
+  ASSERT_NE(listed, std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("  dlgModal (TForm)", listed), std::string::npos) << "not listed as open\n" << out.str();
+  try {
+    run("modal dlgModal\n  key dlgModal Escape Enter\nend\nclick dlgMain btnOpen\n", o);
+    ADD_FAILURE() << "the Enter after Escape was taken";
+  } catch (const lumora::Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "s.scenario:2: cannot press keys in dlgModal (TForm): dlgModal (TForm) was closed by its answer (Cancel)");
+  }
+  EXPECT_EQ(result, mrCancel);
+}
+
 TEST_F(PluginTest, WhatIsNoPluginIsRefused) {
   EXPECT_THROW(viewer().loadPlugin(path("missing.so")), lumora::Error);
   std::string junk = file("junk.so", "not a library");
