@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "lumora_regional.h"
 #include "lumora_scenario.h"
 #include "lumora_sim.h"
+#include "lumora_exports.h"
 #include "scenario_windows.h"
 
 namespace lumora {
@@ -153,6 +155,20 @@ std::string lineText(const Words& words) {
   return text;
 }
 
+// A name the call log can hold: a viewer function, an export or callback of a plug-in that the
+// viewer calls, or the viewer's loading, unloading and button clicks.
+bool isCallName(const std::string& name) {
+  static const char* const intoPlugin[] = {"get_api_verion", "get_plugin_info", "on_plugin_load", "on_plugin_unload",
+                                           "on_gui_colors_change", "on_drag_enter", "on_drag_over", "on_drop",
+                                           "on_model_load_v2", "on_model_save_v2", "free_plugin", "dlopen",
+                                           "dlclose", "click"};
+  const auto& viewerNames = viewerFunctionNames();
+  if (std::find(viewerNames.begin(), viewerNames.end(), name) != viewerNames.end()) return true;
+  if (std::any_of(std::begin(intoPlugin), std::end(intoPlugin), [&](const char* n) { return name == n; })) return true;
+  auto e = eventByName(name);
+  return e && name == eventName(*e);
+}
+
 void checkLine(const Words& w) {
   const Syntax* s = syntaxOf(w[0]);
   if (!s) throw Error("unknown command \"" + w[0] + "\"");
@@ -249,6 +265,8 @@ void checkLine(const Words& w) {
     auto need = [&](std::size_t n) {
       if (w.size() != n) throw Error("this expectation takes " + std::to_string(n - 2) + " arguments; see docs/lumora-sim.md");
     };
+    if ((what == "call" || what == "calls" || what == "no-call") && w.size() >= 3 && !isCallName(w[2]))
+      throw Error("\"" + w[2] + "\" is no viewer function nor a call into a plug-in: this expectation names nothing");
     if (what == "property") {
       const char* usage = "expect property OBJECT SET NAME ==|!=|contains VALUE | expect property OBJECT SET NAME absent";
       if (w.size() == 6) oneOf(w[5], {"absent"}, usage);
@@ -275,6 +293,8 @@ void checkLine(const Words& w) {
       if (w.size() == 4 && !isId(w[3])) throw Error("expected a count, not \"" + w[3] + "\"");
     } else if (what == "no-call" || what == "button" || what == "loaded" || what == "tab") {
       need(3);
+      if (what == "loaded" && w[2].empty())
+        throw Error("every path ends in the empty text: this expectation could not fail");
     } else if (what == "color") {
       need(4);
     } else if (what == "need-save") {
@@ -400,8 +420,14 @@ class Runner {
           pendingError_ = name_ + ":" + std::to_string(line_) + ": the answer to " + window + " is refused: " + detail;
       }
     });
+    // What each window of the run was called, for `expect window W closed`.
+    for (TCustomForm* f : ui::openWindows()) saw(f);
+    vclsim::setFormShownListener([this](TCustomForm* form) { saw(form); });
   }
-  ~Runner() { vclsim::setModalNoticeListener(nullptr); }
+  ~Runner() {
+    vclsim::setModalNoticeListener(nullptr);
+    vclsim::setFormShownListener(nullptr);
+  }
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
 
@@ -606,6 +632,16 @@ class Runner {
   };
   std::map<std::string, std::deque<Block>> modals_;
   std::string pendingError_;
+  std::set<std::string> windowWords_;  // the Name, class and caption of every window the run showed
+
+  void saw(const TCustomForm* f) {
+    for (const UnicodeString& word : {f->Name.get(), f->ClassName(), f->Caption.get()})
+      if (!word.IsEmpty()) windowWords_.insert(word.toUtf8());
+  }
+  bool hadWindow(const std::string& word) const {
+    const auto at = word.rfind("::");
+    return windowWords_.count(word) || (at != std::string::npos && windowWords_.count(word.substr(at + 2)));
+  }
 
  public:
   // Echoes and runs the lines; a modal block is kept for the next modal window of its name.
@@ -1018,6 +1054,9 @@ class Runner {
       check(active == wide(w[2]), "the active tab sheet is \"" + w[2] + "\" (it is \"" + utf8(active) + "\")");
     } else if (what == "window") {
       // Closed when no open window is so named; a word that fits several open ones is refused.
+      for (TCustomForm* f : ui::openWindows()) saw(f);
+      if (w[3] == "closed" && w[2] != "active" && !hadWindow(w[2]))
+        throw Error("no window of this run was ever \"" + w[2] + "\": its Name, class or caption is misspelt, or it never opened");
       bool open = true;
       std::string why;
       try {

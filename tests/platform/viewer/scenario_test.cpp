@@ -79,6 +79,10 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       {"expect cell dlgName grdColour 1,1 = x", "usage: expect cell WINDOW CONTROL COL,ROW TEXT | expect cell"},
       {"expect property 11 Pset Name contains \"\"", "every value contains the empty text: this expectation could not fail"},
       {"expect message contains \"\"", "every message contains the empty text: this expectation could not fail"},
+      {"expect loaded \"\"", "every path ends in the empty text: this expectation could not fail"},
+      {"expect no-call get_selection", "\"get_selection\" is no viewer function nor a call into a plug-in"},
+      {"expect call on_plugin_loaded", "\"on_plugin_loaded\" is no viewer function nor a call into a plug-in"},
+      {"expect calls \"\" 2", "\"\" is no viewer function nor a call into a plug-in"},
       {"simulate expect messages 0", "simulate takes a line of the viewer's own window (open, save, close, select, click CAPTION, ...), not \"expect messages 0\""},
       {"simulate click dlgName btnOk", "simulate takes a line of the viewer's own window"},
       {"simulate plugin unload", "no viewer loads or unloads a plug-in by itself: plugin lines cannot be simulated"},
@@ -95,6 +99,11 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       EXPECT_EQ(std::string(e.what()).rfind(std::string("s.scenario:3: ") + c.message, 0), 0u) << e.what();
     }
   }
+  // What the log can hold: viewer functions, exports and callbacks of a plug-in, the viewer's own.
+  for (const char* name : {"get_selected", "message_box", "on_selection_change", "on_plugin_load", "on_model_load_v2",
+                           "free_plugin", "on_tab_sheet_placement", "dlopen", "click"})
+    EXPECT_NO_THROW(lumora::Scenario::fromText("expect no-call " + std::string(name) + "\nexpect call " + name + " 0\n", "s", "."))
+        << name;
   EXPECT_EQ(lumora::Scenario::fromText("open a  # the model\n\"click\" \"Im port\"\n", "s", ".").lines().size(), 2u);
   EXPECT_EQ(lumora::splitWords("click \"say \\\"hi\\\"\" # x"), (std::vector<std::string>{"click", "say \"hi\""}));
 }
@@ -126,6 +135,26 @@ TEST_F(ViewerTest, WindowLinesFindWindowsAndControlsOrStopTheRunNamingTheLine) {
   }
   box->Enabled = false;
   EXPECT_THROW(run("click dlgA chkOne\n", o), lumora::Error);
+  // Closed holds for a window the run had, by any of its words, and is refused for a word that no
+  // window of the run ever had.
+  auto* never = Construct<TForm>(Application);
+  never->Name = u"dlgNever";
+  out.str("");
+  EXPECT_EQ(run("close dlgA\nexpect window dlgA closed\nexpect window \"A dialog\" closed\nexpect window TForm closed\n"
+                "expect window active closed\n",
+                o),
+            0)
+      << out.str();
+  EXPECT_NE(out.str().find("ok: window dlgA is closed"), std::string::npos) << out.str();
+  for (const char* word : {"dlgAA", "dlgNever", "\"A Dialog\""}) {
+    try {
+      run("expect window " + std::string(word) + " closed\n", o);
+      ADD_FAILURE() << word;
+    } catch (const lumora::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("s.scenario:1: no window of this run was ever \""), std::string::npos) << e.what();
+    }
+  }
+  never->Free();
   form->Free();
 }
 
@@ -829,16 +858,17 @@ TEST_F(ViewerTest, LinesAfterAModalWindowsAnswerAreRefusedAndTheAnswerStands) {
       {"key dlgModal Enter", mrOk, "OK"},
       {"close dlgModal", mrCancel, "Cancel"},
   };
-  const char* after[] = {"click dlgModal chkLoud",         "click dlgModal btnOk 5,5",     "dblclick dlgModal grdCells 1,1",
+  const std::string picture = path("after.png");
+  const std::string after[] = {"click dlgModal chkLoud",         "click dlgModal btnOk 5,5",     "dblclick dlgModal grdCells 1,1",
                          "choose dlgModal lstKind two",    "choose dlgModal grdCells 1,1", "check dlgModal chkLoud on",
                          "type dlgModal edtName abc",      "focus dlgModal edtName",       "key dlgModal Enter",
-                         "close dlgModal",                 "dump window dlgModal",         "png dlgModal after.png",
+                         "close dlgModal",                 "dump window dlgModal",         "png dlgModal " + picture,
                          "expect text dlgModal edtName x", "expect checked dlgModal chkLoud no",
                          "expect enabled dlgModal btnOk yes", "expect cell dlgModal grdCells 1,1 x"};
   std::ostringstream out;
   const auto o = printingTo(out);
   for (const Answer& a : answers)
-    for (const char* line : after) {
+    for (const std::string& line : after) {
       Windows w;
       auto* name = new TEdit(w.modal);
       name->Parent = w.modal;
@@ -885,7 +915,7 @@ TEST_F(ViewerTest, LinesAfterAModalWindowsAnswerAreRefusedAndTheAnswerStands) {
       EXPECT_FALSE(loud->Checked.get()) << what;
       EXPECT_EQ(kinds->ItemIndex, -1) << what;
       EXPECT_FALSE(w.modal->Visible) << what;
-      EXPECT_FALSE(std::filesystem::exists("after.png")) << what;
+      EXPECT_FALSE(std::filesystem::exists(picture)) << what;
       EXPECT_EQ(out.str().find("never reached"), std::string::npos) << what;
     }
   // The window counts as closed at once; a second key of the answering line is refused too.
