@@ -329,6 +329,28 @@ void checkLine(const Words& w) {
 
 }  // namespace
 
+std::string escapeControls(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    char hex[12];
+    if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned char>(s[++i]));
+      out += hex;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
   std::size_t i = 0;
@@ -415,9 +437,10 @@ class Runner {
       } else if (notice == vclsim::ModalNotice::LeftOpen) {
         tell(window + " was left open by its lines: it is cancelled");
       } else {
-        say("the answer to " + window + " is refused: " + detail);
+        say("the answer to " + window + " is refused: " + escapeControls(detail));
         if (pendingError_.empty())
-          pendingError_ = name_ + ":" + std::to_string(line_) + ": the answer to " + window + " is refused: " + detail;
+          pendingError_ = name_ + ":" + std::to_string(line_) + ": the answer to " + escapeControls(window) + " is refused: " +
+                          escapeControls(detail);
       }
     });
     // What each window of the run was called, for `expect window W closed`.
@@ -493,8 +516,7 @@ class Runner {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
       ui::click(ctl, [&] { say("click " + ui::label(ctl)); });
     } else if (c == "click") {
-      say("click \"" + w[1] + "\"");
-      v.clickButton(wide(w[1]));
+      v.clickButton(wide(w[1]), [&] { say("click \"" + w[1] + "\""); });
     } else if (c == "dblclick") {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
       ui::dblClick(ctl, w.size() == 4 ? w[3] : "",
@@ -528,8 +550,7 @@ class Runner {
         for (int id : v.contextButtons()) items += (items.empty() ? "" : ", ") + ("\"" + utf8(v.button(id)->caption) + "\"");
         say("context menu: " + (items.empty() ? std::string("(empty)") : items));
       } else {
-        say("context click \"" + w[2] + "\"");
-        v.clickContextButton(wide(w[2]));
+        v.clickContextButton(wide(w[2]), [&] { say("context click \"" + w[2] + "\""); });
       }
     } else if (c == "tab") {
       v.activateTab(wide(w[1]));
@@ -675,7 +696,7 @@ class Runner {
         run(line);
         if (modal && ui::answered(modal)) ui::noteAnswer(modal, line.number);
       } catch (const std::exception& e) {
-        std::string msg = name_ + ":" + std::to_string(line.number) + ": " + e.what();
+        std::string msg = name_ + ":" + std::to_string(line.number) + ": " + escapeControls(e.what());
         if (!nested) throw Error(msg);
         throw NestedError(msg);
       }
@@ -928,11 +949,11 @@ class Runner {
 
   void check(bool ok, const std::string& what) {
     if (ok) {
-      say("ok: " + what);
+      say("ok: " + escapeControls(what));
       return;
     }
     ++failures;
-    std::string msg = name_ + ":" + std::to_string(line_) + ": expectation failed: " + what;
+    std::string msg = name_ + ":" + std::to_string(line_) + ": expectation failed: " + escapeControls(what);
     print(msg);
     if (!opt_.out) std::fprintf(stderr, "%s\n", msg.c_str());
   }

@@ -499,12 +499,13 @@ void Viewer::click(int buttonId) {
   processPending();
 }
 
-void Viewer::clickButton(const std::u16string& caption) {
+void Viewer::clickButton(const std::u16string& caption, const std::function<void()>& announce) {
   std::vector<int> found;
   for (const auto& b : buttons_)
     if (b.caption == caption) found.push_back(b.id);
   if (found.empty()) throw Error("no button is captioned \"" + narrowUtf8(caption) + "\"");
   if (found.size() > 1) throw Error("several buttons are captioned \"" + narrowUtf8(caption) + "\"");
+  if (announce) announce();
   click(found[0]);
 }
 
@@ -517,9 +518,10 @@ void Viewer::addContextButton(int id) {
   if (button(id)) contextButtons_.push_back(id);
 }
 
-void Viewer::clickContextButton(const std::u16string& caption) {
+void Viewer::clickContextButton(const std::u16string& caption, const std::function<void()>& announce) {
   for (int id : contextButtons_)
     if (button(id)->caption == caption) {
+      if (announce) announce();
       click(id);
       return;
     }

@@ -595,6 +595,46 @@ TEST_F(ViewerTest, TheSeparatorsGivenAtTheStartAreRefusedAsTheRegionalLineRefuse
   }
 }
 
+// What a failure shows of a text: its control characters escaped, so that a text holding them reads
+// as it is; and a click on a ribbon button that is not there is refused before anything says it.
+TEST_F(ViewerTest, FailuresShowControlCharactersEscapedAndARefusedClickIsNotSaid) {
+  auto* form = Construct<TForm>(Application);
+  form->Name = u"dlgA";
+  auto* edit = new TEdit(form);
+  edit->Parent = form;
+  edit->Name = u"edtFilter";
+  edit->Text = u"co\u007f2\t\u0085";
+  form->Show();
+  std::ostringstream out;
+  const auto o = printingTo(out);
+  EXPECT_EQ(run("expect text dlgA edtFilter co2\n", o), 1);
+  EXPECT_NE(out.str().find("s.scenario:1: expectation failed: the text of edtFilter (TEdit) is \"co2\" (it is "
+                           "\"co\\x7F2\\t\\u0085\")"),
+            std::string::npos)
+      << out.str();
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"click dlgA \"btn\x01\"", "has no control \"btn\\x01\""},
+      {"click \"Ghost\x1b\"", "s.scenario:1: no button is captioned \"Ghost\\x1B\""},
+      {"context click Ghost", "s.scenario:1: the context menu has no button captioned \"Ghost\""},
+  };
+  for (const auto& c : cases) {
+    out.str("");
+    try {
+      run(std::string(c.line) + "\n", o);
+      ADD_FAILURE() << c.line;
+    } catch (const lumora::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(out.str().find("\n  click"), std::string::npos) << "said as done: " << out.str();
+    EXPECT_EQ(out.str().find("\n  context click"), std::string::npos) << "said as done: " << out.str();
+  }
+  EXPECT_EQ(lumora::escapeControls("a\x7f\r\n\xc2\x9f\xc2\xa0\xc3\xa9"), "a\\x7F\\r\\n\\u009F\xc2\xa0\xc3\xa9");
+  form->Free();
+}
+
 TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {
   std::string model = CARBONET_SOURCE_DIR "/samples/house.model.json";
   auto s = lumora::Scenario::fromText("open " + model + "\nselect 11\nselect \"No such wall\"\nselect 12\n", "s.scenario", ".");
