@@ -972,7 +972,7 @@ TComponent* TReader::readChild(TComponent* Parent) {
   UnicodeString name = ReadStr();
   TComponent* c = name.IsEmpty() ? nullptr : root_->FindComponent(name);
   if (!c) {
-    const TClassInfo* cls = FindClassInfo(className);
+    const TClassInfo* cls = FindClassInfo(className, root_);
     if (!cls || !cls->CreateComponent) throw EClassNotFound(Format(u"Class %s not found", {className}));
     c = cls->CreateComponent(root_);
     try {

@@ -1,5 +1,8 @@
 #include "TypInfo.hpp"
 
+#include <winmodule.h>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <memory>
@@ -11,19 +14,67 @@ std::recursive_mutex& registryMutex() {
   static std::recursive_mutex m;
   return m;
 }
-// Never destroyed: classes of a plug-in that was unloaded before the process ends leave closures
-// into its unmapped code here, which a destructor at exit would call.
-std::map<std::string, std::unique_ptr<TClassInfo>>& classSlots() {
-  static std::map<std::string, std::unique_ptr<TClassInfo>>& m = *new std::map<std::string, std::unique_ptr<TClassInfo>>();
+// Never destroyed, nor their entries: classes of a library hold closures into its code, which a
+// destructor would call after the library was unmapped. Each library's classes are its own, keyed
+// by its module and the C++ type name.
+using SlotKey = std::pair<const void*, std::string>;
+std::map<SlotKey, TClassInfo*>& classSlots() {
+  static std::map<SlotKey, TClassInfo*>& m = *new std::map<SlotKey, TClassInfo*>();
   return m;
 }
 std::vector<TClassInfo*>& registeredClasses() {
   static std::vector<TClassInfo*>& v = *new std::vector<TClassInfo*>();
   return v;
 }
-std::map<std::string, const TClassInfo*>& instanceCache() {
-  static std::map<std::string, const TClassInfo*>& m = *new std::map<std::string, const TClassInfo*>();
+// The class of objects by their virtual table.
+std::map<const void*, const TClassInfo*>& instanceCache() {
+  static std::map<const void*, const TClassInfo*>& m = *new std::map<const void*, const TClassInfo*>();
   return m;
+}
+// The module of a library's anchor.
+std::map<const void*, const void*>& anchorLibraries() {
+  static std::map<const void*, const void*>& m = *new std::map<const void*, const void*>();
+  return m;
+}
+
+const void* libraryOf(const void* anchor) {
+  auto& m = anchorLibraries();
+  auto it = m.find(anchor);
+  if (it != m.end()) return it->second;
+  const void* library = winsim::loadedObjectOf(anchor);
+  m[anchor] = library;
+  return library;
+}
+
+// The library that made the object: the one its virtual table lies in.
+const void* libraryOfObject(const TObject* o) { return winsim::loadedObjectOf(*reinterpret_cast<const void* const*>(o)); }
+
+TClassInfo* newSlot(const void* library, const std::string& type) {
+  auto* c = new TClassInfo();
+  c->Library = library;
+  c->TypeName = type;
+  classSlots()[{library, type}] = c;
+  return c;
+}
+
+// The library's own class of that type, else one another library registered, else a new one.
+TClassInfo* findSlot(const void* library, const std::string& type) {
+  auto& m = classSlots();
+  auto it = m.find({library, type});
+  if (it != m.end()) return it->second;
+  for (TClassInfo* c : registeredClasses())
+    if (c->TypeName == type) return c;
+  return newSlot(library, type);
+}
+
+// Each class's parent, found anew once the registered classes changed.
+void linkParents() {
+  for (auto& [key, c] : std::map<SlotKey, TClassInfo*>(classSlots())) {
+    if (!c->ParentType.empty()) c->Parent = findSlot(c->Library, c->ParentType);
+    c->cached_ = false;
+    c->cache_.clear();
+  }
+  instanceCache().clear();
 }
 
 int depth(const TClassInfo* c) {
@@ -57,12 +108,16 @@ TTypeInfo* simple(TTypeKind kind, const char16_t* name) {
 // them, and a plug-in library may be unloaded before the process ends.
 namespace typinfo_detail {
 
-TClassInfo& slot(std::type_index t) {
+TClassInfo& slot(const void* anchor, std::type_index t) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  auto& m = classSlots();
-  auto it = m.find(t.name());
-  if (it == m.end()) it = m.emplace(t.name(), std::make_unique<TClassInfo>()).first;
-  return *it->second;
+  return *findSlot(libraryOf(anchor), t.name());
+}
+
+TClassInfo& ownSlot(const void* anchor, std::type_index t) {
+  std::lock_guard<std::recursive_mutex> lock(registryMutex());
+  const void* library = libraryOf(anchor);
+  auto it = classSlots().find({library, t.name()});
+  return it != classSlots().end() ? *it->second : *newSlot(library, t.name());
 }
 
 const TTypeInfo*& enumSlot(std::type_index t) {
@@ -75,11 +130,7 @@ void registerClass(TClassInfo& info) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
   if (!info.registered) registeredClasses().push_back(&info);
   info.registered = true;
-  instanceCache().clear();
-  for (TClassInfo* c : registeredClasses()) {
-    c->cached_ = false;
-    c->cache_.clear();
-  }
+  linkParents();
 }
 
 void missingEnum(const char* name) {
@@ -99,20 +150,47 @@ const TTypeInfo* setTypeOf(const TTypeInfo* comp) {
   return t;
 }
 
-const TTypeInfo* classType(std::type_index ti, const UnicodeString& name, std::function<bool(const TObject*)> isInstance) {
+static std::map<SlotKey, TTypeInfo*>& classTypes() {
+  static std::map<SlotKey, TTypeInfo*>& m = *new std::map<SlotKey, TTypeInfo*>();
+  return m;
+}
+
+const TTypeInfo* classType(const void* anchor, std::type_index ti, const UnicodeString& name,
+                           std::function<bool(const TObject*)> isInstance) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  static std::map<std::string, TTypeInfo*>& m = *new std::map<std::string, TTypeInfo*>();
-  auto& t = m[ti.name()];
-  // Keyed by the type's name, not its type_info, and the test refreshed at every call: a library
-  // unloaded and loaded again leaves no pointer into its old image here.
+  const void* library = libraryOf(anchor);
+  auto& t = classTypes()[{library, ti.name()}];
+  // One per library, and the test refreshed at every call: a library unloaded and loaded again
+  // leaves no pointer into its old image here.
   if (!t) {
     t = simple(tkClass, u"");
     t->Name = name;
-    t->ClassType = &slot(ti);
   }
+  t->ClassType = findSlot(library, ti.name());
   overwrite(t->IsInstanceOf, std::move(isInstance));
   return t;
 }
+
+// A library unloads: its classes and class types go (left undestroyed: their functions' code goes
+// with the library), and the classes of the others no longer find them.
+static void forgetLibrary(const void* library) {
+  std::lock_guard<std::recursive_mutex> lock(registryMutex());
+  auto& slots = classSlots();
+  for (auto it = slots.begin(); it != slots.end();)
+    it = it->first.first == library ? slots.erase(it) : std::next(it);
+  auto& registered = registeredClasses();
+  registered.erase(std::remove_if(registered.begin(), registered.end(), [&](TClassInfo* c) { return c->Library == library; }),
+                   registered.end());
+  auto& types = classTypes();
+  for (auto it = types.begin(); it != types.end();)
+    it = it->first.first == library ? types.erase(it) : std::next(it);
+  auto& anchors = anchorLibraries();
+  for (auto it = anchors.begin(); it != anchors.end();)
+    it = it->second == library ? anchors.erase(it) : std::next(it);
+  linkParents();
+}
+
+const bool kForgetsUnloadedLibraries = (winsim::addDetachListener(&forgetLibrary), true);
 
 }  // namespace typinfo_detail
 
@@ -222,22 +300,29 @@ bool TClassInfo::InheritsFrom(const TClassInfo* Other) const {
 const TClassInfo* ClassInfoOf(const TObject* Instance) {
   if (!Instance) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
-  std::string t(typeid(*Instance).name());
+  const void* table = *reinterpret_cast<const void* const*>(Instance);
   auto& cache = instanceCache();
-  auto it = cache.find(t);
+  auto it = cache.find(table);
   if (it != cache.end()) return it->second;
+  // Of classes of one name that several libraries registered, the one of the object's library.
+  const void* library = libraryOfObject(Instance);
   const TClassInfo* best = nullptr;
-  for (const TClassInfo* c : registeredClasses())
-    if (c->IsInstance && c->IsInstance(Instance) && (!best || depth(c) > depth(best))) best = c;
-  cache[t] = best;
+  for (const TClassInfo* c : registeredClasses()) {
+    if (!c->IsInstance || !c->IsInstance(Instance)) continue;
+    if (!best || depth(c) > depth(best) || (depth(c) == depth(best) && c->Library == library && best->Library != library))
+      best = c;
+  }
+  cache[table] = best;
   return best;
 }
 
-const TClassInfo* FindClassInfo(const UnicodeString& ClassName) {
+const TClassInfo* FindClassInfo(const UnicodeString& ClassName, const TObject* Near) {
   std::lock_guard<std::recursive_mutex> lock(registryMutex());
+  const void* library = Near ? libraryOfObject(Near) : nullptr;
+  const TClassInfo* found = nullptr;
   for (const TClassInfo* c : registeredClasses())
-    if (SameText(c->Name, ClassName)) return c;
-  return nullptr;
+    if (SameText(c->Name, ClassName) && (!found || (c->Library == library && found->Library != library))) found = c;
+  return found;
 }
 
 // --- TypInfo-style access ---

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <string>
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
@@ -109,6 +110,10 @@ class TClassInfo {
   // For components: makes one with the given owner (streaming reads owned components by class).
   std::function<TComponent*(TComponent*)> CreateComponent;
   bool registered = false;
+  // The library (module) that registered the class: each library's classes are its own, and go
+  // with its unload. TypeName and ParentType are the C++ names its parent is found by.
+  const void* Library = nullptr;
+  std::string TypeName, ParentType;
 
   // All properties of the chain in declared order: the ancestors' first; a property declared
   // again by a descendant (with a new default, say) keeps its ancestor's place.
@@ -120,7 +125,17 @@ class TClassInfo {
 };
 
 namespace typinfo_detail {
-TClassInfo& slot(std::type_index t);
+// An address inside the library that includes this header: each library has one of its own
+// (hidden), by which the classes it registers and looks up are its own.
+[[gnu::visibility("hidden")]] inline const void* thisLibrary() {
+  static const char anchor = 0;
+  return &anchor;
+}
+// The class of the library at `anchor`: its own slot, else one that another library registered
+// (a class of the platform), else a new slot of its own that its registration fills later.
+TClassInfo& slot(const void* anchor, std::type_index t);
+// The library's own slot of the class, for its registration.
+TClassInfo& ownSlot(const void* anchor, std::type_index t);
 // Replaces a value without destroying the old one.
 template <class T>
 void overwrite(T& target, T&& value) {
@@ -135,12 +150,14 @@ TTypeInfo* newTypeInfo();
 // The registered class of a C++ class (filled once it is registered).
 template <class C>
 const TClassInfo* ClassInfoOf() {
-  return &typinfo_detail::slot(std::type_index(typeid(C)));
+  return &typinfo_detail::slot(typinfo_detail::thisLibrary(), std::type_index(typeid(C)));
 }
-// The most-derived registered class that the object is an instance of; null for none.
+// The most-derived registered class that the object is an instance of, of the library that made
+// the object where several libraries registered a class of that name; null for none.
 const TClassInfo* ClassInfoOf(const TObject* Instance);
-// A registered class by name (case-insensitive), or null.
-const TClassInfo* FindClassInfo(const UnicodeString& ClassName);
+// A registered class by name (case-insensitive), of the library that made `Near` where several
+// have one of that name; null for none.
+const TClassInfo* FindClassInfo(const UnicodeString& ClassName, const TObject* Near = nullptr);
 
 // --- type information for C++ types ---
 
@@ -185,7 +202,8 @@ struct is_set : std::false_type {};
 template <class T, T Min, T Max>
 struct is_set<Set<T, Min, Max>> : std::true_type {};
 const TTypeInfo* setTypeOf(const TTypeInfo* comp);
-const TTypeInfo* classType(std::type_index t, const UnicodeString& name, std::function<bool(const TObject*)> isInstance);
+const TTypeInfo* classType(const void* anchor, std::type_index t, const UnicodeString& name,
+                           std::function<bool(const TObject*)> isInstance);
 }  // namespace typinfo_detail
 
 template <class T>
@@ -218,7 +236,7 @@ const TTypeInfo* TypeInfoOf() {
     return AnsiStringTypeInfo();
   } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>) {
     using C = std::remove_cv_t<std::remove_pointer_t<T>>;
-    return typinfo_detail::classType(std::type_index(typeid(C)), UnicodeString::fromUtf8(typeid(C).name()),
+    return typinfo_detail::classType(typinfo_detail::thisLibrary(), std::type_index(typeid(C)), UnicodeString::fromUtf8(typeid(C).name()),
                                      [](const TObject* o) { return dynamic_cast<const C*>(o) != nullptr; });
   } else {
     static_assert(sizeof(T) == 0, "no published type for this C++ type");
@@ -368,9 +386,9 @@ template <class C, class Parent = void>
 class TPublished {
  public:
   TPublished(const UnicodeString& Name, std::initializer_list<TPropDecl> Props) {
-    TClassInfo& info = typinfo_detail::slot(std::type_index(typeid(C)));
+    TClassInfo& info = typinfo_detail::ownSlot(typinfo_detail::thisLibrary(), std::type_index(typeid(C)));
     info.Name = Name;
-    if constexpr (!std::is_void_v<Parent>) info.Parent = &typinfo_detail::slot(std::type_index(typeid(Parent)));
+    if constexpr (!std::is_void_v<Parent>) info.ParentType = typeid(Parent).name();
     typinfo_detail::overwrite(info.IsInstance, decltype(info.IsInstance)(
                                                    [](const TObject* o) { return dynamic_cast<const C*>(o) != nullptr; }));
     if constexpr (std::is_base_of_v<TComponent, C> && std::is_constructible_v<C, TComponent*> && !std::is_abstract_v<C>)

@@ -438,6 +438,7 @@ void TCustomForm::showingChanged() {
     applyWindowState();
     ::InvalidateRect(handle_, nullptr, TRUE);
     SetActiveWindow(handle_);
+    vclsim::noticeShown(this);
   } else {
     DoHide();
     formState_ >> fsVisible;

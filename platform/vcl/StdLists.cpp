@@ -1118,6 +1118,10 @@ void TCustomComboBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
 void TCustomComboBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    // Enter and Escape close an open list; the form's default and cancel buttons do not see them.
+    case CM_WANTSPECIALKEY:
+      m.Result = droppedDown_ && (m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) ? 1 : 0;
+      return;
     case CB_SETITEMHEIGHT: {
       int h = static_cast<int>(m.LParam);
       if (h <= 0 || h > 255) {

@@ -290,6 +290,19 @@ void noticeModal(TCustomForm* form, ModalNotice notice, const std::string& detai
 }
 
 namespace {
+FormShownListener& formShownListener() {
+  static FormShownListener l;
+  return l;
+}
+}  // namespace
+
+void setFormShownListener(FormShownListener listener) { formShownListener() = std::move(listener); }
+
+void noticeShown(TCustomForm* form) {
+  if (FormShownListener l = formShownListener()) l(form);
+}
+
+namespace {
 std::vector<std::pair<std::type_index, ItemChooser>>& choosers() {
   static std::vector<std::pair<std::type_index, ItemChooser>> c;
   return c;

@@ -72,6 +72,13 @@ using ModalNoticeListener = std::function<void(TCustomForm* form, ModalNotice no
 void setModalNoticeListener(ModalNoticeListener listener);
 void noticeModal(TCustomForm* form, ModalNotice notice, const std::string& detail);
 
+// --- windows shown ---
+// Called as each form that no control holds becomes visible (lumora-sim keeps what each window of
+// a run was called). Without a listener nothing is reported.
+using FormShownListener = std::function<void(TCustomForm* form)>;
+void setFormShownListener(FormShownListener listener);
+void noticeShown(TCustomForm* form);
+
 // --- items of lists ---
 // How a user chooses an item of a control of some class (a list, a combo box): answers false
 // with a message when the control has no such item. Grids choose cells without one ("COL,ROW").

@@ -35,6 +35,10 @@ class Scenario {
   std::vector<Line> lines_;
 };
 
+// The text with its control characters escaped (\t, \n, \r, \xNN; U+0080 to U+009F as \uNNNN),
+// as failure messages show texts.
+std::string escapeControls(const std::string& utf8);
+
 // Splits one line into words: blanks separate, "..." quotes (with \" and \\ inside), # starts a
 // comment outside quotes. Throws Error for an unterminated quote.
 std::vector<std::string> splitWords(const std::string& line);

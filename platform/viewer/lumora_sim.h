@@ -189,14 +189,16 @@ class Viewer {
   Button* button(int id);
   const std::vector<Button>& buttons() const { return buttons_; }
   const std::vector<RibbonGroup>& groups() const { return groups_; }
-  void clickButton(const std::u16string& caption);  // throws Error when none or several match
+  // Throws Error when none or several match; `announce` is called once the button is found, before
+  // its click, so that a refused click is never said as done.
+  void clickButton(const std::u16string& caption, const std::function<void()>& announce = {});
   void click(int buttonId);
   int clickedButton() const { return clickedButton_; }
   int drawObjectId() const { return drawObjectId_; }
   void openContextMenu();  // empties the menu, fires on_context_menu
   void addContextButton(int id);
   const std::vector<int>& contextButtons() const { return contextButtons_; }
-  void clickContextButton(const std::u16string& caption);
+  void clickContextButton(const std::u16string& caption, const std::function<void()>& announce = {});
   int createTabSheet(int pluginId, const std::u16string& caption);
   void activateTabSheet(int id, bool byUser);
   void activateTab(const std::u16string& caption);  // the user switches sheets

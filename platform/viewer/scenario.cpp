@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "lumora_regional.h"
 #include "lumora_scenario.h"
 #include "lumora_sim.h"
+#include "lumora_exports.h"
 #include "scenario_windows.h"
 
 namespace lumora {
@@ -153,6 +155,20 @@ std::string lineText(const Words& words) {
   return text;
 }
 
+// A name the call log can hold: a viewer function, an export or callback of a plug-in that the
+// viewer calls, or the viewer's loading, unloading and button clicks.
+bool isCallName(const std::string& name) {
+  static const char* const intoPlugin[] = {"get_api_verion", "get_plugin_info", "on_plugin_load", "on_plugin_unload",
+                                           "on_gui_colors_change", "on_drag_enter", "on_drag_over", "on_drop",
+                                           "on_model_load_v2", "on_model_save_v2", "free_plugin", "dlopen",
+                                           "dlclose", "click"};
+  const auto& viewerNames = viewerFunctionNames();
+  if (std::find(viewerNames.begin(), viewerNames.end(), name) != viewerNames.end()) return true;
+  if (std::any_of(std::begin(intoPlugin), std::end(intoPlugin), [&](const char* n) { return name == n; })) return true;
+  auto e = eventByName(name);
+  return e && name == eventName(*e);
+}
+
 void checkLine(const Words& w) {
   const Syntax* s = syntaxOf(w[0]);
   if (!s) throw Error("unknown command \"" + w[0] + "\"");
@@ -249,6 +265,8 @@ void checkLine(const Words& w) {
     auto need = [&](std::size_t n) {
       if (w.size() != n) throw Error("this expectation takes " + std::to_string(n - 2) + " arguments; see docs/lumora-sim.md");
     };
+    if ((what == "call" || what == "calls" || what == "no-call") && w.size() >= 3 && !isCallName(w[2]))
+      throw Error("\"" + w[2] + "\" is no viewer function nor a call into a plug-in: this expectation names nothing");
     if (what == "property") {
       const char* usage = "expect property OBJECT SET NAME ==|!=|contains VALUE | expect property OBJECT SET NAME absent";
       if (w.size() == 6) oneOf(w[5], {"absent"}, usage);
@@ -275,6 +293,8 @@ void checkLine(const Words& w) {
       if (w.size() == 4 && !isId(w[3])) throw Error("expected a count, not \"" + w[3] + "\"");
     } else if (what == "no-call" || what == "button" || what == "loaded" || what == "tab") {
       need(3);
+      if (what == "loaded" && w[2].empty())
+        throw Error("every path ends in the empty text: this expectation could not fail");
     } else if (what == "color") {
       need(4);
     } else if (what == "need-save") {
@@ -308,6 +328,28 @@ void checkLine(const Words& w) {
 }
 
 }  // namespace
+
+std::string escapeControls(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    char hex[12];
+    if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned char>(s[++i]));
+      out += hex;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
@@ -395,13 +437,20 @@ class Runner {
       } else if (notice == vclsim::ModalNotice::LeftOpen) {
         tell(window + " was left open by its lines: it is cancelled");
       } else {
-        say("the answer to " + window + " is refused: " + detail);
+        say("the answer to " + window + " is refused: " + escapeControls(detail));
         if (pendingError_.empty())
-          pendingError_ = name_ + ":" + std::to_string(line_) + ": the answer to " + window + " is refused: " + detail;
+          pendingError_ = name_ + ":" + std::to_string(line_) + ": the answer to " + escapeControls(window) + " is refused: " +
+                          escapeControls(detail);
       }
     });
+    // What each window of the run was called, for `expect window W closed`.
+    for (TCustomForm* f : ui::openWindows()) saw(f);
+    vclsim::setFormShownListener([this](TCustomForm* form) { saw(form); });
   }
-  ~Runner() { vclsim::setModalNoticeListener(nullptr); }
+  ~Runner() {
+    vclsim::setModalNoticeListener(nullptr);
+    vclsim::setFormShownListener(nullptr);
+  }
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
 
@@ -467,8 +516,7 @@ class Runner {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
       ui::click(ctl, [&] { say("click " + ui::label(ctl)); });
     } else if (c == "click") {
-      say("click \"" + w[1] + "\"");
-      v.clickButton(wide(w[1]));
+      v.clickButton(wide(w[1]), [&] { say("click \"" + w[1] + "\""); });
     } else if (c == "dblclick") {
       TControl* ctl = ui::findControl(ui::findWindow(w[1]), w[2]);
       ui::dblClick(ctl, w.size() == 4 ? w[3] : "",
@@ -502,8 +550,7 @@ class Runner {
         for (int id : v.contextButtons()) items += (items.empty() ? "" : ", ") + ("\"" + utf8(v.button(id)->caption) + "\"");
         say("context menu: " + (items.empty() ? std::string("(empty)") : items));
       } else {
-        say("context click \"" + w[2] + "\"");
-        v.clickContextButton(wide(w[2]));
+        v.clickContextButton(wide(w[2]), [&] { say("context click \"" + w[2] + "\""); });
       }
     } else if (c == "tab") {
       v.activateTab(wide(w[1]));
@@ -606,12 +653,24 @@ class Runner {
   };
   std::map<std::string, std::deque<Block>> modals_;
   std::string pendingError_;
+  std::set<std::string> windowWords_;  // the Name, class and caption of every window the run showed
+
+  void saw(const TCustomForm* f) {
+    for (const UnicodeString& word : {f->Name.get(), f->ClassName(), f->Caption.get()})
+      if (!word.IsEmpty()) windowWords_.insert(word.toUtf8());
+  }
+  bool hadWindow(const std::string& word) const {
+    const auto at = word.rfind("::");
+    return windowWords_.count(word) || (at != std::string::npos && windowWords_.count(word.substr(at + 2)));
+  }
 
  public:
   // Echoes and runs the lines; a modal block is kept for the next modal window of its name.
   // Errors name the file and line. Inside a modal window an error closes the window and is
   // raised again once the line that opened it returns.
-  void runLines(const std::vector<Scenario::Line>& lines, bool nested) {
+  // In the block of a modal window, the line that gives the window its answer is noted: no line
+  // after it reaches the window.
+  void runLines(const std::vector<Scenario::Line>& lines, bool nested, TCustomForm* modal = nullptr) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const Scenario::Line& line = lines[i];
       if (opt_.out && line.words[0] != "echo" && line.words[0] != "mark" && line.words[0] != "end")
@@ -635,8 +694,9 @@ class Runner {
           ~Done() { lines.pop_back(); }
         } done{running_};
         run(line);
+        if (modal && ui::answered(modal)) ui::noteAnswer(modal, line.number);
       } catch (const std::exception& e) {
-        std::string msg = name_ + ":" + std::to_string(line.number) + ": " + e.what();
+        std::string msg = name_ + ":" + std::to_string(line.number) + ": " + escapeControls(e.what());
         if (!nested) throw Error(msg);
         throw NestedError(msg);
       }
@@ -684,11 +744,13 @@ class Runner {
       }
       say("modal window " + ui::describe(form) + " opened (answered by line " + std::to_string(b.line) + ")");
       try {
-        runLines(b.lines, true);
+        runLines(b.lines, true, form);
       } catch (const std::exception& e) {
         if (pendingError_.empty()) pendingError_ = e.what();
-        form->ModalResult = mrCancel;
+        // A refused line changes nothing: an answer given before it stands.
+        if (form->ModalResult == mrNone) form->ModalResult = mrCancel;
       }
+      ui::forgetAnswer(form);
     });
   }
 
@@ -887,11 +949,11 @@ class Runner {
 
   void check(bool ok, const std::string& what) {
     if (ok) {
-      say("ok: " + what);
+      say("ok: " + escapeControls(what));
       return;
     }
     ++failures;
-    std::string msg = name_ + ":" + std::to_string(line_) + ": expectation failed: " + what;
+    std::string msg = name_ + ":" + std::to_string(line_) + ": expectation failed: " + escapeControls(what);
     print(msg);
     if (!opt_.out) std::fprintf(stderr, "%s\n", msg.c_str());
   }
@@ -1013,15 +1075,19 @@ class Runner {
       check(active == wide(w[2]), "the active tab sheet is \"" + w[2] + "\" (it is \"" + utf8(active) + "\")");
     } else if (what == "window") {
       // Closed when no open window is so named; a word that fits several open ones is refused.
+      for (TCustomForm* f : ui::openWindows()) saw(f);
+      if (w[3] == "closed" && w[2] != "active" && !hadWindow(w[2]))
+        throw Error("no window of this run was ever \"" + w[2] + "\": its Name, class or caption is misspelt, or it never opened");
       bool open = true;
+      std::string why;
       try {
         ui::findWindow(w[2]);
       } catch (const Error& e) {
-        const std::string why = e.what();
+        why = e.what();
         if (why.rfind("no open window", 0) != 0 && why.rfind("no window is active", 0) != 0) throw;
         open = false;
       }
-      check(open == (w[3] == "open"), "window " + w[2] + " is " + w[3]);
+      check(open == (w[3] == "open"), "window " + w[2] + " is " + w[3] + (open || w[3] == "closed" ? "" : " (" + why + ")"));
     } else if (what == "text") {
       TControl* ctl = ui::findControl(ui::findWindow(w[2]), w[3]);
       std::string t = ui::text(ctl);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -45,7 +46,29 @@ std::string names(const std::vector<TCustomForm*>& list) {
   return s.empty() ? "none" : s;
 }
 
+std::map<const TCustomForm*, int>& answerLines() {
+  static std::map<const TCustomForm*, int> lines;
+  return lines;
+}
+
+std::string answerName(int result) {
+  return result == mrOk ? "OK" : result == mrCancel ? "Cancel" : std::to_string(result);
+}
+
+// "formX (TformX) was closed by its answer (OK) at line 12".
+std::string closedByAnswer(const TCustomForm* f) {
+  std::string s = label(f) + " was closed by its answer (" + answerName(f->ModalResult) + ")";
+  auto at = answerLines().find(f);
+  return at == answerLines().end() ? s : s + " at line " + std::to_string(at->second);
+}
+
 }  // namespace
+
+bool answered(const TCustomForm* f) { return f->FormState.get().Contains(fsModal) && f->ModalResult != mrNone; }
+
+void noteAnswer(const TCustomForm* f, int line) { answerLines().emplace(f, line); }
+
+void forgetAnswer(const TCustomForm* f) { answerLines().erase(f); }
 
 // Of nested modal windows the innermost: the one modal form still enabled.
 TCustomForm* modalWindow() {
@@ -76,9 +99,12 @@ std::string windowDisabled(TControl* c) {
   return {};
 }
 
-// Why a user cannot act on the control: its window is disabled, or it or a parent is hidden or
-// disabled.
+// Why a user cannot act on the control: its window was closed by its answer or is disabled, or it
+// or a parent is hidden or disabled.
 std::string unusable(TControl* c) {
+  TControl* root = c;
+  while (root->Parent) root = root->Parent;
+  if (auto* f = dynamic_cast<TCustomForm*>(root); f && answered(f)) return closedByAnswer(f);
   if (std::string why = windowDisabled(c); !why.empty()) return why;
   for (TControl* p = c; p; p = p->Parent) {
     if (!p->Visible) return label(p) + " is hidden";
@@ -177,7 +203,7 @@ std::vector<TCustomForm*> openWindows() {
   std::vector<TCustomForm*> list;
   for (int i = 0; i < Screen->CustomFormCount; ++i) {
     TCustomForm* f = Screen->CustomForms[i];
-    if (!f->Parent.get() && f->Visible) list.push_back(f);
+    if (!f->Parent.get() && f->Visible && !answered(f)) list.push_back(f);
   }
   return list;
 }
@@ -201,6 +227,11 @@ TCustomForm* findWindow(const std::string& word) {
       if (match(f, word)) found.push_back(f);
     if (found.size() == 1) return found[0];
     if (found.size() > 1) throw Error("several open windows are \"" + word + "\": " + names(found));
+  }
+  for (int i = 0; i < Screen->CustomFormCount; ++i) {
+    TCustomForm* f = Screen->CustomForms[i];
+    if (answered(f) && (utf8(f->Name) == word || utf8(f->ClassName()) == word || utf8(f->Caption) == word))
+      throw Error("no open window \"" + word + "\": " + closedByAnswer(f) + " (open: " + names(open) + ")");
   }
   throw Error("no open window \"" + word + "\" (open: " + names(open) + ")");
 }

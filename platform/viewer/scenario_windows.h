@@ -18,9 +18,19 @@ namespace lumora::ui {
 using Announce = std::function<void()>;
 
 // Shown forms that no control of the library holds (dialogs, windows, forms embedded in a
-// viewer window), in the order they were made.
+// viewer window), in the order they were made. A modal window that was given its answer is
+// closed for the script: it is none of them.
 std::vector<TCustomForm*> openWindows();
-// "active" (the active form), else a window by Name, then by class name, then by caption.
+// A modal window whose answer was given (its ModalResult set): its modal loop ends once the line
+// that runs returns, and no later line reaches it.
+bool answered(const TCustomForm* window);
+// The line that gave the answer, for the messages that refuse a later one; forgotten when the
+// window's modal run ends.
+void noteAnswer(const TCustomForm* window, int line);
+void forgetAnswer(const TCustomForm* window);
+// "active" (the active form), else a window by Name, then by class name, then by caption. A word
+// that fits no open window is refused ("no open window ..."), naming the answer of an answered
+// one that it fits.
 TCustomForm* findWindow(const std::string& word);
 // A control of the window by Name, else by caption or text (a '&' marker ignored), else by
 // class name; "-" is the window itself.

@@ -1,11 +1,15 @@
 // The viewer's state and what its functions do with it.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <shlobj.h>
 #include <winsim.h>
@@ -495,12 +499,13 @@ void Viewer::click(int buttonId) {
   processPending();
 }
 
-void Viewer::clickButton(const std::u16string& caption) {
+void Viewer::clickButton(const std::u16string& caption, const std::function<void()>& announce) {
   std::vector<int> found;
   for (const auto& b : buttons_)
     if (b.caption == caption) found.push_back(b.id);
   if (found.empty()) throw Error("no button is captioned \"" + narrowUtf8(caption) + "\"");
   if (found.size() > 1) throw Error("several buttons are captioned \"" + narrowUtf8(caption) + "\"");
+  if (announce) announce();
   click(found[0]);
 }
 
@@ -513,9 +518,10 @@ void Viewer::addContextButton(int id) {
   if (button(id)) contextButtons_.push_back(id);
 }
 
-void Viewer::clickContextButton(const std::u16string& caption) {
+void Viewer::clickContextButton(const std::u16string& caption, const std::function<void()>& announce) {
   for (int id : contextButtons_)
     if (button(id)->caption == caption) {
+      if (announce) announce();
       click(id);
       return;
     }
@@ -676,16 +682,32 @@ void Viewer::writeOptions() {
   std::filesystem::path p(optionsPath());
   std::error_code ec;
   std::filesystem::create_directories(p.parent_path(), ec);
-  std::string tmp = p.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error(p.string() + ": cannot write the options file");
-    out << "# Lumora options\n";
-    for (const auto& [k, v] : options_) out << k << "=" << v << "\n";
-    if (!out) throw Error(p.string() + ": cannot write the options file");
+  // Written under a temporary name of its own, made exclusively, then put in place: another
+  // viewer of the same user writing its options at the same time writes another file.
+  std::string text = "# Lumora options\n";
+  for (const auto& [k, v] : options_) text += k + "=" + v + "\n";
+  std::string tmp = p.string() + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw Error(p.string() + ": cannot write the options file: " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const int error = done == text.size() ? 0 : errno ? errno : ENOSPC;
+  if (::close(fd) != 0 || error) {
+    const std::string why = std::strerror(error ? error : errno);
+    std::filesystem::remove(tmp, ec);
+    throw Error(p.string() + ": cannot write the options file: " + why);
   }
   std::filesystem::rename(tmp, p, ec);
-  if (ec) throw Error(p.string() + ": cannot write the options file: " + ec.message());
+  if (ec) {
+    const std::string why = ec.message();
+    std::filesystem::remove(tmp, ec);
+    throw Error(p.string() + ": cannot write the options file: " + why);
+  }
   optionsFile_ = true;
 }
 

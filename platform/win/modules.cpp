@@ -98,6 +98,24 @@ HMODULE moduleForAddress(const void* address) {
 
 void setLookupListener(LookupListener listener) { lookupListener = listener; }
 
+namespace {
+std::vector<DetachListener>& detachListeners() {
+  static std::vector<DetachListener>& list = *new std::vector<DetachListener>();
+  return list;
+}
+}  // namespace
+
+void addDetachListener(DetachListener listener) { detachListeners().push_back(listener); }
+
+void libraryDetached(const void* library) {
+  for (DetachListener l : detachListeners()) l(library);
+}
+
+const void* loadedObjectOf(const void* address) {
+  Dl_info info{};
+  return dladdr(address, &info) ? info.dli_fbase : nullptr;
+}
+
 HMODULE builtinModule(const std::u16string& windowsPath, std::vector<std::pair<std::string, FARPROC>> exports) {
   auto m = std::make_unique<HINSTANCE__>();
   m->path = "builtin:" + utf16ToUtf8(windowsPath);

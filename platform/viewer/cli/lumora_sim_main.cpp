@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     v.close();
   } catch (const std::exception& e) {
     v.unloadPlugins();
-    std::cerr << "lumora-sim: " << e.what() << "\n";
+    std::cerr << "lumora-sim: " << lumora::escapeControls(e.what()) << "\n";
     return 2;
   }
   for (const auto& p : v.problems()) std::cerr << "lumora-sim: problem: " << p << "\n";

@@ -9,5 +9,9 @@ HINSTANCE self() {
 }
 
 __attribute__((constructor)) void carbonetAttach() { DllMain(self(), DLL_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) void carbonetDetach() { DllMain(self(), DLL_PROCESS_DETACH, nullptr); }
+__attribute__((destructor)) void carbonetDetach() {
+  DllMain(self(), DLL_PROCESS_DETACH, nullptr);
+  static const char anchor = 0;
+  winsim::libraryDetached(winsim::loadedObjectOf(&anchor));
+}
 }  // namespace

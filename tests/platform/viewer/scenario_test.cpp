@@ -79,6 +79,10 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       {"expect cell dlgName grdColour 1,1 = x", "usage: expect cell WINDOW CONTROL COL,ROW TEXT | expect cell"},
       {"expect property 11 Pset Name contains \"\"", "every value contains the empty text: this expectation could not fail"},
       {"expect message contains \"\"", "every message contains the empty text: this expectation could not fail"},
+      {"expect loaded \"\"", "every path ends in the empty text: this expectation could not fail"},
+      {"expect no-call get_selection", "\"get_selection\" is no viewer function nor a call into a plug-in"},
+      {"expect call on_plugin_loaded", "\"on_plugin_loaded\" is no viewer function nor a call into a plug-in"},
+      {"expect calls \"\" 2", "\"\" is no viewer function nor a call into a plug-in"},
       {"simulate expect messages 0", "simulate takes a line of the viewer's own window (open, save, close, select, click CAPTION, ...), not \"expect messages 0\""},
       {"simulate click dlgName btnOk", "simulate takes a line of the viewer's own window"},
       {"simulate plugin unload", "no viewer loads or unloads a plug-in by itself: plugin lines cannot be simulated"},
@@ -95,6 +99,11 @@ TEST_F(ViewerTest, MalformedScenarioLinesNameTheFileAndLine) {
       EXPECT_EQ(std::string(e.what()).rfind(std::string("s.scenario:3: ") + c.message, 0), 0u) << e.what();
     }
   }
+  // What the log can hold: viewer functions, exports and callbacks of a plug-in, the viewer's own.
+  for (const char* name : {"get_selected", "message_box", "on_selection_change", "on_plugin_load", "on_model_load_v2",
+                           "free_plugin", "on_tab_sheet_placement", "dlopen", "click"})
+    EXPECT_NO_THROW(lumora::Scenario::fromText("expect no-call " + std::string(name) + "\nexpect call " + name + " 0\n", "s", "."))
+        << name;
   EXPECT_EQ(lumora::Scenario::fromText("open a  # the model\n\"click\" \"Im port\"\n", "s", ".").lines().size(), 2u);
   EXPECT_EQ(lumora::splitWords("click \"say \\\"hi\\\"\" # x"), (std::vector<std::string>{"click", "say \"hi\""}));
 }
@@ -126,6 +135,26 @@ TEST_F(ViewerTest, WindowLinesFindWindowsAndControlsOrStopTheRunNamingTheLine) {
   }
   box->Enabled = false;
   EXPECT_THROW(run("click dlgA chkOne\n", o), lumora::Error);
+  // Closed holds for a window the run had, by any of its words, and is refused for a word that no
+  // window of the run ever had.
+  auto* never = Construct<TForm>(Application);
+  never->Name = u"dlgNever";
+  out.str("");
+  EXPECT_EQ(run("close dlgA\nexpect window dlgA closed\nexpect window \"A dialog\" closed\nexpect window TForm closed\n"
+                "expect window active closed\n",
+                o),
+            0)
+      << out.str();
+  EXPECT_NE(out.str().find("ok: window dlgA is closed"), std::string::npos) << out.str();
+  for (const char* word : {"dlgAA", "dlgNever", "\"A Dialog\""}) {
+    try {
+      run("expect window " + std::string(word) + " closed\n", o);
+      ADD_FAILURE() << word;
+    } catch (const lumora::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("s.scenario:1: no window of this run was ever \""), std::string::npos) << e.what();
+    }
+  }
+  never->Free();
   form->Free();
 }
 
@@ -566,6 +595,46 @@ TEST_F(ViewerTest, TheSeparatorsGivenAtTheStartAreRefusedAsTheRegionalLineRefuse
   }
 }
 
+// What a failure shows of a text: its control characters escaped, so that a text holding them reads
+// as it is; and a click on a ribbon button that is not there is refused before anything says it.
+TEST_F(ViewerTest, FailuresShowControlCharactersEscapedAndARefusedClickIsNotSaid) {
+  auto* form = Construct<TForm>(Application);
+  form->Name = u"dlgA";
+  auto* edit = new TEdit(form);
+  edit->Parent = form;
+  edit->Name = u"edtFilter";
+  edit->Text = u"co\u007f2\t\u0085";
+  form->Show();
+  std::ostringstream out;
+  const auto o = printingTo(out);
+  EXPECT_EQ(run("expect text dlgA edtFilter co2\n", o), 1);
+  EXPECT_NE(out.str().find("s.scenario:1: expectation failed: the text of edtFilter (TEdit) is \"co2\" (it is "
+                           "\"co\\x7F2\\t\\u0085\")"),
+            std::string::npos)
+      << out.str();
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"click dlgA \"btn\x01\"", "has no control \"btn\\x01\""},
+      {"click \"Ghost\x1b\"", "s.scenario:1: no button is captioned \"Ghost\\x1B\""},
+      {"context click Ghost", "s.scenario:1: the context menu has no button captioned \"Ghost\""},
+  };
+  for (const auto& c : cases) {
+    out.str("");
+    try {
+      run(std::string(c.line) + "\n", o);
+      ADD_FAILURE() << c.line;
+    } catch (const lumora::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(out.str().find("\n  click"), std::string::npos) << "said as done: " << out.str();
+    EXPECT_EQ(out.str().find("\n  context click"), std::string::npos) << "said as done: " << out.str();
+  }
+  EXPECT_EQ(lumora::escapeControls("a\x7f\r\n\xc2\x9f\xc2\xa0\xc3\xa9"), "a\\x7F\\r\\n\\u009F\xc2\xa0\xc3\xa9");
+  form->Free();
+}
+
 TEST_F(ViewerTest, AScenarioLineThatCannotBeDoneStopsTheRunWithItsLine) {
   std::string model = CARBONET_SOURCE_DIR "/samples/house.model.json";
   auto s = lumora::Scenario::fromText("open " + model + "\nselect 11\nselect \"No such wall\"\nselect 12\n", "s.scenario", ".");
@@ -812,6 +881,119 @@ TEST_F(ViewerTest, ARefusalInANestedModalBlockStopsEveryBlockAroundIt) {
   EXPECT_EQ(out.str().find("  click btnOk (TButton)"), std::string::npos) << "the refused click is not said\n" << out.str();
   EXPECT_NE(out.str().find("  click btnInner (TButton)"), std::string::npos) << out.str();
   inner->Free();
+}
+
+// Once a line of a modal block gave the window its answer (its OK or Cancel button, Escape, Enter,
+// its close box), the window is closed for the script: each later line that acts on it or reads it
+// is refused, naming the line that answered, and changes nothing: the answer stands.
+TEST_F(ViewerTest, LinesAfterAModalWindowsAnswerAreRefusedAndTheAnswerStands) {
+  struct Answer {
+    const char* line;
+    int result;
+    const char* name;
+  } answers[] = {
+      {"click dlgModal btnOk", mrOk, "OK"},
+      {"click dlgModal btnCancel", mrCancel, "Cancel"},
+      {"key dlgModal Escape", mrCancel, "Cancel"},
+      {"key dlgModal Enter", mrOk, "OK"},
+      {"close dlgModal", mrCancel, "Cancel"},
+  };
+  const std::string picture = path("after.png");
+  const std::string after[] = {"click dlgModal chkLoud",         "click dlgModal btnOk 5,5",     "dblclick dlgModal grdCells 1,1",
+                         "choose dlgModal lstKind two",    "choose dlgModal grdCells 1,1", "check dlgModal chkLoud on",
+                         "type dlgModal edtName abc",      "focus dlgModal edtName",       "key dlgModal Enter",
+                         "close dlgModal",                 "dump window dlgModal",         "png dlgModal " + picture,
+                         "expect text dlgModal edtName x", "expect checked dlgModal chkLoud no",
+                         "expect enabled dlgModal btnOk yes", "expect cell dlgModal grdCells 1,1 x"};
+  std::ostringstream out;
+  const auto o = printingTo(out);
+  for (const Answer& a : answers)
+    for (const std::string& line : after) {
+      Windows w;
+      auto* name = new TEdit(w.modal);
+      name->Parent = w.modal;
+      name->Name = u"edtName";
+      name->SetBounds(5, 5, 80, 21);
+      auto* loud = new TCheckBox(w.modal);
+      loud->Parent = w.modal;
+      loud->Name = u"chkLoud";
+      loud->SetBounds(5, 30, 80, 17);
+      auto* kinds = new TListBox(w.modal);
+      kinds->Parent = w.modal;
+      kinds->Name = u"lstKind";
+      kinds->SetBounds(100, 5, 60, 40);
+      kinds->Items->Add(u"one");
+      kinds->Items->Add(u"two");
+      stringGrid(w.modal, u"grdCells", 60, 30, 2, 2)->SetBounds(100, 48, 60, 30);
+      auto* ok = new TButton(w.modal);
+      ok->Parent = w.modal;
+      ok->Name = u"btnOk";
+      ok->SetBounds(5, 50, 40, 20);
+      ok->ModalResult = mrOk;
+      ok->Default = true;
+      auto* cancel = new TButton(w.modal);
+      cancel->Parent = w.modal;
+      cancel->Name = u"btnCancel";
+      cancel->SetBounds(50, 50, 40, 20);
+      cancel->ModalResult = mrCancel;
+      cancel->Cancel = true;
+      int result = -1;
+      w.open->OnClick = [&](TObject*) { result = w.modal->ShowModal(); };
+      const std::string what = std::string(a.line) + ", then " + line;
+      out.str("");
+      try {
+        run("modal dlgModal\n  " + std::string(a.line) + "\n  " + line + "\nend\nclick dlgMain btnOpen\necho never reached\n", o);
+        ADD_FAILURE() << "ran: " << what << "\n" << out.str();
+      } catch (const lumora::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("s.scenario:3: "), std::string::npos) << what << ": " << e.what();
+        EXPECT_NE(std::string(e.what()).find("dlgModal (TForm) was closed by its answer (" + std::string(a.name) + ") at line 2"),
+                  std::string::npos)
+            << what << ": " << e.what();
+      }
+      EXPECT_EQ(result, a.result) << what << ": the answer stands";
+      EXPECT_EQ(name->Text.get(), u"") << what;
+      EXPECT_FALSE(loud->Checked.get()) << what;
+      EXPECT_EQ(kinds->ItemIndex, -1) << what;
+      EXPECT_FALSE(w.modal->Visible) << what;
+      EXPECT_FALSE(std::filesystem::exists(picture)) << what;
+      EXPECT_EQ(out.str().find("never reached"), std::string::npos) << what;
+    }
+  // The window counts as closed at once; a second key of the answering line is refused too.
+  Windows w;
+  auto* cancel = new TButton(w.modal);
+  cancel->Parent = w.modal;
+  cancel->Name = u"btnCancel";
+  cancel->ModalResult = mrCancel;
+  cancel->Cancel = true;
+  auto* ok = new TButton(w.modal);
+  ok->Parent = w.modal;
+  ok->Name = u"btnOk";
+  ok->ModalResult = mrOk;
+  ok->Default = true;
+  ok->SetBounds(80, 5, 40, 20);
+  int result = -1;
+  w.open->OnClick = [&](TObject*) { result = w.modal->ShowModal(); };
+  out.str("");
+  EXPECT_EQ(run("modal dlgModal\n  close dlgModal\n  expect window dlgModal closed\n  expect window dlgModal open\n"
+                "  windows\nend\nclick dlgMain btnOpen\n",
+                o),
+            1);
+  EXPECT_NE(out.str().find("ok: window dlgModal is closed"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("s.scenario:4: expectation failed: window dlgModal is open (no open window \"dlgModal\": dlgModal "
+                           "(TForm) was closed by its answer (Cancel) at line 2"),
+            std::string::npos)
+      << out.str();
+  const auto listed = out.str().find("windows:");
+  ASSERT_NE(listed, std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("  dlgModal (TForm)", listed), std::string::npos) << "not listed as open\n" << out.str();
+  try {
+    run("modal dlgModal\n  key dlgModal Escape Enter\nend\nclick dlgMain btnOpen\n", o);
+    ADD_FAILURE() << "the Enter after Escape was taken";
+  } catch (const lumora::Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "s.scenario:2: cannot press keys in dlgModal (TForm): dlgModal (TForm) was closed by its answer (Cancel)");
+  }
+  EXPECT_EQ(result, mrCancel);
 }
 
 TEST_F(PluginTest, WhatIsNoPluginIsRefused) {
