@@ -219,9 +219,10 @@ void MX_column_grid::ExportToCsv(const String& fileName) {
     DeleteFileW(tempName);
     throw EWriteError(u"Cannot write file \"" + fileName + u"\". " + gridexport::systemText(error));
   }
-  const BOOL moved = replacing ? ReplaceFileW(target.c_str(), tempName, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                              nullptr, nullptr)
-                               : MoveFileExW(tempName, target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  // Flushed above; the move written through, so that the disk holds the old file or the new one.
+  const BOOL moved = replacing ? ReplaceFileW(target.c_str(), tempName, nullptr,
+                                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+                               : MoveFileExW(tempName, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!moved) {
     const DWORD moveError = GetLastError();
     DeleteFileW(tempName);

@@ -1090,7 +1090,7 @@ std::string copyBeside(const std::string& package, const std::string& target, lo
     if (err) break;
     copied += n;
   }
-  if (!err && ::fsync(out) != 0 && errno != EINVAL) err = errno;
+  if (!err) err = winsim::flushDescriptor(out, temp);
   if (::close(out) != 0 && !err) err = errno;
   ::close(in);
   if (!err && copied != size) err = EIO;
@@ -1215,15 +1215,30 @@ void TXLSReadWriteII5::Write() {
                ? package.path
                : xlsx::copyBeside(package.path, target, st.st_size);
     xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
+    // The package renamed as it is is on the disk before it replaces the target (a copy is
+    // flushed as it is made).
+    if (temp == package.path) {
+      const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+      const int flushError = fd < 0 ? errno : winsim::flushDescriptor(fd, temp);
+      if (fd >= 0) ::close(fd);
+      if (flushError) throw xlsx::PackageFailure{u"the workbook cannot be written: " + xlsx::systemReason(flushError)};
+    }
     winsim::keepOwnerAndMode(target, temp);
-    int err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    int err = winsim::renameOver(temp, target);
     // One disk mounted in two places: no file moves from one to the other, so it is copied.
     if (err == EXDEV && temp == package.path) {
       temp = xlsx::copyBeside(package.path, target, st.st_size);
       winsim::keepOwnerAndMode(target, temp);
-      err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+      err = winsim::renameOver(temp, target);
     }
     if (err) throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::systemReason(err), true};
+    // And the rename itself on the disk.
+    if (const int folderError = winsim::flushFolder(xlsx::folderOf(target))) {
+      if (temp == package.path) package.release();
+      temp.clear();
+      throw xlsx::PackageFailure{u"the workbook was put in place, but its folder could not be flushed to the disk: " +
+                                 xlsx::systemReason(folderError)};
+    }
     if (temp == package.path) package.release();
     package.drop();
   } catch (const xlsx::PackageFailure& f) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "common/base/files.h"
 #include "model/property_iterator.h"
 #include "model/xml_entry.h"
 #include "shell/helpers.h"
@@ -200,7 +201,7 @@ bool writeFile(const String& path, const std::string& bytes, String& reason) {
   CloseHandle(h);
   if (!flushed) return fail(flushError);
   if (!sized || static_cast<std::uint64_t>(size.QuadPart) != bytes.size()) return fail(ERROR_DISK_FULL);
-  if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return fail(GetLastError());
+  if (!replaceWithFlushed(temporary.c_str(), path.c_str())) return fail(GetLastError());
   return true;
 }
 
