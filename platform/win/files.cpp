@@ -199,6 +199,7 @@ DWORD errnoToWin32(int e, const std::string& host) {
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case EBADF: return ERROR_INVALID_HANDLE;
     case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_GEN_FAILURE;
   }
 }
@@ -245,6 +246,13 @@ std::string baseName(const std::string& host) {
 
 // A file (not a folder) with the read-only attribute: without its owner's write permission.
 bool fileIsReadOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+// A file that a move or replace may not put another in the place of: one with the read-only
+// attribute, or one this process may not write (another user's, say, in a folder anyone may
+// write), as the file's access list decides on Windows.
+bool fileNotReplaceable(const std::string& host, const struct stat& st) {
+  return fileIsReadOnly(st) || (!S_ISDIR(st.st_mode) && ::access(host.c_str(), W_OK) != 0 && errno != EROFS);
+}
 
 DWORD attributesOf(const struct stat& st, const std::string& name) {
   DWORD a = 0;
@@ -660,7 +668,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       return FALSE;
     }
     // A folder or a read-only file is not replaced.
-    if (S_ISDIR(dt.st_mode) || fileIsReadOnly(dt)) {
+    if (S_ISDIR(dt.st_mode) || fileNotReplaceable(dst, dt)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
@@ -698,7 +706,7 @@ BOOL WINAPI ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, 
     return FALSE;
   }
   // A folder or a read-only file is not replaced.
-  if (S_ISDIR(dt.st_mode) || fileIsReadOnly(dt)) {
+  if (S_ISDIR(dt.st_mode) || fileNotReplaceable(dst, dt)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

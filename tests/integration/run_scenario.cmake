@@ -2,7 +2,7 @@
 # expected file occurs in the output, in the file's order.
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
 #   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py] [-DDISKS=FOLDER,SIZE,ROOM[,ro]|...]
-#   [-DFILE_SIZE_LIMIT=BYTES] [-DDISK_STEPS=ON]
+#   [-DFILE_SIZE_LIMIT=BYTES] [-DDISK_STEPS=ON] [-DLINKS=NAME>POINTS_AT|...]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 # -DSIM_ARGS=...: options given to lumora-sim before the others.
 string(REPLACE "|" ";" _sim_args "${SIM_ARGS}")
@@ -14,6 +14,16 @@ get_filename_component(_work "${PROFILE}" NAME_WE)
 set(_work "${_dir}/${_work}.work")
 file(REMOVE_RECURSE ${_work})
 file(MAKE_DIRECTORY ${_work})
+# -DLINKS=NAME>POINTS_AT|...: symbolic links made in the run's folder before it starts.
+if(LINKS)
+  string(REPLACE "|" ";" _links "${LINKS}")
+  foreach(_link IN LISTS _links)
+    string(REPLACE ">" ";" _link "${_link}")
+    list(GET _link 0 _name)
+    list(GET _link 1 _to)
+    file(CREATE_LINK ${_to} ${_work}/${_name} SYMBOLIC)
+  endforeach()
+endif()
 # -DSETTINGS=FILE: the plug-in's settings file the profile starts with.
 if(SETTINGS)
   file(MAKE_DIRECTORY ${PROFILE}/AppData/Local/Melvex/Repots)
