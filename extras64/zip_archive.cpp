@@ -548,7 +548,7 @@ bool ZipArchive::open_file(const char* password) {
   const std::size_t nameSize = le16(l + 26), extraSize = le16(l + 28);
   std::vector<unsigned char> local(nameSize + extraSize);
   if (!r.next(local.data(), local.size())) return false;
-  if (nameSize != r.storedName.size() || std::memcmp(local.data(), r.storedName.data(), nameSize) != 0) return false;
+  if (nameSize != r.storedName.size() || (nameSize && std::memcmp(local.data(), r.storedName.data(), nameSize) != 0)) return false;
   if (le16(l + 8) != r.method) return false;
   if (!(le16(l + 6) & kDescriptor)) {
     Sizes own{le32(l + 22), le32(l + 18), 0};
