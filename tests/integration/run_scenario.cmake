@@ -1,7 +1,7 @@
 # Runs one lumora-sim scenario and checks its output: the run succeeds and every line of the
 # expected file occurs in the output, in the file's order.
 #   -DSIM=... -DEMULATOR=a|b|c -DPLUGIN=... -DSCENARIO=...|demo -DEXPECTED=... -DPROFILE=... [-DSETTINGS=...]
-#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py] [-DDISKS=FOLDER,SIZE,ROOM[,ro]|...]
+#   [-DTMPDIR=...] [-DSIM_ARGS=a|b|c] [-DCHECK=script.py] [-DDISKS=FOLDER,SIZE,ROOM[,ro|,noentries]|...]
 #   [-DFILE_SIZE_LIMIT=BYTES] [-DDISK_STEPS=ON] [-DLINKS=NAME>POINTS_AT|...]
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 # -DSIM_ARGS=...: options given to lumora-sim before the others.

@@ -8,22 +8,22 @@
 
 namespace {
 
-using BeginEntry = BOOL(WINAPI*)(INT, const WCHAR*);
-using ReadEntry = LONGLONG(WINAPI*)(INT, void*, LONGLONG);
-using WriteEntry = INT(WINAPI*)(INT, const void*, LONGLONG);
-using Size = INT(WINAPI*)(INT);
-using Register = void(WINAPI*)(INT, void*);
+using FormBegin = BOOL(WINAPI*)(INT, const WCHAR*);
+using FormRead = LONGLONG(WINAPI*)(INT, void*, LONGLONG);
+using FormWrite = INT(WINAPI*)(INT, const void*, LONGLONG);
+using FormSize = INT(WINAPI*)(INT);
+using FormRegister = void(WINAPI*)(INT, void*);
 
-std::string notes() {
+std::string formNotes() {
   std::string s;
   for (unsigned i = 0; i < 200000; ++i) s += static_cast<char>('a' + (i * 7919u >> 5) % 26);
   return s;
 }
 
-void WINAPI saveNotes() {
-  const std::string n = notes();
-  if (ViewerTest::fn<BeginEntry>("begin_write_lmf_v2")(7, u"Notes.xml"))
-    ViewerTest::fn<WriteEntry>("write_lmf_v2")(7, n.data(), static_cast<LONGLONG>(n.size()));
+void WINAPI saveFormNotes() {
+  const std::string n = formNotes();
+  if (ViewerTest::fn<FormBegin>("begin_write_lmf_v2")(7, u"Notes.xml"))
+    ViewerTest::fn<FormWrite>("write_lmf_v2")(7, n.data(), static_cast<LONGLONG>(n.size()));
 }
 
 class ProjectForms : public ViewerTest {
@@ -31,7 +31,7 @@ class ProjectForms : public ViewerTest {
   // A project of two objects whose plug-in 7 keeps Notes.xml.
   std::string saved() {
     openObjects("{\"id\": 2, \"entity\": \"IfcWall\"}, {\"id\": 3, \"entity\": \"IfcSlab\"}");
-    fn<Register>("on_save_lmf")(7, reinterpret_cast<void*>(saveNotes));
+    fn<FormRegister>("on_save_lmf")(7, reinterpret_cast<void*>(saveFormNotes));
     const std::string p = path("plain.lmf");
     lumora::viewer().saveProject(p);
     lumora::viewer().reset();
@@ -41,11 +41,11 @@ class ProjectForms : public ViewerTest {
     lumora::viewer().reset();
     lumora::viewer().openProject(p);
     EXPECT_EQ(lumora::viewer().model().objects.size(), 2u);
-    ASSERT_TRUE(fn<BeginEntry>("begin_read_lmf_v2")(7, u"Notes.xml"));
-    const std::string want = notes();
-    ASSERT_EQ(fn<Size>("get_lmf_size")(7), static_cast<INT>(want.size()));
+    ASSERT_TRUE(fn<FormBegin>("begin_read_lmf_v2")(7, u"Notes.xml"));
+    const std::string want = formNotes();
+    ASSERT_EQ(fn<FormSize>("get_lmf_size")(7), static_cast<INT>(want.size()));
     std::string got(want.size(), '\0');
-    EXPECT_EQ(fn<ReadEntry>("read_lmf_v2")(7, got.data(), static_cast<LONGLONG>(got.size())),
+    EXPECT_EQ(fn<FormRead>("read_lmf_v2")(7, got.data(), static_cast<LONGLONG>(got.size())),
               static_cast<LONGLONG>(want.size()));
     EXPECT_EQ(got, want);
   }
