@@ -23,7 +23,7 @@
 #include "common/base/buffers.h"
 #include "common/base/files.h"
 #include "extras64/utf8_text.h"
-#include "platform/xlsx/zip_directory.h"
+#include "platform/xlsx/zip_reader.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ zlib_filefunc64_def fileFunctions() {
   return f;
 }
 
-unzFile reader(void* h) { return static_cast<unzFile>(h); }
 zipFile writer(void* h) { return static_cast<zipFile>(h); }
 
 using zipformat::Directory;
@@ -391,8 +390,10 @@ struct ZipArchive::Raw {
   // counted from its start.
   std::uint64_t lead = 0;
   ArchiveView view;  // the zip library's
+  std::vector<zipformat::Record> records;  // the directory's, as far as they are sound
+  std::size_t current = 0;                 // the current entry's record
   // Each entry by its folded name, the first of equal names.
-  std::unordered_map<std::string, unz64_file_pos> index;
+  std::unordered_map<std::string, std::size_t> index;
   std::uint64_t central = 0;  // the entry's directory record, lead included
   std::string storedName;
   std::string name;  // as UTF-8
@@ -428,9 +429,8 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
   if (utf8.empty()) return;
   raw_ = new Raw;
   raw_->stream = raw_->f.zopen64_file(raw_->f.opaque, utf8.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING);
-  // The directory and the lead found here; the zip library reads the archive as they give it,
-  // and the first entry's directory record must be where it says, else the archive is not
-  // opened.
+  // The directory and the lead found here, and the records read from it by the rule every
+  // reader shares; an archive whose first record is not one is not opened.
   Directory d;
   const bool found =
       raw_->stream &&
@@ -439,36 +439,26 @@ ZipArchive::ZipArchive(const std::u16string& path, const char* password) : passw
       d.end >= d.offset + d.size;
   if (found) {
     raw_->lead = d.lead();
-    raw_->view =
-        ArchiveView{raw_->lead, d.record + kEndSize - raw_->lead, d.record + kCommentLengthAt - raw_->lead};
-    zlib_filefunc64_def f = viewFunctions(&raw_->view);
-    handle_ = unzOpen2_64(utf8.c_str(), &f);
+    // A cut or damaged directory holds fewer than it claims: the entries before the first
+    // record that is not sound are read.
+    zipformat::readRecords([&](std::uint64_t at, void* p, std::size_t n) { return raw_->read(at, p, n); }, d,
+                           raw_->records);
   }
-  unsigned char signature[4];
-  if (!handle_ || (unzGoToFirstFile(reader(handle_)) == UNZ_OK &&
-                   (!raw_->read(raw_->lead + unzGetOffset64(reader(handle_)), signature, 4) ||
-                    le32(signature) != kCentralHeader))) {
-    if (handle_) unzClose(reader(handle_));
-    handle_ = nullptr;
+  if (!found || (raw_->records.empty() && d.size > 0)) {
     delete raw_;
     raw_ = nullptr;
     return;
   }
-  // The entries that can be walked (a cut or damaged directory holds fewer than it claims),
-  // indexed by name.
-  std::uint32_t walked = 0;
-  for (int rc = unzGoToFirstFile(reader(handle_)); rc == UNZ_OK; rc = unzGoToNextFile(reader(handle_))) {
-    ++walked;
-    unz64_file_pos at;
-    if (unzGetFilePos64(reader(handle_), &at) == UNZ_OK && loadDetails()) raw_->index.emplace(foldedName(raw_->name), at);
+  for (std::size_t i = 0; i < raw_->records.size(); ++i) {
+    raw_->current = i;
+    if (loadDetails()) raw_->index.emplace(foldedName(raw_->name), i);
   }
-  entries_ = walked;
+  entries_ = static_cast<std::uint32_t>(raw_->records.size());
 }
 
 ZipArchive::~ZipArchive() {
   closeEntry();
   std::free(password_);
-  if (handle_) unzClose(reader(handle_));  // before the view it reads through
   delete raw_;
 }
 
@@ -479,70 +469,73 @@ void ZipArchive::closeEntry() {
 }
 
 bool ZipArchive::loadDetails() {
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(reader(handle_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  std::string stored(info.size_filename, '\0');
-  std::vector<unsigned char> extra(info.size_file_extra);
-  if (unzGetCurrentFileInfo64(reader(handle_), &info, stored.data(), static_cast<uLong>(stored.size()), extra.data(),
-                              static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
-    return false;
-  // The zip library of this build never takes the sizes from the zip64 extra field.
-  Sizes sizes{info.uncompressed_size, info.compressed_size, 0};
-  if (!zip64Values(extra.data(), extra.size(), sizes, false)) return false;
   Raw& r = *raw_;
-  r.central = r.lead + unzGetOffset64(reader(handle_));
-  r.name = decodedName(stored, static_cast<std::uint16_t>(info.flag), static_cast<unsigned>(info.version), extra.data(), extra.size());
-  r.storedName = std::move(stored);
-  r.extra = std::move(extra);
-  r.method = static_cast<std::uint16_t>(info.compression_method);
-  r.compressed = sizes.compressed;
+  if (r.current >= r.records.size()) return false;
+  const zipformat::Record& e = r.records[r.current];
+  r.central = e.at;  // lead included
+  r.name = decodedName(e.name, e.flag, e.madeBy, e.extra.data(), e.extra.size());
+  r.storedName = e.name;
+  r.extra = e.extra;
+  r.method = e.method;
+  r.compressed = e.sizes.compressed;
   std::memset(name_, 0, sizeof name_);
   std::memcpy(name_, r.name.data(), std::min(r.name.size(), sizeof name_));
-  size_ = sizes.uncompressed;
-  crc_ = static_cast<std::uint32_t>(info.crc);
-  encrypted_ = (info.flag & kEncrypted) != 0;
-  flags_ = static_cast<std::uint16_t>(info.flag);
-  details_.second = static_cast<std::int32_t>(info.tmu_date.tm_sec);
-  details_.minute = static_cast<std::int32_t>(info.tmu_date.tm_min);
-  details_.hour = static_cast<std::int32_t>(info.tmu_date.tm_hour);
-  details_.day = static_cast<std::int32_t>(info.tmu_date.tm_mday);
-  details_.month = static_cast<std::int32_t>(info.tmu_date.tm_mon);
-  details_.year = static_cast<std::int32_t>(info.tmu_date.tm_year);  // already the full year
-  details_.dosDate = info.dosDate;
-  details_.internalAttributes = info.internal_fa;
-  details_.externalAttributes = info.external_fa;
+  size_ = e.sizes.uncompressed;
+  crc_ = e.crc;
+  encrypted_ = (e.flag & kEncrypted) != 0;
+  flags_ = e.flag;
+  // The DOS time in the low 16 bits, the date in the high ones.
+  const std::uint32_t time = e.dosTime & 0xFFFF, date = e.dosTime >> 16;
+  details_.second = static_cast<std::int32_t>(2 * (time & 0x1F));
+  details_.minute = static_cast<std::int32_t>((time >> 5) & 0x3F);
+  details_.hour = static_cast<std::int32_t>(time >> 11);
+  details_.day = static_cast<std::int32_t>(date & 0x1F);
+  details_.month = static_cast<std::int32_t>(((date >> 5) & 0x0F)) - 1;
+  details_.year = static_cast<std::int32_t>((date >> 9) + 1980);
+  details_.dosDate = e.dosTime;
+  details_.internalAttributes = e.internal;
+  details_.externalAttributes = e.external;
   return true;
 }
 
 bool ZipArchive::locate_file(const char* name) {
   closeEntry();
-  if (!handle_ || entries_ == 0 || !name) return false;
+  if (!raw_ || entries_ == 0 || !name) return false;
   // Names are compared as decoded, so that every name entryName gives finds its entry.
   const auto at = raw_->index.find(foldedName(name));
   if (at == raw_->index.end()) return false;
-  unz64_file_pos pos = at->second;
-  return unzGoToFilePos64(reader(handle_), &pos) == UNZ_OK && loadDetails();
+  raw_->current = at->second;
+  if (!loadDetails()) return false;
+  // An entry of size 0 gets no read that would find more data than that: it is read here once,
+  // so that one whose size was damaged to 0 is not taken as empty.
+  if (size_ == 0 && !encrypted_ && (!open_file() || !wholeEntry(0, static_cast<std::uint32_t>(crc32(0, nullptr, 0))))) {
+    closeEntry();
+    return false;
+  }
+  return true;
 }
 
 bool ZipArchive::first_file() {
   closeEntry();
-  if (!handle_ || entries_ == 0) return false;
-  return unzGoToFirstFile(reader(handle_)) == UNZ_OK && loadDetails();
+  if (!raw_ || entries_ == 0) return false;
+  raw_->current = 0;
+  return loadDetails();
 }
 
 bool ZipArchive::next_file() {
   closeEntry();
-  if (!handle_ || entries_ == 0) return false;
-  return unzGoToNextFile(reader(handle_)) == UNZ_OK && loadDetails();
+  if (!raw_ || entries_ == 0 || raw_->current + 1 >= raw_->records.size()) return false;
+  ++raw_->current;
+  return loadDetails();
 }
 
-bool ZipArchive::file_info() { return handle_ && entries_ != 0 && loadDetails(); }
+bool ZipArchive::file_info() { return raw_ && entries_ != 0 && loadDetails(); }
 
 bool ZipArchive::open_file() { return open_file(password_); }
 
 bool ZipArchive::open_file(const char* password) {
   closeEntry();
-  if (!handle_ || entries_ == 0) return false;
+  if (!raw_ || entries_ == 0) return false;
   Raw& r = *raw_;
   // The directory record for the local header's place, then the local header, which must name
   // the same entry with the same method and, unless they follow the data, the same sizes.
@@ -555,7 +548,7 @@ bool ZipArchive::open_file(const char* password) {
   const std::size_t nameSize = le16(l + 26), extraSize = le16(l + 28);
   std::vector<unsigned char> local(nameSize + extraSize);
   if (!r.next(local.data(), local.size())) return false;
-  if (nameSize != r.storedName.size() || std::memcmp(local.data(), r.storedName.data(), nameSize) != 0) return false;
+  if (nameSize != r.storedName.size() || (nameSize && std::memcmp(local.data(), r.storedName.data(), nameSize) != 0)) return false;
   if (le16(l + 8) != r.method) return false;
   if (!(le16(l + 6) & kDescriptor)) {
     Sizes own{le32(l + 22), le32(l + 18), 0};

@@ -56,7 +56,7 @@ class ZipArchive {
   const char* entryName() const { return name_; }
   std::uint64_t entrySize() const { return size_; }
   const ZipEntryDetails& entryDetails() const { return details_; }
-  bool isOpen() const { return handle_ != nullptr; }
+  bool isOpen() const { return raw_ != nullptr; }
 
  private:
   void closeEntry();
@@ -76,7 +76,6 @@ class ZipArchive {
   // it cannot be read or the password fails the header's check.
   Decoder* startDecoder(std::uint64_t data, const char* password);
 
-  void* handle_ = nullptr;
   Raw* raw_ = nullptr;
   std::uint32_t entries_ = 0;
   char name_[260] = {};

@@ -244,6 +244,19 @@ namespace {
 constexpr std::size_t kMaxNameLength = 255;
 }  // namespace
 
+bool replaceWithFlushed(const WCHAR* newFile, const WCHAR* target) {
+  HANDLE h = CreateFileW(newFile, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const BOOL flushed = FlushFileBuffers(h);
+  const DWORD error = GetLastError();
+  CloseHandle(h);
+  if (!flushed) {
+    SetLastError(error);
+    return false;
+  }
+  return MoveFileExW(newFile, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 Mx_Replacement::Mx_Replacement(const WCHAR* target) : target_(wcsDup(target ? target : u"")) {
   std::u16string folder(target_);
   const std::size_t slash = folder.find_last_of(u"\\/");
@@ -264,7 +277,7 @@ Mx_Replacement::~Mx_Replacement() {
 
 bool Mx_Replacement::commit() {
   if (!ready()) return false;
-  if (!MoveFileExW(temp_, target_, MOVEFILE_REPLACE_EXISTING)) {
+  if (!replaceWithFlushed(temp_, target_)) {
     discard();
     return false;
   }

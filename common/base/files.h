@@ -101,6 +101,12 @@ bool IsFile(const WCHAR* path, DWORD mask);
 // mask (FILE_ATTRIBUTE_DIRECTORY: a folder).
 bool fileExists(const WCHAR* path, DWORD mask);
 
+// Puts a new file, written and closed, in the target's place once it is on the disk: the new file
+// is flushed, then moved over the target with the move written through (the folder on the disk
+// too), so that a power loss leaves the old file or the new one whole. False with the system's
+// error (GetLastError) when a step fails; the new file is left where it was then.
+bool replaceWithFlushed(const WCHAR* newFile, const WCHAR* target);
+
 // The new content of a file written under a fresh name in the file's folder and moved over the
 // file only when it is complete, so that a failed write leaves the old file as it was. The
 // constructor creates the empty temporary file (not when the target could never be created: a
@@ -115,8 +121,8 @@ class Mx_Replacement {
   bool ready() const { return temp_[0] != 0; }
   // The temporary file's name, "" when it could not be created.
   const WCHAR* path() const { return temp_; }
-  // Moves the temporary file over the target; false (and the temporary file removed) when that
-  // fails.
+  // Moves the temporary file over the target once it is on the disk (replaceWithFlushed); false
+  // (and the temporary file removed) when that fails.
   bool commit();
   // Removes the temporary file.
   void discard();

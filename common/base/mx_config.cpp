@@ -428,7 +428,7 @@ void MX_config::save(const WCHAR* fileName) {
         String backup = fileName_ + u".bak";
         if (MoveFileExW(fileName_.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) keepAtSave_ = false;
       }
-      if (keepAtSave_ || !MoveFileExW(temporary.c_str(), fileName_.c_str(), MOVEFILE_REPLACE_EXISTING))
+      if (keepAtSave_ || !replaceWithFlushed(temporary.c_str(), fileName_.c_str()))
         DeleteFileW(temporary.c_str());
     } else {
       DeleteFileW(temporary.c_str());

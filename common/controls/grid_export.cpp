@@ -169,10 +169,24 @@ void MX_column_grid::ExportToCsv(const String& fileName) {
   }
   // An old file is replaced as the file it is: a name that is a symbolic link stays one, and the
   // file it points at gets the export, with its permissions and owner.
+  auto refused = [&fileName](DWORD error) {
+    return EFCreateError(u"Cannot create file \"" + fileName + u"\". " + gridexport::systemText(error));
+  };
   std::u16string target = fileName.str();
-  bool replacing = false;
-  HANDLE old = CreateFileW(fileName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool replacing = false, madeTarget = false;
+  const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE old = CreateFileW(fileName.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (old == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A loop of links names no file that could be written.
+    if (error == ERROR_CANT_RESOLVE_FILENAME) throw refused(error);
+    // No file yet: made empty where the name leads (through a link that points at no file yet, as
+    // a write through the name would), so that the export takes its place and the link stays.
+    if (error == ERROR_FILE_NOT_FOUND) {
+      old = CreateFileW(fileName.c_str(), 0, shareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      madeTarget = old != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+  }
   if (old != INVALID_HANDLE_VALUE) {
     std::u16string path(MAX_PATH, u'\0');
     DWORD n = GetFinalPathNameByHandleW(old, path.data(), static_cast<DWORD>(path.size()), 0);
@@ -186,14 +200,22 @@ void MX_column_grid::ExportToCsv(const String& fileName) {
       if (path.rfind(u"\\\\?\\", 0) == 0) path.erase(0, 4);
       target = path;
       replacing = true;
+    } else if (madeTarget) {
+      DeleteFileW(fileName.c_str());
+      madeTarget = false;
     }
   }
+  // The empty file made above goes again when the export does not take its place.
+  struct MadeTarget {
+    const std::u16string& path;
+    bool& made;
+    ~MadeTarget() {
+      if (made) DeleteFileW(path.c_str());
+    }
+  } madeGuard{target, madeTarget};
   // A short name of its own beside that file: the target's name may be as long as a name can be.
   const std::size_t slash = target.find_last_of(u"\\/");
   const std::u16string folder = slash == std::u16string::npos ? std::u16string(u".") : target.substr(0, slash + 1);
-  auto refused = [&fileName](DWORD error) {
-    return EFCreateError(u"Cannot create file \"" + fileName + u"\". " + gridexport::systemText(error));
-  };
   WCHAR tempName[MAX_PATH + 1] = {};
   if (GetTempFileNameW(folder.c_str(), u"csv", 0, tempName) == 0) {
     const DWORD error = GetLastError();
@@ -219,14 +241,16 @@ void MX_column_grid::ExportToCsv(const String& fileName) {
     DeleteFileW(tempName);
     throw EWriteError(u"Cannot write file \"" + fileName + u"\". " + gridexport::systemText(error));
   }
-  const BOOL moved = replacing ? ReplaceFileW(target.c_str(), tempName, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                              nullptr, nullptr)
-                               : MoveFileExW(tempName, target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  // Flushed above; the move written through, so that the disk holds the old file or the new one.
+  const BOOL moved = replacing ? ReplaceFileW(target.c_str(), tempName, nullptr,
+                                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+                               : MoveFileExW(tempName, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!moved) {
     const DWORD moveError = GetLastError();
     DeleteFileW(tempName);
     throw refused(moveError);
   }
+  madeTarget = false;
 }
 
 bool MX_column_grid::ExportToXls(const String& fileName) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include <winnls.h>
@@ -13,7 +12,7 @@
 
 #include "json.h"
 #include "lumora_sim.h"
-#include "platform/xlsx/zip_view.h"
+#include "platform/xlsx/zip_reader.h"
 
 namespace lumora {
 
@@ -24,7 +23,7 @@ constexpr const char* kPluginsPrefix = "plugins/";
 constexpr std::size_t kMaxEntrySize = std::size_t(1) << 30;
 
 // The language-encoding flag (bit 11): the entry's name is UTF-8.
-constexpr uLong kUtf8Names = 1u << 11;
+constexpr unsigned kUtf8Names = 1u << 11;
 
 std::string fromCodePage437(const std::string& s) {
   std::u16string wide(s.size(), u'\0');
@@ -55,25 +54,29 @@ std::string jsonText(const std::string& s) {
   return out + "\"";
 }
 
-// The archive opened where the shared search finds its directory, before a comment of any length.
-struct UnzipFile {
-  unzFile f = nullptr;
+// The project file's bytes at an offset.
+struct ArchiveFile {
   std::FILE* file = nullptr;
-  zipformat::MinizipView view;
-  explicit UnzipFile(const std::string& p) : file(fopen64(p.c_str(), "rb")) {
+  std::uint64_t size = 0, pos = ~0ull;
+  explicit ArchiveFile(const std::string& p) : file(fopen64(p.c_str(), "rb")) {
     if (!file || fseeko64(file, 0, SEEK_END) != 0) return;
-    const off64_t size = ftello64(file);
-    view.file = file;
-    if (size <= 0 || !view.place(static_cast<std::uint64_t>(size))) return;
-    zlib_filefunc64_def functions = view.functions();
-    f = unzOpen2_64(p.c_str(), &functions);
+    const off64_t n = ftello64(file);
+    size = n > 0 ? static_cast<std::uint64_t>(n) : 0;
   }
-  ~UnzipFile() {
-    if (f) unzClose(f);
+  ~ArchiveFile() {
     if (file) std::fclose(file);
   }
-  UnzipFile(const UnzipFile&) = delete;
-  UnzipFile& operator=(const UnzipFile&) = delete;
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+  bool get(std::uint64_t at, void* buf, std::size_t n) {
+    if (!file || (pos != at && fseeko64(file, static_cast<off64_t>(at), SEEK_SET) != 0)) {
+      pos = ~0ull;
+      return false;
+    }
+    const std::size_t got = std::fread(buf, 1, n, file);
+    pos = got == n ? at + n : ~0ull;
+    return got == n;
+  }
 };
 
 struct ProjectFile {
@@ -84,31 +87,36 @@ struct ProjectFile {
 
 ProjectFile readProject(const std::string& hostPath) {
   if (!std::filesystem::exists(hostPath)) throw Error(hostPath + ": no such project file");
-  UnzipFile z(hostPath);
-  if (!z.f) throw Error(hostPath + ": not a project file (it is no zip archive)");
+  ArchiveFile file(hostPath);
+  const zipformat::ByteGet get = [&file](std::uint64_t at, void* p, std::size_t n) { return file.get(at, p, n); };
+  zipformat::Directory d;
+  if (!file.file || !zipformat::findDirectory(get, file.size, d) || d.end < d.offset + d.size)
+    throw Error(hostPath + ": not a project file (it is no zip archive)");
+  std::vector<zipformat::Record> records;
+  if (!zipformat::readRecords(get, d, records)) throw Error(hostPath + ": damaged project file");
   ProjectFile pf;
   bool haveProject = false;
-  int rc = unzGoToFirstFile(z.f);
-  while (rc == UNZ_OK) {
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(z.f, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-      throw Error(hostPath + ": damaged project file");
-    // The name is read at its own length: minizip does not end a name that fills the buffer.
-    std::string name(static_cast<std::size_t>(info.size_filename), '\0');
-    if (!name.empty() &&
-        unzGetCurrentFileInfo64(z.f, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
-      throw Error(hostPath + ": damaged project file");
+  for (const zipformat::Record& r : records) {
+    std::string name = r.name;
     // Without the UTF-8 flag a name is code page 437, as older archivers write it; a UTF-8 one
     // without the flag (as many programs write) is taken as it is.
-    if (!(info.flag & kUtf8Names) && winsim::utf16ToUtf8(winsim::utf8ToUtf16(name)) != name) name = fromCodePage437(name);
+    if (!(r.flag & kUtf8Names) && winsim::utf16ToUtf8(winsim::utf8ToUtf16(name)) != name) name = fromCodePage437(name);
     // Some Windows archivers separate folders by backslashes; the names mean the same folders.
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (info.uncompressed_size > kMaxEntrySize) throw Error(hostPath + ": entry " + name + " is too large");
-    std::string data(static_cast<std::size_t>(info.uncompressed_size), '\0');
-    if (unzOpenCurrentFile(z.f) != UNZ_OK) throw Error(hostPath + ": damaged entry " + name);
-    int n = data.empty() ? 0 : unzReadCurrentFile(z.f, data.data(), static_cast<unsigned>(data.size()));
-    int closeRc = unzCloseCurrentFile(z.f);
-    if (n != static_cast<int>(data.size()) || closeRc != UNZ_OK) throw Error(hostPath + ": damaged entry " + name);
+    if (r.flag & 1) throw Error(hostPath + ": entry " + name + " is encrypted");
+    if (!zipformat::methodTaken(r.method))
+      throw Error(hostPath + ": entry " + name + " is compressed with " + zipformat::methodName(r.method) +
+                  " (zip method " + std::to_string(r.method) + "), which this viewer does not take (only Store and Deflate)");
+    if (r.sizes.uncompressed > kMaxEntrySize) throw Error(hostPath + ": entry " + name + " is too large");
+    std::string data(static_cast<std::size_t>(r.sizes.uncompressed), '\0');
+    zipformat::EntryData in(get, d.lead(), r);
+    // Read to its size, then once more: the entry must end there.
+    std::size_t n = 0;
+    for (std::size_t got = 1; got > 0; n += got) {
+      char more;
+      got = n < data.size() ? in.read(data.data() + n, data.size() - n) : in.read(&more, 1);
+    }
+    if (n != data.size() || !in.whole()) throw Error(hostPath + ": damaged entry " + name);
     const std::string& entry = name;
     if (entry == kProjectEntry) {
       try {
@@ -127,9 +135,7 @@ ProjectFile readProject(const std::string& hostPath) {
       if (slash != std::string::npos && slash > 0 && slash + 1 < rest.size())
         pf.entries[rest.substr(0, slash)][winsim::utf8ToUtf16(rest.substr(slash + 1))] = std::move(data);
     }
-    rc = unzGoToNextFile(z.f);
   }
-  if (rc != UNZ_END_OF_LIST_OF_FILE) throw Error(hostPath + ": damaged project file");
   if (!haveProject) throw Error(hostPath + ": not a project file (it has no " + kProjectEntry + ")");
   return pf;
 }

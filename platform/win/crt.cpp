@@ -150,7 +150,11 @@ extern "C" long _lseek(int fd, long offset, int origin) {
 extern "C" int _read(int fd, void* buffer, unsigned count) { return static_cast<int>(::read(fd, buffer, count)); }
 extern "C" int _write(int fd, const void* buffer, unsigned count) { return static_cast<int>(::write(fd, buffer, count)); }
 extern "C" int _close(int fd) { return ::close(fd); }
-extern "C" int _commit(int fd) { return ::fsync(fd) == 0 || errno == EINVAL ? 0 : -1; }
+extern "C" int _commit(int fd) {
+  const int err = winsim::flushDescriptor(fd, std::string());
+  if (err) errno = err;
+  return err ? -1 : 0;
+}
 
 // --- wide formatting ---
 

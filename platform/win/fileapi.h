@@ -40,6 +40,8 @@
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+#define REPLACEFILE_WRITE_THROUGH 0x00000001
 #define FILE_NAME_NORMALIZED 0x0
 #define VOLUME_NAME_DOS 0x0
 
@@ -118,11 +120,14 @@ BOOL WINAPI CloseHandle(HANDLE object);
 // ERROR_SHARING_VIOLATION while a handle without FILE_SHARE_DELETE is open on the file;
 // ERROR_ACCESS_DENIED for a directory.
 BOOL WINAPI DeleteFileW(LPCWSTR name);
+// MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH (the target's folder flushed after the
+// rename).
 BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 // Gives the replacement file the replaced file's name, its permissions and, where the process may
 // set it, its owner. The replaced name itself is replaced: callers give the file's final path
 // (GetFinalPathNameByHandleW) for a name that may be a symbolic link. Supported: no backup file
-// and no flags but REPLACEFILE_IGNORE_MERGE_ERRORS (ERROR_INVALID_PARAMETER otherwise). Errors:
+// and no flags but REPLACEFILE_IGNORE_MERGE_ERRORS and REPLACEFILE_WRITE_THROUGH (the folder
+// flushed after the rename; ERROR_INVALID_PARAMETER otherwise). Errors:
 // ERROR_FILE_NOT_FOUND when the replaced file is missing, ERROR_ACCESS_DENIED for a folder or a
 // read-only file, ERROR_SHARING_VIOLATION while a handle without FILE_SHARE_DELETE is open on
 // either file, ERROR_NOT_SAME_DEVICE for a replacement on another disk.

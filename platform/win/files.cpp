@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,53 @@ void keepOwnerAndMode(const std::string& oldHostPath, const std::string& hostPat
     [[maybe_unused]] const int groupOnly = ::chown(hostPath.c_str(), static_cast<uid_t>(-1), st.st_gid);
   }
   ::chmod(hostPath.c_str(), st.st_mode & 07777);
+}
+
+namespace {
+std::atomic<DiskStepListener> diskStepListener{nullptr};
+}  // namespace
+
+void setDiskStepListener(DiskStepListener listener) { diskStepListener = listener; }
+
+void noteDiskStep(const DiskStep& step) {
+  if (DiskStepListener l = diskStepListener) l(step);
+  // A trace for the runs of the simulated viewer (whose plug-ins hold copies of this code): one
+  // line a step, appended to the file WINSIM_DISK_TRACE names.
+  const char* trace = std::getenv("WINSIM_DISK_TRACE");
+  if (!trace || !*trace) return;
+  static const char* const kinds[] = {"flush", "folder", "rename", "replace"};
+  const int kind = step.kind == DiskStep::renamed && step.replaced ? 3 : static_cast<int>(step.kind);
+  std::string line = kinds[kind];
+  if (step.kind != DiskStep::folderFlushed) line += " " + std::to_string(step.dev) + ":" + std::to_string(step.ino);
+  line += " " + step.path + "\n";
+  const int fd = ::open(trace, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
+int flushDescriptor(int fd, const std::string& hostPath) {
+  if (::fsync(fd) != 0 && errno != EINVAL) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) noteDiskStep({DiskStep::fileFlushed, hostPath, st.st_dev, st.st_ino});
+  return 0;
+}
+
+int flushFolder(const std::string& hostFolder) {
+  const int fd = ::open(hostFolder.empty() ? "." : hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+  ::close(fd);
+  if (!err) noteDiskStep({DiskStep::folderFlushed, hostFolder});
+  return err;
+}
+
+int renameOver(const std::string& from, const std::string& to) {
+  struct stat st {}, old {};
+  const bool known = ::lstat(from.c_str(), &st) == 0, replacing = ::lstat(to.c_str(), &old) == 0;
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  if (known) noteDiskStep({DiskStep::renamed, to, st.st_dev, st.st_ino, replacing});
+  return 0;
 }
 
 }  // namespace winsim
@@ -151,6 +199,7 @@ DWORD errnoToWin32(int e, const std::string& host) {
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case EBADF: return ERROR_INVALID_HANDLE;
     case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_GEN_FAILURE;
   }
 }
@@ -185,6 +234,11 @@ bool sharingConflict(dev_t dev, ino_t ino, bool read, bool write, DWORD share, b
   return false;
 }
 
+std::string folderOfHost(const std::string& host) {
+  auto slash = host.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : host.substr(0, slash);
+}
+
 std::string baseName(const std::string& host) {
   auto slash = host.find_last_of('/');
   return slash == std::string::npos ? host : host.substr(slash + 1);
@@ -192,6 +246,13 @@ std::string baseName(const std::string& host) {
 
 // A file (not a folder) with the read-only attribute: without its owner's write permission.
 bool fileIsReadOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+// A file that a move or replace may not put another in the place of: one with the read-only
+// attribute, or one this process may not write (another user's, say, in a folder anyone may
+// write), as the file's access list decides on Windows.
+bool fileNotReplaceable(const std::string& host, const struct stat& st) {
+  return fileIsReadOnly(st) || (!S_ISDIR(st.st_mode) && ::access(host.c_str(), W_OK) != 0 && errno != EROFS);
+}
 
 DWORD attributesOf(const struct stat& st, const std::string& name) {
   DWORD a = 0;
@@ -468,8 +529,8 @@ BOOL WINAPI FlushFileBuffers(HANDLE file) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (::fsync(f->fd) != 0 && errno != EINVAL) {
-    SetLastError(errnoToWin32(errno, f->host));
+  if (const int err = winsim::flushDescriptor(f->fd, f->host)) {
+    SetLastError(errnoToWin32(err, f->host));
     return FALSE;
   }
   return TRUE;
@@ -607,7 +668,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       return FALSE;
     }
     // A folder or a read-only file is not replaced.
-    if (S_ISDIR(dt.st_mode) || fileIsReadOnly(dt)) {
+    if (S_ISDIR(dt.st_mode) || fileNotReplaceable(dst, dt)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
@@ -616,15 +677,22 @@ BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       return FALSE;
     }
   }
-  if (::rename(src.c_str(), dst.c_str()) != 0) {
-    SetLastError(errnoToWin32(errno, dst));
+  if (const int err = winsim::renameOver(src, dst)) {
+    SetLastError(errnoToWin32(err, dst));
     return FALSE;
+  }
+  // Written through: the move is on the disk when the call returns.
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    if (const int err = winsim::flushFolder(folderOfHost(dst))) {
+      SetLastError(errnoToWin32(err, dst));
+      return FALSE;
+    }
   }
   return TRUE;
 }
 
 BOOL WINAPI ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID, LPVOID) {
-  if (backup || (flags & ~static_cast<DWORD>(REPLACEFILE_IGNORE_MERGE_ERRORS))) {
+  if (backup || (flags & ~static_cast<DWORD>(REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_WRITE_THROUGH))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -638,7 +706,7 @@ BOOL WINAPI ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, 
     return FALSE;
   }
   // A folder or a read-only file is not replaced.
-  if (S_ISDIR(dt.st_mode) || fileIsReadOnly(dt)) {
+  if (S_ISDIR(dt.st_mode) || fileNotReplaceable(dst, dt)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -652,9 +720,15 @@ BOOL WINAPI ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, 
     return FALSE;
   }
   winsim::keepOwnerAndMode(dst, src);
-  if (::rename(src.c_str(), dst.c_str()) != 0) {
-    SetLastError(errnoToWin32(errno, dst));
+  if (const int err = winsim::renameOver(src, dst)) {
+    SetLastError(errnoToWin32(err, dst));
     return FALSE;
+  }
+  if (flags & REPLACEFILE_WRITE_THROUGH) {
+    if (const int err = winsim::flushFolder(folderOfHost(dst))) {
+      SetLastError(errnoToWin32(err, dst));
+      return FALSE;
+    }
   }
   return TRUE;
 }

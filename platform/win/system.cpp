@@ -40,6 +40,7 @@ const std::map<DWORD, const char16_t*>& systemTexts() {
       {ERROR_FILE_EXISTS, u"The file exists."},
       {ERROR_INVALID_PARAMETER, u"The parameter is incorrect."},
       {ERROR_DISK_FULL, u"There is not enough space on the disk."},
+      {ERROR_CANT_RESOLVE_FILENAME, u"The name of the file cannot be resolved by the system."},
       {ERROR_FILE_TOO_LARGE, u"The file size exceeds the limit allowed and cannot be saved."},
       {ERROR_DISK_QUOTA_EXCEEDED, u"The requested file operation failed because the storage quota was exceeded."},
       {ERROR_INSUFFICIENT_BUFFER, u"The data area passed to a system call is too small."},

@@ -53,6 +53,28 @@ std::u16string toWindowsPath(const std::string& hostPath);
 // the old file is missing.
 void keepOwnerAndMode(const std::string& oldHostPath, const std::string& hostPath);
 
+// The steps by which a save reaches the disk, as the stand-ins take them: a file flushed (its
+// device and inode), a folder flushed, a file renamed to a name (the file's device and inode, the
+// name, whether a file of that name was replaced). A listener, for tests, hears each one; with
+// WINSIM_DISK_TRACE set, each is a line appended to that file ("flush DEV:INO PATH", "folder
+// PATH", "rename DEV:INO PATH", "replace DEV:INO PATH").
+struct DiskStep {
+  enum Kind { fileFlushed, folderFlushed, renamed } kind;
+  std::string path;
+  std::uint64_t dev = 0, ino = 0;
+  bool replaced = false;
+};
+using DiskStepListener = void (*)(const DiskStep&);
+void setDiskStepListener(DiskStepListener listener);
+void noteDiskStep(const DiskStep& step);
+// The open file flushed to the disk (a file system that cannot flush counts as done); 0 or the
+// system's error.
+int flushDescriptor(int fd, const std::string& hostPath);
+// The folder's entries flushed to the disk; 0 or the system's error.
+int flushFolder(const std::string& hostFolder);
+// Renames the file over the name, noted as a step; 0 or the system's error.
+int renameOver(const std::string& from, const std::string& to);
+
 // --- modules ---
 // A module that stands for a library file at the given Windows path with nothing loaded behind
 // it: GetModuleFileNameW answers the path, GetProcAddress finds no name in it. For tests of code

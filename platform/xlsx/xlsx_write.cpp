@@ -2,8 +2,10 @@
 // from the whole workbook (the cells read and the cells written) with libxlsxwriter.
 #include "xlsx_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fileapi.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -655,8 +657,13 @@ PackageFailure scratchFailure(int err) { return writeFailure(err, u"the writer's
 // read-only, whoever runs it: such a target is left as it is, its mark too.
 void refuseReadOnlyTarget(const UnicodeString& fileName) {
   const DWORD a = GetFileAttributesW(fileName.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
-    throw PackageFailure{u"Access is denied", true};
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (a & FILE_ATTRIBUTE_READONLY) throw PackageFailure{u"Access is denied", true};
+  // And a file the user may not write (its access list): not replaced, whoever may write its folder.
+  HANDLE h = CreateFileW(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  else if (GetLastError() == ERROR_ACCESS_DENIED) throw PackageFailure{u"Access is denied", true};
 }
 
 // The writer tells its failures on the standard error stream as well as in its answers. While
@@ -714,6 +721,12 @@ long long freeRoom(const std::string& folder) {
   return static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
 }
 
+// Whether the folder's disk has no free file entries (inodes) left, as far as the system tells.
+bool noFileEntries(const std::string& folder) {
+  struct statvfs v {};
+  return ::statvfs(folder.c_str(), &v) == 0 && v.f_files > 0 && v.f_favail == 0;
+}
+
 // A size as a user reads it: KB below a megabyte, else MB with one decimal; what a save needs
 // rounded up, the room a disk has rounded down, so that a save that does not fit never reads as
 // needing what the disk has.
@@ -731,10 +744,13 @@ UnicodeString diskOf(const std::string& folder) { return u"\"" + UnicodeString(w
 // The workbook refused for its size by the folder's disk, told by the reason: a disk without
 // room with what the save needs there (where that is known) and the room it has; the user's quota
 // on that disk; the size a file of this process may have. `needed` is -1 where it is not known.
-PackageFailure unwritten(int err, const std::string& folder, long long needed = -1) {
+PackageFailure unwritten(int err, const std::string& folder, long long needed = -1, bool creating = false) {
   const UnicodeString needs = needed >= 0 ? u"the workbook needs " + sizeText(needed) : UnicodeString();
   UnicodeString message = systemReason(err);
-  if (err == ENOSPC) {
+  if (err == ENOSPC && creating && noFileEntries(folder)) {
+    // Room, but no entry for one more file: the disk holds as many files as it can.
+    message += u": the disk of " + diskOf(folder) + u" has no room for another file (all its file entries are in use)";
+  } else if (err == ENOSPC) {
     message += u": " + (needed >= 0 ? needs : UnicodeString(u"the workbook does not fit")) + u" on the disk of " +
                diskOf(folder);
     const long long room = freeRoom(folder);
@@ -765,6 +781,7 @@ UnicodeString systemReason(int err) {
     case EDQUOT: return u"The requested file operation failed because the storage quota was exceeded";
     case EFBIG: return u"The file size exceeds the limit allowed and cannot be saved";
     case ENOMEM: return u"Not enough memory resources are available to complete this operation";
+    case ELOOP: return u"The name of the file cannot be resolved by the system";
     default: return UnicodeString::fromUtf8(std::strerror(err));
   }
 }
@@ -783,6 +800,26 @@ int createOwnFile(const std::string& folder, std::string& name) {
   return -1;
 }
 
+// Removes from the folder the package files (~xwPID-N.tmp) that saves of this user's processes
+// left when they ended before finishing (killed, say); the files of running processes stay.
+void removeEndedTemps(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const pid_t own = ::getpid();
+  while (const dirent* e = ::readdir(d)) {
+    unsigned long pid = 0, n = 0;
+    int used = 0;
+    if (std::sscanf(e->d_name, "~xw%lu-%lu.tmp%n", &pid, &n, &used) != 2 || e->d_name[used] != 0 || pid == 0 ||
+        static_cast<pid_t>(pid) == own)
+      continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // running, or not ours to ask
+    const std::string path = folder + "/" + e->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  ::closedir(d);
+}
+
 // The file a name stands for: a symbolic link followed to the name it points at (a relative one
 // from the link's folder), so that the workbook is written beside that file and the link stays.
 std::string linkedFile(std::string path) {
@@ -795,7 +832,8 @@ std::string linkedFile(std::string path) {
     const std::string next(to.data(), static_cast<std::size_t>(n));
     path = next[0] == '/' ? next : folderOf(path) + "/" + next;
   }
-  return path;  // a loop of links: the save fails on it as the system answers
+  // A loop of links (or a chain longer than the system follows): no file to write.
+  throw PackageFailure{systemReason(ELOOP), true};
 }
 
 // One cell to write: from the cells read, or written over them.
@@ -1066,7 +1104,7 @@ std::string copyBeside(const std::string& package, const std::string& target, lo
   if (out < 0) {
     const int err = errno;
     ::close(in);
-    if (sizeRefused(err)) throw unwritten(err, folder, size + kMargin);
+    if (sizeRefused(err)) throw unwritten(err, folder, size + kMargin, true);
     throw PackageFailure{systemReason(err), true};
   }
   const long long room = freeRoom(folder);
@@ -1090,7 +1128,7 @@ std::string copyBeside(const std::string& package, const std::string& target, lo
     if (err) break;
     copied += n;
   }
-  if (!err && ::fsync(out) != 0 && errno != EINVAL) err = errno;
+  if (!err) err = winsim::flushDescriptor(out, temp);
   if (::close(out) != 0 && !err) err = errno;
   ::close(in);
   if (!err && copied != size) err = EIO;
@@ -1166,6 +1204,7 @@ Package makePackage(const TXLSReadWriteII5& xls, const std::string& targetFolder
   };
   std::vector<Place> places;
   const std::string temporary = temporaryFolder();
+  removeEndedTemps(temporary);
   if (isFolder(temporary) && !sameDisk(temporary, targetFolder, true))
     places.push_back({temporary, temporary});
   places.push_back({targetFolder, targetFolder});
@@ -1184,7 +1223,7 @@ Package makePackage(const TXLSReadWriteII5& xls, const std::string& targetFolder
       if (i + 1 < places.size()) continue;
       if (!f.unwritten) throw;
       // Not even the package itself could be written: its size is not known.
-      throw unwritten(f.unwritten, targetFolder);
+      throw unwritten(f.unwritten, targetFolder, -1, true);
     }
   }
 }
@@ -1194,8 +1233,7 @@ Package makePackage(const TXLSReadWriteII5& xls, const std::string& targetFolder
 
 void TXLSReadWriteII5::Write() {
   if (Filename.IsEmpty()) throw EXLSReadWriteError(u"No workbook file name is set.");
-  // A name that is a symbolic link stays one: the file it points at gets the workbook.
-  const std::string target = xlsx::linkedFile(winsim::toHostPath(Filename.str()));
+  std::string target;
   xlsx::Package package;
   std::string temp;
   auto removeFiles = [&] {
@@ -1203,6 +1241,8 @@ void TXLSReadWriteII5::Write() {
     package.drop();
   };
   try {
+    // A name that is a symbolic link stays one: the file it points at gets the workbook.
+    target = xlsx::linkedFile(winsim::toHostPath(Filename.str()));
     xlsx::refuseReadOnlyTarget(Filename);
     const std::string folder = xlsx::folderOf(target);
     if (!xlsx::isFolder(folder)) throw xlsx::PackageFailure{u"The system cannot find the path specified", true};
@@ -1215,15 +1255,30 @@ void TXLSReadWriteII5::Write() {
                ? package.path
                : xlsx::copyBeside(package.path, target, st.st_size);
     xlsx::refuseReadOnlyTarget(Filename);  // marked while the package was written
+    // The package renamed as it is is on the disk before it replaces the target (a copy is
+    // flushed as it is made).
+    if (temp == package.path) {
+      const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+      const int flushError = fd < 0 ? errno : winsim::flushDescriptor(fd, temp);
+      if (fd >= 0) ::close(fd);
+      if (flushError) throw xlsx::PackageFailure{u"the workbook cannot be written: " + xlsx::systemReason(flushError)};
+    }
     winsim::keepOwnerAndMode(target, temp);
-    int err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    int err = winsim::renameOver(temp, target);
     // One disk mounted in two places: no file moves from one to the other, so it is copied.
     if (err == EXDEV && temp == package.path) {
       temp = xlsx::copyBeside(package.path, target, st.st_size);
       winsim::keepOwnerAndMode(target, temp);
-      err = std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+      err = winsim::renameOver(temp, target);
     }
     if (err) throw xlsx::PackageFailure{u"the file cannot be replaced: " + xlsx::systemReason(err), true};
+    // And the rename itself on the disk.
+    if (const int folderError = winsim::flushFolder(xlsx::folderOf(target))) {
+      if (temp == package.path) package.release();
+      temp.clear();
+      throw xlsx::PackageFailure{u"the workbook was put in place, but its folder could not be flushed to the disk: " +
+                                 xlsx::systemReason(folderError)};
+    }
     if (temp == package.path) package.release();
     package.drop();
   } catch (const xlsx::PackageFailure& f) {

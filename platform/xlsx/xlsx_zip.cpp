@@ -1,15 +1,14 @@
 #include "xlsx_zip.h"
 
-#include <minizip/unzip.h>
-
 #include <algorithm>
 #include <cstring>
-
-#include "zip_view.h"
 
 namespace xlsx {
 
 namespace {
+
+constexpr const char* kNoZip = "not an xlsx workbook (no readable zip archive)";
+constexpr const char* kDamagedDirectory = "not an xlsx workbook (damaged zip directory)";
 
 std::string lowerName(std::string s) {
   if (!s.empty() && s.front() == '/') s.erase(0, 1);
@@ -18,24 +17,19 @@ std::string lowerName(std::string s) {
   return s;
 }
 
-std::string zipError(const std::string& name, int err) {
-  if (err == UNZ_CRCERROR) return "the part " + name + " is damaged (checksum mismatch)";
-  return "the part " + name + " cannot be read (damaged zip data)";
-}
+std::string damaged(const std::string& name) { return "the part " + name + " cannot be read (damaged zip data)"; }
 
 }  // namespace
 
 ZipArchive::~ZipArchive() {
-  if (unz_) unzClose(static_cast<unzFile>(unz_));
   if (file_) std::fclose(file_);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::openFile(const std::string& hostPath) {
   std::unique_ptr<ZipArchive> z(new ZipArchive());
   z->file_ = fopen64(hostPath.c_str(), "rb");
-  if (!z->file_ || fseeko64(z->file_, 0, SEEK_END) != 0) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
+  if (!z->file_ || fseeko64(z->file_, 0, SEEK_END) != 0) throw PackageError{kNoZip};
   const off64_t size = ftello64(z->file_);
-  z->view_.file = z->file_;
   z->open(size > 0 ? static_cast<std::uint64_t>(size) : 0);
   return z;
 }
@@ -43,34 +37,38 @@ std::unique_ptr<ZipArchive> ZipArchive::openFile(const std::string& hostPath) {
 std::unique_ptr<ZipArchive> ZipArchive::openMemory(std::vector<std::uint8_t> bytes) {
   std::unique_ptr<ZipArchive> z(new ZipArchive());
   z->bytes_ = std::move(bytes);
-  z->view_.bytes = &z->bytes_;
   z->open(z->bytes_.size());
   return z;
 }
 
-void ZipArchive::open(std::uint64_t size) {
-  if (!view_.place(size)) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
-  zlib_filefunc64_def ff = view_.functions();
-  unz_ = unzOpen2_64("archive", &ff);
-  if (!unz_) throw PackageError{"not an xlsx workbook (no readable zip archive)"};
-  index();
+bool ZipArchive::get(std::uint64_t at, void* buf, std::size_t n) const {
+  if (!file_) {
+    if (at > bytes_.size() || n > bytes_.size() - at) return false;
+    if (n) std::memcpy(buf, bytes_.data() + at, n);
+    return true;
+  }
+  if (filePos_ != at && fseeko64(file_, static_cast<off64_t>(at), SEEK_SET) != 0) {
+    filePos_ = ~0ull;
+    return false;
+  }
+  const std::size_t got = std::fread(buf, 1, n, file_);
+  filePos_ = got == n ? at + n : ~0ull;
+  return got == n;
 }
 
-void ZipArchive::index() {
-  auto* uf = static_cast<unzFile>(unz_);
-  int err = unzGoToFirstFile(uf);
-  while (err == UNZ_OK) {
-    char name[1024];
-    unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      throw PackageError{"not an xlsx workbook (damaged zip directory)"};
-    unz64_file_pos pos;
-    unzGetFilePos64(uf, &pos);
-    // The first of two entries with the same name wins, as in minizip's own look-up.
-    entries_.emplace(lowerName(name), Pos{pos.pos_in_zip_directory, pos.num_of_file});
-    err = unzGoToNextFile(uf);
+void ZipArchive::open(std::uint64_t size) {
+  const zipformat::ByteGet get = [this](std::uint64_t at, void* p, std::size_t n) { return this->get(at, p, n); };
+  zipformat::Directory d;
+  if (!zipformat::findDirectory(get, size, d) || d.end < d.offset + d.size) throw PackageError{kNoZip};
+  lead_ = d.lead();
+  if (!zipformat::readRecords(get, d, records_)) throw PackageError{kDamagedDirectory};
+  entries_.reserve(records_.size());
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    // A package holds each part once (names compared without case); which copy a reader would
+    // take is not to be guessed.
+    if (!entries_.emplace(lowerName(records_[i].name), i).second)
+      throw PackageError{"not an xlsx workbook (the part " + records_[i].name + " is in it twice)"};
   }
-  if (err != UNZ_END_OF_LIST_OF_FILE) throw PackageError{"not an xlsx workbook (damaged zip directory)"};
 }
 
 bool ZipArchive::has(const std::string& name) const { return entries_.count(lowerName(name)) != 0; }
@@ -78,15 +76,8 @@ bool ZipArchive::has(const std::string& name) const { return entries_.count(lowe
 std::vector<std::string> ZipArchive::names() const {
   std::vector<std::string> out;
   out.reserve(entries_.size());
-  for (const auto& [name, pos] : entries_) out.push_back(name);
+  for (const auto& [name, at] : entries_) out.push_back(name);
   return out;
-}
-
-void ZipArchive::locate(const std::string& name) const {
-  auto it = entries_.find(lowerName(name));
-  if (it == entries_.end()) throw PackageError{"the part " + name + " is missing"};
-  unz64_file_pos pos{it->second.dirOffset, it->second.fileNumber};
-  if (unzGoToFilePos64(static_cast<unzFile>(unz_), &pos) != UNZ_OK) throw PackageError{zipError(name, UNZ_ERRNO)};
 }
 
 std::string ZipArchive::read(const std::string& name, std::size_t limit) const {
@@ -103,62 +94,36 @@ std::string ZipArchive::read(const std::string& name, std::size_t limit) const {
   return out;
 }
 
-ZipArchive::Entry::Entry(const ZipArchive& zip, const std::string& name) : zip_(zip), name_(name) {
-  zip_.locate(name);
-  auto* uf = static_cast<unzFile>(zip_.unz_);
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-    throw PackageError{zipError(name, UNZ_ERRNO)};
-  std::vector<unsigned char> extra(info.size_file_extra);
-  if (!extra.empty() && unzGetCurrentFileInfo64(uf, &info, nullptr, 0, extra.data(),
-                                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
-    throw PackageError{zipError(name, UNZ_ERRNO)};
-  zipformat::Sizes sizes{info.uncompressed_size, info.compressed_size, 0};
-  if (!zipformat::zip64Values(extra.data(), extra.size(), sizes, false))
-    throw PackageError{zipError(name, UNZ_ERRNO)};
-  if (info.flag & 1) throw PackageError{"the part " + name + " is encrypted"};
-  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
-    throw PackageError{"the part " + name + " uses an unsupported compression"};
-  int err = unzOpenCurrentFile(uf);
-  if (err != UNZ_OK) throw PackageError{zipError(name, err)};
-  declared_ = sizes.uncompressed;
-  // Sizes that minizip kept as 0xFFFFFFFF (see zip64Values): it then never sees the entry's end,
-  // so it checks no CRC and would read a stored entry on past its data. Here the reads stop at
-  // the entry's size and the CRC is checked.
-  bounded_ = sizes.uncompressed != info.uncompressed_size || sizes.compressed != info.compressed_size;
-  expectedCrc_ = static_cast<std::uint32_t>(info.crc);
-  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-  open_ = true;
+ZipArchive::Entry::Entry(const ZipArchive& zip, const std::string& name) : name_(name) {
+  auto it = zip.entries_.find(lowerName(name));
+  if (it == zip.entries_.end()) throw PackageError{"the part " + name + " is missing"};
+  const zipformat::Record& r = zip.records_[it->second];
+  if (r.flag & 1) throw PackageError{"the part " + name + " is encrypted"};
+  if (!zipformat::methodTaken(r.method))
+    throw PackageError{"the part " + name + " is compressed with " + zipformat::methodName(r.method) + " (zip method " +
+                       std::to_string(r.method) + "), which this reader does not take (only Store and Deflate)"};
+  data_ = std::make_unique<zipformat::EntryData>(
+      [z = &zip](std::uint64_t at, void* p, std::size_t n) { return z->get(at, p, n); }, zip.lead_, r);
+  if (data_->fault() != zipformat::EntryData::Fault::none) throw PackageError{damaged(name)};
 }
 
-ZipArchive::Entry::~Entry() {
-  if (open_) unzCloseCurrentFile(static_cast<unzFile>(zip_.unz_));
-}
+ZipArchive::Entry::~Entry() = default;
 
 std::size_t ZipArchive::Entry::read(void* buf, std::size_t cap) {
-  if (!open_) return 0;
-  // One byte past what is left tells an entry longer than its size, where minizip knows it.
-  const std::uint64_t room = declared_ - got_ + (bounded_ ? 0 : 1);
-  if (room == 0) return 0;
-  unsigned chunk =
-      static_cast<unsigned>(std::min<std::uint64_t>(std::min<std::uint64_t>(cap, room), 1u << 30));
-  int n = unzReadCurrentFile(static_cast<unzFile>(zip_.unz_), buf, chunk);
-  if (n < 0) throw PackageError{zipError(name_, n)};
-  got_ += static_cast<std::uint64_t>(n);
-  if (got_ > declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
-  if (bounded_ && n > 0)
-    crc_ = static_cast<std::uint32_t>(crc32(crc_, static_cast<const Bytef*>(buf), static_cast<uInt>(n)));
-  return static_cast<std::size_t>(n);
+  if (!data_ || cap == 0) return 0;
+  const std::size_t n = data_->read(buf, cap);
+  switch (data_->fault()) {
+    case zipformat::EntryData::Fault::none: return n;
+    case zipformat::EntryData::Fault::checksum: throw PackageError{"the part " + name_ + " is damaged (checksum mismatch)"};
+    default: throw PackageError{damaged(name_)};
+  }
 }
 
 void ZipArchive::Entry::close() {
-  if (!open_) return;
-  open_ = false;
-  int err = unzCloseCurrentFile(static_cast<unzFile>(zip_.unz_));
-  if (err != UNZ_OK) throw PackageError{zipError(name_, err)};
-  // minizip checks the CRC only when the whole entry came out; a short one is damaged too.
-  if (got_ != declared_) throw PackageError{zipError(name_, UNZ_ERRNO)};
-  if (bounded_ && crc_ != expectedCrc_) throw PackageError{zipError(name_, UNZ_CRCERROR)};
+  if (!data_) return;
+  char rest[16384];
+  while (!data_->whole()) read(rest, sizeof rest);
+  data_.reset();
 }
 
 }  // namespace xlsx

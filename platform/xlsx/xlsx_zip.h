@@ -1,4 +1,4 @@
-// The zip container of a package, read through minizip from a file or from memory.
+// The zip container of a package, read from a file or from memory.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zip_view.h"
+#include "zip_reader.h"
 
 namespace xlsx {
 
@@ -33,7 +33,7 @@ class ZipArchive {
   // The whole entry; raises when it is missing, damaged or larger than limit bytes.
   std::string read(const std::string& name, std::size_t limit) const;
 
-  // Reads one entry in pieces: open, read until 0, close (which checks the CRC).
+  // Reads one entry in pieces: open, read until 0 (which checks its size and CRC), close.
   class Entry {
    public:
     Entry(const ZipArchive& zip, const std::string& name);
@@ -42,35 +42,26 @@ class ZipArchive {
     Entry& operator=(const Entry&) = delete;
     // Up to cap bytes into buf; 0 at the end. Raises on damaged data.
     std::size_t read(void* buf, std::size_t cap);
-    // Raises when the data did not match its checksum.
+    // Reads what is left and raises when the entry was not whole or did not match its checksum.
     void close();
 
    private:
-    const ZipArchive& zip_;
     std::string name_;
-    bool open_ = false;
-    std::uint64_t declared_ = 0;  // uncompressed size from the directory
-    std::uint64_t got_ = 0;
-    bool bounded_ = false;  // the reads stop at the size and check the CRC here, not in minizip
-    std::uint32_t crc_ = 0, expectedCrc_ = 0;
+    std::unique_ptr<zipformat::EntryData> data_;
   };
 
  private:
   ZipArchive() = default;
-  // Finds the directory in the bytes or the file of size bytes and opens the archive on it.
+  // Finds the directory in the bytes or the file of size bytes and reads its records.
   void open(std::uint64_t size);
-  void index();
-  void locate(const std::string& name) const;
+  bool get(std::uint64_t at, void* buf, std::size_t n) const;
 
-  void* unz_ = nullptr;
   std::vector<std::uint8_t> bytes_;
   std::FILE* file_ = nullptr;
-  zipformat::MinizipView view_;  // minizip's stream over bytes_ or file_
-  struct Pos {
-    std::uint64_t dirOffset;
-    std::uint64_t fileNumber;
-  };
-  std::unordered_map<std::string, Pos> entries_;  // lower-cased name -> position
+  mutable std::uint64_t filePos_ = ~0ull;  // where file_ stands, when known
+  std::uint64_t lead_ = 0;         // bytes before the archive, which its offsets do not count
+  std::vector<zipformat::Record> records_;
+  std::unordered_map<std::string, std::size_t> entries_;  // lower-cased name -> record
 };
 
 }  // namespace xlsx

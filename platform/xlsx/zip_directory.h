@@ -35,13 +35,15 @@ inline const unsigned char* extraField(const unsigned char* extra, std::size_t e
   return nullptr;
 }
 
-// The sizes and local header offset of an entry: where a 32-bit field holds 0xFFFFFFFF, the
-// value comes from the zip64 extra field, in this order (the offset only withOffset, as a
-// directory record has it). False when the field lacks one. The zip library of the 64-bit build
-// tests the 32-bit fields against an unsigned long of -1, which is 64 bits wide there: it never
-// takes them from the zip64 field, and its readers take them here.
+// The sizes, local header offset and disk of an entry: where a 32-bit field holds 0xFFFFFFFF (the
+// disk's 16-bit field 0xFFFF), the value comes from the zip64 extra field, in this order, 8 bytes
+// each and 4 for the disk (the offset and disk only withOffset, as a directory record has them).
+// False when the field lacks one. The zip library of the 64-bit build tests the 32-bit fields
+// against an unsigned long of -1, which is 64 bits wide there: it never takes them from the
+// zip64 field, so no reader here takes them from it.
 struct Sizes {
   std::uint64_t uncompressed, compressed, offset;
+  std::uint64_t disk = 0;
 };
 inline bool zip64Values(const unsigned char* extra, std::size_t extraSize, Sizes& s, bool withOffset) {
   std::size_t n = 0;
@@ -53,6 +55,10 @@ inline bool zip64Values(const unsigned char* extra, std::size_t extraSize, Sizes
     *v = le64(p + at);
     at += 8;
   }
+  if (withOffset && s.disk == 0xFFFF) {
+    if (!p || at + 4 > n) return false;
+    s.disk = le32(p + at);
+  }
   return true;
 }
 
@@ -63,6 +69,7 @@ inline bool zip64Values(const unsigned char* extra, std::size_t extraSize, Sizes
 struct Directory {
   std::uint64_t offset = 0, size = 0, end = 0, record = 0;
   bool zip64 = false;
+  std::uint64_t count = 0;  // of entries, as the end record (16 bits) or the zip64 one gives it
   // Bytes before the archive (a program that extracts it, say), which its offsets do not count.
   std::uint64_t lead() const { return end - offset - size; }
 };
@@ -85,7 +92,7 @@ bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
   }
   if (found >= tail) return false;
   const std::size_t e = found;
-  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e, fileSize - tail + e, false};
+  d = Directory{le32(&end[e + 16]), le32(&end[e + 12]), fileSize - tail + e, fileSize - tail + e, false, le16(&end[e + 10])};
   // The zip64 end record lies right before its locator; the offset the locator gives does not
   // count data before the archive, and is taken only where the record is not there (a record
   // with more than its fixed fields).
@@ -102,6 +109,7 @@ bool findDirectory(Get get, std::uint64_t fileSize, Directory& d) {
     }
     if (there) {
       d.offset = le64(record + 48), d.size = le64(record + 40), d.end = at, d.zip64 = true;
+      d.count = le64(record + 32);
       return true;
     }
   }

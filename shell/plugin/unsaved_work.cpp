@@ -248,8 +248,9 @@ bool writeFile(const String& path, const std::string& bytes, String& reason) {
   CloseHandle(h);
   if (!flushed) return fail(flushError);
   if (!sized || static_cast<std::uint64_t>(size.QuadPart) != bytes.size()) return fail(ERROR_DISK_FULL);
-  // Never over another file: older work that still waits there stays.
-  if (!MoveFileExW(temporary.c_str(), path.c_str(), 0)) return fail(GetLastError());
+  // Never over another file: older work that still waits there stays. The file is flushed above;
+  // the move is written through.
+  if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) return fail(GetLastError());
   return true;
 }
 

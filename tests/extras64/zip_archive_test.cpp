@@ -14,12 +14,14 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/base/files.h"
 #include "extras64/file_lmf.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
+#include "support/xlsx_package.h"
 
 namespace {
 
@@ -387,6 +389,56 @@ TEST_F(Zip, AClaimedSizeIsNotTrusted) {
   EXPECT_EQ(big.entrySize(), 0xFFFFFFFEu);
   EXPECT_FALSE(big.read_text("t.txt", got));
   EXPECT_LE(got.size(), 2u);
+}
+
+// An entry whose directory and local header say 0 bytes but which holds data (its size damaged
+// to 0), stored or deflated: no road takes it as empty; a sound empty entry still reads.
+TEST_F(Zip, AnEntryWhoseSizeWasDamagedToZeroIsRefused) {
+  writeProject("p.zip", {{u"a.xml", "<a>some text of the entry</a>"}, {u"empty.xml", ""}});
+  std::string deflated = dir.get("p.zip");
+  std::size_t patched = 0;
+  // The uncompressed size and the name's length and place in a local header and a directory record.
+  for (const auto& [signature, sizeAt, lengthAt, nameAt] :
+       {std::tuple<const char*, std::size_t, std::size_t, std::size_t>{"PK\x03\x04", 22, 26, 30}, {"PK\x01\x02", 24, 28, 46}})
+    for (std::size_t at = deflated.find(signature); at != std::string::npos; at = deflated.find(signature, at + 4))
+      if (deflated[at + lengthAt] == 14 && deflated.compare(at + nameAt, 14, "Carbonet/a.xml") == 0)
+        deflated.replace(at + sizeAt, 4, std::string(4, '\0')), ++patched;
+  ASSERT_EQ(patched, 2u);
+  dir.put("deflated.zip", deflated);
+  dir.put("stored.zip", storedZip("Carbonet/a.xml", "abcd", 0));
+  for (const char* archive : {"deflated.zip", "stored.zip"}) {
+    SCOPED_TRACE(archive);
+    ZipArchive z(win(archive), nullptr);
+    EXPECT_FALSE(z.locate_file("Carbonet/a.xml"));
+    std::u16string text;
+    EXPECT_FALSE(z.read_text("Carbonet/a.xml", text));
+    FileLMFReader reader(win(archive), u"Carbonet/");
+    EXPECT_FALSE(reader.open(u"a.xml"));
+  }
+  FileLMFReader sound(win("p.zip"), u"Carbonet/");
+  ASSERT_TRUE(sound.open(u"empty.xml"));
+  EXPECT_EQ(sound.size(), 0u);
+  ZipArchive z(win("p.zip"), nullptr);
+  std::u16string text = u"x";
+  EXPECT_TRUE(z.read_text("Carbonet/empty.xml", text));
+  EXPECT_TRUE(text.empty());
+}
+
+// Archives of Python's zipfile with every size and offset in zip64 fields or only the offsets,
+// and of as many entries as the end record's 16-bit count holds (more are read elsewhere):
+// every entry is found and read whole.
+TEST_F(Zip, ZipSixtyFourFieldsAndEveryEntryCountAreRead) {
+  writeProject("p.zip", {{u"a.xml", bytesOf(70000, 3)}, {u"b.bin", bytesOf(20, 4)}});
+  for (const char* form : {"zip64-all", "zip64-offsets", "entries-65535"}) {
+    SCOPED_TRACE(form);
+    const std::string name = std::string(form) + ".zip";
+    ASSERT_TRUE(testing_support::rewriteZipForm(form, (dir.path() / "p.zip").string(), (dir.path() / name).string()));
+    ZipArchive z(win(name), nullptr);
+    const std::string prefix = "entries-";
+    EXPECT_EQ(z.entryCount(), std::string(form).rfind(prefix, 0) == 0 ? std::stoul(form + prefix.size()) : 2u);
+    expectEveryRoadReads(z, "Carbonet/a.xml", bytesOf(70000, 3), dir);
+    expectEveryRoadReads(z, "Carbonet/b.bin", bytesOf(20, 4), dir);
+  }
 }
 
 TEST_F(Zip, NullNameIsADash) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks what a run of the saves' failure roads left, in its working folder: the files its
 scenario names on its "# saves:" line are whole (a workbook that reads with its rows, a CSV of
-CR LF lines), nothing else is there, and each small disk given as an argument after the run's output holds nothing but
-its filler."""
+CR LF lines), the names on its "# links:" line are symbolic links still, nothing else is there, and
+each small disk given as an argument after the run's output holds nothing but its filler."""
 import glob
 import os
 import sys
@@ -11,10 +11,13 @@ import openpyxl
 
 scenario = glob.glob("*.scenario")[0]
 saves = []
+links = []
 for line in open(scenario, encoding="utf-8"):
     if line.startswith("# saves:"):
         saves = line.split(":", 1)[1].split()
-failed = []
+    if line.startswith("# links:"):
+        links = line.split(":", 1)[1].split()
+failed = ["%s is no symbolic link now" % name for name in links if not os.path.islink(name)]
 for name in saves:
     if not os.path.isfile(name):
         failed.append("missing: %s" % name)
@@ -26,7 +29,7 @@ for name in saves:
         data = open(name, "rb").read()
         if not data.endswith(b"\r\n") or data.count(b"\r\n") < 2:
             failed.append("%s is no whole CSV: %r" % (name, data[:80]))
-left = [f for f in os.listdir(".") if f not in saves and not f.endswith(".scenario")]
+left = [f for f in os.listdir(".") if f not in saves and f not in links and not f.endswith(".scenario")]
 if left:
     failed.append("left in the working folder: %s" % left)
 for disk in sys.argv[2:]:

@@ -1,6 +1,7 @@
 # Small disks for one run: a tmpfs mounted on a folder of its own for each (the tests run as
-# root), filled so that it has a given room left, and mounted again read-only where asked.
-#   mount_small_disks("FOLDER,SIZE,ROOM[,ro]|...")  sizes in bytes; ROOM 0 leaves the disk full
+# root), filled so that it has a given room left, and mounted again read-only where asked, or
+# made without a free file entry (inode) for any file, whatever its room ("noentries").
+#   mount_small_disks("FOLDER,SIZE,ROOM[,ro|,noentries]|...")  sizes in bytes; ROOM 0 leaves the disk full
 #   unmount_small_disks()                           unmounts them and removes their folders
 # Where no tmpfs can be mounted, SMALL_DISKS_REFUSED tells why and nothing stays mounted.
 function(mount_small_disks spec)
@@ -17,7 +18,15 @@ function(mount_small_disks spec)
     execute_process(COMMAND umount -l ${_at} OUTPUT_QUIET ERROR_QUIET)
     file(REMOVE_RECURSE ${_at})
     file(MAKE_DIRECTORY ${_at})
-    execute_process(COMMAND mount -t tmpfs -o size=${_size},mode=0755 tmpfs ${_at}
+    set(_option)
+    if(_n GREATER 3)
+      list(GET _disk 3 _option)
+    endif()
+    set(_entries)
+    if(_option STREQUAL "noentries")
+      set(_entries ",nr_inodes=1")  # the root folder's own
+    endif()
+    execute_process(COMMAND mount -t tmpfs -o size=${_size},mode=0755${_entries} tmpfs ${_at}
       RESULT_VARIABLE _rc ERROR_VARIABLE _err)
     if(NOT _rc EQUAL 0)
       set(SMALL_DISKS_REFUSED "no tmpfs can be mounted on ${_at}: ${_err}" PARENT_SCOPE)
@@ -37,7 +46,7 @@ function(mount_small_disks spec)
         message(FATAL_ERROR "${_at} cannot be filled: ${_err}")
       endif()
     endif()
-    if(_n GREATER 3)
+    if(_option STREQUAL "ro")
       execute_process(COMMAND mount -o remount,ro ${_at} RESULT_VARIABLE _rc ERROR_VARIABLE _err)
       if(NOT _rc EQUAL 0)
         message(FATAL_ERROR "${_at} cannot be mounted read-only: ${_err}")

@@ -182,6 +182,12 @@ TEST_F(ImportTest, RepackedWorkbooksReadWhole) {
     });
   repacks.emplace_back("zip64",
                        [&](const std::string& path) { return testing_support::repackAsZip64(plain, path); });
+  // Python's zipfile with every size and offset in zip64 fields, with only the offsets there, and
+  // with as many entries as the end record's 16-bit count holds (written as 0xFFFF).
+  for (const char* form : {"zip64-all", "zip64-offsets", "entries-65535"})
+    repacks.emplace_back(form, [&, form](const std::string& path) {
+      return testing_support::rewriteZipForm(form, plain, path);
+    });
   for (const auto& [name, repack] : repacks) {
     SCOPED_TRACE(name);
     const std::string path = books.file(name + ".xlsx");
@@ -195,6 +201,41 @@ TEST_F(ImportTest, RepackedWorkbooksReadWhole) {
     stream.LoadFromFile(String(winsim::toWindowsPath(path)));
     Import(&plugin, &sheet).importFromStream(&stream);
     expectSameRows(sheet, want);
+  }
+}
+
+// A workbook that holds a part twice (programs differ on which copy they read) or whose parts
+// are compressed by a method the reader does not take: refused with the part named, through the
+// dialog and from a stream, and the old sheet kept.
+TEST_F(ImportTest, WorkbooksWithADoubledPartOrAnotherMethodAreRefusedByName) {
+  const std::string plain = std::string(CARBONET_SOURCE_DIR) + "/samples/reference.xlsx";
+  const struct {
+    const char* form;
+    const char* message;
+  } cases[] = {
+      {"doubled", "not an xlsx workbook (the part docProps/app.xml is in it twice)"},
+      {"bzip2", "the part _rels/.rels is compressed with BZip2 (zip method 12), which this reader does not take"},
+      {"lzma", "the part _rels/.rels is compressed with LZMA (zip method 14), which this reader does not take"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string path = books.file(std::string(c.form) + ".xlsx");
+    ASSERT_TRUE(testing_support::rewriteZipForm(c.form, plain, path)) << "python3 failed";
+    for (const bool stream : {false, true}) {
+      try {
+        if (stream) {
+          TMemoryStream bytes;
+          bytes.LoadFromFile(String(winsim::toWindowsPath(path)));
+          Import(&plugin, &sheet).importFromStream(&bytes);
+        } else {
+          importFile(path);
+        }
+        ADD_FAILURE() << "no error raised";
+      } catch (const EXLSReadWriteError& e) {
+        EXPECT_NE(e.Message().toUtf8().find(c.message), std::string::npos) << e.Message().toUtf8();
+      }
+      expectOldSheet();
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unzip.h>
 #include <zip.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -1101,6 +1103,73 @@ TEST_F(XlsxWrite, AReadOnlyTargetIsRefusedAndKeepsItsMark) {
   back.Filename = xls.Filename;
   back.Read();
   EXPECT_EQ(back.Sheets[0]->AsString(0, 0), u"new");
+}
+
+// A workbook the user may not write (another user's, its mode 0644) in a folder anyone may write:
+// neither the save nor a replace of the file stand-ins puts a new file in its place, and it keeps
+// its bytes and owner. Run as an ordinary user in a child process.
+TEST_F(XlsxWrite, AWorkbookTheUserMayNotWriteIsRefusedInAFolderAnyoneMayWrite) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (::geteuid() != 0) GTEST_SKIP() << "makes a file of another user: needs root";
+  namespace fs = std::filesystem;
+  sheet()->SetAsString(0, 0, u"new");
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const std::string shared = dir.file("shared");
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all);  // no sticky bit: anyone may rename in it
+  const std::string target = shared + "/theirs.xlsx";
+  std::ofstream(target, std::ios::binary) << "the old workbook";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  auto asNobody = [&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(90);
+    int faults = 0;
+    xls.Filename = windowsPath(target);
+    try {
+      xls.Write();
+      ++faults;
+    } catch (const EFCreateError&) {
+    }
+    const std::string mine = shared + "/mine.csv";
+    std::ofstream(mine, std::ios::binary) << "new";
+    const std::u16string from = winsim::toWindowsPath(mine), to = winsim::toWindowsPath(target);
+    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
+        GetLastError() != ERROR_ACCESS_DENIED)
+      faults += 2;
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) || GetLastError() != ERROR_ACCESS_DENIED)
+      faults += 4;
+    std::_Exit(faults);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testing_support::readFileBytes(target).size(), 16u);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+}
+
+// The package files (~xwPID-N.tmp) of saves whose processes ended before they finished (killed,
+// say) go with the next save; those of running processes, this one's and files of other names stay.
+TEST_F(XlsxWrite, ALaterSaveRemovesTheTemporaryFilesOfEndedProcesses) {
+  namespace fs = std::filesystem;
+  const std::string temp = dir.file("temp");
+  fs::create_directories(temp);
+  const pid_t ended = ::fork();
+  if (ended == 0) std::_Exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string gone = "~xw" + std::to_string(ended) + "-3.tmp";
+  const std::vector<std::string> stay = {"~xw1-0.tmp", "~xw" + std::to_string(::getpid()) + "-900.tmp",
+                                         "~xw" + std::to_string(ended) + "-3.tmp.kept", "~xw" + std::to_string(ended) + ".tmp"};
+  for (const std::string& name : stay) std::ofstream(temp + "/" + name) << "x";
+  std::ofstream(temp + "/" + gone) << "half a package";
+  sheet()->SetAsString(0, 0, u"new");
+  {
+    testing_support::TemporaryFolder temporary(temp);
+    writeAndRead();
+  }
+  EXPECT_EQ(back.Sheets[0]->AsString(0, 0), u"new");
+  EXPECT_FALSE(fs::exists(temp + "/" + gone));
+  for (const std::string& name : stay) EXPECT_TRUE(fs::exists(temp + "/" + name)) << name;
 }
 
 // The check of a written package before it replaces the old file: a part cut in its middle is

@@ -53,6 +53,13 @@ bool repackAsZip64(const std::string& source, const std::string& destination, bo
   return std::system(command.c_str()) == 0;
 }
 
+bool rewriteZipForm(const std::string& form, const std::string& source, const std::string& destination) {
+  auto q = [](const std::string& s) { return "'" + s + "'"; };
+  const std::string command = "python3 " + q(CARBONET_SOURCE_DIR "/tests/support/zip_forms.py") + " " + q(form) + " " +
+                              q(source) + " " + q(destination) + " 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
 std::vector<ZipEntry> workbookEntries(const std::vector<std::pair<std::string, std::string>>& sheets,
                                       const std::string& sstItems) {
   const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";

@@ -27,6 +27,10 @@ bool rewriteWithComment(const std::string& source, const std::string& destinatio
 // at destination, its entries in their order, deflated or stored; false when zip or unzip is
 // missing or fails.
 bool repackAsZip64(const std::string& source, const std::string& destination, bool stored = false);
+// The archive at source rewritten by Python's zipfile in a form other writers make (see
+// tests/support/zip_forms.py: "zip64-all", "zip64-offsets", "entries-N", "doubled", "bzip2",
+// "lzma") at destination; false when python3 is missing or fails.
+bool rewriteZipForm(const std::string& form, const std::string& source, const std::string& destination);
 
 // The entries of a minimal workbook: one worksheet part per (name, sheet XML) pair, named
 // "xl/worksheets/sheetN.xml", and the shared strings when sst is not empty. The sheet XML is
