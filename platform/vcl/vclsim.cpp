@@ -153,11 +153,26 @@ void keyDown(WORD vk, TShiftState shift) {
 }
 
 void keyUp(WORD vk, TShiftState shift) {
+  // A key let go already (a modal window that the press opened took its release) is not
+  // released twice.
+  const bool held = GetKeyState(vk) < 0;
   winsim::setKeyDown(vk, false);
   HWND t = keyTarget();
-  if (t) PostMessageW(t, shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, vk, keyData(vk, shift, true));
+  if (t && held) PostMessageW(t, shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, vk, keyData(vk, shift, true));
   Application->ProcessMessages();
   holdModifiers(shift, false);
+}
+
+void releaseHeldKeys() {
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  for (int vk = VK_BACK; vk <= 0xFE; ++vk) {
+    if (GetKeyState(vk) >= 0) continue;
+    winsim::setKeyDown(vk, false);
+    if (HWND t = keyTarget())
+      PostMessageW(t, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk),
+                   keyData(static_cast<WORD>(vk), alt ? TShiftState{ssAlt} : TShiftState(), true));
+  }
+  Application->ProcessMessages();
 }
 
 void pressKey(WORD vk, TShiftState shift) {

@@ -26,6 +26,9 @@ void idle();
 void pressKey(WORD vk, TShiftState shift = TShiftState());
 void keyDown(WORD vk, TShiftState shift = TShiftState());
 void keyUp(WORD vk, TShiftState shift = TShiftState());
+// Lets go of every key held (key up to the focused window), as a user does before working in
+// the modal window that a key press opened; the press's own key up then sends nothing.
+void releaseHeldKeys();
 // Types each character: letters, digits and space as key presses, others as WM_CHAR.
 void typeText(const UnicodeString& text);
 

@@ -744,6 +744,8 @@ class Runner {
       }
       say("modal window " + ui::describe(form) + " opened (answered by line " + std::to_string(b.line) + ")");
       try {
+        // The keys of the press that opened the window are let go before the block works in it.
+        vclsim::releaseHeldKeys();
         runLines(b.lines, true, form);
       } catch (const std::exception& e) {
         if (pendingError_.empty()) pendingError_ = e.what();
