@@ -4,31 +4,13 @@ project shows them: their property sets (as lumora-sim dumps them), the element 
 (pictured) and the saved report (its cells) are the same before and after. The project load
 writes "Quantity" without its unit and "Unit of ref." without its blank text, as it is made to;
 these two are compared without that."""
-import re
 import sys
 
 import openpyxl
 
+from psets_dump import sets_after
+
 output = open(sys.argv[1], encoding="utf-8").read().split("\n")
-
-
-def sets_after(marker):
-    """The dumped property sets after the marker line, up to the next scenario line."""
-    start = output.index(marker) + 1
-    while not output[start].startswith("> dump psets"):
-        start += 1
-    lines, current = [], None
-    for line in output[start + 1:]:
-        if line.startswith("> "):
-            break
-        header = re.match(r"  \[(.*)\]$", line)
-        if header:
-            current = header.group(1)
-        elif current == "Carbonet":
-            line = re.sub(r"^(    Quantity = \S+).*$", r"\1", line)
-            line = re.sub(r'^(    Unit of ref\. = )" "', r'\1""', line)
-        lines.append(line)
-    return lines
 
 
 def cells(name):
@@ -38,7 +20,7 @@ def cells(name):
 
 
 failures = []
-attributed, reopened = sets_after("== attributed"), sets_after("== reopened")
+attributed, reopened = sets_after(output, "== attributed"), sets_after(output, "== reopened")
 if attributed != reopened:
     failures.append("the property sets differ:\n" + "\n".join(
         "  %-60s | %s" % pair for pair in zip(attributed, reopened) if pair[0] != pair[1]))

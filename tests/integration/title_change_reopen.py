@@ -4,34 +4,15 @@ reopen of the project shows them, after a cancelled and after a confirmed attrib
 user-column titles, each with a measurement after it. The project load writes "Quantity" without
 its unit and "Unit of ref." without its blank text, as it is made to; these two are compared
 without that."""
-import re
 import sys
+
+from psets_dump import sets_after
 
 output = open(sys.argv[1], encoding="utf-8").read().split("\n")
 
-
-def sets_after(marker):
-    """The dumped property sets after the marker line, up to the next scenario line."""
-    start = output.index(marker) + 1
-    while not output[start].startswith("> dump psets"):
-        start += 1
-    lines, current = [], None
-    for line in output[start + 1:]:
-        if line.startswith("> "):
-            break
-        header = re.match(r"  \[(.*)\]$", line)
-        if header:
-            current = header.group(1)
-        elif current == "Carbonet":
-            line = re.sub(r"^(    Quantity = \S+).*$", r"\1", line)
-            line = re.sub(r'^(    Unit of ref\. = )" "', r'\1""', line)
-        lines.append(line)
-    return lines
-
-
 failures, counted = [], 0
 for road in ("cancelled", "retitled"):
-    live, reopened = sets_after("== " + road), sets_after("== %s, reopened" % road)
+    live, reopened = sets_after(output, "== " + road), sets_after(output, "== %s, reopened" % road)
     counted += sum(1 for line in live if line.startswith("    "))
     if live != reopened:
         failures.append("the property sets %s differ after the reopen:\n" % road + "\n".join(

@@ -25,6 +25,42 @@ namespace {
 // Stands in for the plug-in's unload once it has run.
 void WINAPI noUnload() {}
 
+// A process standing for another viewer of the user that runs: its id and its start, as a kept
+// file names its viewer. It ends when asked, or with the object.
+class OtherViewer {
+ public:
+  OtherViewer() : pid_(::fork()) {
+    if (pid_ == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    if (pid_ < 0) return;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid_));
+    FILETIME created{}, ended{}, kernel{}, user{};
+    if (h && GetProcessTimes(h, &created, &ended, &kernel, &user))
+      started_ = static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+    if (h) CloseHandle(h);
+  }
+  OtherViewer(const OtherViewer&) = delete;
+  OtherViewer& operator=(const OtherViewer&) = delete;
+  ~OtherViewer() { end(); }
+
+  bool runs() const { return pid_ > 0 && started_ != 0 && !ended_; }
+  pid_t pid() const { return pid_; }
+  std::uint64_t started() const { return started_; }
+  void end() {
+    if (pid_ <= 0 || ended_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    ended_ = true;
+  }
+
+ private:
+  pid_t pid_;
+  std::uint64_t started_ = 0;
+  bool ended_ = false;
+};
+
 
 class PluginObject : public SimulatedViewerTest {
  protected:
@@ -692,26 +728,14 @@ TEST_F(PluginObject, KeptWorkOfAnotherViewerThatRunsIsLeftToIt) {
     attribute({13}, 1);
     sim().unloadPlugins();
     ASSERT_EQ(keptFiles().size(), 1u);
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-      ::pause();
-      ::_exit(0);
-    }
-    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(other));
-    FILETIME created{}, ended{}, kernel{}, user{};
-    ASSERT_TRUE(GetProcessTimes(h, &created, &ended, &kernel, &user));
-    CloseHandle(h);
-    const std::uint64_t started = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime) -
-                                  (c.sameStart ? 0 : 1);
-    if (!c.running) {
-      ::kill(other, SIGKILL);
-      ::waitpid(other, nullptr, 0);
-    }
+    OtherViewer other;
+    ASSERT_TRUE(other.runs());
+    const std::uint64_t started = other.started() - (c.sameStart ? 0 : 1);
+    if (!c.running) other.end();
     // The file as the other viewer names it.
     const std::string name = keptFiles()[0].filename().string();
     const std::filesystem::path theirs =
-        keptFolder() / (name.substr(0, name.find(' ')) + " " + std::to_string(other) + " " + std::to_string(started) + ".dat");
+        keptFolder() / (name.substr(0, name.find(' ')) + " " + std::to_string(other.pid()) + " " + std::to_string(started) + ".dat");
     std::filesystem::rename(keptFiles()[0], theirs);
     reopen(project);
     since = winsim::shownLog().size();
@@ -732,10 +756,7 @@ TEST_F(PluginObject, KeptWorkOfAnotherViewerThatRunsIsLeftToIt) {
       EXPECT_TRUE(std::filesystem::exists(theirs));
       std::filesystem::remove(theirs);
     }
-    if (c.running) {
-      ::kill(other, SIGKILL);
-      ::waitpid(other, nullptr, 0);
-    }
+    other.end();
     sim().saveProject(project);
     reopen(project);
     EXPECT_EQ(hasSet(13), taken);
@@ -1096,18 +1117,9 @@ TEST_F(PluginObject, LeftoversOfTheKeptWorkAreRemovedAtALoad) {
   ASSERT_EQ(keptFiles().size(), 1u);
   const std::string waiting = keptFiles()[0].filename().string();
   const std::string identity = waiting.substr(0, waiting.find(' '));
-  const pid_t other = ::fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(other));
-  FILETIME created{}, ended{}, kernel{}, user{};
-  ASSERT_TRUE(GetProcessTimes(h, &created, &ended, &kernel, &user));
-  CloseHandle(h);
-  const std::string running = std::to_string(other) + " " +
-                              std::to_string(static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime);
+  OtherViewer other;
+  ASSERT_TRUE(other.runs());
+  const std::string running = std::to_string(other.pid()) + " " + std::to_string(other.started());
   const struct {
     std::string name;
     bool stays;
@@ -1118,8 +1130,7 @@ TEST_F(PluginObject, LeftoversOfTheKeptWorkAreRemovedAtALoad) {
   for (const auto& f : files) std::ofstream(keptFolder() / f.name) << "part";
   sim().closeModel();
   loadPlugin();
-  ::kill(other, SIGKILL);
-  ::waitpid(other, nullptr, 0);
+  other.end();
   for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(keptFolder() / f.name), f.stays) << f.name;
   EXPECT_TRUE(std::filesystem::exists(keptFolder() / waiting));
 }
