@@ -5,10 +5,11 @@ one that names no column; a BIM number cell with two signs or a stored -0; user-
 renamed, left out or named like a property of the element's set.
 
 Usage: sign_workbooks.py SAMPLE OUT_DIR"""
-import copy
 import os
 import sys
 import zipfile
+
+from workbook_cells import rewrite
 
 CONFIG, BIM = "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml"
 B1 = '<c r="B1" t="inlineStr"><is><t>A</t></is></c>'
@@ -43,15 +44,4 @@ sample, out = sys.argv[1], sys.argv[2]
 os.makedirs(out, exist_ok=True)
 with zipfile.ZipFile(sample) as source:
     for name, (part, changes) in CASES.items():
-        with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as target:
-            for info in source.infolist():
-                data = source.read(info.filename)
-                if info.filename == part:
-                    xml = data.decode("utf-8")
-                    for cell, changed in changes:
-                        if xml.count(cell) != 1:
-                            sys.exit("%s: %s holds %d cells %s" % (name, part, xml.count(cell), cell))
-                        xml = xml.replace(cell, changed)
-                    data = xml.encode("utf-8")
-                # writestr sets the sizes and checksum of the record it is given
-                target.writestr(copy.copy(info), data)
+        rewrite(source, os.path.join(out, name), part, changes, name)
